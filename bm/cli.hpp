@@ -1,0 +1,68 @@
+// The bm command line: global options, the command registry and the
+// dispatcher. See cli.cpp's top comment for how to add a command.
+// One `Context` per run, used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bm/cut.hpp"
+#include "bm/error.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace brumlet_bm::cli {
+
+/// Options that may stand anywhere on the command line, before or after a
+/// command word.
+struct Globals {
+  bool json = false;
+  bool global = false;
+  bool running = false;
+  bool print = false;
+  bool version = false;
+  std::optional<cut::Mode> mode;    // --mode; none: the configured default
+  std::vector<std::int64_t> ids;    // --id, repeatable, order kept
+  std::optional<std::int64_t> last; // --last N
+  bool list = false;                // --list [N]
+  std::optional<std::int64_t> list_limit;
+  std::optional<std::int64_t> back; // -N: the Nth previous command
+};
+
+/// What a run prints. Commands append here; main writes it out.
+struct Context {
+  Globals globals;
+  std::string out;
+  std::string err;
+
+  /// Prints "bm: " + the message as the run's error line.
+  void error_line(const std::string& message);
+};
+
+using Result = std::expected<void, BmError>;
+
+/// One registered command word.
+struct Command {
+  const char* name;
+  /// The word right after the command word is taken as an operand even when
+  /// it begins with "-" (a search query is what the user typed).
+  bool verbatim_first_operand;
+  /// Adds the subcommand's options to `sub` and returns the action to run
+  /// when the subcommand was given.
+  std::function<Result(Context&)> (*define)(CLI::App& sub, Context& ctx);
+};
+
+/// Runs bm with `args` (without the program name) and returns the exit
+/// status; what it prints is left in `ctx.out` and `ctx.err`.
+int run(const std::vector<std::string>& args, Context& ctx);
+
+/// The program's entry: runs, writes the output, returns the exit status.
+int main(int argc, char** argv);
+
+}  // namespace brumlet_bm::cli

@@ -1,0 +1,165 @@
+#include "bm/clipboard.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/fd.hpp"
+
+extern char** environ;
+
+namespace brumlet_bm::clipboard {
+namespace {
+
+using brumlet_core::fd::UniqueFd;
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string_view rest = path;
+  while (true) {
+    const size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    const std::string full = dir + "/" + program;
+    struct stat st{};
+    if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+std::expected<void, std::string> run_helper(const std::vector<std::string>& argv, std::string_view text) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("clipboard: ") + std::strerror(errno));
+  UniqueFd read_end(fds[0]), write_end(fds[1]);
+  UniqueFd null_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, read_end.get(), 0);
+  if (null_fd) {
+    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), 2);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return std::unexpected("cannot run " + argv[0] + ": " + std::strerror(rc));
+  read_end.reset();
+
+  // A helper that exits without reading must not kill us with SIGPIPE.
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old);
+  auto written = brumlet_core::fd::write_all(write_end.get(), text);
+  ::sigaction(SIGPIPE, &old, nullptr);
+  write_end.reset();
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written) return {};
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    return std::unexpected(argv[0] + " failed (exit " + std::to_string(WEXITSTATUS(status)) + ")");
+  if (WIFSIGNALED(status)) return std::unexpected(argv[0] + " failed (signal " + std::to_string(WTERMSIG(status)) + ")");
+  return std::unexpected(argv[0] + " did not take the text");
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view value) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool in_word = false;
+  char quote = 0;
+  for (char c : value) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      else cur += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      in_word = true;
+    } else if (c == ' ' || c == '\t' || c == '\n') {
+      if (in_word) words.push_back(std::move(cur));
+      cur.clear();
+      in_word = false;
+    } else {
+      cur += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(std::move(cur));
+  return words;
+}
+
+std::vector<std::string> choose_helper() {
+  if (const char* v = std::getenv("BRUMLET_CLIPBOARD"); v && *v) return split_words(v);
+  if (env_set("WAYLAND_DISPLAY") && on_path("wl-copy")) return {"wl-copy"};
+  if (env_set("DISPLAY")) {
+    if (on_path("xclip")) return {"xclip", "-selection", "clipboard"};
+    if (on_path("xsel")) return {"xsel", "--clipboard", "--input"};
+  }
+  return {};
+}
+
+std::string osc52(std::string_view text) {
+  std::string out = "\x1b]52;c;";
+  size_t i = 0;
+  for (; i + 3 <= text.size(); i += 3) {
+    const std::uint32_t v = (static_cast<unsigned char>(text[i]) << 16) |
+                            (static_cast<unsigned char>(text[i + 1]) << 8) | static_cast<unsigned char>(text[i + 2]);
+    out += kBase64[v >> 18];
+    out += kBase64[(v >> 12) & 63];
+    out += kBase64[(v >> 6) & 63];
+    out += kBase64[v & 63];
+  }
+  if (const size_t left = text.size() - i) {
+    std::uint32_t v = static_cast<unsigned char>(text[i]) << 16;
+    if (left == 2) v |= static_cast<unsigned char>(text[i + 1]) << 8;
+    out += kBase64[v >> 18];
+    out += kBase64[(v >> 12) & 63];
+    out += left == 2 ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  out += '\a';
+  return out;
+}
+
+std::expected<void, std::string> copy(std::string_view text) {
+  const auto helper = choose_helper();
+  if (!helper.empty()) return run_helper(helper, text);
+  UniqueFd tty(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!tty) return std::unexpected(std::string("no clipboard: set BRUMLET_CLIPBOARD or install wl-copy, xclip or xsel"));
+  if (!brumlet_core::fd::write_all(tty.get(), osc52(text)))
+    return std::unexpected(std::string("no clipboard: writing to the terminal failed"));
+  return {};
+}
+
+}  // namespace brumlet_bm::clipboard

@@ -1,0 +1,143 @@
+#include "bm/copy_cmd.hpp"
+
+#include <algorithm>
+
+#include "bm/clipboard.hpp"
+#include "bm/copy_form.hpp"
+#include "bm/live_client.hpp"
+#include "bm/secrets.hpp"
+
+namespace brumlet_bm::cli {
+namespace {
+
+using store_view::Shown;
+
+Result copy_or_print(Context& ctx, const Globals& g, const store_view::OutputSettings& settings) {
+  auto store = store_view::open_store();
+  if (!store) return std::unexpected(store.error());
+  const cut::Mode mode = g.mode.value_or(settings.mode);
+
+  std::vector<queries::CommandRow> rows;
+  if (!g.ids.empty()) {
+    for (std::int64_t id : g.ids) {
+      auto row = store->command(id);
+      if (!row) return std::unexpected(row.error());
+      if (!*row) return std::unexpected(BmError::failure("no command with id " + std::to_string(id)));
+      rows.push_back(std::move(**row));
+    }
+    // One paste reads oldest first, whatever order the ids came in.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  } else {
+    if (g.last && *g.last < 1) return std::unexpected(BmError::usage("--last needs a count of at least 1"));
+    const auto here = store_view::this_terminal();
+    const std::size_t count = static_cast<std::size_t>(g.last.value_or(1));
+    const std::size_t skip = static_cast<std::size_t>(g.back.value_or(1) - 1);
+    auto found = store_view::previous(*store, here, g.global || !here.session, skip, count);
+    if (!found) return std::unexpected(found.error());
+    if (found->empty()) return std::unexpected(nothing_recorded());
+    rows = std::move(*found);
+    std::reverse(rows.begin(), rows.end());
+  }
+
+  std::vector<Shown> shown;
+  for (auto& row : rows) shown.push_back(store_view::show(*store, std::move(row), mode, settings));
+  return deliver(ctx, shown, g.ids.size() >= 2 || g.last.has_value());
+}
+
+Result list(Context& ctx, const Globals& g) {
+  const std::int64_t limit = g.list_limit.value_or(20);
+  if (limit < 1) return std::unexpected(BmError::usage("--list needs a count of at least 1"));
+  auto store = store_view::open_store();
+  if (!store) return std::unexpected(store.error());
+  const auto here = store_view::this_terminal();
+  queries::Scope scope;
+  if (!g.global && here.session) scope.session = here.session;
+  auto rows = store->newest(scope, limit);
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return std::unexpected(nothing_recorded());
+  if (g.json) {
+    records::Json arr = records::Json::array();
+    for (const auto& row : *rows) arr.push_back(store_view::row_json(row));
+    ctx.out += records::dump(arr) + "\n";
+    return {};
+  }
+  // Oldest first, so the newest stands next to the prompt.
+  for (auto it = rows->rbegin(); it != rows->rend(); ++it)
+    ctx.out += copy_form::list_line(*it, secrets::scrub(it->cmd).text) + "\n";
+  return {};
+}
+
+Result running(Context& ctx, const Globals& g, const store_view::OutputSettings& settings) {
+  auto store = store_view::open_store();
+  if (!store) return std::unexpected(store.error());
+  std::optional<queries::CommandRow> row;
+  if (!g.ids.empty()) {
+    auto found = store->command(g.ids.front());
+    if (!found) return std::unexpected(found.error());
+    if (*found && (*found)->status == "running") row = std::move(**found);
+  } else {
+    auto rows = store->running_any();
+    if (!rows) return std::unexpected(rows.error());
+    const auto here = store_view::this_terminal();
+    // This terminal's running command is bm itself.
+    for (auto& r : *rows) {
+      if (here.session && r.session == *here.session) continue;
+      row = std::move(r);
+      break;
+    }
+  }
+  if (!row) return std::unexpected(nothing_running());
+
+  auto snap = live_client::snapshot(live_client::socket_path(store->dir(), row->session));
+  // A start time that differs means the session has moved on to another
+  // command since the store was read: its output is not this row's.
+  if (!snap || snap->started_ms != row->started_at) return std::unexpected(nothing_running());
+  output::Output out = output::from_blob(snap->blob, g.mode.value_or(settings.mode), settings.cut);
+  std::vector<Shown> shown;
+  shown.push_back(store_view::show_output(std::move(*row), std::move(out)));
+  return deliver(ctx, shown, false);
+}
+
+}  // namespace
+
+Result deliver(Context& ctx, const std::vector<Shown>& shown, bool as_array) {
+  const Globals& g = ctx.globals;
+  if (g.json) {
+    if (as_array) {
+      records::Json arr = records::Json::array();
+      for (const auto& s : shown) arr.push_back(store_view::shown_json(s));
+      ctx.out += records::dump(arr) + "\n";
+    } else {
+      ctx.out += records::dump(store_view::shown_json(shown.front())) + "\n";
+    }
+    return {};
+  }
+  std::vector<std::string> forms;
+  for (const auto& s : shown) forms.push_back(s.markdown);
+  const std::string text = copy_form::join(forms);
+  if (g.print) {
+    ctx.out += text + "\n";
+    return {};
+  }
+  if (auto copied = clipboard::copy(text); !copied) return std::unexpected(BmError::failure(copied.error()));
+  std::vector<copy_form::Summary> summary;
+  for (const auto& s : shown) summary.push_back({&s.row, s.shown_cmd, &s.output});
+  ctx.err += copy_form::status_line(summary) + "\n";
+  return {};
+}
+
+std::function<Result(Context&)> define_copy(CLI::App&, Context&) {
+  return [](Context& ctx) -> Result {
+    const Globals& g = ctx.globals;
+    if (g.version) {
+      ctx.out += "bm " BRUMLET_VERSION "\n";
+      return {};
+    }
+    const store_view::OutputSettings settings = store_view::load_settings();
+    if (g.running) return running(ctx, g, settings);
+    if (g.list) return list(ctx, g);
+    return copy_or_print(ctx, g, settings);
+  };
+}
+
+}  // namespace brumlet_bm::cli

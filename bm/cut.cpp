@@ -1,0 +1,259 @@
+#include "bm/cut.hpp"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace brumlet_bm::cut {
+namespace {
+
+// One alternation, compiled once: RE2 matches it in linear time per line.
+const RE2& error_pattern() {
+  static const RE2* re = [] {
+    RE2::Options o;
+    o.set_log_errors(false);
+    return new RE2(
+        "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
+        "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
+        "|command not found|No such file or directory|Permission denied"
+        "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*[✗✘]",
+        o);
+  }();
+  return *re;
+}
+
+const RE2& warning_pattern() {
+  static const RE2* re = [] {
+    RE2::Options o;
+    o.set_log_errors(false);
+    return new RE2("(?i:\\bwarning:)", o);
+  }();
+  return *re;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  if (text.empty()) return out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      out.push_back(text.substr(start));
+      break;
+    }
+    out.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return out;
+}
+
+size_t chars(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The byte offset after the first `n` characters of s.
+size_t prefix_bytes(std::string_view s, size_t n) {
+  size_t i = 0;
+  for (; i < s.size() && n > 0; --n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return i;
+}
+
+std::string cut_line(std::string_view line) {
+  if (line.size() <= kMaxLineChars || chars(line) <= kMaxLineChars) return std::string(line);
+  std::string out(line.substr(0, prefix_bytes(line, kMaxLineChars)));
+  out += "…";
+  return out;
+}
+
+std::string omitted_marker(size_t n) { return "… " + std::to_string(n) + " lines …"; }
+
+// Runs of more than three identical lines keep their first line and a count.
+std::vector<std::string> collapse_repeats(const std::vector<std::string_view>& lines) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (size_t i = 0; i < lines.size();) {
+    size_t j = i + 1;
+    while (j < lines.size() && lines[j] == lines[i]) ++j;
+    const size_t run = j - i;
+    if (run > 3) {
+      out.emplace_back(lines[i]);
+      out.push_back("… repeated " + std::to_string(run - 1) + " times");
+    } else {
+      for (size_t k = i; k < j; ++k) out.emplace_back(lines[k]);
+    }
+    i = j;
+  }
+  return out;
+}
+
+// Marks [i - context, i + context] around every flagged line.
+void mark_windows(const std::vector<bool>& flagged, size_t context, std::vector<bool>& keep) {
+  const size_t n = flagged.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!flagged[i]) continue;
+    const size_t lo = i > context ? i - context : 0;
+    const size_t hi = std::min(n - 1, i + context);
+    for (size_t k = lo; k <= hi; ++k) keep[k] = true;
+  }
+}
+
+// Keeps the total within max_chars by dropping lines from the middle; the
+// last lines (where a build says how it ended) are kept whole when they fit.
+std::vector<std::string> fit_chars(std::vector<std::string> lines, std::uint64_t max_chars) {
+  size_t total = 0;
+  for (const auto& l : lines) total += chars(l) + 1;
+  if (total == 0 || total - 1 <= max_chars) return lines;
+
+  const size_t budget = static_cast<size_t>(std::min<std::uint64_t>(max_chars, SIZE_MAX / 2));
+  const size_t reserve = chars(omitted_marker(lines.size())) + 1;
+  const size_t room = budget > reserve ? budget - reserve : 0;
+
+  std::vector<std::string> tail;
+  size_t tail_used = 0;
+  size_t end = lines.size();
+  while (end > 0) {
+    const size_t len = chars(lines[end - 1]) + 1;
+    if (tail_used + len > room * 2 / 3 && !tail.empty()) break;
+    if (tail_used + len > room) {
+      // Even the last line alone is too long: keep its end.
+      const std::string& l = lines[end - 1];
+      const size_t keep = room > 2 ? room - 2 : 0;
+      const size_t skip = chars(l) > keep ? chars(l) - keep : 0;
+      tail.push_back("…" + l.substr(prefix_bytes(l, skip)));
+      tail_used = room;
+      --end;
+      break;
+    }
+    tail.push_back(std::move(lines[end - 1]));
+    tail_used += len;
+    --end;
+  }
+  std::reverse(tail.begin(), tail.end());
+
+  std::vector<std::string> out;
+  size_t used = tail_used;
+  size_t begin = 0;
+  while (begin < end && used + chars(lines[begin]) + 1 <= room) {
+    used += chars(lines[begin]) + 1;
+    out.push_back(std::move(lines[begin]));
+    ++begin;
+  }
+  if (end > begin) out.push_back(omitted_marker(end - begin));
+  for (auto& l : tail) out.push_back(std::move(l));
+  return out;
+}
+
+Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
+  for (auto& l : lines) l = cut_line(l);
+  lines = fit_chars(std::move(lines), max_chars);
+  Result r;
+  size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 1;
+  r.text.reserve(total);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) r.text.push_back('\n');
+    r.text += lines[i];
+  }
+  r.kept_lines = count_lines(r.text);
+  return r;
+}
+
+Result smart(std::string_view text, const Settings& s) {
+  std::vector<std::string> lines = collapse_repeats(split_lines(text));
+  const size_t n = lines.size();
+  if (n <= s.head_lines + s.tail_lines) return join(std::move(lines), s.max_chars);
+
+  std::vector<bool> keep(n, false);
+  const size_t head = static_cast<size_t>(s.head_lines);
+  const size_t tail_start = n - static_cast<size_t>(s.tail_lines);
+  std::vector<bool> flagged(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    keep[i] = i < head || i >= tail_start;
+    flagged[i] = i >= head && i < tail_start && is_error_line(lines[i]);
+  }
+  mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
+
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n;) {
+    if (keep[i]) {
+      out.push_back(std::move(lines[i++]));
+      continue;
+    }
+    size_t j = i;
+    while (j < n && !keep[j]) ++j;
+    out.push_back(omitted_marker(j - i));
+    i = j;
+  }
+  return join(std::move(out), s.max_chars);
+}
+
+Result errors(std::string_view text, const Settings& s) {
+  std::vector<std::string> lines = collapse_repeats(split_lines(text));
+  const size_t n = lines.size();
+  std::vector<bool> flagged(n, false);
+  bool any = false;
+  for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_error_line(lines[i]));
+  if (!any) {
+    for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_warning_line(lines[i]));
+  }
+  if (!any) {
+    const size_t tail = std::min<size_t>(n, static_cast<size_t>(s.tail_lines));
+    std::vector<std::string> out(std::make_move_iterator(lines.end() - static_cast<std::ptrdiff_t>(tail)),
+                                 std::make_move_iterator(lines.end()));
+    return join(std::move(out), s.max_chars);
+  }
+  std::vector<bool> keep(n, false);
+  mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < n;) {
+    if (keep[i]) {
+      out.push_back(std::move(lines[i++]));
+      continue;
+    }
+    while (i < n && !keep[i]) ++i;
+    if (!out.empty() && i < n) out.push_back("…");
+  }
+  return join(std::move(out), s.max_chars);
+}
+
+}  // namespace
+
+std::optional<Mode> parse_mode(std::string_view word) {
+  if (word == "smart") return Mode::Smart;
+  if (word == "full") return Mode::Full;
+  if (word == "errors") return Mode::Errors;
+  return std::nullopt;
+}
+
+std::uint64_t count_lines(std::string_view text) {
+  if (text.empty()) return 0;
+  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+bool is_error_line(std::string_view line) {
+  return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), error_pattern());
+}
+
+bool is_warning_line(std::string_view line) {
+  return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), warning_pattern());
+}
+
+Result apply(std::string_view text, Mode mode, const Settings& settings) {
+  switch (mode) {
+    case Mode::Full:
+      return Result{std::string(text), count_lines(text)};
+    case Mode::Errors:
+      return errors(text, settings);
+    case Mode::Smart:
+      break;
+  }
+  return smart(text, settings);
+}
+
+}  // namespace brumlet_bm::cut

@@ -1,0 +1,26 @@
+// The one error type of the bm tool: a message for standard error and the
+// exit status. Messages never contain "bm: " (the application strips every
+// occurrence of it from what we print).
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace brumlet_bm {
+
+struct BmError {
+  int status = 1;
+  std::string message;
+
+  static BmError failure(std::string m) { return BmError{1, std::move(m)}; }
+  static BmError usage(std::string m) { return BmError{2, std::move(m)}; }
+};
+
+/// "nothing recorded yet", with " (run bm setup)" when no shell start-up file
+/// holds the setup block.
+BmError nothing_recorded();
+
+/// The running-command failure the application falls back from.
+inline BmError nothing_running() { return BmError::failure("no command is running"); }
+
+}  // namespace brumlet_bm

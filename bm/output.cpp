@@ -1,0 +1,67 @@
+#include "bm/output.hpp"
+
+#include <cstring>
+
+#include "bm/render.hpp"
+#include "bm/secrets.hpp"
+
+namespace brumlet_bm::output {
+
+Rendered render(const blob_file::Decoded& blob) {
+  std::string head;
+  bool has_nul = false;
+  constexpr size_t kHead = 64 * 1024;
+  for (const auto& ev : blob.events) {
+    if (const auto* b = std::get_if<blob_file::Bytes>(&ev)) {
+      if (head.size() < kHead) head.append(b->data, 0, kHead - head.size());
+      has_nul = has_nul || std::memchr(b->data.data(), 0, b->data.size()) != nullptr;
+    }
+  }
+  Rendered out;
+  if (render::looks_binary(head, has_nul)) return out;
+
+  render::Replay replay(blob.cols, blob.rows);
+  for (const auto& ev : blob.events) {
+    if (const auto* b = std::get_if<blob_file::Bytes>(&ev)) {
+      replay.bytes(b->data);
+    } else if (const auto* r = std::get_if<blob_file::Resize>(&ev)) {
+      replay.resize(r->cols, r->rows);
+    } else if (const auto* g = std::get_if<blob_file::Gap>(&ev)) {
+      replay.gap(g->omitted);
+    }
+  }
+  render::Rendered shown = replay.finish();
+  out.alt_screen = shown.alt_screen;
+  out.original_lines = cut::count_lines(shown.text);
+  secrets::Scrubbed clean = secrets::scrub(shown.text);
+  out.text = std::move(clean.text);
+  out.redactions = clean.hits;
+  return out;
+}
+
+Output from_blob(const blob_file::Decoded& blob, cut::Mode mode, const cut::Settings& settings) {
+  Rendered whole = render(blob);
+  Output out;
+  out.alt_screen = whole.alt_screen;
+  if (!whole.text) {
+    out.binary = true;
+    return out;
+  }
+  cut::Result kept = cut::apply(*whole.text, mode, settings);
+  out.text = std::move(kept.text);
+  out.original_lines = whole.original_lines;
+  out.kept_lines = kept.kept_lines;
+  out.redactions = whole.redactions;
+  return out;
+}
+
+Output from_file(const std::filesystem::path& data_dir, const std::string& name, cut::Mode mode,
+                 const cut::Settings& settings) {
+  // The name comes from the database: only a plain file name inside blobs/.
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
+  auto blob = blob_file::read(data_dir / "blobs" / name);
+  if (!blob) return {};
+  return from_blob(*blob, mode, settings);
+}
+
+}  // namespace brumlet_bm::output

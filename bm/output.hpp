@@ -1,0 +1,44 @@
+// A command's output as bm hands it out: decoded, checked for binary data,
+// replayed through a terminal, redacted, then cut to the requested mode.
+// Redaction runs before the cut so no cut can expose part of a secret.
+// Pure apart from reading the output file; safe on any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "bm/blob_file.hpp"
+#include "bm/cut.hpp"
+
+namespace brumlet_bm::output {
+
+struct Output {
+  std::optional<std::string> text;  // absent: no output text to give
+  std::optional<std::uint64_t> original_lines;
+  std::optional<std::uint64_t> kept_lines;
+  std::optional<std::uint64_t> redactions;
+  bool alt_screen = false;
+  bool binary = false;
+};
+
+/// The whole output rendered and redacted, before any cut; none for binary
+/// output.
+struct Rendered {
+  std::optional<std::string> text;
+  std::uint64_t original_lines = 0;
+  std::uint64_t redactions = 0;
+  bool alt_screen = false;
+};
+
+Rendered render(const blob_file::Decoded& blob);
+
+Output from_blob(const blob_file::Decoded& blob, cut::Mode mode, const cut::Settings& settings);
+
+/// Reads `<dir>/blobs/<name>`; a missing or damaged file gives an empty
+/// Output (the application then reports the file as damaged).
+Output from_file(const std::filesystem::path& data_dir, const std::string& name, cut::Mode mode,
+                 const cut::Settings& settings);
+
+}  // namespace brumlet_bm::output

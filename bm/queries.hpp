@@ -1,0 +1,84 @@
+// Read queries of the recording store for bm. The connection is opened
+// read-write without create (WAL readers need the shared-memory file) but
+// with `query_only`, so nothing here can change the store; every statement is
+// prepared with bound parameters. A `Reader` belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bm/error.hpp"
+
+struct sqlite3;
+
+namespace brumlet_bm::queries {
+
+struct CommandRow {
+  std::int64_t id = 0;
+  std::string session;
+  std::string cmd;
+  std::string cwd;
+  std::int64_t started_at = 0;
+  std::optional<std::int64_t> ended_at;
+  std::string status;  // running | completed | unterminated
+  std::optional<std::int32_t> exit_code;
+  std::uint64_t bytes = 0;
+  std::uint64_t omitted = 0;
+  bool truncated = false;
+  std::optional<std::string> blob;  // file name inside blobs/
+  std::optional<std::int64_t> hook_seq;
+  std::optional<std::string> branch;
+};
+
+struct SessionRow {
+  std::string id;
+  std::int64_t pid = 0;
+  std::optional<std::string> tty;
+  std::optional<std::string> terminal;
+  std::int64_t started_at = 0;
+  std::optional<std::int64_t> ended_at;
+};
+
+/// Which commands a query walks, newest first.
+struct Scope {
+  std::optional<std::string> session;   // none: every terminal
+  std::optional<std::int64_t> below_seq;  // only hook_seq below this (or unknown)
+  bool finished_only = false;           // leave out running rows
+};
+
+class Reader {
+ public:
+  /// None when the data directory holds no database yet.
+  static std::expected<std::optional<Reader>, BmError> open(const std::filesystem::path& dir);
+
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  ~Reader();
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  std::expected<std::optional<CommandRow>, BmError> command(std::int64_t id);
+  /// Up to `limit` rows of the scope, newest first, starting below `before_id`.
+  std::expected<std::vector<CommandRow>, BmError> newest(const Scope& scope, std::int64_t limit,
+                                                         std::optional<std::int64_t> before_id = {});
+  /// Command lines containing `needle` (case-insensitive for ASCII), newest first.
+  std::expected<std::vector<CommandRow>, BmError> search_commands(std::string_view needle, std::int64_t limit);
+  std::expected<std::vector<SessionRow>, BmError> sessions(bool include_closed);
+  std::expected<std::vector<CommandRow>, BmError> running_in(std::string_view session);
+  std::expected<std::vector<CommandRow>, BmError> running_any();
+
+  /// Escapes `%`, `_` and the escape character itself for LIKE ... ESCAPE '\'.
+  static std::string like_escape(std::string_view text);
+
+ private:
+  Reader(sqlite3* db, std::filesystem::path dir) : db_(db), dir_(std::move(dir)) {}
+  sqlite3* db_ = nullptr;
+  std::filesystem::path dir_;
+};
+
+}  // namespace brumlet_bm::queries

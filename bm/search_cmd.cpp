@@ -1,0 +1,75 @@
+#include "bm/search_cmd.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+
+#include "bm/copy_form.hpp"
+#include "bm/secrets.hpp"
+#include "bm/store_view.hpp"
+
+namespace brumlet_bm::cli {
+namespace {
+
+constexpr std::int64_t kOutputWindow = 200;
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+Result search(Context& ctx, const std::string& query, std::int64_t limit) {
+  if (limit < 1) return std::unexpected(BmError::usage("-n needs a count of at least 1"));
+  auto store = store_view::open_store();
+  if (!store) return std::unexpected(store.error());
+  auto found = store->search_commands(query, limit);
+  if (!found) return std::unexpected(found.error());
+  std::vector<queries::CommandRow> rows = std::move(*found);
+
+  if (static_cast<std::int64_t>(rows.size()) < limit && !query.empty()) {
+    // Output is searched as the user would see it (rendered and redacted):
+    // a secret cannot be found by guessing it.
+    queries::Scope finished;
+    finished.finished_only = true;
+    auto recent = store->newest(finished, kOutputWindow);
+    if (!recent) return std::unexpected(recent.error());
+    const std::string needle = ascii_lower(query);
+    for (auto& row : *recent) {
+      if (!row.blob) continue;
+      if (std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; })) continue;
+      auto blob = blob_file::read(store->dir() / "blobs" / *row.blob);
+      if (!blob) continue;
+      auto shown = output::render(*blob);
+      if (shown.text && ascii_lower(*shown.text).find(needle) != std::string::npos) rows.push_back(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
+    if (static_cast<std::int64_t>(rows.size()) > limit) rows.resize(static_cast<size_t>(limit));
+  }
+
+  if (ctx.globals.json) {
+    records::Json arr = records::Json::array();
+    for (const auto& row : rows) arr.push_back(store_view::row_json(row));
+    ctx.out += records::dump(arr) + "\n";
+    return {};
+  }
+  if (rows.empty()) return std::unexpected(BmError::failure("no command matches \"" + query + "\""));
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    ctx.out += copy_form::list_line(*it, secrets::scrub(it->cmd).text) + "\n";
+  return {};
+}
+
+}  // namespace
+
+std::function<Result(Context&)> define_search(CLI::App& sub, Context&) {
+  auto query = std::make_shared<std::string>();
+  auto limit = std::make_shared<std::int64_t>(20);
+  sub.description("Find a command by its text, or by its output among the last 200");
+  sub.add_option("query,--search-operand", *query, "What to find (taken as typed)")->required();
+  sub.add_option("-n", *limit, "At most N results (default 20)");
+  return [query, limit](Context& ctx) { return search(ctx, *query, *limit); };
+}
+
+}  // namespace brumlet_bm::cli

@@ -1,0 +1,14 @@
+// `bm search QUERY [-n N]`: commands whose line contains QUERY, then those
+// whose output does among the last 200 recorded. The query is bound as a
+// LIKE parameter with its wildcards escaped, never pasted into SQL.
+#pragma once
+
+#include <functional>
+
+#include "bm/cli.hpp"
+
+namespace brumlet_bm::cli {
+
+std::function<Result(Context&)> define_search(CLI::App& sub, Context& ctx);
+
+}  // namespace brumlet_bm::cli

@@ -1,0 +1,22 @@
+// Redaction as bm applies it: the core redaction engine with the user's
+// `[redact] patterns`, installed once per process before the first use.
+// Safe on any thread after `install_user_patterns`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brumlet_bm::secrets {
+
+struct Scrubbed {
+  std::string text;
+  std::uint64_t hits = 0;
+};
+
+void install_user_patterns(const std::vector<std::string>& patterns);
+
+Scrubbed scrub(std::string_view text);
+
+}  // namespace brumlet_bm::secrets

@@ -1,0 +1,86 @@
+#include "bm/wait_cmd.hpp"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstring>
+
+#include "bm/copy_cmd.hpp"
+#include "bm/live_client.hpp"
+#include "bm/store_view.hpp"
+#include "core/fd.hpp"
+
+namespace brumlet_bm::cli {
+namespace {
+
+// Between change signals the row is checked again at this interval anyway:
+// a wrapper killed outright never signals its command's end.
+constexpr int kRecheckMs = 5000;
+
+std::expected<std::optional<queries::CommandRow>, BmError> target(queries::Reader& store, const Globals& g) {
+  if (!g.ids.empty()) {
+    auto row = store.command(g.ids.front());
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::unexpected(BmError::failure("no command with id " + std::to_string(g.ids.front())));
+    return row;
+  }
+  auto rows = store.running_any();
+  if (!rows) return std::unexpected(rows.error());
+  const auto here = store_view::this_terminal();
+  for (auto& r : *rows)
+    if (!here.session || r.session != *here.session) return std::optional<queries::CommandRow>(std::move(r));
+  return std::optional<queries::CommandRow>();
+}
+
+Result wait(Context& ctx) {
+  auto store = store_view::open_store();
+  if (!store) return std::unexpected(store.error());
+  auto found = target(*store, ctx.globals);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::unexpected(nothing_running());
+  queries::CommandRow row = std::move(**found);
+
+  // Watch before the next read, so a change between them is not missed.
+  brumlet_core::fd::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  if (!watch || ::inotify_add_watch(watch.get(), store->dir().c_str(),
+                                    IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
+    return std::unexpected(BmError::failure(std::string("cannot watch the store: ") + std::strerror(errno)));
+  }
+  while (row.status == "running") {
+    pollfd p{watch.get(), POLLIN, 0};
+    const int rc = ::poll(&p, 1, kRecheckMs);
+    if (rc < 0 && errno != EINTR) return std::unexpected(BmError::failure(std::strerror(errno)));
+    if (rc > 0) {
+      alignas(inotify_event) char buf[4096];
+      while (::read(watch.get(), buf, sizeof(buf)) > 0) {
+      }
+    } else if (rc == 0) {
+      std::error_code ec;
+      if (!std::filesystem::exists(live_client::socket_path(store->dir(), row.session), ec))
+        return std::unexpected(BmError::failure("the terminal running that command is gone"));
+    }
+    auto again = store->command(row.id);
+    if (!again) return std::unexpected(again.error());
+    if (!*again) return std::unexpected(BmError::failure("that command was deleted while waiting"));
+    row = std::move(**again);
+  }
+
+  const auto settings = store_view::load_settings();
+  std::vector<store_view::Shown> shown;
+  shown.push_back(store_view::show(*store, std::move(row), ctx.globals.mode.value_or(settings.mode), settings));
+  ctx.globals.print = true;
+  return deliver(ctx, shown, false);
+}
+
+}  // namespace
+
+std::function<Result(Context&)> define_wait(CLI::App& sub, Context&) {
+  sub.description("Wait for a running command to finish, then print it");
+  return [](Context& ctx) { return wait(ctx); };
+}
+
+}  // namespace brumlet_bm::cli
