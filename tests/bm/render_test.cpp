@@ -1,0 +1,87 @@
+#include "bm/render.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using brumlet_bm::render::looks_binary;
+using brumlet_bm::render::Replay;
+
+std::string rendered(std::string_view bytes, std::uint16_t cols = 10, std::uint16_t rows = 4) {
+  Replay r(cols, rows);
+  r.bytes(bytes);
+  return r.finish().text;
+}
+
+TEST(Render, ShowsWhatATerminalWouldShow) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"scrolled lines are all kept", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n", "a\nb\nc\nd\ne\nf"},
+      {"carriage-return progress ends as its last frame", "10%\r20%\r100%\r\ndone\r\n", "100%\ndone"},
+      {"colours vanish", "\x1b[1;31mred\x1b[0m text\r\n", "red text"},
+      {"a line wrapped by the terminal is one line", "0123456789abc\r\nxyz\r\n", "0123456789abc\nxyz"},
+      {"wrapping at the bottom row joins too", "1\r\n2\r\n3\r\n0123456789abcdefghijklmn\r\nxyz\r\n",
+       "1\n2\n3\n0123456789abcdefghijklmn\nxyz"},
+      {"a line exactly as wide as the window is not joined", "0123456789\r\nxyz\r\n", "0123456789\nxyz"},
+      {"a full-width line at the bottom is not joined", "1\r\n2\r\n3\r\n0123456789\r\nxyz\r\n",
+       "1\n2\n3\n0123456789\nxyz"},
+      {"erase to end of line takes effect", "abcdef\r\x1b[3C\x1b[K\r\n", "abc"},
+      {"cursor up rewrites an earlier line", "one\r\ntwo\r\n\x1b[2Aone!\r\n\r\n", "one!\ntwo"},
+      {"wide characters are one character", "日本語\r\n", "日本語"},
+      {"trailing blanks and blank lines go", "a   \r\n\r\n\r\n", "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rendered(c.bytes), c.text) << c.name;
+}
+
+TEST(Render, AlternateScreenGivesItsLastScreenTrimmed) {
+  // A vim session: the shell's line, the editor's screens, back to the shell.
+  const std::string vim =
+      "$ vim notes\r\n\x1b[?1049h\x1b[H\x1b[2Jfirst draft\r\n~\r\n\x1b[H\x1b[2J\r\nfinal text\r\n~\r\n"
+      "\x1b[?1049l";
+  Replay r(20, 6);
+  r.bytes(vim);
+  auto out = r.finish();
+  EXPECT_TRUE(out.alt_screen);
+  EXPECT_EQ(out.text, "final text\n~");
+}
+
+TEST(Render, GapBecomesOneLineAndTheTailStartsFresh) {
+  Replay r(20, 4);
+  r.bytes("head 1\r\nhead 2\r\n\x1b[31m");
+  r.gap(123456);
+  r.bytes("tail 1\r\ntail 2\r\n");
+  EXPECT_EQ(r.finish().text, "head 1\nhead 2\n… 123456 bytes not recorded …\ntail 1\ntail 2");
+}
+
+TEST(Render, ResizeKeepsEveryLine) {
+  Replay r(20, 6);
+  r.bytes("1\r\n2\r\n3\r\n4\r\n5\r\n");
+  r.resize(10, 3);
+  r.bytes("6\r\n7\r\n");
+  EXPECT_EQ(r.finish().text, "1\n2\n3\n4\n5\n6\n7");
+}
+
+TEST(Render, DamagedSizesAreClamped) {
+  Replay r(0, 65535);
+  r.bytes("still works\r\n");
+  EXPECT_EQ(r.finish().text, "still works");
+}
+
+TEST(Render, BinaryDetection) {
+  EXPECT_TRUE(looks_binary("ELF", true));
+  EXPECT_FALSE(looks_binary("plain text\n", false));
+  EXPECT_FALSE(looks_binary("caf\xc3\xa9 \xe2\x9c\x93\n", false));
+  std::string mostly_text(95, 'a');
+  mostly_text += std::string(5, '\xff');
+  EXPECT_FALSE(looks_binary(mostly_text, false));  // 5% invalid
+  std::string noise(80, 'a');
+  noise += std::string(20, '\xff');
+  EXPECT_TRUE(looks_binary(noise, false));  // 20% invalid
+  EXPECT_FALSE(looks_binary("ends mid-character \xe2\x9c", false));
+}
+
+}  // namespace
