@@ -1,0 +1,1 @@
+# Brumlet bash hook: not written yet. Loading it does nothing.
