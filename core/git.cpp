@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/fd.hpp"
+#include "core/text.hpp"
 
 namespace brumlet_core::git {
 namespace {
@@ -13,56 +14,18 @@ constexpr int kMaxDepth = 32;
 // HEAD and a .git file hold one short line; anything larger is not git's.
 constexpr std::size_t kReadCap = 64 * 1024;
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int extra;
-    char32_t min;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= s.size()) return false;  // sequence cut off by the end
-    char32_t cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  auto last = s.find_last_not_of(kSpace);
-  return s.substr(first, last - first + 1);
-}
-
 // The trimmed text of a small regular file, or none. Opened non-blocking so
 // that a FIFO does not wait for a writer; fstat then refuses anything but a
-// regular file before a single byte is read.
+// regular file before a single byte is read (text::read_utf8_file also reads
+// character devices, which have no business in a git directory).
 std::optional<std::string> read_small_text(const std::string& path) {
   fd::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!file) return std::nullopt;
   struct stat st;
   if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  auto text = fd::read_all(file.get(), kReadCap);
-  if (!text || !valid_utf8(*text)) return std::nullopt;
-  return std::string(trim(*text));
+  auto content = fd::read_all(file.get(), kReadCap);
+  if (!content || !text::is_valid_utf8(*content)) return std::nullopt;
+  return std::string(text::trim(*content));
 }
 
 bool is_hex(std::string_view s) {
