@@ -12,7 +12,7 @@
 
 #include "core/fd.hpp"
 #include "core/procinfo.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 
 namespace brumlet_core::claim {
 
@@ -122,7 +122,7 @@ std::vector<Claim> list(const fs::path& dir) {
     struct stat st {};
     if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
       continue;
-    if (!utf8::valid(name)) continue;
+    if (!text::is_valid_utf8(name)) continue;
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) continue;
     auto pid = parse_pid(name.substr(dot + 1));
@@ -175,7 +175,7 @@ std::optional<Holder> tty_claimed(const fs::path& dir, std::optional<std::string
   // sudo may run the shell on a terminal of its own. A wrapper among this
   // process's ancestors holds it all the same; being an ancestor is the proof,
   // so the file's owner does not matter here.
-  if (std::getenv("SUDO_USER") != nullptr && utf8::valid(std::getenv("SUDO_USER"))) {
+  if (std::getenv("SUDO_USER") != nullptr && text::is_valid_utf8(std::getenv("SUDO_USER"))) {
     std::optional<std::int32_t> p = parent_of(static_cast<std::int32_t>(::getpid()));
     for (int looked = 0; p && *p > 1 && looked < kMaxAncestors; ++looked) {
       for (const Claim& c : claims) {

@@ -14,12 +14,28 @@ TEST(ProcInfo, NameAndParentOfLiveProcesses) {
   EXPECT_EQ(self->name, "core_procinfo_t");  // the kernel keeps 15 bytes
   EXPECT_EQ(self->parent, ::getppid());
 
-  // A name with blanks, a parenthesis and a byte that is not UTF-8.
-  brumlet_test::NamedProcess odd("a) (b \xFF");
-  auto child = info(odd.pid());
-  ASSERT_TRUE(child);
-  EXPECT_EQ(child->name, "a) (b \xEF\xBF\xBD");
-  EXPECT_EQ(child->parent, ::getpid());
+  EXPECT_TRUE(info(1));  // init: parent 0 is a valid answer
+}
+
+TEST(ProcInfo, OddNamesComeBackAsText) {
+  struct Case {
+    const char* set;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"a) (b c", "a) (b c"},              // blanks and parentheses
+      {"x\xFFy", "x\xEF\xBF\xBDy"},         // not UTF-8
+      {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},  // a cut-off character is one replacement
+      {"h\xC3\xA9", "h\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    brumlet_test::NamedProcess child(c.set);
+    auto got = info(child.pid());
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->name, c.read);
+    EXPECT_EQ(got->parent, ::getpid());
+  }
 }
 
 TEST(ProcInfo, NothingForGoneOrNegativePids) {
