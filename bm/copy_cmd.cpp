@@ -5,6 +5,7 @@
 #include "bm/clipboard.hpp"
 #include "bm/copy_form.hpp"
 #include "bm/live_client.hpp"
+#include "core/live_files.hpp"
 #include "bm/secrets.hpp"
 
 namespace brumlet_bm::cli {
@@ -88,7 +89,7 @@ Result running(Context& ctx, const Globals& g, const store_view::OutputSettings&
   }
   if (!row) return std::unexpected(nothing_running());
 
-  auto snap = live_client::snapshot(live_client::socket_path(store->dir(), row->session));
+  auto snap = live_client::snapshot(brumlet_core::live::socket_path(store->dir(), row->session));
   // A start time that differs means the session has moved on to another
   // command since the store was read: its output is not this row's.
   if (!snap || snap->started_ms != row->started_at) return std::unexpected(nothing_running());

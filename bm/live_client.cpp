@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/fd.hpp"
+#include "core/live.hpp"
 
 namespace brumlet_bm::live_client {
 namespace {
@@ -17,7 +18,8 @@ namespace {
 using brumlet_core::fd::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxReply = blob_file::kMaxDecoded + 64;
+// A status line and one compressed blob of at most the decoder's bound.
+constexpr std::size_t kMaxReply = brumlet_core::blob::kMaxDecodedSize + 64;
 
 bool owned_by_us(const std::filesystem::path& p, bool want_socket) {
   struct stat st{};
@@ -41,29 +43,14 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
 
 }  // namespace
 
-std::filesystem::path socket_path(const std::filesystem::path& data_dir, std::string_view session) {
-  return data_dir / "live" / (std::string(session.substr(0, 16)) + ".sock");
-}
-
 std::expected<Snapshot, Failure> parse_reply(std::string_view reply) {
-  const size_t nl = reply.find('\n');
-  if (nl == std::string_view::npos) return std::unexpected(Failure::BadReply);
-  const std::string_view line = reply.substr(0, nl);
-  if (line == "LIVE1 IDLE") return std::unexpected(Failure::Idle);
-  if (line == "LIVE1 PRIVATE") return std::unexpected(Failure::Private);
-  constexpr std::string_view kRunning = "LIVE1 RUNNING ";
-  if (!line.starts_with(kRunning)) return std::unexpected(Failure::BadReply);
-  std::string_view digits = line.substr(kRunning.size());
-  if (digits.empty() || digits.size() > 19) return std::unexpected(Failure::BadReply);
-  std::int64_t ms = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::unexpected(Failure::BadReply);
-    if (ms > (INT64_MAX - (c - '0')) / 10) return std::unexpected(Failure::BadReply);
-    ms = ms * 10 + (c - '0');
-  }
-  auto blob = blob_file::decode(reply.substr(nl + 1));
-  if (!blob) return std::unexpected(Failure::BadReply);
-  return Snapshot{ms, std::move(*blob)};
+  namespace live = brumlet_core::live;
+  auto decoded = live::decode_reply(reply);
+  if (!decoded) return std::unexpected(Failure::BadReply);
+  if (std::holds_alternative<live::Reply::Idle>(decoded->value)) return std::unexpected(Failure::Idle);
+  if (std::holds_alternative<live::Reply::Private>(decoded->value)) return std::unexpected(Failure::Private);
+  auto& running = std::get<live::Reply::Running>(decoded->value);
+  return Snapshot{running.started_ms, std::move(running.blob)};
 }
 
 std::expected<Snapshot, Failure> snapshot(const std::filesystem::path& socket, std::chrono::milliseconds limit) {

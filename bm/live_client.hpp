@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "bm/blob_file.hpp"
+#include "core/blob.hpp"
 
 namespace brumlet_bm::live_client {
 
@@ -20,13 +20,10 @@ enum class Failure { NoSocket, NotOurs, NoAnswer, Idle, Private, BadReply };
 
 struct Snapshot {
   std::int64_t started_ms = 0;
-  blob_file::Decoded blob;
+  brumlet_core::blob::Blob blob;
 };
 
-/// `<dir>/live/<first 16 characters of the session id>.sock`.
-std::filesystem::path socket_path(const std::filesystem::path& data_dir, std::string_view session);
-
-/// Parses a snapshot reply: the status line, then (when running) the blob.
+/// Reads a whole snapshot reply.
 std::expected<Snapshot, Failure> parse_reply(std::string_view reply);
 
 std::expected<Snapshot, Failure> snapshot(const std::filesystem::path& socket,

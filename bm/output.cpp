@@ -2,17 +2,20 @@
 
 #include <cstring>
 
+#include "bm/blob_file.hpp"
 #include "bm/render.hpp"
 #include "bm/secrets.hpp"
 
 namespace brumlet_bm::output {
 
-Rendered render(const blob_file::Decoded& blob) {
+namespace blob = brumlet_core::blob;
+
+Rendered render(const blob::Blob& blob) {
   std::string head;
   bool has_nul = false;
   constexpr size_t kHead = 64 * 1024;
   for (const auto& ev : blob.events) {
-    if (const auto* b = std::get_if<blob_file::Bytes>(&ev)) {
+    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) {
       if (head.size() < kHead) head.append(b->data, 0, kHead - head.size());
       has_nul = has_nul || std::memchr(b->data.data(), 0, b->data.size()) != nullptr;
     }
@@ -22,12 +25,12 @@ Rendered render(const blob_file::Decoded& blob) {
 
   render::Replay replay(blob.cols, blob.rows);
   for (const auto& ev : blob.events) {
-    if (const auto* b = std::get_if<blob_file::Bytes>(&ev)) {
+    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) {
       replay.bytes(b->data);
-    } else if (const auto* r = std::get_if<blob_file::Resize>(&ev)) {
+    } else if (const auto* r = std::get_if<blob::BlobEvent::Resize>(&ev.value)) {
       replay.resize(r->cols, r->rows);
-    } else if (const auto* g = std::get_if<blob_file::Gap>(&ev)) {
-      replay.gap(g->omitted);
+    } else if (const auto* g = std::get_if<blob::BlobEvent::Gap>(&ev.value)) {
+      replay.gap(g->count);
     }
   }
   render::Rendered shown = replay.finish();
@@ -39,7 +42,7 @@ Rendered render(const blob_file::Decoded& blob) {
   return out;
 }
 
-Output from_blob(const blob_file::Decoded& blob, cut::Mode mode, const cut::Settings& settings) {
+Output from_blob(const blob::Blob& blob, cut::Mode mode, const cut::Settings& settings) {
   Rendered whole = render(blob);
   Output out;
   out.alt_screen = whole.alt_screen;

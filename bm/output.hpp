@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "bm/blob_file.hpp"
 #include "bm/cut.hpp"
+#include "core/blob.hpp"
 
 namespace brumlet_bm::output {
 
@@ -32,9 +32,9 @@ struct Rendered {
   bool alt_screen = false;
 };
 
-Rendered render(const blob_file::Decoded& blob);
+Rendered render(const brumlet_core::blob::Blob& blob);
 
-Output from_blob(const blob_file::Decoded& blob, cut::Mode mode, const cut::Settings& settings);
+Output from_blob(const brumlet_core::blob::Blob& blob, cut::Mode mode, const cut::Settings& settings);
 
 /// Reads `<dir>/blobs/<name>`; a missing or damaged file gives an empty
 /// Output (the application then reports the file as damaged).

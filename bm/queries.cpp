@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "core/store.hpp"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -9,7 +11,7 @@
 namespace brumlet_bm::queries {
 namespace {
 
-constexpr std::int64_t kSchemaVersion = 3;
+using brumlet_core::store::kSchemaVersion;
 
 constexpr const char* kColumns =
     "id, session_id, cmd, cwd, started_at, ended_at, status, exit_code, bytes, omitted, "
@@ -106,10 +108,7 @@ std::expected<std::optional<Reader>, BmError> Reader::open(const std::filesystem
   if (!version.ok() || version.step() != SQLITE_ROW) return std::unexpected(db_error(db));
   const std::int64_t found = sqlite3_column_int64(version.get(), 0);
   if (found > kSchemaVersion) {
-    return std::unexpected(BmError::failure(
-        "the recording database is from a newer Brumlet (schema v" + std::to_string(found) +
-        ") than this copy (v" + std::to_string(kSchemaVersion) +
-        "): update this copy (`which -a bm` lists every bm on your PATH)"));
+    return std::unexpected(BmError::failure(brumlet_core::store::StoreError(brumlet_core::store::StoreError::TooNew{found}).text()));
   }
   // A database the wrapper has not finished creating holds no commands yet.
   if (found < kSchemaVersion) return std::optional<Reader>();

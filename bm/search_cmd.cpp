@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bm/blob_file.hpp"
 #include "bm/copy_form.hpp"
 #include "bm/secrets.hpp"
 #include "bm/store_view.hpp"

@@ -1,9 +1,21 @@
 #include "bm/secrets.hpp"
 
+#include "core/redact.hpp"
+
 namespace brumlet_bm::secrets {
 
-void install_user_patterns(const std::vector<std::string>&) {}
+namespace redact = brumlet_core::redact;
 
-Scrubbed scrub(std::string_view text) { return Scrubbed{std::string(text), 0}; }
+void install_user_patterns(const std::vector<std::string>& patterns) {
+  // The configuration reader already reported bad patterns.
+  (void)redact::set_custom_patterns(patterns);
+}
+
+Scrubbed scrub(std::string_view text) {
+  redact::Redacted r = redact::redact_with(text, redact::custom_patterns());
+  Scrubbed out{std::move(r.text), 0};
+  for (const auto& [rule, n] : r.counts) out.hits += n;
+  return out;
+}
 
 }  // namespace brumlet_bm::secrets

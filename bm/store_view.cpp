@@ -6,6 +6,8 @@
 #include "bm/copy_form.hpp"
 #include "bm/secrets.hpp"
 #include "bm/verdicts.hpp"
+#include "core/config.hpp"
+#include "core/store.hpp"
 
 namespace brumlet_bm::store_view {
 namespace {
@@ -35,14 +37,23 @@ std::optional<std::int64_t> env_number(const char* name) {
 
 Terminal this_terminal() { return Terminal{env("BRUMLET_SESSION"), env_number("BRUMLET_CMD_SEQ")}; }
 
-std::optional<std::filesystem::path> data_dir() {
-  if (auto home = env("BRUMLET_HOME")) return std::filesystem::absolute(*home);
-  if (auto xdg = env("XDG_DATA_HOME"); xdg && xdg->starts_with('/')) return std::filesystem::path(*xdg) / "brumlet";
-  if (auto home = env("HOME")) return std::filesystem::path(*home) / ".local/share/brumlet";
-  return std::nullopt;
-}
+std::optional<std::filesystem::path> data_dir() { return brumlet_core::store::default_dir(); }
 
-OutputSettings load_settings() { return OutputSettings{}; }
+OutputSettings load_settings() {
+  namespace config = brumlet_core::config;
+  // Problems with the file are doctor's to report; the defaults apply.
+  const config::Config c = config::load(config::default_path()).config;
+  secrets::install_user_patterns(c.patterns);
+  OutputSettings s;
+  s.mode = c.mode == config::OutputMode::Full     ? cut::Mode::Full
+           : c.mode == config::OutputMode::Errors ? cut::Mode::Errors
+                                                  : cut::Mode::Smart;
+  s.cut.max_chars = c.max_chars;
+  s.cut.head_lines = c.head_lines;
+  s.cut.tail_lines = c.tail_lines;
+  s.cut.context_lines = c.context_lines;
+  return s;
+}
 
 std::expected<queries::Reader, BmError> open_store() {
   auto dir = data_dir();

@@ -11,6 +11,7 @@
 
 #include "bm/copy_cmd.hpp"
 #include "bm/live_client.hpp"
+#include "core/live_files.hpp"
 #include "bm/store_view.hpp"
 #include "core/fd.hpp"
 
@@ -60,7 +61,7 @@ Result wait(Context& ctx) {
       }
     } else if (rc == 0) {
       std::error_code ec;
-      if (!std::filesystem::exists(live_client::socket_path(store->dir(), row.session), ec))
+      if (!std::filesystem::exists(brumlet_core::live::socket_path(store->dir(), row.session), ec))
         return std::unexpected(BmError::failure("the terminal running that command is gone"));
     }
     auto again = store->command(row.id);

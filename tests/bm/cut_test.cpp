@@ -21,18 +21,18 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // A 10,000-line build with two failures in the middle, as recorded bytes.
-blob_file::Decoded build_log() {
+brumlet_core::blob::Blob build_log() {
   std::string bytes;
   for (int i = 0; i < 10000; ++i) {
     if (i == 5000) bytes += "src/parse.c:10:5: error: expected ';'\r\n";
     else if (i == 7000) bytes += "FAILED: build/parse.o\r\n";
     else bytes += "compiling unit_" + std::to_string(i) + ".c\r\n";
   }
-  blob_file::Decoded d;
-  d.cols = 120;
-  d.rows = 40;
-  d.events.emplace_back(blob_file::Bytes{bytes});
-  return d;
+  brumlet_core::blob::Blob b;
+  b.cols = 120;
+  b.rows = 40;
+  b.events.push_back({brumlet_core::blob::BlobEvent::Bytes{bytes}});
+  return b;
 }
 
 TEST(Cut, SmartKeepsHeadErrorContextsAndTail) {

@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zstd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +21,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "core/blob.hpp"
 
 // Fixtures are written with designated initializers that leave the other
 // members at their defaults, which is what -Wextra warns about in g++ 12.
@@ -48,34 +49,14 @@ class TempDir {
   fs::path path_;
 };
 
-struct BytesEv { std::string data; };
-struct ResizeEv { std::uint16_t cols, rows; };
-struct GapEv { std::uint64_t omitted; };
-using Event = std::variant<BytesEv, ResizeEv, GapEv>;
+using Event = brumlet_core::blob::BlobEvent;
+inline Event BytesEv(std::string data) { return Event{Event::Bytes{std::move(data)}}; }
+inline Event ResizeEv(std::uint16_t cols, std::uint16_t rows) { return Event{Event::Resize{cols, rows}}; }
+inline Event GapEv(std::uint64_t count) { return Event{Event::Gap{count}}; }
 
 inline std::string encode_blob(std::uint16_t cols, std::uint16_t rows, const std::vector<Event>& events) {
-  std::string raw = "BMB1";
-  auto put = [&raw](const void* p, size_t n) { raw.append(static_cast<const char*>(p), n); };
-  put(&cols, 2);
-  put(&rows, 2);
-  for (const auto& ev : events) {
-    if (auto* b = std::get_if<BytesEv>(&ev)) {
-      raw.push_back(0);
-      const auto n = static_cast<std::uint32_t>(b->data.size());
-      put(&n, 4);
-      raw += b->data;
-    } else if (auto* r = std::get_if<ResizeEv>(&ev)) {
-      raw.push_back(1);
-      put(&r->cols, 2);
-      put(&r->rows, 2);
-    } else if (auto* g = std::get_if<GapEv>(&ev)) {
-      raw.push_back(2);
-      put(&g->omitted, 8);
-    }
-  }
-  std::string out(ZSTD_compressBound(raw.size()), '\0');
-  out.resize(ZSTD_compress(out.data(), out.size(), raw.data(), raw.size(), 3));
-  return out;
+  brumlet_core::blob::Blob b{events, cols, rows};
+  return b.encode().value();
 }
 
 struct Cmd {
@@ -155,11 +136,11 @@ class Store {
                        -1, &st, nullptr);
     const bool running = c.status == "running";
     std::vector<Event> events = c.events;
-    if (c.output) events.insert(events.begin(), BytesEv{*c.output});
+    if (c.output) events.insert(events.begin(), BytesEv(*c.output));
     std::uint64_t bytes = c.bytes;
     if (bytes == 0)
       for (const auto& e : events)
-        if (auto* b = std::get_if<BytesEv>(&e)) bytes += b->data.size();
+        if (auto* b = std::get_if<Event::Bytes>(&e.value)) bytes += b->data.size();
     sqlite3_bind_text(st, 1, c.session.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, c.cmd.c_str(), static_cast<int>(c.cmd.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 3, c.cwd.c_str(), -1, SQLITE_TRANSIENT);

@@ -19,7 +19,7 @@ namespace bm_test {
 
 inline std::string live_reply(std::int64_t started_ms, const std::string& output, std::uint16_t cols = 80,
                               std::uint16_t rows = 24) {
-  return "LIVE1 RUNNING " + std::to_string(started_ms) + "\n" + encode_blob(cols, rows, {BytesEv{output}});
+  return "LIVE1 RUNNING " + std::to_string(started_ms) + "\n" + encode_blob(cols, rows, {BytesEv(output)});
 }
 
 class LiveServer {
