@@ -373,10 +373,14 @@ std::expected<void, StoreError> Store::end_session(std::string_view session) {
   const std::int64_t now = unix_ms(Clock::now());
   auto tx = sql::ImmediateTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());
-  if (auto r = sql::exec(db, kUnterminateRunning, session, now); !r) return r;
-  if (auto r = sql::exec(db, "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session, now); !r)
-    return r;
+  if (auto r = end_session_rows(session, now); !r) return r;
   return tx->commit();
+}
+
+std::expected<void, StoreError> Store::end_session_rows(std::string_view session, std::int64_t at_ms) {
+  if (auto r = sql::exec(connection(), kUnterminateRunning, session, at_ms); !r) return r;
+  return sql::exec(connection(), "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session,
+                   at_ms);
 }
 
 }  // namespace brumlet_core::store
