@@ -82,7 +82,7 @@ class HeadTail {
 struct CommandOutcome {
   /// The end marker came, with the command's exit status.
   struct Completed {
-    std::int32_t exit = 0;
+    std::int32_t exit;  // no initializer: it would keep the variant from being default-constructible here
     bool operator==(const Completed&) const = default;
   };
   /// Cut off: a new start came first, the session ended, or this is a

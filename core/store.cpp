@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/blob.hpp"
+#include "core/capture.hpp"
 #include "core/fd.hpp"
 #include "core/git.hpp"
 #include "core/store/sql.hpp"
@@ -343,6 +345,27 @@ std::expected<void, StoreError> Store::finish_encoded(std::int64_t id, const Com
   // A file is kept only while a row names it.
   if (blob && (!updated || sqlite3_changes(connection()) == 0)) ::unlink(final_path.c_str());
   return updated;
+}
+
+std::expected<void, StoreError> Store::finish_command(std::int64_t id, const capture::CommandRecord& record,
+                                                      FinishFlags flags) {
+  const auto* completed = std::get_if<capture::CommandOutcome::Completed>(&record.outcome.value);
+  const CommandEnd end{
+      .ended_at = record.ended_at,
+      .exit_code = completed ? std::optional(completed->exit) : std::nullopt,
+      .bytes = record.bytes,
+      .omitted = record.omitted,
+      .truncated = record.truncated,
+      .cols = record.cols,
+      .rows = record.rows,
+  };
+  if (record.bytes == 0 || flags.no_output) return finish_encoded(id, end, flags, std::nullopt);
+  auto encoded = blob::Blob::from_record(record).encode();
+  if (!encoded) {
+    auto code = encoded.error() == blob::BlobError::TooLarge ? std::errc::file_too_large : std::errc::io_error;
+    return std::unexpected(io_error(std::make_error_code(code)));
+  }
+  return finish_encoded(id, end, flags, *encoded);
 }
 
 std::expected<void, StoreError> Store::end_session(std::string_view session) {

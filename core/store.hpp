@@ -31,6 +31,10 @@
 
 struct sqlite3;
 
+namespace brumlet_core::capture {
+struct CommandRecord;
+}
+
 namespace brumlet_core::store {
 
 using Clock = std::chrono::system_clock;
@@ -118,6 +122,12 @@ class Store {
   std::expected<std::int64_t, StoreError> insert_running(std::string_view session, std::string_view cmd,
                                                          std::string_view cwd, Clock::time_point started,
                                                          std::optional<std::uint64_t> hook_seq);
+
+  /// Completes row `id` from a finished record and writes its output file
+  /// (unless it has no output bytes or `flags.no_output`). An encoding
+  /// failure is a storage error.
+  std::expected<void, StoreError> finish_command(std::int64_t id, const capture::CommandRecord& record,
+                                                 FinishFlags flags);
 
   /// The row half of finish_command, for a caller holding the encoded output
   /// file (`output`; none or `flags.no_output`: no file). The file is written
