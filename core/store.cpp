@@ -63,8 +63,10 @@ CREATE INDEX IF NOT EXISTS idx_commands_session ON commands (session_id, status,
 CREATE INDEX IF NOT EXISTS idx_commands_ended ON commands (ended_at);
 )sql";
 
-constexpr std::string_view kSchemaV2 =
-    "ALTER TABLE commands ADD COLUMN hook_seq INTEGER;"
+constexpr std::string_view kSchemaV2Column = "ALTER TABLE commands ADD COLUMN hook_seq INTEGER;";
+// Made even when another program added the column without it: lookups by
+// the shell's counter rely on it.
+constexpr std::string_view kSchemaV2Index =
     "CREATE INDEX IF NOT EXISTS idx_commands_hook_seq ON commands (session_id, hook_seq);";
 
 constexpr std::string_view kSchemaV3 = "ALTER TABLE commands ADD COLUMN branch TEXT;";
@@ -100,8 +102,9 @@ std::expected<void, StoreError> migrate(sqlite3* db) {
     auto has = has_column(db, "hook_seq");
     if (!has) return std::unexpected(has.error());
     if (!*has) {
-      if (auto r = sql::exec_batch(db, kSchemaV2); !r) return r;
+      if (auto r = sql::exec_batch(db, kSchemaV2Column); !r) return r;
     }
+    if (auto r = sql::exec_batch(db, kSchemaV2Index); !r) return r;
   }
   if (*v < 3) {
     auto has = has_column(db, "branch");
@@ -373,10 +376,14 @@ std::expected<void, StoreError> Store::end_session(std::string_view session) {
   const std::int64_t now = unix_ms(Clock::now());
   auto tx = sql::ImmediateTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());
-  if (auto r = sql::exec(db, kUnterminateRunning, session, now); !r) return r;
-  if (auto r = sql::exec(db, "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session, now); !r)
-    return r;
+  if (auto r = end_session_rows(session, now); !r) return r;
   return tx->commit();
+}
+
+std::expected<void, StoreError> Store::end_session_rows(std::string_view session, std::int64_t at_ms) {
+  if (auto r = sql::exec(connection(), kUnterminateRunning, session, at_ms); !r) return r;
+  return sql::exec(connection(), "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session,
+                   at_ms);
 }
 
 }  // namespace brumlet_core::store

@@ -160,6 +160,10 @@ class Store {
     void operator()(sqlite3* db) const noexcept;
   };
   Store(std::unique_ptr<sqlite3, Close> db, std::filesystem::path dir);
+  /// Marks the session's running commands unterminated and the session ended
+  /// at `at_ms` (a session already ended keeps its time). The caller holds
+  /// the transaction.
+  std::expected<void, StoreError> end_session_rows(std::string_view session, std::int64_t at_ms);
   friend std::expected<Store, StoreError> open_once(const std::filesystem::path& dir);
 
   std::unique_ptr<sqlite3, Close> db_;

@@ -103,7 +103,8 @@ TEST(StoreOpen, MigratesOlderSchemasKeepingRows) {
   };
   const Case cases[] = {
       {"v1", std::string(kV1) + "PRAGMA user_version = 1;"},
-      {"v1 with hook_seq from another program", std::string(kV1) + kAddHookSeq + "PRAGMA user_version = 1;"},
+      {"v1 with hook_seq (no index) from another program",
+       std::string(kV1) + "ALTER TABLE commands ADD COLUMN hook_seq INTEGER; PRAGMA user_version = 1;"},
       {"v2", std::string(kV1) + kAddHookSeq + "PRAGMA user_version = 2;"},
   };
   for (const auto& c : cases) {
