@@ -170,3 +170,38 @@ TEST_F(Prompt, OutputKindsInJson) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Prompt, SecretsAreRedactedInEveryModeBeforeTheCut) {
+  const std::string token = "ghp_" + std::string(36, 'A');
+  // The secret sits deep in a long log, on a line the cut would shorten,
+  // next to an error so smart and errors modes both keep it.
+  std::string log;
+  for (int i = 0; i < 3000; ++i) {
+    if (i == 1500) log += std::string(1990, 'x') + " " + token + "\r\n";
+    else if (i == 1501) log += "error: push rejected for hunter2\r\n";
+    else log += "line " + std::to_string(i) + "\r\n";
+  }
+  const auto id = store_.add({.session = kOther, .cmd = "git push https://u:" + token + "@example.com",
+                              .exit_code = 1, .output = log, .hook_seq = 9});
+  const auto config = dir_.path() / "config.toml";
+  Store::write_file(config, "[redact]\npatterns = [\"hunter\\\\d\"]\n");
+  auto e = env();
+  e["BRUMLET_CONFIG"] = config.string();
+
+  for (const std::string mode : {"smart", "full", "errors"}) {
+    auto r = run_bm({"--json", "--id", std::to_string(id), "--mode", mode}, e);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("AAAAAAAAAA"), std::string::npos) << mode;
+    EXPECT_EQ(r.out.find("hunter2"), std::string::npos) << mode;
+    EXPECT_NE(r.out.find("[REDACTED:custom]"), std::string::npos) << mode;
+    EXPECT_NE(r.out.find("\"redactions\":2"), std::string::npos) << mode;
+    auto printed = run_bm({"--print", "--id", std::to_string(id), "--mode", mode}, e);
+    EXPECT_EQ(printed.out.find("AAAAAAAAAA"), std::string::npos) << mode;
+    EXPECT_TRUE(printed.out.starts_with("```\n$ git push https://u:[REDACTED:url-password]@example.com\n"))
+        << printed.out.substr(0, 200);
+  }
+}
+
+}  // namespace
