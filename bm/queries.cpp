@@ -102,7 +102,8 @@ std::expected<std::optional<Reader>, BmError> Reader::open(const std::filesystem
   }
   Reader reader(db, dir);
   sqlite3_busy_timeout(db, 2000);
-  sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+  // Reads through a memory map cost no system call per page.
+  sqlite3_exec(db, "PRAGMA query_only = ON; PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
 
   Stmt version(db, "PRAGMA user_version");
   if (!version.ok() || version.step() != SQLITE_ROW) return std::unexpected(db_error(db));
@@ -150,12 +151,20 @@ std::expected<std::optional<CommandRow>, BmError> Reader::command(std::int64_t i
 
 std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scope, std::int64_t limit,
                                                                std::optional<std::int64_t> before_id) {
-  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE 1";
-  if (scope.session) sql += " AND session_id = ?1";
-  if (scope.below_seq) sql += " AND (hook_seq IS NULL OR hook_seq < ?2)";
-  if (scope.finished_only) sql += " AND status != 'running'";
-  if (before_id) sql += " AND id < ?3";
-  sql += " ORDER BY id DESC LIMIT ?4";
+  std::string where = "1";
+  if (scope.session) where += " AND session_id = ?1";
+  if (scope.below_seq) where += " AND (hook_seq IS NULL OR hook_seq < ?2)";
+  if (scope.finished_only) where += " AND status != 'running'";
+  if (before_id) where += " AND id < ?3";
+  // One terminal's rows are found through an index that holds the row id, and
+  // only the rows kept are read: a session with thousands of commands costs
+  // an index walk, not thousands of table reads.
+  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE ";
+  if (scope.session) {
+    sql += "id IN (SELECT id FROM commands WHERE " + where + " ORDER BY id DESC LIMIT ?4) ORDER BY id DESC";
+  } else {
+    sql += where + " ORDER BY id DESC LIMIT ?4";
+  }
   Stmt st(db_, sql);
   if (!st.ok()) return std::unexpected(db_error(db_));
   if (scope.session) st.bind(1, *scope.session);

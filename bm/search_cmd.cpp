@@ -22,6 +22,41 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
+// The output bytes without escape sequences and control characters, ASCII
+// lower-cased: a cheap first look before the full replay. Text a terminal
+// shows is contiguous in these bytes unless the program moved the cursor
+// inside a word, which search may then miss.
+std::string plain_lower(const brumlet_core::blob::Blob& blob) {
+  std::string out;
+  enum { Text, Esc, Csi, Osc, OscEsc } state = Text;
+  for (const auto& ev : blob.events) {
+    const auto* b = std::get_if<brumlet_core::blob::BlobEvent::Bytes>(&ev.value);
+    if (!b) continue;
+    for (unsigned char c : b->data) {
+      switch (state) {
+        case Text:
+          if (c == 0x1b) state = Esc;
+          else if (c == '\n' || c >= 0x20) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
+          break;
+        case Esc:
+          state = c == '[' ? Csi : c == ']' ? Osc : Text;
+          break;
+        case Csi:
+          if (c >= 0x40 && c <= 0x7e) state = Text;
+          break;
+        case Osc:
+          if (c == 0x07) state = Text;
+          else if (c == 0x1b) state = OscEsc;
+          break;
+        case OscEsc:
+          state = c == '\\' ? Text : Osc;
+          break;
+      }
+    }
+  }
+  return out;
+}
+
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   if (limit < 1) return std::unexpected(BmError::usage("-n needs a count of at least 1"));
   auto store = store_view::open_store();
@@ -39,10 +74,14 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     if (!recent) return std::unexpected(recent.error());
     const std::string needle = ascii_lower(query);
     for (auto& row : *recent) {
+      // Newest first: once `limit` matches are at least this new, no older
+      // output can make the list.
+      const auto newer = std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id >= row.id; });
+      if (newer >= limit) break;
       if (!row.blob) continue;
       if (std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; })) continue;
       auto blob = blob_file::read(store->dir() / "blobs" / *row.blob);
-      if (!blob) continue;
+      if (!blob || plain_lower(*blob).find(needle) == std::string::npos) continue;
       auto shown = output::render(*blob);
       if (shown.text && ascii_lower(*shown.text).find(needle) != std::string::npos) rows.push_back(std::move(row));
     }
