@@ -270,15 +270,48 @@ std::vector<Event> MarkerParser::feed(std::string_view bytes) {
   while (p < end) {
     switch (state_) {
       case State::Text: {
-        // The hot path: copy everything up to the next ESC in one block.
-        const auto* esc = static_cast<const char*>(std::memchr(p, kEsc, static_cast<std::size_t>(end - p)));
-        if (esc == nullptr) {
-          out.append(p, end);
-          p = end;
-        } else {
-          out.append(p, esc);
-          p = esc + 1;
-          state_ = State::Escape;
+        // The hot path. An ESC that is not followed by "]" and the whole
+        // prefix is output as it stands (see Escape and Prefix below), so
+        // the run of unchanged bytes goes on past it; only a marker, or a
+        // possible one cut off by the end of the input, ends the run.
+        const char* scan = p;
+        for (;;) {
+          const auto* esc = static_cast<const char*>(std::memchr(scan, kEsc, static_cast<std::size_t>(end - scan)));
+          if (esc == nullptr) {
+            out.append(p, end);
+            p = end;
+            break;
+          }
+          const char* after = esc + 1;
+          if (after == end) {
+            out.append(p, esc);
+            p = end;
+            state_ = State::Escape;
+            break;
+          }
+          if (*after != ']') {
+            scan = after;  // "ESC x" passes; a second ESC is looked at afresh
+            continue;
+          }
+          const char* prefix = after + 1;
+          std::size_t matched = 0;
+          while (matched < kPrefix.size() && prefix + matched < end && prefix[matched] == kPrefix[matched]) ++matched;
+          if (matched == kPrefix.size()) {
+            out.append(p, esc);
+            p = prefix + matched;
+            payload_.clear();
+            overflow_ = false;
+            state_ = State::Payload;
+            break;
+          }
+          if (prefix + matched == end) {
+            out.append(p, esc);
+            p = end;
+            state_ = State::Prefix;
+            prefix_pos_ = matched;
+            break;
+          }
+          scan = prefix + matched;  // another sequence: it passes, its first odd byte is looked at afresh
         }
         break;
       }

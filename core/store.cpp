@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/blob.hpp"
+#include "core/capture.hpp"
 #include "core/fd.hpp"
 #include "core/git.hpp"
 #include "core/store/sql.hpp"
@@ -61,8 +63,10 @@ CREATE INDEX IF NOT EXISTS idx_commands_session ON commands (session_id, status,
 CREATE INDEX IF NOT EXISTS idx_commands_ended ON commands (ended_at);
 )sql";
 
-constexpr std::string_view kSchemaV2 =
-    "ALTER TABLE commands ADD COLUMN hook_seq INTEGER;"
+constexpr std::string_view kSchemaV2Column = "ALTER TABLE commands ADD COLUMN hook_seq INTEGER;";
+// Made even when another program added the column without it: lookups by
+// the shell's counter rely on it.
+constexpr std::string_view kSchemaV2Index =
     "CREATE INDEX IF NOT EXISTS idx_commands_hook_seq ON commands (session_id, hook_seq);";
 
 constexpr std::string_view kSchemaV3 = "ALTER TABLE commands ADD COLUMN branch TEXT;";
@@ -81,6 +85,15 @@ std::expected<void, StoreError> chmod_retrying(const fs::path& path, mode_t mode
   return {};
 }
 
+// Runs `ddl` unless table `commands` already has `column` (another program
+// may have added it before the version was raised).
+std::expected<void, StoreError> add_column_once(sqlite3* db, std::string_view column, std::string_view ddl) {
+  auto has = has_column(db, column);
+  if (!has) return std::unexpected(has.error());
+  if (*has) return {};
+  return sql::exec_batch(db, ddl);
+}
+
 // Brings a schema of version 0 (new file), 1 or 2 up to 3 in one immediate
 // transaction. The version is read again under the write lock: another
 // process may have migrated in between.
@@ -95,18 +108,11 @@ std::expected<void, StoreError> migrate(sqlite3* db) {
     if (auto r = sql::exec_batch(db, kSchemaV1); !r) return r;
   }
   if (*v < 2) {
-    auto has = has_column(db, "hook_seq");
-    if (!has) return std::unexpected(has.error());
-    if (!*has) {
-      if (auto r = sql::exec_batch(db, kSchemaV2); !r) return r;
-    }
+    if (auto r = add_column_once(db, "hook_seq", kSchemaV2Column); !r) return r;
+    if (auto r = sql::exec_batch(db, kSchemaV2Index); !r) return r;
   }
   if (*v < 3) {
-    auto has = has_column(db, "branch");
-    if (!has) return std::unexpected(has.error());
-    if (!*has) {
-      if (auto r = sql::exec_batch(db, kSchemaV3); !r) return r;
-    }
+    if (auto r = add_column_once(db, "branch", kSchemaV3); !r) return r;
   }
   // PRAGMA takes no parameters; the value is our own constant.
   if (auto r = sql::exec_batch(db, "PRAGMA user_version = " + std::to_string(kSchemaVersion)); !r) return r;
@@ -345,15 +351,40 @@ std::expected<void, StoreError> Store::finish_encoded(std::int64_t id, const Com
   return updated;
 }
 
+std::expected<void, StoreError> Store::finish_command(std::int64_t id, const capture::CommandRecord& record,
+                                                      FinishFlags flags) {
+  const auto* completed = std::get_if<capture::CommandOutcome::Completed>(&record.outcome.value);
+  const CommandEnd end{
+      .ended_at = record.ended_at,
+      .exit_code = completed ? std::optional(completed->exit) : std::nullopt,
+      .bytes = record.bytes,
+      .omitted = record.omitted,
+      .truncated = record.truncated,
+      .cols = record.cols,
+      .rows = record.rows,
+  };
+  if (record.bytes == 0 || flags.no_output) return finish_encoded(id, end, flags, std::nullopt);
+  auto encoded = blob::Blob::from_record(record).encode();
+  if (!encoded) {
+    auto code = encoded.error() == blob::BlobError::TooLarge ? std::errc::file_too_large : std::errc::io_error;
+    return std::unexpected(io_error(std::make_error_code(code)));
+  }
+  return finish_encoded(id, end, flags, *encoded);
+}
+
 std::expected<void, StoreError> Store::end_session(std::string_view session) {
   sqlite3* db = connection();
   const std::int64_t now = unix_ms(Clock::now());
   auto tx = sql::ImmediateTransaction::begin(db);
   if (!tx) return std::unexpected(tx.error());
-  if (auto r = sql::exec(db, kUnterminateRunning, session, now); !r) return r;
-  if (auto r = sql::exec(db, "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session, now); !r)
-    return r;
+  if (auto r = end_session_rows(session, now); !r) return r;
   return tx->commit();
+}
+
+std::expected<void, StoreError> Store::end_session_rows(std::string_view session, std::int64_t at_ms) {
+  if (auto r = sql::exec(connection(), kUnterminateRunning, session, at_ms); !r) return r;
+  return sql::exec(connection(), "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session,
+                   at_ms);
 }
 
 }  // namespace brumlet_core::store

@@ -31,6 +31,10 @@
 
 struct sqlite3;
 
+namespace brumlet_core::capture {
+struct CommandRecord;
+}
+
 namespace brumlet_core::store {
 
 using Clock = std::chrono::system_clock;
@@ -119,6 +123,12 @@ class Store {
                                                          std::string_view cwd, Clock::time_point started,
                                                          std::optional<std::uint64_t> hook_seq);
 
+  /// Completes row `id` from a finished record and writes its output file
+  /// (unless it has no output bytes or `flags.no_output`). An encoding
+  /// failure is a storage error.
+  std::expected<void, StoreError> finish_command(std::int64_t id, const capture::CommandRecord& record,
+                                                 FinishFlags flags);
+
   /// The row half of finish_command, for a caller holding the encoded output
   /// file (`output`; none or `flags.no_output`: no file). The file is written
   /// under a temporary name, renamed, and removed again if the row update
@@ -150,6 +160,10 @@ class Store {
     void operator()(sqlite3* db) const noexcept;
   };
   Store(std::unique_ptr<sqlite3, Close> db, std::filesystem::path dir);
+  /// Marks the session's running commands unterminated and the session ended
+  /// at `at_ms` (a session already ended keeps its time). The caller holds
+  /// the transaction.
+  std::expected<void, StoreError> end_session_rows(std::string_view session, std::int64_t at_ms);
   friend std::expected<Store, StoreError> open_once(const std::filesystem::path& dir);
 
   std::unique_ptr<sqlite3, Close> db_;

@@ -182,15 +182,7 @@ std::expected<void, StoreError> Store::gc(const RetentionPolicy& policy,
     }
     for (const auto& [session, pid] : open) {
       if (alive(pid)) continue;
-      if (auto r = sql::exec(db,
-                             "UPDATE commands SET status = 'unterminated', ended_at = ?2 "
-                             "WHERE session_id = ?1 AND status = 'running'",
-                             session, now);
-          !r)
-        return r;
-      if (auto r = sql::exec(db, "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session, now);
-          !r)
-        return r;
+      if (auto r = end_session_rows(session, now); !r) return r;
     }
 
     auto chosen = retention::over_retention(db, policy, now);

@@ -1,5 +1,5 @@
-// Shared by the store's tests: a private temporary directory, a second raw
-// SQLite connection to play another process, and small file helpers.
+// Shared by the store's tests: a second raw SQLite connection to play
+// another process, and small file helpers.
 #pragma once
 
 #include <fcntl.h>
@@ -16,29 +16,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_dir.hpp"
+
 namespace brumlet_test {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "brumlet-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& rel) const { return path_ / rel; }
-
- private:
-  fs::path path_;
-};
 
 /// A raw connection to a database file, as another process would hold it.
 class RawDb {
@@ -62,18 +44,8 @@ class RawDb {
   }
   /// The first column of the first row as text ("NULL" for NULL, "" for no row).
   std::string one(const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
-      return {};
-    }
-    std::string out;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* text = sqlite3_column_text(stmt, 0);
-      out = text ? reinterpret_cast<const char*>(text) : "NULL";
-    }
-    sqlite3_finalize(stmt);
-    return out;
+    std::string all = rows(sql);
+    return all.substr(0, all.find_first_of("|\n"));
   }
   /// Every row's columns joined by "|", rows joined by "\n".
   std::string rows(const std::string& sql) {
@@ -83,8 +55,8 @@ class RawDb {
       return {};
     }
     std::string out;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      if (!out.empty()) out += '\n';
+    for (bool first = true; sqlite3_step(stmt) == SQLITE_ROW; first = false) {
+      if (!first) out += '\n';
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
         if (i) out += '|';
         const auto* text = sqlite3_column_text(stmt, i);
@@ -110,10 +82,6 @@ inline std::string read_file(const fs::path& p) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-inline void write_file(const fs::path& p, const std::string& content) {
-  std::ofstream(p, std::ios::binary) << content;
 }
 
 /// Sets a file's modification time to exactly `t` (symlinks not followed).

@@ -1,5 +1,8 @@
 #include "core/store.hpp"
 
+#include "core/blob.hpp"
+#include "core/capture.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -100,7 +103,8 @@ TEST(StoreOpen, MigratesOlderSchemasKeepingRows) {
   };
   const Case cases[] = {
       {"v1", std::string(kV1) + "PRAGMA user_version = 1;"},
-      {"v1 with hook_seq from another program", std::string(kV1) + kAddHookSeq + "PRAGMA user_version = 1;"},
+      {"v1 with hook_seq (no index) from another program",
+       std::string(kV1) + "ALTER TABLE commands ADD COLUMN hook_seq INTEGER; PRAGMA user_version = 1;"},
       {"v2", std::string(kV1) + kAddHookSeq + "PRAGMA user_version = 2;"},
   };
   for (const auto& c : cases) {
@@ -328,6 +332,66 @@ TEST(StoreWrites, FinishStoresTheOutcomeAndWritesTheOutputFileOnlyWhenKept) {
     }
     // Nothing but the final file: no temporary name left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "blobs"), {}), (c.output && !c.flags.no_output) ? 1 : 0);
+  }
+}
+
+TEST(StoreWrites, FinishCommandStoresTheRecordAndItsBlob) {
+  using capture::CommandOutcome;
+  capture::CommandRecord record{
+      .seq = 4,
+      .cmd = "make",
+      .cwd = "/src",
+      .resizes = {{.offset = 2, .cols = 100, .rows = 30}},
+      .head = "hello",
+      .tail = "world",
+      .omitted = 7,
+      .bytes = 17,
+      .outcome = CommandOutcome{CommandOutcome::Completed{3}},
+      .started_at = at_ms(1000),
+      .ended_at = at_ms(2500),
+      .cols = 80,
+      .rows = 24,
+      .truncated = true,
+  };
+  struct Case {
+    const char* name;
+    CommandOutcome outcome;
+    std::uint64_t bytes;
+    FinishFlags flags;
+    std::string row;  // status|exit_code|bytes|blob
+    bool file;
+  };
+  const Case cases[] = {
+      {"completed", CommandOutcome{CommandOutcome::Completed{3}}, 17, {}, "completed|3|17|{id}.bmb", true},
+      {"cut off", CommandOutcome{CommandOutcome::Unterminated{}}, 17, {}, "unterminated|NULL|17|{id}.bmb", true},
+      {"no output wanted", CommandOutcome{CommandOutcome::Completed{0}}, 17, {.no_output = true},
+       "completed|0|17|NULL", false},
+      {"no output bytes", CommandOutcome{CommandOutcome::Completed{0}}, 0, {}, "completed|0|0|NULL", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    Store store = open_with_session(tmp.path());
+    auto id = store.insert_running(kSession, record.cmd, record.cwd, record.started_at, record.seq);
+    ASSERT_TRUE(id);
+    record.outcome = c.outcome;
+    record.bytes = c.bytes;
+    ASSERT_TRUE(store.finish_command(*id, record, c.flags));
+
+    std::string expected = c.row;
+    if (auto at = expected.find("{id}"); at != std::string::npos) expected.replace(at, 4, std::to_string(*id));
+    RawDb db(tmp / "db.sqlite");
+    EXPECT_EQ(db.rows("SELECT status, exit_code, bytes, blob FROM commands"), expected);
+    EXPECT_EQ(db.rows("SELECT ended_at, omitted, truncated, cols, rows FROM commands"), "2500|7|1|80|24");
+    const fs::path file = tmp / "blobs" / (std::to_string(*id) + ".bmb");
+    ASSERT_EQ(fs::exists(file), c.file);
+    if (c.file) {
+      const std::string bytes = read_file(file);
+      EXPECT_EQ(db.one("SELECT blob_bytes FROM commands"), std::to_string(bytes.size()));
+      auto decoded = blob::Blob::decode(bytes);
+      ASSERT_TRUE(decoded);
+      EXPECT_EQ(*decoded, blob::Blob::from_record(record));
+    }
   }
 }
 
