@@ -74,7 +74,10 @@ class StoreSinkTest : public ::testing::Test {
   std::unique_ptr<StoreSink> make_sink() {
     auto store = brumlet_core::store::Store::open(dir_);
     EXPECT_TRUE(store) << store.error().text();
-    EXPECT_TRUE(store->start_session({.id = kSession, .pid = static_cast<std::uint32_t>(::getpid())}));
+    EXPECT_TRUE(store->start_session({.id = kSession,
+                                          .pid = static_cast<std::uint32_t>(::getpid()),
+                                          .tty = std::nullopt,
+                                          .terminal = std::nullopt}));
     sqlite3_busy_timeout(store->connection(), 0);
     return std::make_unique<StoreSink>(std::move(*store), kSession, brumlet_core::config::Config{},
                                        dir_ / "debug.log");
@@ -159,7 +162,9 @@ TEST_F(StoreSinkTest, WhatEachKindOfCommandLeavesInTheStore) {
     EXPECT_EQ(r[i].cmd, expected[i].first);
     EXPECT_EQ(r[i].status, "completed");
     EXPECT_EQ(r[i].blob.has_value(), expected[i].second) << r[i].cmd;
-    if (r[i].blob) EXPECT_TRUE(fs::exists(dir_ / "blobs" / *r[i].blob));
+    if (r[i].blob) {
+      EXPECT_TRUE(fs::exists(dir_ / "blobs" / *r[i].blob));
+    }
   }
   EXPECT_EQ(r[5].bytes, 6) << "the counts stay when the output goes";
   EXPECT_EQ(fs::directory_iterator(dir_ / "blobs") == fs::directory_iterator(), false);
