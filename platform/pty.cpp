@@ -121,7 +121,8 @@ std::expected<Child, std::error_code> spawn(const UniqueFd& slave, const Command
   UniqueFd report_read(report[0]), report_write(report[1]);
 
   // Everything the child needs is laid out before fork: it may not allocate.
-  std::vector<char*> argv = c_strings(command.argv.empty() ? std::vector<std::string>{command.path} : command.argv);
+  const std::vector<std::string> default_argv{command.path};
+  std::vector<char*> argv = c_strings(command.argv.empty() ? default_argv : command.argv);
   std::vector<char*> envp = c_strings(command.env);
   const char* cwd = command.cwd ? command.cwd->c_str() : nullptr;
 
