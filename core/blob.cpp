@@ -1,0 +1,248 @@
+#include "core/blob.hpp"
+
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+
+// g++ 12 warns that the string of a Bytes event "may be used uninitialized"
+// when events of another kind are moved into the vector: a false positive of
+// its flow analysis through std::variant moves.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace brumlet_core::blob {
+namespace {
+
+enum Tag : std::uint8_t { kTagBytes = 0, kTagResize = 1, kTagGap = 2 };
+
+constexpr std::size_t kHeaderSize = 8;
+constexpr std::string_view kZstdMagic = "\x28\xb5\x2f\xfd";
+
+template <class T>
+void put_le(std::string& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xff));
+}
+
+// Takes little-endian fields off the front of the data; every take says
+// whether there were enough bytes.
+class Reader {
+ public:
+  explicit Reader(std::string_view data) : rest_(data) {}
+
+  bool empty() const { return rest_.empty(); }
+
+  template <class T>
+  bool take(T& value) {
+    if (rest_.size() < sizeof(T)) return false;
+    value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<unsigned char>(rest_[i])) << (8 * i);
+    rest_.remove_prefix(sizeof(T));
+    return true;
+  }
+
+  bool take_bytes(std::size_t n, std::string& out) {
+    if (rest_.size() < n) return false;
+    out.assign(rest_.substr(0, n));
+    rest_.remove_prefix(n);
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+struct DCtxDeleter {
+  void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
+};
+
+// A window larger than the largest output we accept is never needed; refusing
+// it keeps a forged header from making the decoder allocate gigabytes.
+int window_log_for(std::size_t max_size) {
+  int log = 10;  // zstd's smallest window
+  while (log < 30 && (std::size_t{1} << log) < max_size) ++log;
+  return log;
+}
+
+// Exactly one zstd frame, nothing after it, at most `max_size` bytes out.
+std::expected<std::string, BlobError> decompress(std::string_view file, std::size_t max_size) {
+  if (file.size() < kZstdMagic.size()) {
+    return std::unexpected(kZstdMagic.starts_with(file) ? BlobError::Truncated : BlobError::NotABlob);
+  }
+  if (!file.starts_with(kZstdMagic)) return std::unexpected(BlobError::NotABlob);
+
+  // The declared size only sizes the buffer; a header too short to tell is
+  // left to the decoder, which then reports the file as cut short.
+  const unsigned long long declared = ZSTD_getFrameContentSize(file.data(), file.size());
+  const bool known = declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR;
+  if (known && declared > max_size) return std::unexpected(BlobError::TooLarge);
+
+  std::unique_ptr<ZSTD_DCtx, DCtxDeleter> ctx(ZSTD_createDCtx());
+  if (!ctx) return std::unexpected(BlobError::Damaged);
+  ZSTD_DCtx_setParameter(ctx.get(), ZSTD_d_windowLogMax, window_log_for(max_size));
+
+  // The buffer may grow to one byte past the bound, so exceeding it shows.
+  const std::size_t hard_cap = max_size + 1;
+  std::string out;
+  out.resize(known ? std::max<std::size_t>(declared, 1) : std::min<std::size_t>(hard_cap, 64 * 1024));
+  std::size_t produced = 0;
+  ZSTD_inBuffer in{file.data(), file.size(), 0};
+  for (;;) {
+    if (produced == out.size()) {
+      if (out.size() >= hard_cap) return std::unexpected(BlobError::TooLarge);
+      out.resize(std::min(hard_cap, out.size() * 2));
+    }
+    ZSTD_outBuffer buffer{out.data() + produced, out.size() - produced, 0};
+    const std::size_t result = ZSTD_decompressStream(ctx.get(), &buffer, &in);
+    produced += buffer.pos;
+    if (ZSTD_isError(result)) {
+      return std::unexpected(ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge
+                                 ? BlobError::TooLarge
+                                 : BlobError::Damaged);
+    }
+    if (produced > max_size) return std::unexpected(BlobError::TooLarge);
+    if (result == 0) {
+      if (in.pos != in.size) return std::unexpected(BlobError::Damaged);  // data after the frame
+      break;
+    }
+    // The frame is not finished, all input is used and there was room for
+    // more output: the file stops early.
+    if (in.pos == in.size && buffer.pos < buffer.size) return std::unexpected(BlobError::Truncated);
+  }
+  out.resize(produced);
+  return out;
+}
+
+std::expected<Blob, BlobError> parse(std::string_view raw) {
+  if (!raw.starts_with(kMagic)) return std::unexpected(BlobError::NotABlob);
+  Reader reader(raw.substr(kMagic.size()));
+  Blob blob;
+  if (!reader.take(blob.cols) || !reader.take(blob.rows)) return std::unexpected(BlobError::Damaged);
+  while (!reader.empty()) {
+    std::uint8_t tag = 0;
+    reader.take(tag);
+    switch (tag) {
+      case kTagBytes: {
+        std::uint32_t length = 0;
+        BlobEvent::Bytes bytes;
+        if (!reader.take(length) || !reader.take_bytes(length, bytes.data)) return std::unexpected(BlobError::Damaged);
+        blob.events.push_back({std::move(bytes)});
+        break;
+      }
+      case kTagResize: {
+        BlobEvent::Resize resize;
+        if (!reader.take(resize.cols) || !reader.take(resize.rows)) return std::unexpected(BlobError::Damaged);
+        blob.events.push_back({resize});
+        break;
+      }
+      case kTagGap: {
+        BlobEvent::Gap gap;
+        if (!reader.take(gap.count)) return std::unexpected(BlobError::Damaged);
+        blob.events.push_back({gap});
+        break;
+      }
+      default:
+        return std::unexpected(BlobError::Damaged);
+    }
+  }
+  return blob;
+}
+
+}  // namespace
+
+std::string_view message(BlobError error) {
+  switch (error) {
+    case BlobError::Compress: return "could not compress the output";
+    case BlobError::TooLarge: return "the output is too large";
+    case BlobError::NotABlob: return "not an output file";
+    case BlobError::Truncated: return "the output file is cut short";
+    case BlobError::Damaged: return "the output file is damaged";
+  }
+  return "the output file is damaged";
+}
+
+void emit_bytes(std::vector<BlobEvent>& events, std::string_view stretch, std::uint64_t base,
+                std::span<const capture::ResizeMark> marks, std::size_t& next_mark) {
+  std::uint64_t index = 0;
+  const std::uint64_t end = base + stretch.size();
+  while (next_mark < marks.size() && marks[next_mark].offset <= end) {
+    const capture::ResizeMark& mark = marks[next_mark++];
+    const std::uint64_t cut = std::max(index, mark.offset < base ? 0 : mark.offset - base);
+    if (cut > index) events.push_back({BlobEvent::Bytes{std::string(stretch.substr(index, cut - index))}});
+    events.push_back({BlobEvent::Resize{mark.cols, mark.rows}});
+    index = cut;
+  }
+  if (index < stretch.size()) events.push_back({BlobEvent::Bytes{std::string(stretch.substr(index))}});
+}
+
+Blob Blob::from_record(const capture::CommandRecord& record) {
+  Blob blob{.events = {}, .cols = record.cols, .rows = record.rows};
+  const std::span<const capture::ResizeMark> marks = record.resizes;
+  std::size_t next = 0;
+
+  emit_bytes(blob.events, record.head, 0, marks, next);
+  const std::uint64_t tail_start = record.head.size() + record.omitted;
+  if (record.omitted != 0) {
+    blob.events.push_back({BlobEvent::Gap{record.omitted}});
+    // Changes inside the gap cannot be placed; the last one is what holds
+    // when the tail begins.
+    std::optional<capture::ResizeMark> last;
+    while (next < marks.size() && marks[next].offset < tail_start) last = marks[next++];
+    if (last) blob.events.push_back({BlobEvent::Resize{last->cols, last->rows}});
+  }
+  emit_bytes(blob.events, record.tail, tail_start, marks, next);
+  for (; next < marks.size(); ++next) blob.events.push_back({BlobEvent::Resize{marks[next].cols, marks[next].rows}});
+  return blob;
+}
+
+std::expected<std::string, BlobError> Blob::encode() const {
+  std::size_t size = kHeaderSize;
+  for (const BlobEvent& event : events) {
+    if (const auto* bytes = std::get_if<BlobEvent::Bytes>(&event.value)) {
+      if (bytes->data.size() > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(BlobError::TooLarge);
+      size += 5 + bytes->data.size();
+    } else {
+      size += std::holds_alternative<BlobEvent::Resize>(event.value) ? 5 : 9;
+    }
+  }
+
+  std::string raw;
+  raw.reserve(size);
+  raw.append(kMagic);
+  put_le(raw, cols);
+  put_le(raw, rows);
+  for (const BlobEvent& event : events) {
+    if (const auto* bytes = std::get_if<BlobEvent::Bytes>(&event.value)) {
+      raw.push_back(static_cast<char>(kTagBytes));
+      put_le(raw, static_cast<std::uint32_t>(bytes->data.size()));
+      raw.append(bytes->data);
+    } else if (const auto* resize = std::get_if<BlobEvent::Resize>(&event.value)) {
+      raw.push_back(static_cast<char>(kTagResize));
+      put_le(raw, resize->cols);
+      put_le(raw, resize->rows);
+    } else {
+      raw.push_back(static_cast<char>(kTagGap));
+      put_le(raw, std::get<BlobEvent::Gap>(event.value).count);
+    }
+  }
+
+  std::string compressed;
+  bool failed = false;
+  compressed.resize_and_overwrite(ZSTD_compressBound(raw.size()), [&](char* out, std::size_t capacity) {
+    const std::size_t written = ZSTD_compress(out, capacity, raw.data(), raw.size(), kCompressionLevel);
+    failed = ZSTD_isError(written);
+    return failed ? 0 : written;
+  });
+  if (failed) return std::unexpected(BlobError::Compress);
+  return compressed;
+}
+
+std::expected<Blob, BlobError> Blob::decode(std::string_view file, std::size_t max_size) {
+  auto raw = decompress(file, max_size);
+  if (!raw) return std::unexpected(raw.error());
+  return parse(*raw);
+}
+
+}  // namespace brumlet_core::blob

@@ -1,0 +1,100 @@
+// Output blobs: the kept output of one command as a replayable list of
+// events, stored as `blobs/<row id>.bmb` and sent as the payload of a live
+// snapshot. Pure values and functions; safe on any thread.
+//
+// File format, all integers little-endian, the whole compressed as a single
+// zstd frame at level 3:
+//
+//   offset 0  4 bytes   magic "BMB1"
+//          4  u16       cols  (window size when the command started)
+//          6  u16       rows
+//          8  events, one after another up to the end of the data:
+//             tag 0  Bytes   u32 length n, then n output bytes
+//             tag 1  Resize  u16 cols, u16 rows
+//             tag 2  Gap     u64 count of output bytes left out here
+//
+// There is no event count and no end mark. The decoder is strict: every
+// length is checked against the data, the decompressed size is bounded, and
+// a truncated or damaged file is an error value, never a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/capture.hpp"
+
+namespace brumlet_core::blob {
+
+inline constexpr std::string_view kMagic = "BMB1";
+inline constexpr int kCompressionLevel = 3;
+
+/// Decoding gives up beyond this many decompressed bytes. A record holds at
+/// most the recorder's 5 MiB of output plus a few bytes per event.
+inline constexpr std::size_t kMaxDecodedSize = std::size_t{64} << 20;
+
+enum class BlobError {
+  Compress,   // the compressor failed
+  TooLarge,   // beyond the decoder's bound, or a run too long for its 32-bit length
+  NotABlob,   // neither a zstd frame nor "BMB1" inside
+  Truncated,  // the file ends inside the compressed frame
+  Damaged,    // the frame or the events inside it do not hold together
+};
+
+/// The fixed text of an error.
+std::string_view message(BlobError error);
+
+struct BlobEvent {
+  /// A run of output bytes (never empty when made from a record).
+  struct Bytes {
+    std::string data;
+    bool operator==(const Bytes&) const = default;
+  };
+  /// The window changed to this size at this point of the stream.
+  struct Resize {
+    std::uint16_t cols = 0;
+    std::uint16_t rows = 0;
+    bool operator==(const Resize&) const = default;
+  };
+  /// Output bytes left out at this point (between the head and the tail).
+  struct Gap {
+    std::uint64_t count = 0;
+    bool operator==(const Gap&) const = default;
+  };
+
+  std::variant<Bytes, Resize, Gap> value;
+  bool operator==(const BlobEvent&) const = default;
+};
+
+/// Appends one stretch of output that starts at stream position `base`,
+/// cut at every resize mark from `marks[next_mark]` on whose offset lies at or
+/// before the stretch's end; those marks are consumed (`next_mark` advances).
+/// A mark exactly at the end comes after the stretch's last byte.
+void emit_bytes(std::vector<BlobEvent>& events, std::string_view stretch, std::uint64_t base,
+                std::span<const capture::ResizeMark> marks, std::size_t& next_mark);
+
+struct Blob {
+  std::vector<BlobEvent> events;
+  std::uint16_t cols = 0;
+  std::uint16_t rows = 0;
+
+  /// Head, the gap (with one resize standing for every change inside it),
+  /// tail, and any marks left over. Cannot fail.
+  static Blob from_record(const capture::CommandRecord& record);
+
+  /// The compressed file bytes.
+  std::expected<std::string, BlobError> encode() const;
+
+  /// Reads file bytes back; gives up with TooLarge beyond `max_size`
+  /// decompressed bytes.
+  static std::expected<Blob, BlobError> decode(std::string_view file, std::size_t max_size = kMaxDecodedSize);
+
+  bool operator==(const Blob&) const = default;
+};
+
+}  // namespace brumlet_core::blob

@@ -1,0 +1,657 @@
+# Brumlet bash hook: prints a start marker before each typed command line and
+# an end marker at the next prompt, so the wrapper can cut the output into
+# commands. bash has no pre-execution hook, so the start of a line is found from
+# the DEBUG trap (chained after any trap the user has), from PS0 on bash 4.4 and
+# later, or from bash-preexec's hook arrays when that library drives the trap.
+#
+# Rules this file keeps:
+# - It must parse on bash 3.2: syntax of newer versions stays inside quoted
+#   strings that are only evaluated on those versions.
+# - Every entry point from the shell runs through _brumlet_safe, so `$?` is
+#   what the user's command left and `set -u` never trips on our variables.
+# - Every field is printed as a printf argument, never as a format; alias
+#   values and history text are compared and copied, never evaluated.
+# - Nothing is exported but BRUMLET_CMD_SEQ and BRUMLET_SAVED_KEY_ACTIVE.
+
+if [ -n "${BRUMLET_NONCE:-}" ]; then
+
+_brumlet_load_nounset=
+case $- in *u*) _brumlet_load_nounset=1; set +u ;; esac
+
+_brumlet_nonce=$BRUMLET_NONCE
+# READLINE_* can come stale from a parent bash; left set they would make the
+# trap think a bound key is running and skip every command.
+unset BRUMLET_NONCE BRUMLET_LOGIN READLINE_LINE READLINE_POINT READLINE_MARK
+
+if [ -n "${BRUMLET_REEXEC:-}" ]; then
+  # The shell that exec'd us was running a command: close it.
+  printf '\033]7717;bm;%s;end;0\007' "$_brumlet_nonce"
+fi
+unset BRUMLET_REEXEC
+
+_brumlet_running=0
+_brumlet_seq=0
+_brumlet_remote=${BRUMLET_REMOTE:-}
+_brumlet_bm=${_brumlet_bm:-}
+_brumlet_at_prompt=0
+_brumlet_hist_num=
+_brumlet_hist_text=
+_brumlet_prompt_hist_num=
+_brumlet_prompt_hist_text=
+_brumlet_prompt_seen=
+_brumlet_pc_outer=
+_brumlet_pc_folded=()
+_brumlet_bp_mode=
+_brumlet_debug_ok=
+_brumlet_ps0_ok=
+_brumlet_ps0_sub=
+_brumlet_nofork=
+_brumlet_status=0
+_brumlet_trap_new=
+_brumlet_f=
+_brumlet_m=
+_brumlet_l=
+_brumlet_u=
+if [ "${BASH_VERSINFO[0]}" -gt 5 ] || { [ "${BASH_VERSINFO[0]}" -eq 5 ] && [ "${BASH_VERSINFO[1]}" -ge 3 ]; }; then
+  _brumlet_nofork=1
+fi
+_brumlet_v44=
+if [ "${BASH_VERSINFO[0]}" -gt 4 ] || { [ "${BASH_VERSINFO[0]}" -eq 4 ] && [ "${BASH_VERSINFO[1]}" -ge 4 ]; }; then
+  _brumlet_v44=1
+fi
+
+# The last element of PROMPT_COMMAND's first entry. It starts with a newline so
+# that folding can find where it begins.
+_brumlet_pc_tail='
+if [ -z "${_brumlet_debug_ok-}" ]; then _brumlet_safe _brumlet_first_prompt "$(trap -p DEBUG)"; if [ -n "${_brumlet_trap_new-}" ]; then trap -- "$_brumlet_trap_new" DEBUG; fi; fi; _brumlet_safe _brumlet_fold_pc; _brumlet_safe _brumlet_ready'
+
+_brumlet_setstatus() { return "$1"; }
+
+# Runs "$@" with `$?` as it was and `set -u` off, restores `set -u` and
+# returns the command's status.
+_brumlet_safe() {
+  local _brumlet_ss=$? _brumlet_su=
+  case $- in *u*) _brumlet_su=1; set +u ;; esac
+  _brumlet_setstatus "$_brumlet_ss"
+  "$@"
+  _brumlet_ss=$?
+  if [ -n "$_brumlet_su" ]; then set -u; fi
+  return "$_brumlet_ss"
+}
+
+# Sets _brumlet_f to the marker form of $1: "~" and the escaped text, or the
+# Base64 of the raw text when a control character would survive escaping.
+_brumlet_field() {
+  local t=$1 e bs='\' 
+  e=${t//"$bs"/"$bs$bs"}
+  e=${e//;/"${bs}x3b"}
+  e=${e//$'\a'/"${bs}x07"}
+  e=${e//$'\033'/"${bs}x1b"}
+  e=${e//$'\n'/"${bs}x0a"}
+  e=${e//$'\r'/"${bs}x0d"}
+  e=${e//$'\t'/"${bs}x09"}
+  case $e in
+    *[[:cntrl:]]*) _brumlet_f=$(printf '%s' "$t" | base64 | tr -d '\n') ;;
+    *) _brumlet_f="~$e" ;;
+  esac
+}
+
+_brumlet_dir_field() {
+  if [ -n "$_brumlet_remote" ]; then _brumlet_field "$_brumlet_remote:$PWD"; else _brumlet_field "$PWD"; fi
+}
+
+# Sets _brumlet_m to the start marker for text $1 with number $2.
+_brumlet_start_marker() {
+  local t=$1 c
+  if [ "${#t}" -gt 8192 ]; then t="${t:0:8192}…"; fi
+  _brumlet_field "$t"
+  c=$_brumlet_f
+  _brumlet_dir_field
+  if [ -n "$_brumlet_remote" ]; then
+    printf -v _brumlet_m '\033]7717;bm;%s;start;%s;%s\007' "$_brumlet_nonce" "$c" "$_brumlet_f"
+  else
+    printf -v _brumlet_m '\033]7717;bm;%s;start;%s;%s;%s\007' "$_brumlet_nonce" "$c" "$_brumlet_f" "$2"
+  fi
+}
+
+_brumlet_count() {
+  _brumlet_running=1
+  _brumlet_seq=$((_brumlet_seq + 1))
+  export BRUMLET_CMD_SEQ=$_brumlet_seq
+}
+
+# Counts a line and prints its start marker.
+_brumlet_begin() {
+  _brumlet_count
+  _brumlet_start_marker "$1" "$_brumlet_seq"
+  printf '%s' "$_brumlet_m"
+}
+
+_brumlet_end() {
+  _brumlet_running=0
+  _brumlet_dir_field
+  printf '\033]7717;bm;%s;end;%s;%s\007' "$_brumlet_nonce" "$1" "$_brumlet_f"
+}
+
+# Reads the last history entry into _brumlet_hist_num and _brumlet_hist_text.
+# The text keeps a leading blank the user typed: it marks a private command.
+if [ -n "$_brumlet_nofork" ]; then
+  eval '_brumlet_hist_line() { _brumlet_l=${ HISTTIMEFORMAT= builtin history 1 2>/dev/null; }; }'
+else
+  _brumlet_hist_line() { _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null); }
+fi
+_brumlet_read_hist() {
+  local l n
+  _brumlet_hist_line
+  l=$_brumlet_l
+  l=${l#"${l%%[![:space:]]*}"}
+  n=${l%%[!0123456789]*}
+  if [ -z "$n" ]; then
+    _brumlet_hist_num=
+    _brumlet_hist_text=
+    return
+  fi
+  l=${l#"$n"}
+  l=${l#?}
+  _brumlet_hist_num=$n
+  _brumlet_hist_text=${l# }
+}
+
+_brumlet_hist_grew() {
+  _brumlet_read_hist
+  [ -n "$_brumlet_hist_num" ] || return 1
+  [ "$_brumlet_hist_num" != "$_brumlet_prompt_hist_num" ] || [ "$_brumlet_hist_text" != "$_brumlet_prompt_hist_text" ]
+}
+
+_brumlet_is_subshell_line() {
+  local t=${1#"${1%%[![:space:]]*}"}
+  case $t in
+    '(('*) return 1 ;;
+    '('*) return 0 ;;
+  esac
+  return 1
+}
+
+_brumlet_trim() {
+  local t=$1
+  t=${t#"${t%%[![:space:]]*}"}
+  _brumlet_u=${t%"${t##*[![:space:]]}"}
+}
+
+# Trims ";" and white space at both ends.
+_brumlet_trim_pc() {
+  local t=$1
+  t=${t#"${t%%[![:space:];]*}"}
+  _brumlet_u=${t%"${t##*[![:space:];]}"}
+}
+
+_brumlet_ps0_live() {
+  [ -n "$_brumlet_ps0_sub" ] || return 1
+  case ${PS0-} in *_brumlet_ps0_sub*) ;; *) return 1 ;; esac
+  shopt -q promptvars
+}
+
+_brumlet_bp_loaded() { [ -n "${bash_preexec_imported-}${__bp_imported-}" ]; }
+
+_brumlet_bp_owns() {
+  _brumlet_bp_loaded && [ "${__bp_hook_preexec_proc-}" != __bp_hook_preexec_into_ps0 ]
+}
+
+_brumlet_bp_preexec() { _brumlet_safe _brumlet_bp_start; }
+_brumlet_bp_precmd() { _brumlet_safe _brumlet_bp_end; }
+
+_brumlet_use_bp() {
+  [ -n "$_brumlet_bp_mode" ] && return 0
+  _brumlet_bp_mode=1
+  preexec_functions+=(_brumlet_bp_preexec)
+  precmd_functions+=(_brumlet_bp_precmd)
+}
+
+_brumlet_bp_start() {
+  [ "${BASH_SUBSHELL:-0}" -gt 0 ] && return 0
+  case $BASH_COMMAND in _brumlet_saved_*) return 0 ;; esac
+  _brumlet_preexec "$BASH_COMMAND"
+}
+
+_brumlet_bp_end() {
+  _brumlet_precmd
+  local s=$?
+  _brumlet_read_hist
+  _brumlet_prompt_hist_num=$_brumlet_hist_num
+  _brumlet_prompt_hist_text=$_brumlet_hist_text
+  _brumlet_consider_ps0
+  return "$s"
+}
+
+# Sets _brumlet_trap_new to the DEBUG trap to install, given what
+# `trap -p DEBUG` printed at top level (a function does not see the trap), or
+# to empty when ours is there already. An earlier trap keeps running first.
+_brumlet_trap_text() {
+  local t=$1 q="'"
+  _brumlet_trap_new=
+  case $t in *_brumlet_debug*) return 0 ;; esac
+  if [ -z "$t" ]; then
+    _brumlet_trap_new='_brumlet_safe _brumlet_debug'
+    return 0
+  fi
+  t=${t#"trap -- $q"}
+  t=${t%"$q DEBUG"}
+  t=${t//"$q\\$q$q"/$q}
+  _brumlet_trap_new="$t
+_brumlet_safe _brumlet_debug"
+}
+
+# The tail's first act. `trap` itself is run by the tail at top level: a trap
+# set inside a function would be undone when the function returns.
+_brumlet_first_prompt() {
+  _brumlet_trap_new=
+  [ -n "$_brumlet_debug_ok" ] && return 0
+  if _brumlet_bp_owns; then
+    _brumlet_use_bp
+    _brumlet_debug_ok=1
+  elif [ "${#FUNCNAME[@]}" -le 2 ]; then
+    _brumlet_trap_text "$1"
+    _brumlet_debug_ok=1
+  fi
+  return 0
+}
+
+_brumlet_first_word() {
+  local t=${1#"${1%%[![:space:]]*}"}
+  _brumlet_u=${t%%[[:space:];]*}
+}
+
+# Whether a name is among the functions running now.
+_brumlet_fn_running() {
+  local f
+  for f in "${FUNCNAME[@]}"; do
+    [ "$f" = "$1" ] && return 0
+  done
+  return 1
+}
+
+_brumlet_debug() {
+  [ -n "$_brumlet_bp_mode" ] && return 0
+  [ -n "${READLINE_POINT+x}" ] && return 0
+  [ "$_brumlet_at_prompt" = 1 ] || return 0
+  local cmd=$BASH_COMMAND n=${#FUNCNAME[@]} i word p
+  if [ "$n" -gt 2 ]; then
+    [ "${FUNCNAME[n - 1]}" = "$_brumlet_pc_outer" ] && return 0
+    for ((i = 2; i < n; i++)); do
+      case ${FUNCNAME[i]} in _brumlet_* | __bp_*) return 0 ;; esac
+    done
+  fi
+  case $cmd in
+    _brumlet_* | __bp_* | *__bp_install* | __vsc_*) return 0 ;;
+  esac
+  if [ "${BASH_SUBSHELL:-0}" -gt 0 ]; then
+    [ -n "$_brumlet_remote" ] && return 0
+    _brumlet_ps0_live && return 0
+    _brumlet_hist_grew || return 0
+    _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
+    _brumlet_at_prompt=0
+    _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
+    { printf '%s' "$_brumlet_m" >/dev/tty; } 2>/dev/null
+    return 0
+  fi
+  _brumlet_first_word "$cmd"
+  word=$_brumlet_u
+  [ -n "$word" ] && [ "$word" = "$_brumlet_pc_outer" ] && return 0
+  for p in "${PROMPT_COMMAND[@]:1}" "${_brumlet_pc_folded[@]}"; do
+    _brumlet_first_word "$p"
+    [ -n "$_brumlet_u" ] || continue
+    [ "$word" = "$_brumlet_u" ] && return 0
+    _brumlet_fn_running "$_brumlet_u" && return 0
+  done
+  _brumlet_pc_folded=()
+  _brumlet_at_prompt=0
+  _brumlet_preexec "$cmd"
+  return 0
+}
+
+_brumlet_preexec() {
+  if _brumlet_hist_grew; then
+    _brumlet_begin "$_brumlet_hist_text"
+  else
+    _brumlet_unlisted "$1"
+    _brumlet_begin "$_brumlet_u"
+  fi
+}
+
+# Each alias as one "name<TAB>value" line, for _brumlet_unalias.
+if [ "${BASH_VERSINFO[0]}" -ge 4 ]; then
+  _brumlet_alias_list() {
+    local name
+    for name in "${!BASH_ALIASES[@]}"; do
+      printf '%s\t%s\n' "$name" "${BASH_ALIASES[$name]}"
+    done
+  }
+else
+  # bash 3.2: parse `alias -p`: alias NAME='VALUE', quotes written as '\''.
+  _brumlet_alias_list() {
+    local line name value q="'"
+    while IFS= read -r line; do
+      line=${line#alias }
+      name=${line%%=*}
+      value=${line#*=}
+      value=${value#"$q"}
+      value=${value%"$q"}
+      value=${value//"$q\\$q$q"/$q}
+      printf '%s\t%s\n' "$name" "$value"
+    done <<EOF
+$(alias -p)
+EOF
+  }
+fi
+
+# Puts alias names back in place of their values, so `ll` is recorded as typed
+# rather than as what it stands for. Values are only compared, never run.
+_brumlet_unalias() {
+  local text=$1 round line name value best_name best_value
+  local list
+  list=$(_brumlet_alias_list)
+  for round in 1 2 3 4; do
+    best_name=
+    best_value=
+    while IFS= read -r line; do
+      [ -n "$line" ] || continue
+      name=${line%%"	"*}
+      value=${line#*"	"}
+      [ -n "$value" ] || continue
+      if [ "$text" = "$value" ] || [[ $text == "$value"[[:blank:]]* ]]; then
+        if [ "${#value}" -gt "${#best_value}" ]; then
+          best_name=$name
+          best_value=$value
+        fi
+      fi
+    done <<EOF
+$list
+EOF
+    [ -n "$best_name" ] || break
+    line=$best_name${text:${#best_value}}
+    [ "$line" = "$text" ] && break
+    text=$line
+  done
+  _brumlet_u=$text
+}
+
+# What was typed, for a line that history left out; sets _brumlet_u. A line
+# left out for a leading blank comes back with it, so it stays private.
+_brumlet_unlisted() {
+  local cmd=$1 spaced= dups= prev= pat pats p_trim c_trim bs='\'
+  case :$SHELLOPTS: in *:history:*) ;; *) _brumlet_u=$cmd; return ;; esac
+  if [ "${HISTSIZE-x}" = 0 ]; then _brumlet_u=$cmd; return; fi
+  _brumlet_unalias "$cmd"
+  cmd=$_brumlet_u
+  [ -n "$_brumlet_hist_num" ] && prev=$_brumlet_hist_text
+  if [ -n "${HISTIGNORE-}" ]; then
+    local IFS=:
+    pats=($HISTIGNORE)
+    unset IFS
+    for pat in "${pats[@]}"; do
+      [ -n "$pat" ] || continue
+      if [ -n "$prev" ]; then
+        _brumlet_amp "$pat" "$prev"
+        pat=$_brumlet_u
+      fi
+      # shellcheck disable=SC2053 # the pattern is a glob on purpose
+      if [[ $cmd == $pat ]]; then _brumlet_u=$cmd; return; fi
+      if [[ " $cmd" == $pat ]]; then spaced=1; fi
+    done
+  fi
+  case ${HISTCONTROL-} in *ignoredups* | *ignoreboth* | *erasedups*) dups=1 ;; esac
+  case ${HISTCONTROL-} in *ignorespace* | *ignoreboth*) spaced=1 ;; esac
+  if [ -n "$dups" ] && [ -n "$prev" ]; then
+    _brumlet_trim "$prev"
+    p_trim=$_brumlet_u
+    _brumlet_trim "$cmd"
+    c_trim=$_brumlet_u
+    if [ "$p_trim" = "$c_trim" ] || [[ $p_trim == "$c_trim"[\;\|\&]* ]]; then
+      _brumlet_u=$prev
+      return
+    fi
+  fi
+  if [ -n "$spaced" ]; then _brumlet_u=" $cmd"; else _brumlet_u=$cmd; fi
+}
+
+# Replaces every "&" not preceded by a backslash in pattern $1 by the text $2,
+# quoted so the text matches literally; sets _brumlet_u.
+_brumlet_amp() {
+  local pat=$1 out= c prev_c= q
+  printf -v q '%q' "$2"
+  while [ -n "$pat" ]; do
+    c=${pat:0:1}
+    pat=${pat:1}
+    if [ "$c" = '&' ] && [ "$prev_c" != '\' ]; then out+=$q; else out+=$c; fi
+    prev_c=$c
+  done
+  _brumlet_u=$out
+}
+
+_brumlet_ps0() {
+  [ "$_brumlet_at_prompt" = 1 ] || return 0
+  _brumlet_hist_grew || return 0
+  _brumlet_pc_folded=()
+  _brumlet_at_prompt=0
+  _brumlet_begin "$_brumlet_hist_text"
+}
+
+# Runs in a subshell from PS0 and can change nothing: a line that opens with a
+# subshell never fires the trap in this shell, so its start goes out early,
+# with the number the shell will give the line at the next prompt.
+_brumlet_ps0_sub() {
+  _brumlet_hist_grew || return 0
+  _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
+  _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
+  printf '%s' "$_brumlet_m" >&2
+}
+
+_brumlet_consider_ps0() {
+  [ -n "$_brumlet_ps0_ok" ] && return 0
+  shopt -q promptvars || return 0
+  _brumlet_ps0_ok=1
+  if [ -n "$_brumlet_nofork" ] && [ -z "$_brumlet_bp_mode" ]; then
+    PS0="${PS0-}"'${ _brumlet_safe _brumlet_ps0 >&2; }'
+  elif [ -n "$_brumlet_v44" ] && [ -z "$_brumlet_remote" ]; then
+    PS0="${PS0-}"'$(_brumlet_safe _brumlet_ps0_sub)'
+    _brumlet_ps0_sub=1
+  fi
+}
+
+_brumlet_pc_precmd() {
+  local s=$?
+  if _brumlet_fn_running starship_precmd && [ -n "${STARSHIP_CMD_STATUS-}" ]; then
+    s=$STARSHIP_CMD_STATUS
+  fi
+  _brumlet_status=$s
+  [ -n "$_brumlet_bp_mode" ] && return "$s"
+  _brumlet_setstatus "$s"
+  _brumlet_precmd
+}
+
+_brumlet_precmd() {
+  local s=$?
+  _brumlet_at_prompt=0
+  if [ "$_brumlet_running" = 1 ]; then
+    _brumlet_end "$s"
+  elif [ -n "$_brumlet_prompt_seen" ] && [ -z "$_brumlet_bp_mode" ] && _brumlet_hist_grew; then
+    # A line the trap never saw: a subshell line before bash 5.3.
+    _brumlet_begin "$_brumlet_hist_text"
+    _brumlet_end "$s"
+  elif [ -n "$_brumlet_bp_mode" ] && _brumlet_ps0_live && _brumlet_hist_grew &&
+    _brumlet_is_subshell_line "$_brumlet_hist_text"; then
+    # Its early marker was its start.
+    _brumlet_count
+    _brumlet_end "$s"
+  fi
+  return "$s"
+}
+
+_brumlet_ready() {
+  if [ -z "$_brumlet_bp_mode" ]; then
+    _brumlet_read_hist
+    _brumlet_prompt_hist_num=$_brumlet_hist_num
+    _brumlet_prompt_hist_text=$_brumlet_hist_text
+    _brumlet_prompt_seen=1
+    _brumlet_pc_outer=${FUNCNAME[${#FUNCNAME[@]} - 1]}
+    _brumlet_at_prompt=1
+    _brumlet_consider_ps0
+  fi
+  return "$_brumlet_status"
+}
+
+# Moves every prompt hook that would run after our tail in front of it, so the
+# last thing before the user's line is _brumlet_ready.
+_brumlet_fold_pc() {
+  local bp= first before after i e is_array=
+  if _brumlet_bp_loaded; then
+    _brumlet_bp_owns && return 0
+    bp=1
+  fi
+  first=${PROMPT_COMMAND[0]-}
+  case $first in *"$_brumlet_pc_tail"*) ;; *) return 0 ;; esac
+  before=${first%%"$_brumlet_pc_tail"*}
+  after=${first#*"$_brumlet_pc_tail"}
+  if [ -z "$after" ]; then
+    [ -z "$bp" ] && [ "${#PROMPT_COMMAND[@]}" -gt 1 ] || return 0
+  fi
+  _brumlet_trim_pc "$after"
+  if [ -n "$_brumlet_u" ]; then
+    before="$before
+$_brumlet_u"
+    _brumlet_pc_folded+=("$_brumlet_u")
+  fi
+  if [ -n "$bp" ]; then
+    # A plain assignment sets the first element and keeps a plain text plain.
+    PROMPT_COMMAND=$before$_brumlet_pc_tail
+    return 0
+  fi
+  case $(declare -p PROMPT_COMMAND 2>/dev/null) in 'declare -a'*) is_array=1 ;; esac
+  for ((i = 1; i < ${#PROMPT_COMMAND[@]}; i++)); do
+    e=${PROMPT_COMMAND[i]}
+    _brumlet_trim_pc "$e"
+    [ -n "$_brumlet_u" ] || continue
+    before="$before
+$_brumlet_u"
+    _brumlet_pc_folded+=("$e")
+  done
+  if [ -n "$is_array" ]; then
+    PROMPT_COMMAND=("$before$_brumlet_pc_tail")
+  else
+    PROMPT_COMMAND=$before$_brumlet_pc_tail
+  fi
+}
+
+_brumlet_install_pc() {
+  _brumlet_trim_pc "${PROMPT_COMMAND[0]-}"
+  local first="_brumlet_safe _brumlet_pc_precmd"
+  [ -n "$_brumlet_u" ] && first="$first; $_brumlet_u"
+  PROMPT_COMMAND=$first$_brumlet_pc_tail
+}
+
+bmssh() {
+  ssh -t "$@" "BRUMLET=1 BRUMLET_NONCE=$_brumlet_nonce BRUMLET_REMOTE=\$(hostname -s 2>/dev/null || hostname) exec \${SHELL:-/bin/sh} -li"
+}
+
+# The saved-commands key. COMP_LINE keeps bash-preexec from taking the key's
+# own commands for the user's, and its interactive mode makes it see the next.
+_brumlet_saved_widget() {
+  local COMP_LINE=brumlet COMP_POINT=0 out
+  if _brumlet_bp_loaded; then __bp_preexec_interactive_mode=on; fi
+  out=$("${_brumlet_bm:-bm}" saved --pick -- "${READLINE_LINE-}") || return 0
+  [ -n "$out" ] || return 0
+  READLINE_LINE=$out
+  READLINE_POINT=${#out}
+}
+
+# bash 3.2 cannot change the command line from a key: the pick is copied.
+_brumlet_saved_copy() {
+  local COMP_LINE=brumlet COMP_POINT=0
+  if _brumlet_bp_loaded; then __bp_preexec_interactive_mode=on; fi
+  "${_brumlet_bm:-bm}" saved
+  return 0
+}
+
+_brumlet_bind_saved() {
+  local key=${BRUMLET_SAVED_KEY:-ctrl-g} r letter widget=_brumlet_saved_widget
+  [ "${BASH_VERSINFO[0]}" -lt 4 ] && widget=_brumlet_saved_copy
+  case $key in
+    none) r=none ;;
+    ctrl-[cdhijmqsz]) r="none ($key is the terminal's own key)" ;;
+    ctrl-[abefgklnoprtuvwxy])
+      letter=${key#ctrl-}
+      if [ "$key" = ctrl-g ] && declare -F _navi_widget >/dev/null; then
+        r="none (navi uses ctrl-g)"
+      elif bind -m emacs-standard -x "\"\\C-$letter\": $widget" 2>/dev/null &&
+        bind -m vi-insert -x "\"\\C-$letter\": $widget" 2>/dev/null; then
+        r=$key
+        [ "$widget" = _brumlet_saved_copy ] && r="$key (copies the pick: bash 3.2 can't edit the command line)"
+      else
+        r="none (could not bind $key)"
+      fi
+      ;;
+    *) r="none (BRUMLET_SAVED_KEY=$key is not ctrl-<letter> or none)" ;;
+  esac
+  export BRUMLET_SAVED_KEY_ACTIVE="$r"
+}
+
+_brumlet_bm_complete() {
+  eval "$("${_brumlet_bm:-bm}" completions bash 2>/dev/null)"
+  if declare -F _bm >/dev/null; then _bm "$@"; fi
+}
+
+_brumlet_is_file() { [ -n "$1" ] && [ -f "$1" ] && [ -r "$1" ]; }
+
+# Terminal integrations injected into the shell we replaced, loaded again here.
+_brumlet_integrations() {
+  if _brumlet_is_file "${BRUMLET_VSCODE_BASH-}" && ! declare -F __vsc_precmd >/dev/null; then
+    unset VSCODE_INJECTION VSCODE_SHELL_INTEGRATION
+    builtin source "$BRUMLET_VSCODE_BASH"
+  fi
+  if _brumlet_is_file "${BRUMLET_ITERM2_BASH-}" && ! declare -F __iterm2_preexec >/dev/null; then
+    builtin source "$BRUMLET_ITERM2_BASH"
+  fi
+  local ghostty="${GHOSTTY_RESOURCES_DIR-}/shell-integration/bash/ghostty.bash"
+  if [ -n "${BRUMLET_GHOSTTY-}" ] && [ -n "${GHOSTTY_RESOURCES_DIR-}" ] && _brumlet_is_file "$ghostty" &&
+    ! declare -F __ghostty_precmd >/dev/null; then
+    builtin source "$ghostty"
+  fi
+  if _brumlet_is_file "${BRUMLET_KITTY_BASH-}" && [ -n "${KITTY_SHELL_INTEGRATION-}" ] &&
+    ! declare -F _ksi_prompt_command >/dev/null; then
+    builtin source "$BRUMLET_KITTY_BASH"
+  fi
+  # Shells further down (a multiplexer's panes) must not load them again.
+  unset BRUMLET_GHOSTTY BRUMLET_KITTY_ZSH BRUMLET_KITTY_BASH BRUMLET_KITTY_FISH
+}
+
+if _brumlet_bp_owns; then
+  _brumlet_use_bp
+else
+  _brumlet_install_pc
+  _brumlet_fold_pc
+fi
+
+case $- in *i*) _brumlet_bind_saved ;; esac
+
+if command -v bm >/dev/null 2>&1 && ! complete -p bm >/dev/null 2>&1; then
+  complete -o bashdefault -o default -F _brumlet_bm_complete bm
+fi
+
+_brumlet_integrations
+[ -z "$_brumlet_bp_mode" ] && _brumlet_fold_pc
+
+if _brumlet_bp_owns; then
+  _brumlet_use_bp
+else
+  _brumlet_trap_new=$(trap -p DEBUG)
+  if [ -n "$_brumlet_trap_new" ] || [ "${#BASH_SOURCE[@]}" -le 1 ]; then
+    _brumlet_trap_text "$_brumlet_trap_new"
+    if [ -n "$_brumlet_trap_new" ]; then trap -- "$_brumlet_trap_new" DEBUG; fi
+  fi
+  _brumlet_trap_new=
+fi
+
+if [ -n "$_brumlet_load_nounset" ]; then set -u; fi
+unset _brumlet_load_nounset
+
+fi

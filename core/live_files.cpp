@@ -1,0 +1,79 @@
+#include "core/live_files.hpp"
+
+#include <charconv>
+
+namespace brumlet_core::live {
+
+namespace {
+
+// The first `n` Unicode scalar values of UTF-8 `s` (continuation bytes do not
+// start a character).
+std::string_view first_chars(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < s.size(); ++i) {
+    bool starts_char = (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+    if (starts_char && n-- == 0) break;
+  }
+  return s.substr(0, i);
+}
+
+// Length of `s` without its trailing Unicode white space (White_Space=yes).
+std::size_t trimmed_length(std::string_view s) {
+  static constexpr std::string_view kWide[] = {
+      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+      "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+      "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  for (;;) {
+    if (s.empty()) return 0;
+    char last = s.back();
+    if (last == ' ' || (last >= '\t' && last <= '\r')) {
+      s.remove_suffix(1);
+      continue;
+    }
+    bool trimmed = false;
+    for (auto ws : kWide) {
+      if (s.ends_with(ws)) {
+        s.remove_suffix(ws.size());
+        trimmed = true;
+        break;
+      }
+    }
+    if (!trimmed) return s.size();
+  }
+}
+
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+std::filesystem::path socket_path(const std::filesystem::path& dir, std::string_view key) {
+  std::string name(first_chars(key, 16));
+  name += ".sock";
+  return dir / "live" / name;
+}
+
+std::filesystem::path nonce_path(const std::filesystem::path& dir, std::string_view key) {
+  return socket_path(dir, key).replace_extension("nonce");
+}
+
+std::optional<std::string_view> decode_nonce(std::string_view text, std::uint32_t pid) {
+  text = text.substr(0, trimmed_length(text));
+  auto blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  std::string_view nonce = text.substr(0, blank), number = text.substr(blank + 1);
+  if (nonce.empty()) return std::nullopt;
+  for (char c : nonce)
+    if (!is_hex(c)) return std::nullopt;
+  if (number.starts_with('+')) number.remove_prefix(1);
+  // from_chars accepts no sign, so "-1" and "+" alone fail here.
+  std::uint32_t value = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (number.empty() || ec != std::errc{} || end != number.data() + number.size())
+    return std::nullopt;
+  if (value != pid) return std::nullopt;
+  return nonce;
+}
+
+}  // namespace brumlet_core::live

@@ -1,0 +1,26 @@
+#include "core/notify.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "core/fd.hpp"
+#include "platform/notify.hpp"
+
+namespace brumlet_core::notify {
+
+void signal_change(const std::filesystem::path& data_dir) noexcept {
+  const std::filesystem::path file = data_dir / "changed";
+  // O_NONBLOCK: a FIFO planted under the name must not hold the recorder.
+  constexpr int kFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+  fd::UniqueFd changed(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | kFlags, 0666));
+  if (!changed) changed.reset(::open(file.c_str(), O_RDONLY | kFlags));
+  if (changed) {
+    // Only the modification time: UTIME_NOW needs ownership or write access,
+    // so a read-only file of ours is stamped as well.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    (void)::futimens(changed.get(), times);
+  }
+  brumlet_platform::notify::post(kChangedName);
+}
+
+}  // namespace brumlet_core::notify

@@ -1,0 +1,702 @@
+#include "core/redact.hpp"
+
+#include <re2/re2.h>
+#include <re2/set.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "core/redact_rules.hpp"
+#include "core/text.hpp"
+
+namespace brumlet_core::redact {
+namespace {
+
+using re2::StringPiece;
+using Groups = std::span<const StringPiece>;
+using Counts = std::map<std::string_view, std::size_t>;
+
+// ---------------------------------------------------------------------------
+// Small text tests shared by the decisions.
+
+std::string_view view(const StringPiece& p) { return {p.data(), p.size()}; }
+
+bool is_marker(std::string_view s) { return s.starts_with("[REDACTED"); }
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool has_ascii_digit(std::string_view s) { return std::ranges::any_of(s, is_ascii_digit); }
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (is_ascii_upper(c)) c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Whether a Unicode white-space character starts anywhere in `s`. `trim`
+// moves past a character at the front exactly when it is white space.
+bool contains_white_space(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // inside a character
+    std::string_view rest = s.substr(i);
+    if (text::trim(rest).data() != rest.data()) return true;
+  }
+  return false;
+}
+
+// The index of the character after the one that starts at `i`.
+std::size_t next_char(std::string_view s, std::size_t i) {
+  ++i;
+  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+// ---------------------------------------------------------------------------
+// The compiled built-in rules.
+
+enum class Kind {
+  PrivateKey,
+  UrlPassword,
+  OtpauthUri,
+  OtpLabelled,
+  OtpGrouped,
+  Token,
+  UrlToken,
+  Authorization,
+  Bearer,
+  Cookie,
+  Args,
+  CliFlag,
+  Assignment,
+};
+
+struct Pass {
+  Kind kind;
+  std::string_view rule;
+  bool require_mixed = false;
+  // Null when RE2 refused the pattern: the pass is skipped.
+  std::unique_ptr<RE2> re;
+};
+
+struct ArgPass {
+  std::unique_ptr<RE2> program;
+  std::unique_ptr<RE2> flag;
+  rules::ArgValue value;
+};
+
+struct Builtins {
+  // In running order. The Args pass holds the union of the program patterns.
+  std::vector<Pass> passes;
+  std::vector<ArgPass> args;
+  // The union of the program patterns with `(?m)`, to find the lines a
+  // program stands on without matching every line on its own.
+  std::unique_ptr<RE2> program_lines;
+  // Entry i is passes[i]: one scan tells which passes can match at all.
+  // Null when it could not be built; every pass then runs.
+  std::unique_ptr<RE2::Set> prefilter;
+  // An ASCII digit or a character that is neither a letter nor a number.
+  std::unique_ptr<RE2> digit_or_symbol;
+  std::vector<std::string> errors;
+};
+
+RE2::Options quiet_options() {
+  RE2::Options options;
+  options.set_log_errors(false);  // RE2 would log to standard error: the user's terminal
+  return options;
+}
+
+std::unique_ptr<RE2> compile(const std::string& pattern, std::string_view what,
+                             std::vector<std::string>& errors) {
+  auto re = std::make_unique<RE2>(rules::to_re2(pattern), quiet_options());
+  if (re->ok()) return re;
+  errors.push_back("valid " + std::string(what) + " pattern: " + re->error());
+  return nullptr;
+}
+
+Builtins build() {
+  Builtins b;
+  auto single = [&](Kind kind, const rules::Single& s) {
+    b.passes.push_back({kind, s.rule, false, compile(std::string(s.pattern), s.what, b.errors)});
+  };
+  single(Kind::PrivateKey, rules::kPrivateKey);
+  single(Kind::UrlPassword, rules::kUrlPassword);
+  single(Kind::OtpauthUri, rules::kOtpauthUri);
+  single(Kind::OtpLabelled, rules::kOtpLabelled);
+  single(Kind::OtpGrouped, rules::kOtpGrouped);
+  for (const rules::Token& t : rules::kTokens) {
+    b.passes.push_back({Kind::Token, t.rule, t.require_mixed,
+                        compile(std::string(t.pattern), rules::kTokenWhat, b.errors)});
+  }
+  single(Kind::UrlToken, rules::kUrlToken);
+  single(Kind::Authorization, rules::kAuthorization);
+  single(Kind::Bearer, rules::kBearer);
+  single(Kind::Cookie, rules::kCookieHeader);
+
+  std::string programs;
+  for (const rules::Arg& a : rules::kArgs) {
+    b.args.push_back({compile(rules::program_pattern(a.program), rules::kProgramWhat, b.errors),
+                      compile(rules::flag_pattern(a.flag), rules::kFlagWhat, b.errors), a.value});
+    programs += (programs.empty() ? "(?:" : "|(?:") + std::string(a.program) + ")";
+  }
+  b.passes.push_back({Kind::Args, "cli-secret", false,
+                      compile(rules::program_pattern(programs), rules::kProgramWhat, b.errors)});
+  b.program_lines = compile("(?m)" + rules::program_pattern(programs), rules::kProgramWhat, b.errors);
+
+  b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false,
+                      compile(rules::cli_flag_pattern(), rules::kCliFlagWhat, b.errors)});
+  single(Kind::Assignment, rules::kAssignment);
+  b.digit_or_symbol = compile(R"([0-9]|[^\p{L}\p{N}])", "symbol", b.errors);
+
+  if (b.errors.empty()) {
+    RE2::Options options = quiet_options();
+    options.set_max_mem(64 << 20);  // room for the combined DFA of every rule
+    auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
+    bool added = true;
+    for (const Pass& p : b.passes) added = added && set->Add(p.re->pattern(), nullptr) >= 0;
+    if (added && set->Compile()) b.prefilter = std::move(set);
+  }
+  return b;
+}
+
+const Builtins& builtins() {
+  static const Builtins b = build();  // thread-safe one-time initialisation
+  return b;
+}
+
+// Which passes can still match the current text, by one scan of the
+// prefilter. A pass that changed the text makes the answer stale, and the next
+// question scans again: a marker may create a match or remove one, so only a
+// scan of the text as it now stands gives the same result as running every
+// pass.
+class Candidates {
+ public:
+  explicit Candidates(const Builtins& b) : b_(b) {}
+
+  void invalidate() { fresh_ = false; }
+
+  bool may_match(std::size_t pass, std::string_view text) {
+    if (!b_.prefilter) return true;
+    if (!fresh_) scan(text);
+    return all_ || std::ranges::binary_search(hits_, static_cast<int>(pass));
+  }
+
+ private:
+  void scan(std::string_view text) {
+    RE2::Set::ErrorInfo info{};
+    bool matched = b_.prefilter->Match(StringPiece(text.data(), text.size()), &hits_, &info);
+    all_ = !matched && info.kind != RE2::Set::kNoError;  // out of memory: run everything
+    std::ranges::sort(hits_);
+    fresh_ = true;
+  }
+
+  const Builtins& b_;
+  std::vector<int> hits_;
+  bool fresh_ = false;
+  bool all_ = false;
+};
+
+// Whether position `p` lies inside a marker, after its "[" and no later than
+// its "]". A secret that starts or ends there would cut a marker apart (the
+// user part of "https://[REDACTED:url-token]@" looks like "user:password").
+bool inside_marker(std::string_view text, std::size_t p) {
+  constexpr std::string_view kOpen = "[REDACTED:";
+  constexpr std::size_t kLongest = 64;  // longer than any marker
+  const std::size_t from = p > kLongest ? p - kLongest : 0;
+  const std::string_view window = text.substr(from, std::min(text.size(), p + kOpen.size()) - from);
+  std::size_t at = window.rfind(kOpen);
+  while (at != std::string_view::npos && from + at >= p) {
+    at = at == 0 ? std::string_view::npos : window.rfind(kOpen, at - 1);
+  }
+  if (at == std::string_view::npos) return false;
+  const std::size_t close = text.find(']', from + at + kOpen.size());
+  return close != std::string_view::npos && p <= close;
+}
+
+bool cuts_marker(std::string_view text, const StringPiece& secret) {
+  if (secret.data() == nullptr) return false;
+  const std::size_t start = secret.data() - text.data();
+  return inside_marker(text, start) || inside_marker(text, start + secret.size());
+}
+
+// ---------------------------------------------------------------------------
+// One pass: every non-overlapping match from left to right, each replaced by
+// what `decide` returns, or kept when it returns nothing. Empty matches (a
+// user pattern like "x*") are skipped: they hold nothing to hide. The text is
+// rebuilt only when something was replaced. Returns the number of
+// replacements. Group `secret` is the part a replacement hides; a match whose
+// secret would cut a marker apart is kept, so markers are never redacted again.
+template <class Decide>
+std::size_t run_pass(std::string& text, const RE2& re, int groups, int secret, Decide&& decide) {
+  std::array<StringPiece, 8> g;
+  groups = std::min<int>(groups, g.size());
+  const StringPiece subject(text);
+  std::string out;
+  std::size_t replaced = 0;
+  std::size_t copied = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size() &&
+         re.Match(subject, pos, text.size(), RE2::UNANCHORED, g.data(), groups)) {
+    const std::size_t start = g[0].data() - text.data();
+    const std::size_t end = start + g[0].size();
+    if (start == end) {
+      pos = next_char(text, start);
+      continue;
+    }
+    if (cuts_marker(text, g[secret])) {
+      pos = end;
+      continue;
+    }
+    if (std::optional<std::string> replacement = decide(Groups(g.data(), groups))) {
+      if (replaced == 0) out.reserve(text.size() + 64);
+      out.append(text, copied, start - copied);
+      out += *replacement;
+      copied = end;
+      ++replaced;
+    }
+    pos = end;
+  }
+  if (replaced > 0) {
+    out.append(text, copied);
+    text = std::move(out);
+  }
+  return replaced;
+}
+
+void add_count(Counts& counts, std::string_view rule, std::size_t n) {
+  if (n > 0) counts[rule] += n;
+}
+
+// ---------------------------------------------------------------------------
+// Decisions.
+
+std::pair<std::string_view, std::string_view> split_quotes(std::string_view v) {
+  if (v.size() >= 2 && is_quote(v.front()) && v.back() == v.front()) {
+    return {v.substr(0, 1), v.substr(1, v.size() - 2)};
+  }
+  return {{}, v};
+}
+
+std::string keep_quotes(std::string_view v, std::string_view rule) {
+  auto [quote, inner] = split_quotes(v);
+  return std::string(quote) + marker(rule) + std::string(quote);
+}
+
+// "a.b_c": a dotted name of letters and "_" (a property path, not a secret).
+bool is_dotted_name(std::string_view s) {
+  if (s.find('.') == std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = s.find('.', start);
+    std::string_view piece = s.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (piece.empty() ||
+        !std::ranges::all_of(piece, [](char c) { return is_ascii_letter(c) || c == '_'; })) {
+      return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
+}
+
+// How much of `is_secret_value` runs: mode 2 skips the character checks of
+// step 3, mode 1 only the dotted-name check, mode 0 runs them all.
+enum Mode { kAllChecks = 0, kNoDottedCheck = 1, kNoCharChecks = 2 };
+
+bool is_secret_value(const Builtins& b, std::string_view v, bool loose, int mode) {
+  std::string_view t = v;
+  while (!t.empty() && is_quote(t.front())) t.remove_prefix(1);
+  while (!t.empty() && is_quote(t.back())) t.remove_suffix(1);
+  if (t.empty() || is_marker(t)) return false;
+  if (mode != kNoCharChecks && !is_quote(v.front())) {
+    if (t.find_first_of("<>()[]") != std::string_view::npos) return false;
+    if (mode == kAllChecks && is_dotted_name(t)) return false;
+  }
+  if (std::string_view("$%<{").find(t.front()) != std::string_view::npos) return false;
+  // A masked value: only "*", ".", "x", "X" and the ellipsis.
+  std::string_view rest = t;
+  while (!rest.empty()) {
+    if (std::string_view("*.xX").find(rest.front()) != std::string_view::npos) {
+      rest.remove_prefix(1);
+    } else if (rest.starts_with("\u2026")) {
+      rest.remove_prefix(3);
+    } else {
+      break;
+    }
+  }
+  if (rest.empty()) return false;
+  static constexpr std::array<std::string_view, 8> kWords = {
+      "nil", "new", "true", "null", "none", "false", "await", "undefined"};
+  if (t.size() <= 9 && std::ranges::find(kWords, ascii_lower(t)) != kWords.end()) return false;
+  if (loose) return true;
+  if (t.size() >= 16) return true;
+  return t.size() >= 8 && b.digit_or_symbol && RE2::PartialMatch(StringPiece(t.data(), t.size()),
+                                                               *b.digit_or_symbol);
+}
+
+bool looks_like_base32_key(std::string_view s) {
+  std::string_view t = s;
+  while (!t.empty() && t.back() == '=') t.remove_suffix(1);
+  std::size_t alnum = 0;
+  std::size_t groups = 0;
+  bool letter = false, upper = false, lower = false, digit27 = false, in_group = false;
+  for (char c : t) {
+    const bool separator = c == ' ' || c == '\t' || c == '-';
+    if (!separator && !in_group) ++groups;
+    in_group = !separator;
+    if (is_ascii_letter(c)) {
+      ++alnum;
+      letter = true;
+      (is_ascii_upper(c) ? upper : lower) = true;
+    } else if (is_ascii_digit(c)) {
+      ++alnum;
+      digit27 = digit27 || (c >= '2' && c <= '7');
+    }
+  }
+  return alnum >= 16 && letter && !(upper && lower) && (digit27 || groups == 1);
+}
+
+// Each "name=value" piece of a cookie list with a value that could be a
+// secret gets a marker for its value. Nothing when no piece changed.
+std::optional<std::string> redact_cookie_pairs(std::string_view s) {
+  static constexpr std::array<std::string_view, 8> kAttributes = {
+      "path", "domain", "expires", "max-age", "version", "comment", "samesite", "priority"};
+  auto name_char = [](char c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) ||
+           std::string_view("_.!#$%&*+^|~-").find(c) != std::string_view::npos;
+  };
+  std::string out;
+  bool changed = false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t semicolon = s.find(';', start);
+    const std::string_view piece =
+        s.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start);
+    const std::size_t eq = piece.find('=');
+    bool keep = eq == std::string_view::npos;
+    if (!keep) {
+      const std::string_view name = text::trim(piece.substr(0, eq));
+      const std::string_view value = piece.substr(eq + 1);
+      keep = name.empty() || !std::ranges::all_of(name, name_char) ||
+             std::ranges::find(kAttributes, ascii_lower(name)) != kAttributes.end() ||
+             value.empty() || contains_white_space(value) || is_marker(value);
+    }
+    if (keep) {
+      out += piece;
+    } else {
+      out += piece.substr(0, eq + 1);
+      out += marker("cookie");
+      changed = true;
+    }
+    if (semicolon == std::string_view::npos) break;
+    out += ';';
+    start = semicolon + 1;
+  }
+  if (!changed) return std::nullopt;
+  return out;
+}
+
+// The secret-named assignment decision. Groups: 1 name, 2 keyword, 3
+// separator part, 4 ":" or "=", 5 value.
+bool assignment_is_secret(const Builtins& b, Groups g) {
+  const std::string_view name = view(g[1]);
+  const std::string_view keyword = view(g[2]);
+  const std::string_view separator = view(g[3]);
+  const std::string_view value = view(g[5]);
+  const std::string lower_name = ascii_lower(name);
+  for (std::string_view suffix : {"public_key", "public-key", "publickey", "pubkey"}) {
+    if (lower_name.ends_with(suffix)) return false;
+  }
+  const bool bare = separator == "=";
+  const bool upper = !name.empty() && is_ascii_upper(name.front()) &&
+                     std::ranges::all_of(name, [](char c) {
+                       return is_ascii_upper(c) || is_ascii_digit(c) || c == '_';
+                     });
+  const bool quoted = !separator.empty() && is_quote(separator.front());
+  const std::string lower_keyword = ascii_lower(keyword);
+  std::string_view k = lower_keyword;
+  while (!k.empty() && std::string_view("-._").find(k.front()) != std::string_view::npos) {
+    k.remove_prefix(1);
+  }
+  if ((k == "pwd" || k == "pass") && !upper && !bare) return false;
+  bool loose;
+  if (lower_keyword == "_key" || lower_keyword == "-key") {
+    // A bare "key" is too common a word: only a constant-style name with a
+    // plain assignment counts, and never a placeholder like <key>.
+    const bool strict_form = upper && (bare || (view(g[4]) == ":" && !quoted));
+    if (!strict_form || value.find_first_of("<>") != std::string_view::npos) return false;
+    loose = false;
+  } else {
+    loose = quoted || bare;
+  }
+  const int mode = bare ? kNoCharChecks : upper ? kNoDottedCheck : kAllChecks;
+  return is_secret_value(b, value, loose, mode);
+}
+
+// The group that holds the secret a pass replaces.
+int secret_group(Kind kind) {
+  switch (kind) {
+    case Kind::UrlPassword:
+    case Kind::OtpLabelled:
+    case Kind::UrlToken:
+    case Kind::Authorization:
+    case Kind::Bearer:
+    case Kind::Cookie:
+    case Kind::Args:
+      return 2;
+    case Kind::CliFlag:
+      return 3;
+    case Kind::Assignment:
+      return 5;
+    case Kind::PrivateKey:
+    case Kind::OtpauthUri:
+    case Kind::OtpGrouped:
+    case Kind::Token:
+      break;
+  }
+  return 0;
+}
+
+std::optional<std::string> decide(const Builtins& b, const Pass& pass, Groups g) {
+  const std::string m = marker(pass.rule);
+  switch (pass.kind) {
+    case Kind::PrivateKey:
+    case Kind::OtpauthUri:
+      return m;
+    case Kind::UrlPassword:
+      if (is_marker(view(g[2]))) return std::nullopt;
+      return std::string(view(g[1])) + m + "@";
+    case Kind::OtpLabelled:
+      if (!looks_like_base32_key(view(g[2]))) return std::nullopt;
+      return std::string(view(g[1])) + m;
+    case Kind::OtpGrouped: {
+      const std::string_view all = view(g[0]);
+      if (looks_like_base32_key(all)) return m;
+      // The optional short last group also takes a word that follows the key
+      // ("JBSW Y3DP EHPK 3PXP and"); its other case would spare the key. The
+      // groups of four alone are judged again, and the word stays.
+      const std::size_t space = all.rfind(' ');
+      if (all.size() - space > 4 || !looks_like_base32_key(all.substr(0, space))) return std::nullopt;
+      return m + std::string(all.substr(space));
+    }
+    case Kind::Token: {
+      const std::string_view all = view(g[0]);
+      if (pass.require_mixed &&
+          !(has_ascii_digit(all) && std::ranges::any_of(all, is_ascii_letter))) {
+        return std::nullopt;
+      }
+      return m;
+    }
+    case Kind::UrlToken: {
+      const std::string_view user = view(g[2]);
+      if ((user.size() < 20 && !has_ascii_digit(user)) || is_marker(user)) return std::nullopt;
+      return std::string(view(g[1])) + m + "@";
+    }
+    case Kind::Authorization:
+    case Kind::Bearer:
+      return std::string(view(g[1])) + m;
+    case Kind::Cookie: {
+      std::optional<std::string> pairs = redact_cookie_pairs(view(g[2]));
+      if (!pairs) return std::nullopt;
+      return std::string(view(g[1])) + *pairs;
+    }
+    case Kind::CliFlag:
+      if (!is_secret_value(b, view(g[3]), true, kNoCharChecks)) return std::nullopt;
+      return std::string(view(g[1])) + std::string(view(g[2])) + keep_quotes(view(g[3]), pass.rule);
+    case Kind::Assignment:
+      if (!assignment_is_secret(b, g)) return std::nullopt;
+      return std::string(view(g[1])) + std::string(view(g[3])) + keep_quotes(view(g[5]), pass.rule);
+    case Kind::Args:
+      break;  // line by line, in run_args
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> decide_arg(const Builtins& b, rules::ArgValue kind, Groups g) {
+  const std::string_view flag = view(g[1]);
+  const std::string_view v = view(g[2]);
+  switch (kind) {
+    case rules::ArgValue::Plain:
+      if (!is_secret_value(b, v, true, kNoCharChecks)) return std::nullopt;
+      return std::string(flag) + keep_quotes(v, "cli-secret");
+    case rules::ArgValue::UserPass: {
+      auto [quote, inner] = split_quotes(v);
+      const std::size_t colon = inner.find(':');
+      if (colon == std::string_view::npos) return std::nullopt;
+      if (!is_secret_value(b, inner.substr(colon + 1), true, kNoCharChecks)) return std::nullopt;
+      return std::string(flag) + std::string(quote) + std::string(inner.substr(0, colon + 1)) +
+             marker("cli-secret") + std::string(quote);
+    }
+    case rules::ArgValue::Cookies: {
+      auto [quote, inner] = split_quotes(v);
+      std::optional<std::string> pairs = redact_cookie_pairs(inner);
+      if (!pairs) return std::nullopt;
+      return std::string(flag) + std::string(quote) + *pairs + std::string(quote);
+    }
+  }
+  return std::nullopt;
+}
+
+// The argument rules on one line: each rule whose program and flag both match
+// somewhere in the line as it stands replaces its flag values; the next rule
+// sees the result.
+void redact_line(const Builtins& b, std::string& line, Counts& counts) {
+  for (const ArgPass& a : b.args) {
+    if (!a.program || !a.flag) continue;
+    if (!RE2::PartialMatch(line, *a.program) || !RE2::PartialMatch(line, *a.flag)) continue;
+    const std::size_t n = run_pass(line, *a.flag, 3, 2, [&](Groups g) { return decide_arg(b, a.value, g); });
+    add_count(counts, a.value == rules::ArgValue::Cookies ? "cookie" : "cli-secret", n);
+  }
+}
+
+// Lines run through `redact_line` only where a program stands: the first
+// program match at or after a line start names the next line that can hold
+// one (a line with a program of its own always holds such a match), so lines
+// without any are never looked at. Returns whether the text changed.
+bool run_args(const Builtins& b, std::string& text, Counts& counts) {
+  if (!b.program_lines) return false;
+  const StringPiece subject(text);
+  std::string out;
+  std::size_t copied = 0;
+  bool changed = false;
+  std::size_t line_start = 0;
+  StringPiece found;
+  while (line_start < text.size() &&
+         b.program_lines->Match(subject, line_start, text.size(), RE2::UNANCHORED, &found, 1)) {
+    const std::size_t at = found.data() - text.data();
+    const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 == 0
+    const std::size_t newline = text.find('\n', at);
+    const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+    std::string line = text.substr(start, end - start);
+    redact_line(b, line, counts);
+    if (line.size() != end - start || line.compare(0, line.size(), text, start, end - start) != 0) {
+      out.append(text, copied, start - copied);
+      out += line;
+      copied = end;
+      changed = true;
+    }
+    line_start = end;
+  }
+  if (changed) {
+    out.append(text, copied);
+    text = std::move(out);
+  }
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+// The process-wide user patterns.
+
+struct CustomSlot {
+  std::once_flag once;
+  std::vector<Pattern> patterns;
+  std::atomic<bool> set{false};
+};
+
+CustomSlot& custom_slot() {
+  static CustomSlot slot;
+  return slot;
+}
+
+// Why RE2 refused a pattern. An "error: " line, when the text has one, gives
+// the reason; RE2's texts are one line ("missing ): (") and are the reason
+// themselves.
+std::string reason(const std::string& error) {
+  std::string_view rest = error;
+  std::vector<std::string_view> lines;
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    lines.push_back(text::trim(rest.substr(0, nl)));
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+  }
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->starts_with("error: ")) return std::string(it->substr(7));
+  }
+  std::string why = rules::from_re2_error(std::string(text::trim(error)));
+  return why.empty() ? "a syntax error" : why;
+}
+
+}  // namespace
+
+std::string marker(std::string_view rule) { return "[REDACTED:" + std::string(rule) + "]"; }
+
+Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
+  Redacted r{std::string(input), {}};
+  for (const Pattern& p : custom) {
+    const std::size_t n = run_pass(r.text, p.regex(), 1, 0, [](Groups g) -> std::optional<std::string> {
+      if (is_marker(view(g[0]))) return std::nullopt;
+      return marker("custom");
+    });
+    add_count(r.counts, "custom", n);
+  }
+  const Builtins& b = builtins();
+  Candidates candidates(b);
+  for (std::size_t i = 0; i < b.passes.size(); ++i) {
+    const Pass& pass = b.passes[i];
+    if (!pass.re || !candidates.may_match(i, r.text)) continue;
+    bool changed;
+    if (pass.kind == Kind::Args) {
+      changed = run_args(b, r.text, r.counts);
+    } else {
+      const int groups = pass.re->NumberOfCapturingGroups() + 1;
+      const std::size_t n =
+          run_pass(r.text, *pass.re, groups, secret_group(pass.kind), [&](Groups g) { return decide(b, pass, g); });
+      add_count(r.counts, pass.rule, n);
+      changed = n > 0;
+    }
+    if (changed) candidates.invalidate();
+  }
+  return r;
+}
+
+Compiled compile_custom(std::span<const std::string> patterns) {
+  Compiled out;
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    const std::string label = "redact pattern #" + std::to_string(i + 1);
+    if (text::trim(patterns[i]).empty()) {
+      out.warnings.push_back(label + " is empty");
+      continue;
+    }
+    RE2::Options options = quiet_options();
+    options.set_max_mem(1 << 20);
+    auto re = std::make_shared<const RE2>(rules::to_re2(patterns[i]), options);
+    if (re->ok()) {
+      out.patterns.emplace_back(std::move(re));
+      continue;
+    }
+    const std::string why = re->error_code() == RE2::ErrorPatternTooLarge
+                                ? std::string("too big once compiled")
+                                : reason(re->error());
+    out.warnings.push_back(label + " is not a valid regex (" + why + ")");
+  }
+  return out;
+}
+
+std::vector<std::string> set_custom_patterns(std::span<const std::string> patterns) {
+  Compiled compiled = compile_custom(patterns);
+  CustomSlot& slot = custom_slot();
+  std::call_once(slot.once, [&] {
+    slot.patterns = std::move(compiled.patterns);
+    slot.set.store(true, std::memory_order_release);
+  });
+  return std::move(compiled.warnings);
+}
+
+std::span<const Pattern> custom_patterns() noexcept {
+  CustomSlot& slot = custom_slot();
+  if (!slot.set.load(std::memory_order_acquire)) return {};
+  return slot.patterns;
+}
+
+std::span<const std::string> builtin_errors() { return builtins().errors; }
+
+}  // namespace brumlet_core::redact

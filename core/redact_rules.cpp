@@ -1,0 +1,188 @@
+#include "core/redact_rules.hpp"
+
+#include <re2/re2.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <optional>
+
+namespace brumlet_core::redact::rules {
+namespace {
+
+// Unicode White_Space as members of an RE2 character class.
+constexpr std::string_view kSpaceMembers = R"(\t-\r\x{85}\p{Z})";
+constexpr std::string_view kSpace = R"([\t-\r\x{85}\p{Z}])";
+constexpr std::string_view kNotSpace = R"([^\t-\r\x{85}\p{Z}])";
+
+// Every White_Space code point, for classes that subtract from it.
+constexpr char32_t kSpaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                0x2029, 0x202F, 0x205F, 0x3000};
+
+// A class no character is in, and one every character is in.
+constexpr std::string_view kNothing = R"([^\x{0}-\x{10FFFF}])";
+constexpr std::string_view kAnything = R"([\x{0}-\x{10FFFF}])";
+
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The white-space code points that `[members]` does not contain, as class
+// members; nullopt when the members are not a valid class (RE2 will then
+// reject the class as the user wrote it).
+std::optional<std::string> spaces_outside(std::string_view members) {
+  std::string left;
+  if (members.empty()) {
+    left = kSpaceMembers;
+    return left;
+  }
+  RE2::Options options;
+  options.set_log_errors(false);
+  RE2 cls("[" + std::string(members) + "]", options);
+  if (!cls.ok()) return std::nullopt;
+  for (char32_t c : kSpaces) {
+    if (RE2::FullMatch(utf8(c), cls)) continue;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "\\x{%X}", static_cast<unsigned>(c));
+    left += hex;
+  }
+  return left;
+}
+
+// Copies the class that starts at p[i] == '[' into `out`, translated, and
+// returns the index after it.
+std::size_t translate_class(std::string_view p, std::size_t i, std::string& out) {
+  std::size_t j = i + 1;
+  const bool negated = j < p.size() && p[j] == '^';
+  if (negated) ++j;
+  std::string members;
+  bool not_space = false;
+  // A "]" right after the opening bracket is a member, not the end.
+  if (j < p.size() && p[j] == ']') members += p[j++];
+  while (j < p.size() && p[j] != ']') {
+    if (p.substr(j).starts_with("[:")) {
+      std::size_t end = p.find(":]", j + 2);
+      if (end != std::string_view::npos) {
+        members += p.substr(j, end + 2 - j);
+        j = end + 2;
+        continue;
+      }
+    }
+    if (p[j] == '\\' && j + 1 < p.size()) {
+      if (p[j + 1] == 's') {
+        members += kSpaceMembers;
+      } else if (p[j + 1] == 'S') {
+        not_space = true;
+      } else {
+        members += p.substr(j, 2);
+      }
+      j += 2;
+      continue;
+    }
+    members += p[j++];
+  }
+  if (j >= p.size()) {  // unterminated: let RE2 say so about the user's text
+    out += p.substr(i);
+    return p.size();
+  }
+  ++j;
+  if (!not_space) {
+    out += negated ? "[^" : "[";
+    out += members;
+    out += ']';
+    return j;
+  }
+  // RE2 has no set difference, but White_Space is small: `[M\S]` is every
+  // character except the spaces outside M, and `[^M\S]` is exactly those.
+  std::optional<std::string> left = spaces_outside(members);
+  if (!left) {
+    out += p.substr(i, j - i);
+  } else if (left->empty()) {
+    out += negated ? kNothing : kAnything;
+  } else {
+    out += negated ? "[" : "[^";
+    out += *left;
+    out += ']';
+  }
+  return j;
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+}
+
+}  // namespace
+
+std::string to_re2(std::string_view p) {
+  std::string out;
+  out.reserve(p.size() + 32);
+  std::size_t i = 0;
+  while (i < p.size()) {
+    std::string_view rest = p.substr(i);
+    if (rest.starts_with(R"((?-u:\b))") || rest.starts_with(R"((?-u:\B))")) {
+      out += '\\';
+      out += rest[6];
+      i += 8;
+    } else if (rest.starts_with("(?<") && rest.size() > 3 && rest[3] != '=' && rest[3] != '!') {
+      out += "(?P<";  // a named group; RE2 of this age only knows the P form
+      i += 3;
+    } else if (rest.starts_with(R"(\Q)")) {  // quoted literal text: nothing inside is syntax
+      std::size_t end = rest.find(R"(\E)");
+      std::size_t len = end == std::string_view::npos ? rest.size() : end + 2;
+      out += rest.substr(0, len);
+      i += len;
+    } else if (rest.starts_with(R"(\s)")) {
+      out += kSpace;
+      i += 2;
+    } else if (rest.starts_with(R"(\S)")) {
+      out += kNotSpace;
+      i += 2;
+    } else if (rest[0] == '\\' && rest.size() > 1) {
+      out += rest.substr(0, 2);
+      i += 2;
+    } else if (rest[0] == '[') {
+      i = translate_class(p, i, out);
+    } else {
+      out += rest[0];
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string from_re2_error(std::string error) {
+  replace_all(error, kNotSpace, R"(\S)");
+  replace_all(error, kSpace, R"(\s)");
+  replace_all(error, kSpaceMembers, R"(\s)");
+  return error;
+}
+
+std::string program_pattern(std::string_view program) {
+  return R"((?:^|[\s/])(?:)" + std::string(program) + R"()(?-u:\b))";
+}
+
+std::string flag_pattern(std::string_view flag) {
+  std::string out(flag);
+  replace_all(out, "VALUE", kValue);
+  return out;
+}
+
+std::string cli_flag_pattern() {
+  return std::string(kCliFlagPrefix) + std::string(kValue) + ")";
+}
+
+}  // namespace brumlet_core::redact::rules

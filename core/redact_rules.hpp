@@ -1,0 +1,200 @@
+// The built-in secret patterns of the redaction engine, as data: eleven single
+// patterns, the vendor token table and the program-argument table, plus the
+// pattern syntax they (and the user's patterns) are written in and its
+// translation into RE2's. Internal to core/redact; nothing here runs a match.
+// Everything is constant data or a pure function: safe on any thread.
+//
+// Pattern syntax. Patterns are written with Perl-style leftmost-first
+// alternation, `(?i)`, `(?m)`, `(?s)`, `\z`, lazy and counted repetition, and
+// two elements RE2 spells differently:
+//   `(?-u:\b)`  an ASCII word boundary      → RE2's `\b` (always ASCII there)
+//   `\s`, `\S`  Unicode White_Space (and not) → `[\t-\r\x{85}\p{Z}]`, `[^...]`
+// Unicode White_Space is exactly U+0009..U+000D, U+0085 and the separator
+// categories Zs, Zl, Zp; RE2's own `\s` is ASCII and leaves out U+000B.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace brumlet_core::redact::rules {
+
+/// A command-line value: a double- or single-quoted string with backslash
+/// escapes, or a run of characters that are neither white space nor quotes.
+inline constexpr std::string_view kValue =
+    R"("(?:[^"\\\n]|\\[^\n])*"|'(?:[^'\\\n]|\\[^\n])*'|[^\s"']+)";
+
+/// One single pattern: its rule name, its text and the words that name it in
+/// a compile failure ("valid <what> pattern").
+struct Single {
+  std::string_view rule;
+  std::string_view pattern;
+  std::string_view what;
+};
+
+// Group layouts are fixed: the engine replaces groups by number.
+
+/// No groups: the whole block, or up to the end of the text when no end line
+/// follows.
+inline constexpr Single kPrivateKey{
+    "private-key",
+    R"((?s)-----BEGIN [A-Z0-9 \t]*PRIVATE KEY(?:[ \t]BLOCK)?-----.*?)"
+    R"((?:-----END [A-Z0-9 \t]*PRIVATE KEY(?:[ \t]BLOCK)?-----|\z))",
+    "private key"};
+
+/// 1: scheme, "://", user, ":"; 2: the password.
+inline constexpr Single kUrlPassword{
+    "url-password", R"((?i)(?-u:\b)([a-z][a-z0-9+.-]*://[^\s:/@]*:)([^\s@/]+)@)", "url"};
+
+/// No groups.
+inline constexpr Single kOtpauthUri{
+    "otpauth-uri", R"((?i)otpauth://[a-z]+/[^\s"'<>]*?secret=[^\s"'<>]*)", "otpauth"};
+
+/// 1: the label with its ":" or "=" and blanks; 2: the Base32 secret.
+inline constexpr Single kOtpLabelled{
+    "otp-secret",
+    R"((?i)((?-u:\b)(?:(?:setup|secret|seed|manual[ _-]?entry|authenticator|2fa|mfa|totp|otp))"
+    R"([ _-]?(?:key|secret|seed)|totp|otp|mfa|2fa)(?-u:\b)[ \t]*[:=][ \t]*)()"
+    R"((?:[a-z2-7]{4}(?:[ -][a-z2-7]{4}){2,}(?:[ -][a-z2-7]{1,3})?(?-u:\b)|[a-z2-7]{16,}(?-u:\b)=*))"
+    R"())",
+    "labelled otp"};
+
+/// No groups; case-sensitive.
+inline constexpr Single kOtpGrouped{
+    "otp-secret",
+    R"((?-u:\b)(?:[A-Z2-7]{4}(?: [A-Z2-7]{4}){3,15}|[a-z2-7]{4}(?: [a-z2-7]{4}){3,15}))"
+    R"((?: [A-Za-z2-7]{1,3})?(?-u:\b))",
+    "grouped otp"};
+
+/// 1: scheme and "://"; 2: the user part.
+inline constexpr Single kUrlToken{
+    "url-token", R"((?i)(?-u:\b)([a-z][a-z0-9+.-]*://)([^\s:/@]{12,})@)", "url token"};
+
+/// 1: header name, separator, optional quote and scheme word; 2: the credential.
+inline constexpr Single kAuthorization{
+    "authorization",
+    R"((?i)((?-u:\b)authorization["']?[ \t]*[:=][ \t]*["']?(?:(?:basic|bearer|digest|token)[ \t]+)?))"
+    R"(([A-Za-z0-9._~+/=-]{8,}))",
+    "authorization"};
+
+/// 1: "bearer" and blanks; 2: the token.
+inline constexpr Single kBearer{
+    "bearer-token", R"((?i)((?-u:\b)bearer[ \t]+)([A-Za-z0-9._~+/=-]{16,}))", "bearer"};
+
+/// 1: header name, ":" and optional quote; 2: the rest of the line.
+inline constexpr Single kCookieHeader{
+    "cookie", R"((?im)((?-u:\b)(?:set-cookie|cookie)["']?[ \t]*:[ \t]*["']?)([^\r\n"']*))",
+    "cookie"};
+
+/// 1: line start or one white-space character; 2: the flag and its separator
+/// ("=" or blanks); 3: the value. The value pattern is appended at run time.
+inline constexpr std::string_view kCliFlagPrefix =
+    R"((?im)(^|\s)(--?(?:[a-z0-9]+[_-])*(?:password|passwd|passphrase|token|secret|api[_-]?key))"
+    R"((?:=|[ \t]+))()";
+inline constexpr std::string_view kCliFlagRule = "cli-secret";
+inline constexpr std::string_view kCliFlagWhat = "cli flag";
+
+/// 1: the whole name; 2: its secret keyword; 3: optional closing quote,
+/// blanks, ":" or "=", blanks; 4: the ":" or "=" alone; 5: the value.
+inline constexpr Single kAssignment{
+    "assignment",
+    R"((?i)((?-u:\b)[a-z0-9_.-]*?((?:api|access|secret|private|signing|encryption|master)[ _-]?key)"
+    R"(|secret[_-]?key[_-]?base|accountkey|client[_-]?secret|secret|token|password|passwd)"
+    R"(|credentials?|[_.-]pass|(?-u:\b)pass|[_.-]pwd|[_-]key)(?-u:\b)))"
+    R"((["']?[ \t]*([:=])[ \t]*))"
+    R"(("(?:[^"\\\n]|\\[^\n])*"|'(?:[^'\\\n]|\\[^\n])*'|[^\s"',;:=>][^\s"',;]*))",
+    "assignment"};
+
+/// A vendor token format. With `require_mixed`, a match counts only when it
+/// holds an ASCII digit and an ASCII letter.
+struct Token {
+  std::string_view rule;
+  std::string_view pattern;
+  bool require_mixed;
+};
+
+inline constexpr std::string_view kTokenWhat = "token";
+
+/// Applied in this order. Rows without a closing boundary take the longest
+/// run their repetition allows.
+inline constexpr std::array<Token, 23> kTokens{{
+    {"github-token",
+     R"((?-u:\b)(?:gh[pousr]_[A-Za-z0-9]{36,}|github_pat_[A-Za-z0-9_]{22,}))", false},
+    {"gitlab-token", R"((?-u:\b)glpat-[A-Za-z0-9_-]{20,})", false},
+    {"slack-token", R"((?-u:\b)xox[abeprs]-[A-Za-z0-9-]{10,})", false},
+    {"aws-access-key", R"((?-u:\b)(?:AKIA|ASIA)[A-Z0-9]{16}(?-u:\b))", false},
+    {"google-api-key", R"((?-u:\b)AIza[A-Za-z0-9_-]{35})", false},
+    {"stripe-key", R"((?-u:\b)[rsp]k_(?:live|test)_[A-Za-z0-9]{16,})", false},
+    {"huggingface-token", R"((?-u:\b)hf_[A-Za-z0-9]{30,})", true},
+    {"npm-token", R"((?-u:\b)npm_[A-Za-z0-9]{36}(?-u:\b))", false},
+    {"api-key", R"((?-u:\b)sk-[A-Za-z0-9_-]{20,})", true},
+    {"jwt", R"((?-u:\b)eyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,})", false},
+    {"slack-webhook",
+     R"(https://hooks\.slack\.com/(?:services|workflows|triggers)/[A-Za-z0-9/_-]{20,})", false},
+    {"pypi-token", R"((?-u:\b)pypi-AgEIcHlwaS5vcmc[A-Za-z0-9_-]{30,})", false},
+    {"digitalocean-token", R"((?-u:\b)do[opr]_v1_[a-f0-9]{64}(?-u:\b))", false},
+    {"sendgrid-key", R"((?-u:\b)SG\.[A-Za-z0-9_-]{22}\.[A-Za-z0-9_-]{43}(?-u:\b))", false},
+    {"twilio-key", R"((?-u:\b)SK[0-9a-f]{32}(?-u:\b))", true},
+    {"shopify-token", R"((?-u:\b)shp(?:at|ca|pa|ss)_[a-fA-F0-9]{32}(?-u:\b))", false},
+    {"stripe-webhook-secret", R"((?-u:\b)whsec_[A-Za-z0-9]{24,})", true},
+    {"resend-key", R"((?-u:\b)re_[A-Za-z0-9]{8,}_[A-Za-z0-9]{20,})", true},
+    {"supabase-token", R"((?-u:\b)sbp_[a-f0-9]{40}(?-u:\b))", false},
+    {"groq-key", R"((?-u:\b)gsk_[A-Za-z0-9]{40,})", true},
+    {"xai-key", R"((?-u:\b)xai-[A-Za-z0-9]{40,})", true},
+    {"google-oauth-token", R"((?-u:\b)ya29\.[A-Za-z0-9_-]{30,})", false},
+    {"age-secret-key", R"((?-u:\b)AGE-SECRET-KEY-1[A-Z0-9]{58}(?-u:\b))", false},
+}};
+
+/// Which part of a program argument is secret.
+enum class ArgValue {
+  Plain,     // the whole value
+  UserPass,  // what follows the first ":" of user:password
+  Cookies,   // the value of each cookie pair
+};
+
+/// A secret argument of a known program. `program` is an alternation of
+/// names; `flag` has group 1 (the flag with its separator) and group 2 (the
+/// value), and "VALUE" stands for `kValue`.
+struct Arg {
+  std::string_view program;
+  std::string_view flag;
+  ArgValue value;
+};
+
+inline constexpr std::string_view kProgramWhat = "program";
+inline constexpr std::string_view kFlagWhat = "flag";
+
+inline constexpr std::array<Arg, 8> kArgs{{
+    {"curl", R"((\s(?:-u|--user)(?:[ \t]+|=)?)(VALUE))", ArgValue::UserPass},
+    {"curl", R"((\s(?:-b|--cookie)(?:[ \t]+|=)?)(VALUE))", ArgValue::Cookies},
+    // The password sticks to "-p"; an unquoted one may not begin with "-".
+    {"mysql|mysqldump|mysqladmin|mariadb|mariadb-dump",
+     R"((\s-p)("(?:[^"\\\n]|\\[^\n])*"|'(?:[^'\\\n]|\\[^\n])*'|[^\s"'-][^\s"']*))", ArgValue::Plain},
+    {R"(sshpass|docker\s+login)", R"((\s(?:-p|--password)[ \t]*)(VALUE))", ArgValue::Plain},
+    {"redis-cli", R"((\s(?:-a|--pass)[ \t]+)(VALUE))", ArgValue::Plain},
+    {"openssl", R"(((?-u:\b)pass:)([^\s"']+))", ArgValue::Plain},
+    {R"(aws\s+configure\s+set)",
+     R"((\s[A-Za-z0-9_.]*(?:secret|token|key)[A-Za-z0-9_.]*\s+)(VALUE))", ArgValue::Plain},
+    {R"(gh\s+secret\s+set)", R"((\s(?:-b|--body)(?:[ \t]+|=))(VALUE))", ArgValue::Plain},
+}};
+
+/// The program pattern of an argument rule: the name at the start of the line
+/// or after white space or "/", ending at a word boundary.
+std::string program_pattern(std::string_view program);
+
+/// The flag pattern of an argument rule with "VALUE" replaced.
+std::string flag_pattern(std::string_view flag);
+
+/// The complete secret-named flag pattern.
+std::string cli_flag_pattern();
+
+/// Rewrites a pattern from the syntax above into RE2's, keeping its meaning.
+/// Capture groups keep their numbers. A pattern RE2 cannot take comes out in
+/// a form RE2 rejects with its own reason.
+std::string to_re2(std::string_view pattern);
+
+/// Puts the user's spelling back into an RE2 error text about a pattern that
+/// `to_re2` rewrote, so a warning quotes what the user wrote.
+std::string from_re2_error(std::string error);
+
+}  // namespace brumlet_core::redact::rules

@@ -1,0 +1,389 @@
+#include "core/store.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "core/blob.hpp"
+#include "core/capture.hpp"
+#include "core/fd.hpp"
+#include "core/git.hpp"
+#include "core/store/sql.hpp"
+
+namespace brumlet_core::store {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// How long opening keeps retrying a busy database, and how long each
+// statement waits for a lock before it reports busy.
+constexpr auto kOpenDeadline = std::chrono::seconds(2);
+constexpr int kBusyTimeoutMs = 2000;
+
+// Version 1 of the schema. Every database, new ones included, is built by
+// this and then the later steps, so all of them have the same column order.
+constexpr std::string_view kSchemaV1 = R"sql(
+CREATE TABLE IF NOT EXISTS sessions (
+  id TEXT PRIMARY KEY,
+  pid INTEGER NOT NULL,
+  tty TEXT,
+  terminal TEXT,
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER
+);
+CREATE TABLE IF NOT EXISTS commands (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
+  seq INTEGER NOT NULL,
+  cmd TEXT NOT NULL,
+  cwd TEXT NOT NULL,
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER,
+  status TEXT NOT NULL CHECK (status IN ('running', 'completed', 'unterminated')),
+  exit_code INTEGER,
+  bytes INTEGER NOT NULL DEFAULT 0,
+  omitted INTEGER NOT NULL DEFAULT 0,
+  truncated INTEGER NOT NULL DEFAULT 0,
+  partial INTEGER NOT NULL DEFAULT 0,
+  interactive INTEGER NOT NULL DEFAULT 0,
+  cols INTEGER,
+  rows INTEGER,
+  blob TEXT,
+  blob_bytes INTEGER NOT NULL DEFAULT 0,
+  UNIQUE (session_id, seq)
+);
+CREATE INDEX IF NOT EXISTS idx_commands_session ON commands (session_id, status, ended_at);
+CREATE INDEX IF NOT EXISTS idx_commands_ended ON commands (ended_at);
+)sql";
+
+constexpr std::string_view kSchemaV2Column = "ALTER TABLE commands ADD COLUMN hook_seq INTEGER;";
+// Made even when another program added the column without it: lookups by
+// the shell's counter rely on it.
+constexpr std::string_view kSchemaV2Index =
+    "CREATE INDEX IF NOT EXISTS idx_commands_hook_seq ON commands (session_id, hook_seq);";
+
+constexpr std::string_view kSchemaV3 = "ALTER TABLE commands ADD COLUMN branch TEXT;";
+
+// Marks a session's running commands as cut off at ?2.
+constexpr std::string_view kUnterminateRunning =
+    "UPDATE commands SET status = 'unterminated', ended_at = ?2 WHERE session_id = ?1 AND status = 'running'";
+
+StoreError io_error(std::error_code ec) { return StoreError::Io{ec}; }
+StoreError io_errno() { return StoreError::Io{fd::last_error()}; }
+
+std::expected<void, StoreError> chmod_retrying(const fs::path& path, mode_t mode) {
+  while (::chmod(path.c_str(), mode) != 0) {
+    if (errno != EINTR) return std::unexpected(io_errno());
+  }
+  return {};
+}
+
+// Brings a schema of version 0 (new file), 1 or 2 up to 3 in one immediate
+// transaction. The version is read again under the write lock: another
+// process may have migrated in between.
+std::expected<void, StoreError> migrate(sqlite3* db) {
+  auto tx = sql::ImmediateTransaction::begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  auto v = user_version(db);
+  if (!v) return std::unexpected(v.error());
+  // A newer program got here first: refuse it rather than write to its schema.
+  if (*v > kSchemaVersion) return std::unexpected(StoreError::TooNew{*v});
+  if (*v < 1) {
+    if (auto r = sql::exec_batch(db, kSchemaV1); !r) return r;
+  }
+  if (*v < 2) {
+    auto has = has_column(db, "hook_seq");
+    if (!has) return std::unexpected(has.error());
+    if (!*has) {
+      if (auto r = sql::exec_batch(db, kSchemaV2Column); !r) return r;
+    }
+    if (auto r = sql::exec_batch(db, kSchemaV2Index); !r) return r;
+  }
+  if (*v < 3) {
+    auto has = has_column(db, "branch");
+    if (!has) return std::unexpected(has.error());
+    if (!*has) {
+      if (auto r = sql::exec_batch(db, kSchemaV3); !r) return r;
+    }
+  }
+  // PRAGMA takes no parameters; the value is our own constant.
+  if (auto r = sql::exec_batch(db, "PRAGMA user_version = " + std::to_string(kSchemaVersion)); !r) return r;
+  return tx->commit();
+}
+
+bool is_damaged(const StoreError& e) {
+  int primary = e.sqlite_primary();
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool is_busy(const StoreError& e) {
+  int primary = e.sqlite_primary();
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Moves the unreadable database and its output files into damaged-<ms>/.
+std::expected<void, StoreError> move_aside(const fs::path& dir) {
+  fs::path damaged = dir / ("damaged-" + std::to_string(unix_ms(Clock::now())));
+  if (auto made = create_private_dir(damaged); !made) return made;
+  for (const char* name : {"db.sqlite", "db.sqlite-wal", "db.sqlite-shm", "blobs"}) {
+    if (::rename((dir / name).c_str(), (damaged / name).c_str()) != 0 && errno != ENOENT)
+      return std::unexpected(io_errno());
+  }
+  return {};
+}
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;  // empty counts as unset
+  return std::string(value);
+}
+
+// Lexically absolute: no symlinks or ".." resolved. When the current
+// directory cannot be read the path is returned unchanged.
+fs::path absolute_lexically(const fs::path& p) {
+  if (p.is_absolute()) return p;
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return p;
+  return cwd / p;
+}
+
+// The optional text as bound to a parameter: NULL when absent.
+std::optional<std::string_view> view(const std::optional<std::string>& s) {
+  if (!s) return std::nullopt;
+  return std::string_view(*s);
+}
+
+}  // namespace
+
+std::int64_t unix_ms(Clock::time_point t) noexcept {
+  auto ms = std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count();
+  return ms < 0 ? 0 : ms;
+}
+
+std::optional<fs::path> default_dir() {
+  if (auto home = env("BRUMLET_HOME")) return absolute_lexically(*home);
+  if (auto xdg = env("XDG_DATA_HOME"); xdg && xdg->starts_with('/')) return fs::path(*xdg) / "brumlet";
+  if (auto home = env("HOME")) return absolute_lexically(fs::path(*home) / ".local/share/brumlet");
+  return std::nullopt;
+}
+
+std::expected<void, StoreError> create_private_dir(const fs::path& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) return std::unexpected(io_error(ec));
+  return chmod_retrying(path, 0700);
+}
+
+std::expected<std::int64_t, StoreError> user_version(sqlite3* db) {
+  return sql::query_integer(db, "PRAGMA user_version");
+}
+
+std::expected<bool, StoreError> has_column(sqlite3* db, std::string_view name) {
+  auto stmt = sql::Statement::prepare(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto b = stmt->bind_all("commands", name); !b) return std::unexpected(b.error());
+  return stmt->step();
+}
+
+void Store::Close::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+Store::Store(std::unique_ptr<sqlite3, Close> db, fs::path dir) : db_(std::move(db)), dir_(std::move(dir)) {}
+Store::Store(Store&&) noexcept = default;
+Store& Store::operator=(Store&&) noexcept = default;
+Store::~Store() = default;
+
+std::expected<Store, StoreError> open_once(const fs::path& dir) {
+  const fs::path file = dir / "db.sqlite";
+  sqlite3* raw = nullptr;
+  // No URI flag: a data directory is a path, never a set of options.
+  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  std::unique_ptr<sqlite3, Store::Close> db(raw);
+  if (rc != SQLITE_OK) return std::unexpected(sql::error(raw, rc));
+  sqlite3_extended_result_codes(raw, 1);
+
+  // SQLite gives the -wal and -shm files the database file's mode, so this
+  // one chmod keeps all three private.
+  if (auto m = chmod_retrying(file, 0600); !m) return std::unexpected(m.error());
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  if (auto r = sql::exec(raw, "PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
+
+  // The version is checked before journal_mode: switching a file to WAL
+  // rewrites its header, and a newer program's file must stay untouched.
+  auto v = user_version(raw);
+  if (!v) return std::unexpected(v.error());
+  if (*v > kSchemaVersion) return std::unexpected(StoreError::TooNew{*v});
+
+  if (auto r = sql::exec(raw, "PRAGMA journal_mode = WAL"); !r) return std::unexpected(r.error());
+  if (auto r = sql::exec(raw, "PRAGMA synchronous = NORMAL"); !r) return std::unexpected(r.error());
+
+  if (*v < kSchemaVersion) {
+    if (auto m = migrate(raw); !m) return std::unexpected(m.error());
+  }
+
+  Store store(std::move(db), dir);
+  // Opening must not fail for this: the rows stay as they were and the next
+  // opening tries again.
+  (void)store.scrub_private_commands();
+  return store;
+}
+
+std::expected<Store, StoreError> retry_busy(const fs::path& dir) {
+  const auto deadline = steady_clock::now() + kOpenDeadline;
+  // Spread the retries of processes that collide by their pid.
+  const std::uint64_t pid = static_cast<std::uint32_t>(::getpid());
+  auto result = open_once(dir);
+  for (std::uint64_t n = 0; !result && is_busy(result.error()) && steady_clock::now() < deadline; ++n) {
+    std::this_thread::sleep_for(milliseconds((7 * n + 7 + pid) % 20 + 5));  // resumes after EINTR
+    result = open_once(dir);
+  }
+  return result;
+}
+
+std::expected<Store, StoreError> Store::open(const fs::path& given) {
+  const fs::path dir = absolute_lexically(given);
+  if (auto made = create_private_dir(dir); !made) return std::unexpected(made.error());
+  if (auto made = create_private_dir(dir / "blobs"); !made) return std::unexpected(made.error());
+
+  auto store = retry_busy(dir);
+  if (store || !is_damaged(store.error())) return store;
+
+  // The history is lost either way; keeping the damaged files aside lets the
+  // user look at them, and recording goes on in a fresh database. There is
+  // no second recovery: a fresh file that is damaged too is reported.
+  if (auto moved = move_aside(dir); !moved) return std::unexpected(moved.error());
+  if (auto made = create_private_dir(dir / "blobs"); !made) return std::unexpected(made.error());
+  return retry_busy(dir);
+}
+
+std::expected<void, StoreError> Store::scrub_private_commands() {
+  constexpr std::string_view kExists =
+      "SELECT EXISTS (SELECT 1 FROM commands WHERE substr(cmd, 1, 1) = ' ' AND cmd != ?1)";
+  constexpr std::string_view kScrub = "UPDATE commands SET cmd = ?1 WHERE substr(cmd, 1, 1) = ' ' AND cmd != ?1";
+  auto any = sql::query_integer(connection(), kExists, kPrivatePlaceholder);
+  if (!any) return std::unexpected(any.error());
+  if (*any == 0) return {};
+  // Overwrite the freed pages too, and fold the WAL (which holds the old
+  // text) back into the file and empty it.
+  if (auto r = sql::exec(connection(), "PRAGMA secure_delete = ON"); !r) return r;
+  if (auto r = sql::exec(connection(), kScrub, kPrivatePlaceholder); !r) return r;
+  (void)sql::exec(connection(), "PRAGMA wal_checkpoint(TRUNCATE)");
+  return {};
+}
+
+std::expected<void, StoreError> Store::start_session(const NewSession& s) {
+  return sql::exec(connection(),
+                   "INSERT INTO sessions (id, pid, tty, terminal, started_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+                   "ON CONFLICT (id) DO UPDATE SET pid = excluded.pid, ended_at = NULL",
+                   s.id, s.pid, view(s.tty), view(s.terminal), unix_ms(Clock::now()));
+}
+
+std::expected<std::int64_t, StoreError> Store::insert_running(std::string_view session, std::string_view cmd,
+                                                              std::string_view cwd, Clock::time_point started,
+                                                              std::optional<std::uint64_t> hook_seq) {
+  // Files first: the branch is read before the write lock is taken so other
+  // writers never wait on this process's file system.
+  const std::optional<std::string> branch = git::branch(cwd);
+  const std::string_view stored_cmd = (!cmd.empty() && cmd.front() == ' ') ? kPrivatePlaceholder : cmd;
+  std::optional<std::int64_t> stored_seq;
+  if (hook_seq && *hook_seq <= static_cast<std::uint64_t>(INT64_MAX)) stored_seq = static_cast<std::int64_t>(*hook_seq);
+  const std::int64_t at = unix_ms(started);
+
+  sqlite3* db = connection();
+  auto tx = sql::ImmediateTransaction::begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  if (auto r = sql::exec(db, kUnterminateRunning, session, at); !r) return std::unexpected(r.error());
+  auto inserted = sql::exec(db,
+                            "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, status, hook_seq, branch) "
+                            "VALUES (?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM commands WHERE session_id = ?1), "
+                            "?2, ?3, ?4, 'running', ?5, ?6)",
+                            session, stored_cmd, cwd, at, stored_seq, view(branch));
+  if (!inserted) return std::unexpected(inserted.error());
+  const std::int64_t id = sqlite3_last_insert_rowid(db);
+  if (auto c = tx->commit(); !c) return std::unexpected(c.error());
+  return id;
+}
+
+std::expected<void, StoreError> Store::finish_encoded(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                      std::optional<std::string_view> output) {
+  std::optional<std::string> blob;
+  std::int64_t blob_bytes = 0;
+  const fs::path final_path = blobs_dir() / (std::to_string(id) + ".bmb");
+
+  if (output && !flags.no_output) {
+    const fs::path tmp_path = blobs_dir() / (std::to_string(id) + ".tmp");
+    auto write_file = [&]() -> std::expected<void, std::error_code> {
+      fd::UniqueFd file(::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+      if (!file) return std::unexpected(fd::last_error());
+      // A leftover file keeps its old mode through O_TRUNC; the output is private.
+      if (::fchmod(file.get(), 0600) != 0) return std::unexpected(fd::last_error());
+      if (auto w = fd::write_all(file.get(), *output); !w) return w;
+      if (::rename(tmp_path.c_str(), final_path.c_str()) != 0) return std::unexpected(fd::last_error());
+      return {};
+    };
+    if (auto written = write_file(); !written) {
+      ::unlink(tmp_path.c_str());
+      return std::unexpected(io_error(written.error()));
+    }
+    blob = final_path.filename().string();
+    blob_bytes = static_cast<std::int64_t>(output->size());
+  }
+
+  const std::string_view status_text = end.exit_code ? "completed" : "unterminated";
+  auto updated = sql::exec(connection(),
+                           "UPDATE commands SET ended_at = ?2, status = ?3, exit_code = ?4, bytes = ?5, "
+                           "omitted = ?6, truncated = ?7, partial = ?8, interactive = ?9, cols = ?10, rows = ?11, "
+                           "blob = ?12, blob_bytes = ?13 WHERE id = ?1",
+                           id, unix_ms(end.ended_at), status_text, end.exit_code, end.bytes, end.omitted,
+                           end.truncated, flags.partial, flags.interactive, end.cols, end.rows, view(blob),
+                           blob_bytes);
+  // A file is kept only while a row names it.
+  if (blob && (!updated || sqlite3_changes(connection()) == 0)) ::unlink(final_path.c_str());
+  return updated;
+}
+
+std::expected<void, StoreError> Store::finish_command(std::int64_t id, const capture::CommandRecord& record,
+                                                      FinishFlags flags) {
+  const auto* completed = std::get_if<capture::CommandOutcome::Completed>(&record.outcome.value);
+  const CommandEnd end{
+      .ended_at = record.ended_at,
+      .exit_code = completed ? std::optional(completed->exit) : std::nullopt,
+      .bytes = record.bytes,
+      .omitted = record.omitted,
+      .truncated = record.truncated,
+      .cols = record.cols,
+      .rows = record.rows,
+  };
+  if (record.bytes == 0 || flags.no_output) return finish_encoded(id, end, flags, std::nullopt);
+  auto encoded = blob::Blob::from_record(record).encode();
+  if (!encoded) {
+    auto code = encoded.error() == blob::BlobError::TooLarge ? std::errc::file_too_large : std::errc::io_error;
+    return std::unexpected(io_error(std::make_error_code(code)));
+  }
+  return finish_encoded(id, end, flags, *encoded);
+}
+
+std::expected<void, StoreError> Store::end_session(std::string_view session) {
+  sqlite3* db = connection();
+  const std::int64_t now = unix_ms(Clock::now());
+  auto tx = sql::ImmediateTransaction::begin(db);
+  if (!tx) return std::unexpected(tx.error());
+  if (auto r = end_session_rows(session, now); !r) return r;
+  return tx->commit();
+}
+
+std::expected<void, StoreError> Store::end_session_rows(std::string_view session, std::int64_t at_ms) {
+  if (auto r = sql::exec(connection(), kUnterminateRunning, session, at_ms); !r) return r;
+  return sql::exec(connection(), "UPDATE sessions SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL", session,
+                   at_ms);
+}
+
+}  // namespace brumlet_core::store

@@ -1,0 +1,55 @@
+#include "platform/proc.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <system_error>
+
+namespace brumlet_platform::proc {
+
+std::optional<Stat> parse_stat(std::string_view text) {
+  // Layout: "<pid> (<comm>) <state> <ppid> ...".
+  const auto open = text.find('(');
+  const auto close = text.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    return std::nullopt;
+  Stat out;
+  out.comm.assign(text.substr(open + 1, close - open - 1));
+  std::string_view rest = text.substr(close + 1);
+  // " S 1234 ..." : skip the blank, the one-letter state and the next blank.
+  if (rest.size() < 4 || rest[0] != ' ' || rest[2] != ' ') return std::nullopt;
+  rest.remove_prefix(3);
+  const char* end = rest.data() + rest.size();
+  auto [ptr, ec] = std::from_chars(rest.data(), end, out.ppid);
+  if (ec != std::errc{} || ptr == rest.data() || (ptr != end && *ptr != ' ')) return std::nullopt;
+  return out;
+}
+
+std::optional<Stat> read_stat(pid_t pid) {
+  if (pid < 0) return std::nullopt;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // One read: the kernel produces the whole line at once, and it is far
+  // shorter than the buffer.
+  std::array<char, 4096> buf;
+  ssize_t n;
+  do {
+    n = ::read(fd, buf.data(), buf.size());
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  return parse_stat(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+}
+
+std::optional<std::filesystem::path> self_exe() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || path.empty()) return std::nullopt;
+  return path;
+}
+
+}  // namespace brumlet_platform::proc

@@ -1,0 +1,33 @@
+// Process facts read from the kernel through /proc: the short command name and
+// parent of a process, and the path of the running program. These stand in for
+// the per-process kernel queries other systems offer. Every function is
+// stateless and thread-safe; a process that is gone, or a /proc entry that
+// cannot be read or parsed, gives no answer rather than an error.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace brumlet_platform::proc {
+
+/// What /proc/<pid>/stat says of a process that matters here.
+struct Stat {
+  std::string comm;  ///< the kernel's short command name, raw bytes
+  pid_t ppid = 0;    ///< the parent's process id
+};
+
+/// Parses the text of a /proc/<pid>/stat file. The command name is whatever
+/// lies between the first "(" and the last ")": it may itself hold blanks and
+/// parentheses, so only the last ")" safely ends it.
+std::optional<Stat> parse_stat(std::string_view text);
+
+/// Reads and parses /proc/<pid>/stat; none for a negative or vanished pid.
+std::optional<Stat> read_stat(pid_t pid);
+
+/// The path of the running program (/proc/self/exe), none when unknown.
+std::optional<std::filesystem::path> self_exe();
+
+}  // namespace brumlet_platform::proc

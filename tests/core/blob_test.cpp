@@ -1,0 +1,135 @@
+#include "core/blob.hpp"
+
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace brumlet_core::blob {
+
+void PrintTo(const BlobEvent& event, std::ostream* os) {
+  if (const auto* bytes = std::get_if<BlobEvent::Bytes>(&event.value)) {
+    *os << "Bytes" << ::testing::PrintToString(bytes->data);
+  } else if (const auto* resize = std::get_if<BlobEvent::Resize>(&event.value)) {
+    *os << "Resize{" << resize->cols << "x" << resize->rows << "}";
+  } else {
+    *os << "Gap{" << std::get<BlobEvent::Gap>(event.value).count << "}";
+  }
+}
+
+namespace {
+
+using capture::CommandRecord;
+using capture::ResizeMark;
+using namespace std::string_literals;
+
+BlobEvent bytes(std::string data) { return {BlobEvent::Bytes{std::move(data)}}; }
+BlobEvent resize(std::uint16_t cols, std::uint16_t rows) { return {BlobEvent::Resize{cols, rows}}; }
+BlobEvent gap(std::uint64_t count) { return {BlobEvent::Gap{count}}; }
+
+CommandRecord record(std::string head, std::uint64_t omitted, std::string tail, std::vector<ResizeMark> resizes) {
+  CommandRecord r;
+  r.bytes = head.size() + omitted + tail.size();
+  r.head = std::move(head);
+  r.omitted = omitted;
+  r.tail = std::move(tail);
+  r.resizes = std::move(resizes);
+  r.cols = 80;
+  r.rows = 24;
+  return r;
+}
+
+std::string decompress(const std::string& file) {
+  const auto size = ZSTD_getFrameContentSize(file.data(), file.size());
+  EXPECT_NE(size, ZSTD_CONTENTSIZE_UNKNOWN);  // one-shot compression records it
+  std::string raw(size, '\0');
+  EXPECT_EQ(ZSTD_decompress(raw.data(), raw.size(), file.data(), file.size()), size);
+  return raw;
+}
+
+TEST(Blob, FromRecordPlacesResizesGapAndBytes) {
+  struct Case {
+    std::string name;
+    CommandRecord record;
+    std::vector<BlobEvent> events;
+  };
+  const std::vector<Case> cases = {
+      {"no output, no marks", record("", 0, "", {}), {}},
+      {"marks at 0, 10 and the end of the head",
+       record("0123456789abcdef", 0, "", {{0, 100, 30}, {10, 110, 31}, {16, 120, 32}}),
+       {resize(100, 30), bytes("0123456789"), resize(110, 31), bytes("abcdef"), resize(120, 32)}},
+      {"three marks inside the gap become one",
+       record("HEAD", 100, "TAIL", {{5, 1, 1}, {50, 2, 2}, {103, 3, 3}}),
+       {bytes("HEAD"), gap(100), resize(3, 3), bytes("TAIL")}},
+      {"a mark at the first tail byte is not in the gap",
+       record("HEAD", 100, "TAIL", {{4, 1, 1}, {104, 2, 2}}),
+       {bytes("HEAD"), resize(1, 1), gap(100), resize(2, 2), bytes("TAIL")}},
+      {"two marks at one offset", record("abcd", 0, "", {{2, 1, 1}, {2, 2, 2}}),
+       {bytes("ab"), resize(1, 1), resize(2, 2), bytes("cd")}},
+      {"marks inside and at the end of the tail", record("HEAD", 100, "TAIL", {{106, 1, 1}, {108, 2, 2}}),
+       {bytes("HEAD"), gap(100), bytes("TA"), resize(1, 1), bytes("IL"), resize(2, 2)}},
+      {"tail right after the head", record("abcd", 0, "efgh", {{4, 1, 1}, {6, 2, 2}}),
+       {bytes("abcd"), resize(1, 1), bytes("ef"), resize(2, 2), bytes("gh")}},
+      {"gap without marks", record("a", 7, "b", {}), {bytes("a"), gap(7), bytes("b")}},
+      {"tail kept without head", record("", 9, "z", {{0, 1, 1}}), {resize(1, 1), gap(9), bytes("z")}},
+  };
+  for (const Case& c : cases) {
+    const Blob blob = Blob::from_record(c.record);
+    EXPECT_EQ(blob.events, c.events) << c.name;
+    EXPECT_EQ(blob.cols, 80);
+    EXPECT_EQ(blob.rows, 24);
+  }
+}
+
+TEST(Blob, EncodesExactlyTheFileFormat) {
+  struct Case {
+    std::string name;
+    Blob blob;
+    std::string raw;
+  };
+  const std::vector<Case> cases = {
+      {"header alone", Blob{{}, 120, 40}, "BMB1\x78\x00\x28\x00"s},
+      {"one event of each kind",
+       Blob{{bytes("hi"), resize(0x150, 0x18), gap(0x0102030405060708)}, 0xffff, 1},
+       "BMB1\xff\xff\x01\x00"
+       "\x00\x02\x00\x00\x00hi"
+       "\x01\x50\x01\x18\x00"
+       "\x02\x08\x07\x06\x05\x04\x03\x02\x01"s},
+      {"empty run", Blob{{bytes("")}, 1, 2}, "BMB1\x01\x00\x02\x00\x00\x00\x00\x00\x00"s},
+  };
+  for (const Case& c : cases) {
+    const auto file = c.blob.encode();
+    ASSERT_TRUE(file.has_value()) << c.name;
+    EXPECT_EQ(decompress(*file), c.raw) << c.name;
+    // One frame at level 3 with the compressor's one-shot defaults.
+    std::string expected(ZSTD_compressBound(c.raw.size()), '\0');
+    expected.resize(ZSTD_compress(expected.data(), expected.size(), c.raw.data(), c.raw.size(), 3));
+    EXPECT_EQ(*file, expected) << c.name;
+  }
+}
+
+TEST(Blob, DecodeRoundTrips) {
+  std::mt19937 rng(5);
+  std::string head(capture::kHeadLimit, '\0'), tail(capture::kTailLimit, '\0');
+  for (char& c : head) c = static_cast<char>(rng() % 64 + ' ');
+  for (char& c : tail) c = static_cast<char>(rng());
+
+  const std::vector<Blob> blobs = {
+      Blob{{}, 0, 0},
+      Blob{{bytes("a"), resize(1, 2), gap(UINT64_MAX), bytes(std::string(1000, '\0'))}, 65535, 65535},
+      Blob::from_record(record(head, 15'000'000, tail, {{3, 100, 40}, {2'000'000, 90, 30}, {20'000'000, 80, 20}})),
+  };
+  for (const Blob& blob : blobs) {
+    const auto file = blob.encode();
+    ASSERT_TRUE(file.has_value());
+    const auto decoded = Blob::decode(*file);
+    ASSERT_TRUE(decoded.has_value()) << message(decoded.error());
+    EXPECT_TRUE(*decoded == blob);
+  }
+}
+
+}  // namespace
+}  // namespace brumlet_core::blob

@@ -1,0 +1,387 @@
+#include "core/redact.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brumlet_core::redact {
+namespace {
+
+using Counts = std::map<std::string_view, std::size_t>;
+
+// `n` characters cycling through `alphabet`: tokens of an exact length.
+std::string run(std::string_view alphabet, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += alphabet[i % alphabet.size()];
+  return out;
+}
+
+constexpr std::string_view kAlnum = "aB3dE5gH7jK9mN1pQ2sT4vW6yZ8";
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view kHex = "0123456789abcdef";
+
+Redacted redact(std::string_view text) { return redact_with(text, {}); }
+
+std::vector<Pattern> compiled(std::vector<std::string> patterns) {
+  Compiled c = compile_custom(patterns);
+  EXPECT_TRUE(c.warnings.empty()) << c.warnings.front();
+  return c.patterns;
+}
+
+TEST(Builtins, EveryRuleCompiles) {
+  for (const std::string& e : builtin_errors()) ADD_FAILURE() << e;
+}
+
+TEST(Redact, TextWithoutSecretsComesBackUnchanged) {
+  for (std::string_view text :
+       {std::string_view(""), std::string_view("make: Nothing to be done for 'all'.\n"),
+        std::string_view("[  3%] Building CXX object core/CMakeFiles/x.dir/fd.cpp.o\n"
+                         "ld: warning: --password-file is deprecated\nkey: value\n")}) {
+    Redacted r = redact(text);
+    EXPECT_EQ(r.text, text);
+    EXPECT_TRUE(r.counts.empty());
+  }
+}
+
+TEST(Redact, MarkerNamesTheRule) { EXPECT_EQ(marker("jwt"), "[REDACTED:jwt]"); }
+
+// One token that must be redacted and one near miss that must not, per row of
+// the vendor table. Each sits inside ordinary words.
+struct TokenCase {
+  std::string_view rule;
+  std::string hit;
+  std::string miss;
+};
+
+TEST(Tokens, EachRowRedactsItsFormatAndSparesTheNearMiss) {
+  const std::vector<TokenCase> cases = {
+      {"github-token", "ghp_" + run(kAlnum, 36), "ghp_" + run(kAlnum, 35)},
+      {"github-token", "github_pat_" + run(kAlnum, 11) + "_" + run(kAlnum, 10),
+       "github_pat_" + run(kAlnum, 21)},
+      {"gitlab-token", "glpat-" + run(kAlnum, 20), "glpat-" + run(kAlnum, 19)},
+      {"slack-token", "xoxb-1234567890-abc", "xoxz-1234567890-abc"},
+      // Exactly 16 after the prefix, then a boundary: a longer run is no key.
+      {"aws-access-key", "AKIAIOSFODNN7EXAMPLE", "AKIAIOSFODNN7EXAMPLEX"},
+      {"aws-access-key", "ASIA" + run("ABC123", 16), "ASIB" + run("ABC123", 16)},
+      {"google-api-key", "AIza" + run(kAlnum, 35), "AIza" + run(kAlnum, 34)},
+      {"stripe-key", "sk_live_" + run(kAlnum, 16), "sk_prod_" + run(kAlnum, 16)},
+      {"stripe-key", "pk_test_" + run(kAlnum, 24), "pk_test_" + run(kAlnum, 15)},
+      // Rows that need a digit and a letter keep letter-only matches.
+      {"huggingface-token", "hf_" + run(kAlnum, 30), "hf_" + run(kLetters, 34)},
+      {"npm-token", "npm_" + run(kAlnum, 36), "npm_" + run(kAlnum, 37)},
+      {"api-key", "sk-proj-" + run(kAlnum, 24), "sk-this-is-not-a-secret_key-at-all"},
+      {"jwt", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U",
+       "eyJhbGciOiJIUzI1NiJ9.aGVsbG8gd29ybGQh.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U"},
+      {"slack-webhook", "https://hooks.slack.com/services/T0000/B0000/" + run(kAlnum, 24),
+       "https://hooks.slack.com/apps/T0000/B0000/" + run(kAlnum, 24)},
+      {"pypi-token", "pypi-AgEIcHlwaS5vcmc" + run(kAlnum, 30),
+       "pypi-AgEIcHlwaS5vcmd" + run(kAlnum, 30)},
+      {"digitalocean-token", "dop_v1_" + run(kHex, 64), "dop_v1_" + run(kHex, 63)},
+      {"sendgrid-key", "SG." + run(kAlnum, 22) + "." + run(kAlnum, 43),
+       "SG." + run(kAlnum, 22) + "." + run(kAlnum, 42)},
+      {"twilio-key", "SK" + run(kHex, 32), "SK" + run("abcdef", 32)},
+      {"shopify-token", "shpat_" + run("0123456789ABCDEF", 32), "shpxx_" + run(kHex, 32)},
+      {"stripe-webhook-secret", "whsec_" + run(kAlnum, 24), "whsec_" + run(kLetters, 30)},
+      {"resend-key", "re_ab12cd34_" + run(kAlnum, 20), "re_abcdefgh_" + run(kLetters, 20)},
+      {"supabase-token", "sbp_" + run(kHex, 40), "sbp_" + run(kHex, 41)},
+      {"groq-key", "gsk_" + run(kAlnum, 40), "gsk_" + run(kLetters, 40)},
+      {"xai-key", "xai-" + run(kAlnum, 40), "xai-" + run(kLetters, 40)},
+      {"google-oauth-token", "ya29." + run(kAlnum, 30), "ya29." + run(kAlnum, 29)},
+      {"age-secret-key", "AGE-SECRET-KEY-1" + run("QWERTY0123", 58),
+       "AGE-SECRET-KEY-1" + run("QWERTY0123", 57)},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.hit);
+    Redacted hit = redact("got " + c.hit + " here");
+    EXPECT_EQ(hit.text, "got " + marker(c.rule) + " here");
+    EXPECT_EQ(hit.counts, (Counts{{c.rule, 1}}));
+    const std::string miss = "got " + c.miss + " here";
+    EXPECT_EQ(redact(miss).text, miss);
+  }
+}
+
+TEST(Tokens, NeedAWordBoundaryInFront) {
+  const std::string glued = "xghp_" + run(kAlnum, 36) + " mask-" + run(kAlnum, 24);
+  EXPECT_EQ(redact(glued).text, glued);
+}
+
+// The single patterns: input, expected output and the counts.
+struct Case {
+  std::string input;
+  std::string output;
+  Counts counts;
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    Redacted r = redact(c.input);
+    EXPECT_EQ(r.text, c.output);
+    EXPECT_EQ(r.counts, c.counts);
+  }
+}
+
+TEST(SinglePatterns, RedactTheSecretPartAndSpareNearMisses) {
+  expect_cases({
+      // Private keys: the whole block, or to the end when it is cut off.
+      {"a\n-----BEGIN RSA PRIVATE KEY-----\nMIIEow\nIBAAK\n-----END RSA PRIVATE KEY-----\nb",
+       "a\n[REDACTED:private-key]\nb", {{"private-key", 1}}},
+      {"-----BEGIN PGP PRIVATE KEY BLOCK-----\nx\n-----END PGP PRIVATE KEY BLOCK----- ok",
+       "[REDACTED:private-key] ok", {{"private-key", 1}}},
+      {"log: -----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk", "log: [REDACTED:private-key]",
+       {{"private-key", 1}}},
+      {"-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----", {}},
+      // URL passwords: scheme, user, ":" and "@" stay.
+      {"git clone https://bob:hunter2@example.com/r.git",
+       "git clone https://bob:[REDACTED:url-password]@example.com/r.git", {{"url-password", 1}}},
+      {"https://bob:[REDACTED:custom]@example.com", "https://bob:[REDACTED:custom]@example.com", {}},
+      {"http://localhost:8080/a@b", "http://localhost:8080/a@b", {}},
+      // One-time-password provisioning URIs.
+      {"otpauth://totp/Acme:bob?secret=JBSWY3DPEHPK3PXP&issuer=Acme done",
+       "[REDACTED:otpauth-uri] done", {{"otpauth-uri", 1}}},
+      {"otpauth://totp/Acme:bob?issuer=Acme", "otpauth://totp/Acme:bob?issuer=Acme", {}},
+      // Labelled secrets: an unbroken Base32 run after an otp-style label,
+      // even without a digit from 2 to 7.
+      {"TOTP secret: JBSWY3DPEHPK3PXP", "TOTP secret: [REDACTED:otp-secret]", {{"otp-secret", 1}}},
+      {"otp: ABCDEFGHIJKLMNOP", "otp: [REDACTED:otp-secret]", {{"otp-secret", 1}}},
+      {"mfa = jbsw-y3dp-ehpk-3pxp", "mfa = [REDACTED:otp-secret]", {{"otp-secret", 1}}},
+      {"otp: ABCDEFGHIJKLMNO", "otp: ABCDEFGHIJKLMNO", {}},
+      {"otp: AbCdEfGhIjKlMnOp", "otp: AbCdEfGhIjKlMnOp", {}},
+      // Grouped secrets: capitals in groups of four need a digit from 2 to 7.
+      {"key JBSW Y3DP EHPK 3PXP.", "key [REDACTED:otp-secret].", {{"otp-secret", 1}}},
+      {"key jbsw y3dp ehpk 3pxp q", "key [REDACTED:otp-secret]", {{"otp-secret", 1}}},
+      // A short word after the groups is not part of the key.
+      {"key JBSW Y3DP EHPK 3PXP and more", "key [REDACTED:otp-secret] and more",
+       {{"otp-secret", 1}}},
+      {"ABCD EFGH IJKL MNOP", "ABCD EFGH IJKL MNOP", {}},
+      {"JBSW Y3DP EHPK", "JBSW Y3DP EHPK", {}},
+      // A lone user part: at least 20 bytes, or a digit.
+      {"https://abcdefghijklmnopqrstu@host/x", "https://[REDACTED:url-token]@host/x",
+       {{"url-token", 1}}},
+      {"https://abc123def456@host", "https://[REDACTED:url-token]@host", {{"url-token", 1}}},
+      {"ssh://deploymentuser@host", "ssh://deploymentuser@host", {}},
+      // Authorization runs before bearer: counted once, the scheme word stays.
+      {"Authorization: Bearer abcdefghijklmnop123456",
+       "Authorization: Bearer [REDACTED:authorization]", {{"authorization", 1}}},
+      {"\"authorization\": \"Basic dXNlcjpwYXNz\"",
+       "\"authorization\": \"Basic [REDACTED:authorization]\"", {{"authorization", 1}}},
+      {"Authorization: Bearer short", "Authorization: Bearer short", {}},
+      {"sent with bearer abcdefghijklmnopqrstuvwxyz ok", "sent with bearer [REDACTED:bearer-token] ok",
+       {{"bearer-token", 1}}},
+      {"bearer abcdefghijklmno", "bearer abcdefghijklmno", {}},
+      // Cookie headers: one hit per header, however many pairs.
+      {"Cookie: session=abc123; theme=dark",
+       "Cookie: session=[REDACTED:cookie]; theme=[REDACTED:cookie]", {{"cookie", 1}}},
+      {"Set-Cookie: Path=/; Max-Age=3600; SameSite=Lax",
+       "Set-Cookie: Path=/; Max-Age=3600; SameSite=Lax", {}},
+      {"cookie: a=b ; c=d", "cookie: a=b ; c=[REDACTED:cookie]", {{"cookie", 1}}},
+      {"Cookie: flag; x=", "Cookie: flag; x=", {}},
+      // Secret-named flags.
+      {"deploy --api-key=abc123 --region eu", "deploy --api-key=[REDACTED:cli-secret] --region eu",
+       {{"cli-secret", 1}}},
+      {"login --db-password 'hunter 2'", "login --db-password '[REDACTED:cli-secret]'",
+       {{"cli-secret", 1}}},
+      {"run --token=true --password $PASSWORD --secret ****",
+       "run --token=true --password $PASSWORD --secret ****", {}},
+      // Secret-named assignments.
+      {"export API_KEY=abc123", "export API_KEY=[REDACTED:assignment]", {{"assignment", 1}}},
+      {"{\"password\": \"abcdefgh\"}", "{\"password\": \"[REDACTED:assignment]\"}",
+       {{"assignment", 1}}},
+      {"client_secret: s3cr3t-value", "client_secret: [REDACTED:assignment]", {{"assignment", 1}}},
+      {"MY_KEY=abcd1234efgh", "MY_KEY=[REDACTED:assignment]", {{"assignment", 1}}},
+      {"password: abcdefghij", "password: abcdefghij", {}},
+      {"password=abcdefghij", "password=[REDACTED:assignment]", {{"assignment", 1}}},
+      {"token: null, secret: None, password = \"********\"",
+       "token: null, secret: None, password = \"********\"", {}},
+      {"ssh_public_key=AAAAB3NzaC1yc2EAAAADAQAB pubkey: c3NoLWVkMjU1MTkgQUFBQUM",
+       "ssh_public_key=AAAAB3NzaC1yc2EAAAADAQAB pubkey: c3NoLWVkMjU1MTkgQUFBQUM", {}},
+      {"cache_key: abcdefgh12345678", "cache_key: abcdefgh12345678", {}},
+      {"MY_KEY=<your key>", "MY_KEY=<your key>", {}},
+      {"db_pass: something12", "db_pass: something12", {}},
+      {"token: config.auth.value", "token: config.auth.value", {}},
+  });
+}
+
+TEST(ArgRules, RedactTheSecretArgumentsOfKnownPrograms) {
+  expect_cases({
+      {"curl -u bob:s3cret https://x", "curl -u bob:[REDACTED:cli-secret] https://x",
+       {{"cli-secret", 1}}},
+      {"curl --user='bob:pa ss' https://x", "curl --user='bob:[REDACTED:cli-secret]' https://x",
+       {{"cli-secret", 1}}},
+      {"curl -u bob https://x", "curl -u bob https://x", {}},
+      {"curl -b 'sid=abc; lang=en' https://x",
+       "curl -b 'sid=[REDACTED:cookie]; lang=[REDACTED:cookie]' https://x", {{"cookie", 1}}},
+      {"curl -b cookies.txt https://x", "curl -b cookies.txt https://x", {}},
+      // The database password sticks to "-p".
+      {"mysql -u root -phunter2 shop", "mysql -u root -p[REDACTED:cli-secret] shop",
+       {{"cli-secret", 1}}},
+      {"mysql -u root -p shop", "mysql -u root -p shop", {}},
+      {"sshpass -p hunter2 ssh host", "sshpass -p [REDACTED:cli-secret] ssh host",
+       {{"cli-secret", 1}}},
+      {"docker  login -p hunter2 registry", "docker  login -p [REDACTED:cli-secret] registry",
+       {{"cli-secret", 1}}},
+      {"redis-cli -a hunter2 ping", "redis-cli -a [REDACTED:cli-secret] ping", {{"cli-secret", 1}}},
+      {"redis-cli -a $REDIS_PASSWORD ping", "redis-cli -a $REDIS_PASSWORD ping", {}},
+      {"openssl enc -pass pass:hunter2 -in f", "openssl enc -pass pass:[REDACTED:cli-secret] -in f",
+       {{"cli-secret", 1}}},
+      {"openssl enc -pass env:VAR -in f", "openssl enc -pass env:VAR -in f", {}},
+      {"aws configure set aws_secret_access_key abc123xyz",
+       "aws configure set aws_secret_access_key [REDACTED:cli-secret]", {{"cli-secret", 1}}},
+      {"aws configure set region eu-west-1", "aws configure set region eu-west-1", {}},
+      {"gh secret set API --body abc123", "gh secret set API --body [REDACTED:cli-secret]",
+       {{"cli-secret", 1}}},
+      {"gh secret list --body abc123", "gh secret list --body abc123", {}},
+      // A path in front is the program; a longer word ending in its name is not.
+      {"/usr/bin/curl -u bob:pw1234 x", "/usr/bin/curl -u bob:[REDACTED:cli-secret] x",
+       {{"cli-secret", 1}}},
+      {"mycurl -u bob:pw1234 x", "mycurl -u bob:pw1234 x", {}},
+      // Only the lines a program stands on.
+      {"$ curl -u a:b1234567 x\nother -u c:d9876543\n  curl -u e:f\n",
+       "$ curl -u a:[REDACTED:cli-secret] x\nother -u c:d9876543\n  curl -u e:[REDACTED:cli-secret]\n",
+       {{"cli-secret", 2}}},
+  });
+}
+
+TEST(Redact, CountsEveryRuleOfAMixedText) {
+  const std::string text =
+      "export GITHUB_TOKEN=ghp_" + run(kAlnum, 36) +
+      "\ncurl -u bob:pw1234 -H 'Authorization: Bearer abcdefghijklmnop' "
+      "https://alice:hunter2@example.com\nCookie: a=1; b=2\nCookie: c=3\n";
+  Redacted r = redact(text);
+  EXPECT_EQ(r.counts, (Counts{{"authorization", 1},
+                              {"cli-secret", 1},
+                              {"cookie", 2},
+                              {"github-token", 1},
+                              {"url-password", 1}}));
+}
+
+TEST(Redact, IsIdempotent) {
+  // Everything the tables redact, in one text and one by one: a second run
+  // finds nothing, so markers are never redacted again.
+  const std::vector<std::string> texts = {
+      "ghp_" + run(kAlnum, 36) + " AKIAIOSFODNN7EXAMPLE sk-proj-" + run(kAlnum, 24),
+      "-----BEGIN EC PRIVATE KEY-----\nMHcC\n-----END EC PRIVATE KEY-----",
+      "https://bob:hunter2@example.com https://abc123def456@host",
+      "otpauth://totp/x?secret=JBSWY3DPEHPK3PXP TOTP secret: JBSWY3DPEHPK3PXP JBSW Y3DP EHPK 3PXP",
+      "Authorization: Bearer abcdefghijklmnop123456\nbearer abcdefghijklmnopqrstuvwxyz",
+      "Cookie: session=abc123; theme=dark\ncurl -b 'sid=abc' -u bob:pw https://x",
+      "mysql -phunter2; sshpass -p x ssh h; redis-cli -a pw; openssl x -pass pass:pw",
+      "aws configure set aws_secret_access_key abc123\ngh secret set X --body abc",
+      "run --api-key=abc123 --password 'x y'\nexport API_KEY=abc123 password=\"pw\"",
+      "{\"password\": \"abcdefgh\", \"client_secret\": \"s3cr3t-value\", \"MY_KEY\": 1}",
+      "token=ghp_" + run(kAlnum, 36) + " password: eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.dozjg",
+  };
+  std::string all;
+  for (const std::string& t : texts) all += t + "\n";
+  std::vector<std::string> inputs = texts;
+  inputs.push_back(all);
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    Redacted once = redact(input);
+    EXPECT_FALSE(once.counts.empty());
+    Redacted twice = redact(once.text);
+    EXPECT_EQ(twice.text, once.text);
+    EXPECT_TRUE(twice.counts.empty());
+  }
+}
+
+TEST(Redact, IsIdempotentOnShuffledFragments) {
+  // Secrets, labels and punctuation glued in random orders find the places
+  // where one rule's marker looks like another rule's secret.
+  const std::vector<std::string> fragments = {
+      "ghp_" + run(kAlnum, 36), "AKIAIOSFODNN7EXAMPLE", "sk-" + run(kAlnum, 24),
+      "https://", "http://bob:", "user", "@", "hunter2", "abc123def456ghi", "password",
+      "API_KEY", "token", "_key", "secret", "otp", "TOTP secret", "JBSWY3DPEHPK3PXP",
+      "JBSW Y3DP EHPK 3PXP", "Authorization", "Bearer ", "bearer ", "Cookie", "a=1",
+      "; ", "curl", "mysql", "-p", "-u ", "--token", "--password=", "pass:", " ", "  ",
+      "\n", "=", ": ", ":", "'", "\"", "[REDACTED:jwt]", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.dozjgNryP4J3",
+      "-----BEGIN PRIVATE KEY-----", "-----END PRIVATE KEY-----", "otpauth://totp/x?secret=",
+  };
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::uniform_int_distribution<int> length(1, 14);
+  for (int i = 0; i < 3000; ++i) {
+    std::string input;
+    for (int n = length(random); n > 0; --n) input += fragments[pick(random)];
+    Redacted once = redact(input);
+    Redacted twice = redact(once.text);
+    ASSERT_EQ(twice.text, once.text) << "input: " << input;
+    ASSERT_TRUE(twice.counts.empty()) << "input: " << input;
+  }
+}
+
+TEST(Custom, PatternsRunFirstAndSkipMarkersAndEmptyMatches) {
+  auto patterns = compiled({"internal-[0-9]+", R"(\[REDACTED:[a-z-]+\])", "x*"});
+  Redacted r = redact_with("id internal-42 then [REDACTED:jwt] and xx", patterns);
+  // "x*" matches empty everywhere: only the real run of x is replaced.
+  EXPECT_EQ(r.text, "id [REDACTED:custom] then [REDACTED:jwt] and [REDACTED:custom]");
+  EXPECT_EQ(r.counts, (Counts{{"custom", 2}}));
+
+  // A custom marker is not taken for a secret by the built-in rules after it.
+  Redacted assign = redact_with("password=internal-7", compiled({"internal-[0-9]"}));
+  EXPECT_EQ(assign.text, "password=[REDACTED:custom]");
+  EXPECT_EQ(assign.counts, (Counts{{"custom", 1}}));
+
+  Redacted empty_only = redact_with("abc", compiled({"(?i)", "q?"}));
+  EXPECT_EQ(empty_only.text, "abc");
+  EXPECT_TRUE(empty_only.counts.empty());
+}
+
+TEST(Custom, WhiteSpaceIsUnicodeAndBoundariesAreAscii) {
+  // \s takes no-break and em spaces and vertical tab; [^\S\n] all blanks but
+  // the line break; (?-u:\b) is the ASCII word boundary.
+  auto patterns = compiled({R"(a\sb)", R"(c[^\S\n]+d)", R"((?-u:\b)tok(?-u:\b))", R"(e\Sf)"});
+  Redacted r = redact_with("a\u00a0b a\vb c\u2003 d c\nd tok mytok e\u00a0f e-f", patterns);
+  EXPECT_EQ(r.text,
+            "[REDACTED:custom] [REDACTED:custom] [REDACTED:custom] c\nd [REDACTED:custom] mytok "
+            "e\u00a0f [REDACTED:custom]");
+}
+
+TEST(CompileCustom, WarnsWithThePatternsPositionAndReason) {
+  struct WarnCase {
+    std::vector<std::string> patterns;
+    std::size_t compiled;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<WarnCase> cases = {
+      {{"", "  ", "("},
+       0,
+       {"redact pattern #1 is empty", "redact pattern #2 is empty",
+        "redact pattern #3 is not a valid regex (missing ): ()"}},
+      {{"ok", "\t\u3000", "[a", "fine", R"(\q)"},
+       2,
+       {"redact pattern #2 is empty", "redact pattern #3 is not a valid regex (missing ]: [a)",
+        R"(redact pattern #5 is not a valid regex (invalid escape sequence: \q))"}},
+      // The reason quotes the pattern as written, not as handed to RE2.
+      {{R"(x[\s)"}, 0, {R"(redact pattern #1 is not a valid regex (missing ]: [\s))"}},
+      {{R"(\pL{300})", R"((?:\w+\s+){4})"}, 1,
+       {"redact pattern #1 is not a valid regex (too big once compiled)"}},
+      {{"(?=x)"}, 0, {"redact pattern #1 is not a valid regex (invalid perl operator: (?=)"}},
+  };
+  for (const WarnCase& c : cases) {
+    SCOPED_TRACE(c.patterns.front());
+    Compiled out = compile_custom(c.patterns);
+    EXPECT_EQ(out.patterns.size(), c.compiled);
+    EXPECT_EQ(out.warnings, c.warnings);
+  }
+}
+
+TEST(CustomPatterns, AreSetOnceForTheProcess) {
+  EXPECT_TRUE(custom_patterns().empty());
+  const std::vector<std::string> first = {"alpha-[0-9]+", "("};
+  EXPECT_EQ(set_custom_patterns(first),
+            std::vector<std::string>{"redact pattern #2 is not a valid regex (missing ): ()"});
+  ASSERT_EQ(custom_patterns().size(), 1u);
+
+  const std::vector<std::string> second = {"", "beta"};
+  EXPECT_EQ(set_custom_patterns(second), std::vector<std::string>{"redact pattern #1 is empty"});
+  Redacted r = redact_with("alpha-1 beta", custom_patterns());
+  EXPECT_EQ(r.text, "[REDACTED:custom] beta");
+}
+
+}  // namespace
+}  // namespace brumlet_core::redact

@@ -1,0 +1,45 @@
+#include "platform/proc.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace brumlet_platform::proc {
+namespace {
+
+TEST(ParseStat, NameRunsFromFirstOpenToLastClose) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string_view> comm;
+    pid_t ppid;
+  };
+  const Case cases[] = {
+      {"42 (bash) S 7 42 42 34816", "bash", 7},
+      {"42 (a) (b c) R 1 0", "a) (b c", 1},  // a name may hold blanks and parentheses
+      {"42 () S 0 0", "", 0},
+      {"42 (x)) Z 99", "x)", 99},
+      {"42 bash S 7", std::nullopt, 0},     // no parentheses
+      {"42 (bash) S x7", std::nullopt, 0},  // parent not a number
+      {"42 (bash)", std::nullopt, 0},       // cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = parse_stat(c.text);
+    ASSERT_EQ(got.has_value(), c.comm.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->comm, *c.comm);
+    EXPECT_EQ(got->ppid, c.ppid);
+  }
+}
+
+TEST(ReadStat, KnowsThisProcessAndNothingNegative) {
+  auto self = read_stat(::getpid());
+  ASSERT_TRUE(self);
+  EXPECT_EQ(self->ppid, ::getppid());
+  EXPECT_FALSE(read_stat(-1));
+  auto exe = self_exe();
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(exe->filename(), "platform_proc_test");
+}
+
+}  // namespace
+}  // namespace brumlet_platform::proc

@@ -1,0 +1,253 @@
+#include "shell/live_server.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/live_files.hpp"
+
+namespace brumlet_shell::live {
+namespace {
+
+namespace fs = std::filesystem;
+using brumlet_core::fd::UniqueFd;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+sockaddr_un address(const fs::path& p) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+  return addr;
+}
+
+UniqueFd connect_to(const fs::path& p) {
+  UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto addr = address(p);
+  if (::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
+  return s;
+}
+
+// Everything the server sends until it closes (waits at most `limit`).
+std::string read_reply(int s, std::chrono::milliseconds limit = 5000ms) {
+  std::string out;
+  char buf[4096];
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{s, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      return out + "<timed out>";
+    ssize_t n = ::read(s, buf, sizeof buf);
+    if (n <= 0) return out;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+std::string ask(const fs::path& socket, std::string_view request) {
+  UniqueFd s = connect_to(socket);
+  if (!s) return "<no connection>";
+  // The server may close before the request is written (a refused peer):
+  // no SIGPIPE for the test.
+  (void)::send(s.get(), request.data(), request.size(), MSG_NOSIGNAL);
+  return read_reply(s.get());
+}
+
+class LiveDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/brumlet-live-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static mode_t mode_of(const fs::path& p) {
+    struct stat st{};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+  }
+  fs::path dir_;
+};
+
+TEST_F(LiveDir, FolderIsMadePrivateAndMustBeOurOwnDirectory) {
+  auto live = live_dir(dir_ / "data");
+  ASSERT_TRUE(live);
+  EXPECT_EQ(*live, dir_ / "data" / "live");
+  EXPECT_EQ(mode_of(*live) & 07777, 0700u);
+
+  ::chmod(live->c_str(), 0755);
+  EXPECT_TRUE(live_dir(dir_ / "data"));
+  EXPECT_EQ(mode_of(*live) & 07777, 0700u);
+
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directories(dir_ / "linked");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "linked" / "live");
+  EXPECT_EQ(live_dir(dir_ / "linked"), std::nullopt);
+
+  if (::geteuid() == 0) {
+    fs::create_directories(dir_ / "foreign" / "live");
+    ASSERT_EQ(::chown((dir_ / "foreign" / "live").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(live_dir(dir_ / "foreign"), std::nullopt);
+  }
+  EXPECT_EQ(live_dir(fs::path()), std::nullopt);
+}
+
+TEST_F(LiveDir, NonceFileIsPrivateReplacesOldOnesAndGoesWithItsOwner) {
+  const std::string session = "0123456789abcdef0123456789abcdef";
+  fs::path path = brumlet_core::live::nonce_path(dir_, session);
+  fs::path target = dir_ / "target";
+  {
+    std::ofstream(target) << "keep";
+    ASSERT_TRUE(live_dir(dir_));
+    fs::create_symlink(target, path);  // planted before the session starts
+    auto nonce = write_nonce_file(dir_, session, "feedface", 4242);
+    ASSERT_TRUE(nonce);
+    EXPECT_EQ(nonce->path(), path);
+    EXPECT_EQ(read_file(path), "feedface 4242\n");
+    EXPECT_TRUE(S_ISREG(mode_of(path)));
+    EXPECT_EQ(mode_of(path) & 07777, 0600u);
+    EXPECT_EQ(read_file(target), "keep");
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(LiveDir, StaleSocketsAreSweptWithTheirNonceFilesLiveOnesStay) {
+  auto live = live_dir(dir_);
+  ASSERT_TRUE(live);
+  auto dead = bind_published(*live / "dead.sock");
+  ASSERT_TRUE(dead);
+  dead->reset();  // its wrapper died: the file stays, nobody listens
+  auto alive = bind_published(*live / "alive.sock");
+  ASSERT_TRUE(alive);
+  for (auto name : {"dead.nonce", "alive.nonce", "other.txt"}) std::ofstream(*live / name) << "x";
+
+  remove_stale_sockets(*live);
+  EXPECT_FALSE(fs::exists(*live / "dead.sock"));
+  EXPECT_FALSE(fs::exists(*live / "dead.nonce"));
+  EXPECT_TRUE(fs::exists(*live / "alive.sock"));
+  EXPECT_TRUE(fs::exists(*live / "alive.nonce"));
+  EXPECT_TRUE(fs::exists(*live / "other.txt"));
+}
+
+TEST_F(LiveDir, SocketIsPublishedListeningAndPrivate) {
+  auto live = live_dir(dir_);
+  ASSERT_TRUE(live);
+  auto listener = bind_published(*live / "k.sock");
+  ASSERT_TRUE(listener);
+  EXPECT_TRUE(S_ISSOCK(mode_of(*live / "k.sock")));
+  EXPECT_EQ(mode_of(*live / "k.sock") & 07777, 0600u);
+  EXPECT_FALSE(fs::exists(*live / "k.new"));
+  EXPECT_TRUE(connect_to(*live / "k.sock"));
+
+  fs::path long_dir = *live / std::string(100, 'x');
+  fs::create_directories(long_dir);
+  EXPECT_EQ(bind_published(long_dir / "k.sock"), std::nullopt);
+}
+
+// A server thread on a listener of its own, with a responder that answers
+// each request by name.
+class Server : public LiveDir {
+ protected:
+  void SetUp() override {
+    LiveDir::SetUp();
+    // World-reachable, so that a client of another user can connect and the
+    // peer check itself is what refuses it.
+    ::chmod(dir_.c_str(), 0755);
+    socket_ = dir_ / "s.sock";
+    auto addr = address(socket_);
+    listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::chmod(socket_.c_str(), 0777), 0);
+    ASSERT_EQ(::listen(listener_.get(), 16), 0);
+    thread_ = std::thread([this] {
+      serve(
+          listener_.get(),
+          [this](Request r) -> std::optional<std::string> {
+            ++answered_;
+            return r == Request::Snapshot ? "SNAP\n" : "RUN\n";
+          },
+          Limits{300ms});
+    });
+  }
+  void TearDown() override {
+    ::shutdown(listener_.get(), SHUT_RDWR);  // ends serve()
+    thread_.join();
+    LiveDir::TearDown();
+  }
+  fs::path socket_;
+  UniqueFd listener_;
+  std::thread thread_;
+  std::atomic<int> answered_{0};
+};
+
+TEST_F(Server, AnswersTheTwoRequestsAndClosesOnAnythingElse) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"snapshot\n", "SNAP\n"},
+      {"running?\n", "RUN\n"},
+      {"snapshotX", ""},
+      {"SNAPSHOT\n", ""},
+      {"running?\nextra", "RUN\n"},  // one request per connection
+  };
+  for (auto [request, reply] : cases) EXPECT_EQ(ask(socket_, request), reply) << request;
+  EXPECT_EQ(answered_, 3);
+}
+
+TEST_F(Server, ShortOrSilentClientsAreClosedAndTheNextOneIsServed) {
+  UniqueFd early = connect_to(socket_);
+  ASSERT_TRUE(early);
+  ASSERT_TRUE(brumlet_core::fd::write_all(early.get(), "snapshot"));
+  ::shutdown(early.get(), SHUT_WR);
+  EXPECT_EQ(read_reply(early.get()), "");
+
+  UniqueFd silent = connect_to(socket_);
+  ASSERT_TRUE(silent);
+  // The silent client holds the server for its time-out only.
+  EXPECT_EQ(read_reply(silent.get()), "");
+  EXPECT_EQ(ask(socket_, "running?\n"), "RUN\n");
+  EXPECT_EQ(answered_, 1);
+}
+
+TEST_F(Server, RefusesAPeerOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  int pipefd[2];
+  ASSERT_EQ(::pipe2(pipefd, O_CLOEXEC), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) _exit(2);
+    std::string reply = ask(socket_, "running?\n");
+    (void)!::write(pipefd[1], reply.data(), reply.size());
+    _exit(0);
+  }
+  ::close(pipefd[1]);
+  UniqueFd from_child(pipefd[0]);
+  std::string reply = read_reply(from_child.get());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(answered_, 0);
+  EXPECT_EQ(ask(socket_, "running?\n"), "RUN\n");
+}
+
+}  // namespace
+}  // namespace brumlet_shell::live
