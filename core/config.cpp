@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #include <toml++/toml.h>
 
