@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "core/store.hpp"
+#include "core/store/sql.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -11,6 +12,9 @@
 namespace brumlet_bm::queries {
 namespace {
 
+using brumlet_core::store::StoreError;
+using brumlet_core::store::sql::Statement;
+
 using brumlet_core::store::kSchemaVersion;
 
 constexpr const char* kColumns =
@@ -18,70 +22,49 @@ constexpr const char* kColumns =
     "truncated, blob, hook_seq, branch";
 
 BmError db_error(sqlite3* db) { return BmError::failure(std::string("database: ") + sqlite3_errmsg(db)); }
+BmError failed(const StoreError& e) { return BmError::failure(e.text()); }
 
-// A prepared statement, finalized on every path.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-      stmt_ = nullptr;
-  }
-  ~Stmt() { sqlite3_finalize(stmt_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-
-  bool ok() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-  void bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-  void bind(int i, std::string_view v) {
-    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-  }
-  /// SQLITE_ROW, SQLITE_DONE or an error code.
-  int step() { return sqlite3_step(stmt_); }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-std::string text_col(sqlite3_stmt* s, int i) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, i))) : std::string();
+std::optional<std::string> opt_text(const Statement& s, int i) {
+  if (s.is_null(i)) return std::nullopt;
+  return s.text(i);
 }
-std::optional<std::string> opt_text(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  return text_col(s, i);
-}
-std::optional<std::int64_t> opt_int(sqlite3_stmt* s, int i) {
-  if (sqlite3_column_type(s, i) == SQLITE_NULL) return std::nullopt;
-  return sqlite3_column_int64(s, i);
+std::optional<std::int64_t> opt_int(const Statement& s, int i) {
+  if (s.is_null(i)) return std::nullopt;
+  return s.integer(i);
 }
 
-CommandRow read_command(sqlite3_stmt* s) {
+CommandRow read_command(const Statement& s) {
   CommandRow r;
-  r.id = sqlite3_column_int64(s, 0);
-  r.session = text_col(s, 1);
-  r.cmd = text_col(s, 2);
-  r.cwd = text_col(s, 3);
-  r.started_at = sqlite3_column_int64(s, 4);
+  r.id = s.integer(0);
+  r.session = s.text(1);
+  r.cmd = s.text(2);
+  r.cwd = s.text(3);
+  r.started_at = s.integer(4);
   r.ended_at = opt_int(s, 5);
-  r.status = text_col(s, 6);
+  r.status = s.text(6);
   if (auto code = opt_int(s, 7)) r.exit_code = static_cast<std::int32_t>(*code);
-  r.bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, sqlite3_column_int64(s, 8)));
-  r.omitted = static_cast<std::uint64_t>(std::max<std::int64_t>(0, sqlite3_column_int64(s, 9)));
-  r.truncated = sqlite3_column_int64(s, 10) != 0;
+  r.bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, s.integer(8)));
+  r.omitted = static_cast<std::uint64_t>(std::max<std::int64_t>(0, s.integer(9)));
+  r.truncated = s.integer(10) != 0;
   r.blob = opt_text(s, 11);
   r.hook_seq = opt_int(s, 12);
   r.branch = opt_text(s, 13);
   return r;
 }
 
-std::expected<std::vector<CommandRow>, BmError> collect(sqlite3* db, Stmt& st) {
+// Prepares `sql`, binds `args` as ?1.. and reads every row as a command.
+template <class... Args>
+std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std::string& sql, const Args&... args) {
+  auto st = Statement::prepare(db, sql);
+  if (!st) return std::unexpected(failed(st.error()));
+  if (auto bound = st->bind_all(args...); !bound) return std::unexpected(failed(bound.error()));
   std::vector<CommandRow> rows;
-  int rc;
-  while ((rc = st.step()) == SQLITE_ROW) rows.push_back(read_command(st.get()));
-  if (rc != SQLITE_DONE) return std::unexpected(db_error(db));
-  return rows;
+  while (true) {
+    auto row = st->step();
+    if (!row) return std::unexpected(failed(row.error()));
+    if (!*row) return rows;
+    rows.push_back(read_command(*st));
+  }
 }
 
 }  // namespace
@@ -105,9 +88,9 @@ std::expected<std::optional<Reader>, BmError> Reader::open(const std::filesystem
   // Reads through a memory map cost no system call per page.
   sqlite3_exec(db, "PRAGMA query_only = ON; PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
 
-  Stmt version(db, "PRAGMA user_version");
-  if (!version.ok() || version.step() != SQLITE_ROW) return std::unexpected(db_error(db));
-  const std::int64_t found = sqlite3_column_int64(version.get(), 0);
+  auto version = brumlet_core::store::sql::query_integer(db, "PRAGMA user_version");
+  if (!version) return std::unexpected(failed(version.error()));
+  const std::int64_t found = *version;
   if (found > kSchemaVersion) {
     return std::unexpected(BmError::failure(brumlet_core::store::StoreError(brumlet_core::store::StoreError::TooNew{found}).text()));
   }
@@ -140,13 +123,10 @@ std::string Reader::like_escape(std::string_view text) {
 }
 
 std::expected<std::optional<CommandRow>, BmError> Reader::command(std::int64_t id) {
-  Stmt st(db_, std::string("SELECT ") + kColumns + " FROM commands WHERE id = ?1");
-  if (!st.ok()) return std::unexpected(db_error(db_));
-  st.bind(1, id);
-  const int rc = st.step();
-  if (rc == SQLITE_ROW) return std::optional<CommandRow>(read_command(st.get()));
-  if (rc == SQLITE_DONE) return std::optional<CommandRow>();
-  return std::unexpected(db_error(db_));
+  auto rows = commands(db_, std::string("SELECT ") + kColumns + " FROM commands WHERE id = ?1", id);
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return std::optional<CommandRow>();
+  return std::optional<CommandRow>(std::move(rows->front()));
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scope, std::int64_t limit,
@@ -165,59 +145,47 @@ std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scop
   } else {
     sql += where + " ORDER BY id DESC LIMIT ?4";
   }
-  Stmt st(db_, sql);
-  if (!st.ok()) return std::unexpected(db_error(db_));
-  if (scope.session) st.bind(1, *scope.session);
-  if (scope.below_seq) st.bind(2, *scope.below_seq);
-  if (before_id) st.bind(3, *before_id);
-  st.bind(4, limit);
-  return collect(db_, st);
+  // Unused parameters stay unbound (NULL): the text names only those it needs.
+  return commands(db_, sql, scope.session, scope.below_seq, before_id, limit);
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,
                                                                         std::int64_t limit) {
-  Stmt st(db_, std::string("SELECT ") + kColumns +
-                   " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' ORDER BY id DESC LIMIT ?2");
-  if (!st.ok()) return std::unexpected(db_error(db_));
-  st.bind(1, "%" + like_escape(needle) + "%");
-  st.bind(2, limit);
-  return collect(db_, st);
+  return commands(db_, std::string("SELECT ") + kColumns +
+                          " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' ORDER BY id DESC LIMIT ?2",
+                  "%" + like_escape(needle) + "%", limit);
 }
 
 std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_closed) {
   std::string sql = "SELECT id, pid, tty, terminal, started_at, ended_at FROM sessions";
   if (!include_closed) sql += " WHERE ended_at IS NULL";
   sql += " ORDER BY started_at DESC, id";
-  Stmt st(db_, sql);
-  if (!st.ok()) return std::unexpected(db_error(db_));
+  auto st = Statement::prepare(db_, sql);
+  if (!st) return std::unexpected(failed(st.error()));
   std::vector<SessionRow> rows;
-  int rc;
-  while ((rc = st.step()) == SQLITE_ROW) {
+  while (true) {
+    auto row = st->step();
+    if (!row) return std::unexpected(failed(row.error()));
+    if (!*row) return rows;
     SessionRow r;
-    r.id = text_col(st.get(), 0);
-    r.pid = sqlite3_column_int64(st.get(), 1);
-    r.tty = opt_text(st.get(), 2);
-    r.terminal = opt_text(st.get(), 3);
-    r.started_at = sqlite3_column_int64(st.get(), 4);
-    r.ended_at = opt_int(st.get(), 5);
+    r.id = st->text(0);
+    r.pid = st->integer(1);
+    r.tty = opt_text(*st, 2);
+    r.terminal = opt_text(*st, 3);
+    r.started_at = st->integer(4);
+    r.ended_at = opt_int(*st, 5);
     rows.push_back(std::move(r));
   }
-  if (rc != SQLITE_DONE) return std::unexpected(db_error(db_));
-  return rows;
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::running_in(std::string_view session) {
-  Stmt st(db_, std::string("SELECT ") + kColumns +
-                   " FROM commands WHERE session_id = ?1 AND status = 'running' ORDER BY id DESC");
-  if (!st.ok()) return std::unexpected(db_error(db_));
-  st.bind(1, session);
-  return collect(db_, st);
+  return commands(db_, std::string("SELECT ") + kColumns +
+                          " FROM commands WHERE session_id = ?1 AND status = 'running' ORDER BY id DESC",
+                  session);
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::running_any() {
-  Stmt st(db_, std::string("SELECT ") + kColumns + " FROM commands WHERE status = 'running' ORDER BY id DESC");
-  if (!st.ok()) return std::unexpected(db_error(db_));
-  return collect(db_, st);
+  return commands(db_, std::string("SELECT ") + kColumns + " FROM commands WHERE status = 'running' ORDER BY id DESC");
 }
 
 }  // namespace brumlet_bm::queries
