@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/blob.hpp"
+#include "core/store.hpp"
 
 // Fixtures are written with designated initializers that leave the other
 // members at their defaults, which is what -Wextra warns about in g++ 12.
@@ -76,96 +77,51 @@ struct Cmd {
   bool truncated = false;
 };
 
-// A store in the recording schema (version 3), filled with plain SQL.
+// A store made by the core store API, as the wrapper makes it.
 class Store {
  public:
-  explicit Store(const fs::path& dir) : dir_(dir) {
-    fs::create_directories(dir / "blobs");
-    if (sqlite3_open((dir / "db.sqlite").c_str(), &db_) != SQLITE_OK) throw std::runtime_error("open");
-    exec(R"(
-      PRAGMA journal_mode = WAL;
-      CREATE TABLE sessions (id TEXT PRIMARY KEY, pid INTEGER NOT NULL, tty TEXT, terminal TEXT,
-        started_at INTEGER NOT NULL, ended_at INTEGER);
-      CREATE TABLE commands (id INTEGER PRIMARY KEY AUTOINCREMENT,
-        session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE,
-        seq INTEGER NOT NULL, cmd TEXT NOT NULL, cwd TEXT NOT NULL, started_at INTEGER NOT NULL,
-        ended_at INTEGER,
-        status TEXT NOT NULL CHECK (status IN ('running', 'completed', 'unterminated')),
-        exit_code INTEGER, bytes INTEGER NOT NULL DEFAULT 0, omitted INTEGER NOT NULL DEFAULT 0,
-        truncated INTEGER NOT NULL DEFAULT 0, partial INTEGER NOT NULL DEFAULT 0,
-        interactive INTEGER NOT NULL DEFAULT 0, cols INTEGER, rows INTEGER, blob TEXT,
-        blob_bytes INTEGER NOT NULL DEFAULT 0, hook_seq INTEGER, branch TEXT,
-        UNIQUE (session_id, seq));
-      CREATE INDEX idx_commands_session ON commands (session_id, status, ended_at);
-      CREATE INDEX idx_commands_ended ON commands (ended_at);
-      CREATE INDEX idx_commands_hook_seq ON commands (session_id, hook_seq);
-      PRAGMA user_version = 3;)");
-  }
-  ~Store() { sqlite3_close(db_); }
+  explicit Store(const fs::path& dir) : store_(brumlet_core::store::Store::open(dir).value()) {}
 
+  // Direct SQL for what the recorder's API has no say in (a branch, a
+  // crafted row state).
   void exec(const std::string& sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(store_.connection(), sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       std::string m = err ? err : "?";
       sqlite3_free(err);
       throw std::runtime_error(m);
     }
   }
 
-  void session(const std::string& id, std::int64_t started_at = 1'699'000'000'000,
-               std::optional<std::int64_t> ended_at = {}, std::optional<std::string> tty = "/dev/pts/3",
+  void session(const std::string& id, bool ended = false, std::optional<std::string> tty = "/dev/pts/3",
                std::optional<std::string> terminal = "kitty") {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_, "INSERT INTO sessions VALUES (?1, 4242, ?2, ?3, ?4, ?5)", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    tty ? (void)sqlite3_bind_text(st, 2, tty->c_str(), -1, SQLITE_TRANSIENT) : (void)sqlite3_bind_null(st, 2);
-    terminal ? (void)sqlite3_bind_text(st, 3, terminal->c_str(), -1, SQLITE_TRANSIENT)
-             : (void)sqlite3_bind_null(st, 3);
-    sqlite3_bind_int64(st, 4, started_at);
-    ended_at ? (void)sqlite3_bind_int64(st, 5, *ended_at) : (void)sqlite3_bind_null(st, 5);
-    step_done(st);
+    store_.start_session({id, 4242, tty, terminal}).value();
+    if (ended) store_.end_session(id).value();
   }
 
   std::int64_t add(const Cmd& c) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db_,
-                       "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, ended_at, status, "
-                       "exit_code, bytes, truncated, cols, rows, hook_seq, branch) VALUES (?1, "
-                       "(SELECT COALESCE(MAX(seq), 0) + 1 FROM commands WHERE session_id = ?1), "
-                       "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-                       -1, &st, nullptr);
-    const bool running = c.status == "running";
+    using brumlet_core::store::Clock;
+    auto at = [](std::int64_t ms) { return Clock::time_point(std::chrono::milliseconds(ms)); };
+    const std::optional<std::uint64_t> seq =
+        c.hook_seq ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*c.hook_seq)) : std::nullopt;
+    const std::int64_t id = store_.insert_running(c.session, c.cmd, c.cwd, at(c.started_at), seq).value();
+    if (c.branch) exec("UPDATE commands SET branch = '" + *c.branch + "' WHERE id = " + std::to_string(id));
+    if (c.status == "running") return id;
     std::vector<Event> events = c.events;
     if (c.output) events.insert(events.begin(), BytesEv(*c.output));
-    std::uint64_t bytes = c.bytes;
-    if (bytes == 0)
+    brumlet_core::store::CommandEnd end;
+    end.ended_at = at(c.ended_at.value_or(c.started_at + 1500));
+    if (c.status == "completed") end.exit_code = c.exit_code;
+    end.bytes = c.bytes;
+    if (end.bytes == 0)
       for (const auto& e : events)
-        if (auto* b = std::get_if<Event::Bytes>(&e.value)) bytes += b->data.size();
-    sqlite3_bind_text(st, 1, c.session.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, c.cmd.c_str(), static_cast<int>(c.cmd.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 3, c.cwd.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 4, c.started_at);
-    if (running) sqlite3_bind_null(st, 5);
-    else sqlite3_bind_int64(st, 5, c.ended_at.value_or(c.started_at + 1500));
-    sqlite3_bind_text(st, 6, c.status.c_str(), -1, SQLITE_TRANSIENT);
-    if (c.exit_code && c.status == "completed") sqlite3_bind_int(st, 7, *c.exit_code);
-    else sqlite3_bind_null(st, 7);
-    sqlite3_bind_int64(st, 8, static_cast<std::int64_t>(bytes));
-    sqlite3_bind_int(st, 9, c.truncated);
-    sqlite3_bind_int(st, 10, c.cols);
-    sqlite3_bind_int(st, 11, c.rows);
-    c.hook_seq ? (void)sqlite3_bind_int64(st, 12, *c.hook_seq) : (void)sqlite3_bind_null(st, 12);
-    c.branch ? (void)sqlite3_bind_text(st, 13, c.branch->c_str(), -1, SQLITE_TRANSIENT)
-             : (void)sqlite3_bind_null(st, 13);
-    step_done(st);
-    const std::int64_t id = sqlite3_last_insert_rowid(db_);
-    if (!events.empty() && !running) {
-      const std::string name = std::to_string(id) + ".bmb";
-      const std::string blob = encode_blob(c.cols, c.rows, events);
-      write_file(dir_ / "blobs" / name, blob);
-      exec("UPDATE commands SET blob = '" + name + "', blob_bytes = " + std::to_string(blob.size()) +
-           " WHERE id = " + std::to_string(id));
-    }
+        if (auto* b = std::get_if<Event::Bytes>(&e.value)) end.bytes += b->data.size();
+    end.truncated = c.truncated;
+    end.cols = c.cols;
+    end.rows = c.rows;
+    std::optional<std::string> file;
+    if (!events.empty()) file = encode_blob(c.cols, c.rows, events);
+    store_.finish_encoded(id, end, {}, file).value();
     return id;
   }
 
@@ -176,13 +132,7 @@ class Store {
   }
 
  private:
-  void step_done(sqlite3_stmt* st) {
-    const int rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-  }
-  fs::path dir_;
-  sqlite3* db_ = nullptr;
+  brumlet_core::store::Store store_;
 };
 
 struct RunResult {

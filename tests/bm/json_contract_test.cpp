@@ -99,7 +99,7 @@ class JsonContract : public ::testing::Test {
   void SetUp() override {
     store_.session(kS1);
     store_.session(kS2);
-    store_.session("00000000000000000000000000000000", 1, 2);  // closed
+    store_.session("00000000000000000000000000000000", true);  // closed
     ok_ = store_.add({.session = kS1, .cmd = "make", .output = "cc main.c\r\nok\r\n", .hook_seq = 1,
                       .branch = "main"});
     failed_ = store_.add({.session = kS1, .cmd = "cargo test", .exit_code = 101,
