@@ -9,6 +9,7 @@
 #include <re2/re2.h>
 
 #include <string>
+#include <vector>
 
 #include "core/redact.hpp"
 
@@ -72,6 +73,19 @@ void redact(benchmark::State& state, bool secrets) {
 void BM_RedactBuildOutputWithSecrets(benchmark::State& state) { redact(state, true); }
 void BM_RedactBuildOutputClean(benchmark::State& state) { redact(state, false); }
 
+// Two user patterns of the kind a configuration holds, compiled with the
+// user patterns' 1 MiB limit, before the built-in rules.
+void BM_RedactWithUserPatterns(benchmark::State& state) {
+  const std::string text = build_output(true);
+  const std::vector<std::string> sources = {R"(corp-[0-9a-f]{16})", R"((?i)\binternal_token\s*=\s*\S+)"};
+  const auto compiled = brumlet_core::redact::compile_custom(sources);
+  for (auto _ : state) {
+    auto r = brumlet_core::redact::redact_with(text, compiled.patterns);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // Baseline: one unanchored RE2 search for a single rule (a bearer token) over
 // the same text, which finds nothing.
 void BM_BaselineOneRe2Scan(benchmark::State& state) {
@@ -89,5 +103,6 @@ void BM_BaselineOneRe2Scan(benchmark::State& state) {
 BENCHMARK(BM_BaselineOneRe2Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactBuildOutputClean)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactBuildOutputWithSecrets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactWithUserPatterns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
