@@ -638,12 +638,26 @@ constexpr std::size_t kPieceSize = 64 << 10;
 // piece that ends at a line break gets exactly the matches the whole text
 // would give it; the prefilter, and its scans again after each change, then
 // look at one piece instead of the whole text.
+//
+// A piece that changed goes through the rules again: a later rule can remove
+// what hid a secret from an earlier one (an assignment's value "Cookie:" that
+// the cookie rule had taken for a header, swallowing the real header after
+// it). Only a text that no rule changes any more is idempotent. Each round
+// hides more text behind markers, which are never cut; the bound is a guard.
 void redact_piece(const Builtins& b, std::string_view piece, std::string& out, Counts& counts) {
-  Candidates candidates(b);
+  constexpr int kMaxRounds = 4;
   Working w{piece, {}};
-  for (std::size_t i = 1; i < b.passes.size(); ++i) {
-    if (!candidates.may_match(i, w.text)) continue;
-    if (run_builtin(b, b.passes[i], w, counts)) candidates.invalidate();
+  for (int round = 0; round < kMaxRounds; ++round) {
+    Candidates candidates(b);
+    bool changed = false;
+    for (std::size_t i = 1; i < b.passes.size(); ++i) {
+      if (!candidates.may_match(i, w.text)) continue;
+      if (run_builtin(b, b.passes[i], w, counts)) {
+        candidates.invalidate();
+        changed = true;
+      }
+    }
+    if (!changed) break;
   }
   out += w.text;
 }

@@ -203,6 +203,12 @@ TEST(SinglePatterns, RedactTheSecretPartAndSpareNearMisses) {
       {"MY_KEY=<your key>", "MY_KEY=<your key>", {}},
       {"db_pass: something12", "db_pass: something12", {}},
       {"token: config.auth.value", "token: config.auth.value", {}},
+      // The cookie rule first takes "Cookie:" after "password=" for a header
+      // and swallows the real one; once the assignment is redacted, the real
+      // header is found too.
+      {"password=Cookie: a=b c; Cookie: sid=abc123",
+       "password=[REDACTED:assignment] a=b c; Cookie: sid=[REDACTED:cookie]",
+       {{"assignment", 1}, {"cookie", 1}}},
   });
 }
 
@@ -311,6 +317,28 @@ TEST(Redact, IsIdempotentOnShuffledFragments) {
     Redacted twice = redact(once.text);
     ASSERT_EQ(twice.text, once.text) << "input: " << input;
     ASSERT_TRUE(twice.counts.empty()) << "input: " << input;
+  }
+}
+
+TEST(Redact, TakesAnyBytes) {
+  // Callers should pass UTF-8, but stray bytes (cut sequences, NUL, lone
+  // continuation bytes) next to secrets must neither break a pass nor make
+  // a second run find more.
+  const std::vector<std::string> fragments = {
+      "\xE2\x80", "\xA6", "\xFF", std::string(1, '\0'), "\xC3", "\xF0\x9F\x98",
+      "\u2026", "\u00a0", "password=", "pw123456", "Cookie: a=", "curl -u b:", "\n",
+      "https://u:", "@", "ghp_" + run(kAlnum, 36), "[REDACTED:", "]", "'", " ",
+  };
+  std::mt19937 random(99);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::uniform_int_distribution<int> length(0, 16);
+  for (int i = 0; i < 2000; ++i) {
+    std::string input;
+    for (int n = length(random); n > 0; --n) input += fragments[pick(random)];
+    Redacted once = redact(input);
+    Redacted twice = redact(once.text);
+    ASSERT_EQ(twice.text, once.text);
+    ASSERT_TRUE(twice.counts.empty());
   }
 }
 
