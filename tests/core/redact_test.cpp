@@ -314,6 +314,75 @@ TEST(Redact, IsIdempotentOnShuffledFragments) {
   }
 }
 
+TEST(Redact, LinesAreRedactedAsInTheWholeText) {
+  // Every rule but the private keys matches within a line, so a text gives
+  // what its lines give one by one, counts included.
+  const std::vector<std::string> fragments = {
+      "\n", "\n", " ", "curl", " -u bob:", "pw12345", "--token ", "password", "=", ": ",
+      "https://", "alice:", "s3cret", "@host", "Cookie: ", "a=1; b=2", "[REDACTED:jwt]",
+      "[REDACTED:", "]", "docker", "login", " -p ", "TOTP secret: ", "JBSWY3DPEHPK3PXP",
+      "JBSW Y3DP EHPK 3PXP", "API_KEY", "ghp_" + run(kAlnum, 36), "\"", "'", "mysql -phunter2",
+  };
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::uniform_int_distribution<int> length(1, 24);
+  for (int i = 0; i < 2000; ++i) {
+    std::string input;
+    for (int n = length(random); n > 0; --n) input += fragments[pick(random)];
+    std::string by_lines;
+    Counts counts;
+    for (std::size_t start = 0; start < input.size();) {
+      const std::size_t newline = input.find('\n', start);
+      const std::size_t end = newline == std::string::npos ? input.size() : newline + 1;
+      Redacted line = redact(input.substr(start, end - start));
+      by_lines += line.text;
+      for (const auto& [rule, n] : line.counts) counts[rule] += n;
+      start = end;
+    }
+    Redacted whole = redact(input);
+    ASSERT_EQ(whole.text, by_lines) << "input: " << input;
+    ASSERT_EQ(whole.counts, counts) << "input: " << input;
+  }
+}
+
+TEST(Redact, LongTextsAreRedactedThroughout) {
+  // Several hundred KiB: secrets all along, and a private key across the
+  // first 64 KiB.
+  const std::vector<std::string> secret_lines = {
+      "export GITHUB_TOKEN=ghp_" + run(kAlnum, 36) + "\n",
+      "curl -u deploy:pw12345 https://x\n",
+      "--password hunter22\n",
+      "Cookie: a=1; b=2\n",
+  };
+  const std::string filler = "[ 42%] Building CXX object core/CMakeFiles/brumlet_core.dir/x.cpp.o\n";
+  const std::string key = "-----BEGIN PRIVATE KEY-----\nMIIE\nABCD\n-----END PRIVATE KEY-----\n";
+  std::string text;
+  std::string expected;
+  Counts counts{{"private-key", 1}};
+  bool key_placed = false;
+  for (int i = 0; i < 6000; ++i) {
+    if (!key_placed && text.size() + 200 >= 64 * 1024) {
+      // Padded so that the key's first line holds byte 64 Ki.
+      const std::string pad(64 * 1024 - 10 - text.size() - 1, '=');
+      text += pad + "\n" + key;
+      expected += pad + "\n[REDACTED:private-key]\n";
+      key_placed = true;
+    }
+    text += filler;
+    expected += filler;
+    if (i % 97 == 0) {
+      Redacted line = redact(secret_lines[i % secret_lines.size()]);
+      text += secret_lines[i % secret_lines.size()];
+      expected += line.text;
+      for (const auto& [rule, n] : line.counts) counts[rule] += n;
+    }
+  }
+  ASSERT_GT(text.size(), 4u * 64 * 1024);
+  Redacted r = redact(text);
+  EXPECT_EQ(r.text, expected);
+  EXPECT_EQ(r.counts, counts);
+}
+
 TEST(Custom, PatternsRunFirstAndSkipMarkersAndEmptyMatches) {
   auto patterns = compiled({"internal-[0-9]+", R"(\[REDACTED:[a-z-]+\])", "x*"});
   Redacted r = redact_with("id internal-42 then [REDACTED:jwt] and xx", patterns);

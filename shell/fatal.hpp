@@ -1,0 +1,20 @@
+// The last line of defence of a process that has put the terminal in raw
+// mode: whatever ends it (an uncaught exception, std::terminate, SIGTERM,
+// SIGHUP) first writes the saved terminal modes back. Installed once, first
+// thing in main, before any thread starts.
+#pragma once
+
+#include <string_view>
+
+namespace brumlet_shell::fatal {
+
+/// Ignores SIGPIPE (a closed terminal is an error value, never a death),
+/// installs the terminate handler and the handlers of SIGHUP, SIGINT,
+/// SIGQUIT and SIGTERM that restore the terminal and die of the signal.
+void install_process_guards();
+
+/// Ends the process on an error there is no way around: restores the
+/// terminal, prints "brumlet-shell: " and `what` on standard error, exits 1.
+[[noreturn]] void die(std::string_view what) noexcept;
+
+}  // namespace brumlet_shell::fatal
