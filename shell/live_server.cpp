@@ -10,7 +10,10 @@
 #include <cstring>
 #include <thread>
 
+#include "core/config.hpp"
 #include "core/live_files.hpp"
+#include "shell/live_answer.hpp"
+#include "shell/thread.hpp"
 
 namespace brumlet_shell::live {
 
@@ -217,6 +220,28 @@ void serve(int listener, const Responder& respond, Limits limits) {
         break;  // the client went away before it was accepted
     }
   }
+}
+
+std::optional<LiveServer> start(const fs::path& dir, std::string_view session_id,
+                                record::RecorderHandle recorder) {
+  auto live = live_dir(dir);
+  if (!live) return std::nullopt;
+  // Before our own socket exists, so the sweep never takes it for stale.
+  remove_stale_sockets(*live);
+  fs::path path = brumlet_core::live::socket_path(dir, session_id);
+  auto listener = bind_published(path);
+  if (!listener) return std::nullopt;
+  LiveServer published(path);
+  auto thread = thread::spawn(
+      "brumlet-live", [listener = std::move(*listener), recorder = std::move(recorder),
+                       dir = dir, session = std::string(session_id)]() mutable {
+        Answerer answer{std::move(recorder), std::move(dir), std::move(session),
+                        brumlet_core::config::load(brumlet_core::config::default_path()).config};
+        serve(listener.get(), [&](Request r) { return answer(r); });
+      });
+  if (!thread) return std::nullopt;  // `published` unlinks the socket
+  thread->detach();
+  return published;
 }
 
 }  // namespace brumlet_shell::live

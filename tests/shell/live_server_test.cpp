@@ -163,6 +163,36 @@ TEST_F(LiveDir, SocketIsPublishedListeningAndPrivate) {
   EXPECT_EQ(bind_published(long_dir / "k.sock"), std::nullopt);
 }
 
+TEST_F(LiveDir, StartSweepsStaleSocketsThenPublishesAndServesTheSession) {
+  const std::string session = "0123456789abcdef0123456789abcdef";
+  auto live = live_dir(dir_);
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(bind_published(*live / "deadbeefdeadbeef.sock"));  // closed at once: stale
+  std::ofstream(*live / "deadbeefdeadbeef.nonce") << "x";
+
+  auto queue = record::make_queue();
+  std::thread recorder([&] {  // nothing ever runs in this session
+    while (auto msg = queue.receiver.recv()) {
+      if (auto* q = std::get_if<record::Msg::Running>(&msg->value)) q->reply->set(std::nullopt);
+      if (std::holds_alternative<record::Msg::End>(msg->value)) return;
+    }
+  });
+  fs::path socket = brumlet_core::live::socket_path(dir_, session);
+  {
+    auto server = start(dir_, session, queue.handle);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->path(), socket);
+    EXPECT_FALSE(fs::exists(*live / "deadbeefdeadbeef.sock"));
+    EXPECT_FALSE(fs::exists(*live / "deadbeefdeadbeef.nonce"));
+    EXPECT_EQ(ask(socket, "running?\n"), "LIVE1 IDLE\n");
+  }
+  EXPECT_FALSE(fs::exists(socket)) << "the session's end unlinks the socket";
+  EXPECT_EQ(ask(socket, "running?\n"), "<no connection>");
+  record::Msg end{record::Msg::End{}};
+  queue.handle.try_send(end);
+  recorder.join();
+}
+
 // A server thread on a listener of its own, with a responder that answers
 // each request by name.
 class Server : public LiveDir {
