@@ -93,4 +93,10 @@ void serve(int listener, const Responder& respond, Limits limits = {});
 std::optional<LiveServer> start(const std::filesystem::path& dir, std::string_view session_id,
                                 record::RecorderHandle recorder);
 
+/// `brumlet-shell --nonce <pid>`: the nonce of this terminal's session when
+/// its shell is process `pid` (given as decimal, an optional "+" in front);
+/// none when the argument, the environment, the terminal or the nonce file
+/// does not match.
+std::optional<std::string> session_nonce(std::optional<std::string_view> pid_arg);
+
 }  // namespace brumlet_shell::live

@@ -10,6 +10,7 @@
 #include "core/store.hpp"
 #include "shell/debug_log.hpp"
 #include "shell/store_sink.hpp"
+#include "shell/term.hpp"
 
 namespace brumlet_shell::record {
 
@@ -21,13 +22,6 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
-
-// The user's terminal: the tty of standard input, not the pseudo-terminal.
-std::optional<std::string> user_tty() {
-  const char* name = ::ttyname(STDIN_FILENO);
-  if (name == nullptr) return std::nullopt;
-  return sink::lossy_utf8(name);
-}
 
 }  // namespace
 
@@ -102,7 +96,7 @@ Sinks make_sinks(const RecorderSetup& setup, const std::optional<std::filesystem
   } else if (auto started = opened->start_session(store::NewSession{
                  .id = setup.session_id,
                  .pid = static_cast<std::uint32_t>(::getpid()),
-                 .tty = user_tty(),
+                 .tty = term::tty_name(),  // the user's terminal, not the pseudo-terminal
                  .terminal = setup.terminal,
              });
              !started) {
