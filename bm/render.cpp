@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,16 +49,17 @@ void rtrim(std::string& s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
 }
 
-// One screen buffer: cells row-major plus, per row, whether the row is the
-// continuation of the one above (the terminal wrapped into it).
+// One screen buffer: a vector per row (so a scroll moves rows, not cells)
+// plus, per row, whether it continues the row above (the terminal wrapped
+// into it).
 struct Grid {
   int rows = 0, cols = 0;
-  std::vector<Cell> cells;
+  std::vector<std::vector<Cell>> cells;
   std::vector<std::uint8_t> wrapped;
 
-  Grid(int r, int c) : rows(r), cols(c), cells(static_cast<size_t>(r) * c), wrapped(r, 0) {}
-  Cell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
-  const Cell& at(int r, int c) const { return cells[static_cast<size_t>(r) * cols + c]; }
+  Grid(int r, int c) : rows(r), cols(c), cells(r, std::vector<Cell>(c)), wrapped(r, 0) {}
+  Cell& at(int r, int c) { return cells[r][c]; }
+  const Cell& at(int r, int c) const { return cells[r][c]; }
 
   std::string row_text(int r) const {
     std::string s;
@@ -81,7 +83,7 @@ struct Grid {
     return true;
   }
   void blank_row(int r) {
-    std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(r) * cols, cols, Cell{});
+    std::fill(cells[r].begin(), cells[r].end(), Cell{});
     wrapped[r] = 0;
   }
   void resize(int new_rows, int new_cols) {
@@ -197,7 +199,7 @@ struct Replay::Impl {
     const bool full_width = src.start_col == 0 && src.end_col == g.cols;
     auto copy_row = [&](int i) {
       const int sr = src.start_row + i, dr = dest.start_row + i;
-      std::memmove(&g.at(dr, dest.start_col), &g.at(sr, src.start_col), sizeof(Cell) * width);
+      std::memmove(&g.cells[dr][dest.start_col], &g.cells[sr][src.start_col], sizeof(Cell) * width);
       if (full_width) g.wrapped[dr] = g.wrapped[sr];
     };
     if (dest.start_row < src.start_row) {
@@ -233,7 +235,25 @@ struct Replay::Impl {
         self->wrap_row < rect.end_row) {
       self->wrap_row -= downward;
     }
-    return 0;  // libvterm then moves and erases the cells through our callbacks
+    if (rightward != 0 || rect.start_col != 0 || rect.end_col != g.cols) {
+      return 0;  // libvterm then moves and erases the cells through our callbacks
+    }
+    // Whole rows: rotate them instead of copying every cell, the common case
+    // of output scrolling up one line at a time.
+    const int height = rect.end_row - rect.start_row;
+    const int by = std::min(std::abs(downward), height);
+    auto first = g.cells.begin() + rect.start_row, last = g.cells.begin() + rect.end_row;
+    auto wfirst = g.wrapped.begin() + rect.start_row, wlast = g.wrapped.begin() + rect.end_row;
+    if (downward > 0) {
+      std::rotate(first, first + by, last);
+      std::rotate(wfirst, wfirst + by, wlast);
+      for (int r = rect.end_row - by; r < rect.end_row; ++r) g.blank_row(r);
+    } else {
+      std::rotate(first, last - by, last);
+      std::rotate(wfirst, wlast - by, wlast);
+      for (int r = rect.start_row; r < rect.start_row + by; ++r) g.blank_row(r);
+    }
+    return 1;
   }
 
   static int on_settermprop(VTermProp prop, VTermValue* val, void* user) {
@@ -268,8 +288,8 @@ struct Replay::Impl {
       }
       if (excess > 0 && !self->in_alt) {
         for (int r = 0; r < excess; ++r) self->lines.push(p.row_text(r), p.wrapped[r] != 0);
-        std::move(p.cells.begin() + static_cast<std::ptrdiff_t>(excess) * p.cols, p.cells.end(), p.cells.begin());
-        std::move(p.wrapped.begin() + excess, p.wrapped.end(), p.wrapped.begin());
+        std::rotate(p.cells.begin(), p.cells.begin() + excess, p.cells.end());
+        std::rotate(p.wrapped.begin(), p.wrapped.begin() + excess, p.wrapped.end());
         delta->row -= excess;
       }
     }
