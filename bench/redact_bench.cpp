@@ -9,6 +9,7 @@
 #include <re2/re2.h>
 
 #include <string>
+#include <vector>
 
 #include "core/redact.hpp"
 
@@ -22,7 +23,8 @@ std::string build_output(bool secrets) {
   const char* lines[] = {
       "[ 12%] Building CXX object core/CMakeFiles/brumlet_core.dir/store.cpp.o\n",
       "/usr/bin/c++ -DBRUMLET_VERSION=\\\"0.1.0\\\" -I/work/main -O2 -g -Wall -Wextra "
-      "-std=c++2b -MD -MT core/CMakeFiles/brumlet_core.dir/blob.cpp.o -c /work/main/core/blob.cpp\n",
+      "-std=c++2b -MD -MT core/CMakeFiles/brumlet_core.dir/blob.cpp.o -c "
+      "/work/main/core/blob.cpp\n",
       "/work/main/core/capture.cpp:214:17: warning: unused variable 'tail_size' "
       "[-Wunused-variable]\n",
       "  214 |     std::size_t tail_size = tail.size();\n",
@@ -72,6 +74,20 @@ void redact(benchmark::State& state, bool secrets) {
 void BM_RedactBuildOutputWithSecrets(benchmark::State& state) { redact(state, true); }
 void BM_RedactBuildOutputClean(benchmark::State& state) { redact(state, false); }
 
+// Two user patterns of the kind a configuration holds, compiled with the
+// user patterns' 1 MiB limit, before the built-in rules.
+void BM_RedactWithUserPatterns(benchmark::State& state) {
+  const std::string text = build_output(true);
+  const std::vector<std::string> sources = {R"(corp-[0-9a-f]{16})",
+                                            R"((?i)\binternal_token\s*=\s*\S+)"};
+  const auto compiled = brumlet_core::redact::compile_custom(sources);
+  for (auto _ : state) {
+    auto r = brumlet_core::redact::redact_with(text, compiled.patterns);
+    benchmark::DoNotOptimize(r.text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 // Baseline: one unanchored RE2 search for a single rule (a bearer token) over
 // the same text, which finds nothing.
 void BM_BaselineOneRe2Scan(benchmark::State& state) {
@@ -89,5 +105,6 @@ void BM_BaselineOneRe2Scan(benchmark::State& state) {
 BENCHMARK(BM_BaselineOneRe2Scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactBuildOutputClean)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactBuildOutputWithSecrets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactWithUserPatterns)->Unit(benchmark::kMillisecond);
 
 }  // namespace

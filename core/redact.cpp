@@ -44,15 +44,11 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// Whether a Unicode white-space character starts anywhere in `s`. `trim`
-// moves past a character at the front exactly when it is white space.
+// Whether `s` holds a Unicode white-space character anywhere: it does unless
+// it is one single word.
 bool contains_white_space(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // inside a character
-    std::string_view rest = s.substr(i);
-    if (text::trim(rest).data() != rest.data()) return true;
-  }
-  return false;
+  const std::vector<std::string_view> words = text::words(s);
+  return !s.empty() && !(words.size() == 1 && words.front().size() == s.size());
 }
 
 // The index of the character after the one that starts at `i`.
@@ -151,7 +147,8 @@ Builtins build() {
   }
   b.passes.push_back({Kind::Args, "cli-secret", false,
                       compile(rules::program_pattern(programs), rules::kProgramWhat, b.errors)});
-  b.program_lines = compile("(?m)" + rules::program_pattern(programs), rules::kProgramWhat, b.errors);
+  b.program_lines =
+      compile("(?m)" + rules::program_pattern(programs), rules::kProgramWhat, b.errors);
 
   b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false,
                       compile(rules::cli_flag_pattern(), rules::kCliFlagWhat, b.errors)});
@@ -351,13 +348,13 @@ bool is_secret_value(const Builtins& b, std::string_view v, bool loose, int mode
     }
   }
   if (rest.empty()) return false;
-  static constexpr std::array<std::string_view, 8> kWords = {
-      "nil", "new", "true", "null", "none", "false", "await", "undefined"};
+  static constexpr std::array<std::string_view, 8> kWords = {"nil",  "new",   "true",  "null",
+                                                             "none", "false", "await", "undefined"};
   if (t.size() <= 9 && std::ranges::find(kWords, ascii_lower(t)) != kWords.end()) return false;
   if (loose) return true;
   if (t.size() >= 16) return true;
-  return t.size() >= 8 && b.digit_or_symbol && RE2::PartialMatch(StringPiece(t.data(), t.size()),
-                                                               *b.digit_or_symbol);
+  return t.size() >= 8 && b.digit_or_symbol &&
+         RE2::PartialMatch(StringPiece(t.data(), t.size()), *b.digit_or_symbol);
 }
 
 bool looks_like_base32_key(std::string_view s) {
@@ -434,10 +431,10 @@ bool assignment_is_secret(const Builtins& b, Groups g) {
     if (lower_name.ends_with(suffix)) return false;
   }
   const bool bare = separator == "=";
-  const bool upper = !name.empty() && is_ascii_upper(name.front()) &&
-                     std::ranges::all_of(name, [](char c) {
-                       return is_ascii_upper(c) || is_ascii_digit(c) || c == '_';
-                     });
+  const bool upper =
+      !name.empty() && is_ascii_upper(name.front()) && std::ranges::all_of(name, [](char c) {
+        return is_ascii_upper(c) || is_ascii_digit(c) || c == '_';
+      });
   const bool quoted = !separator.empty() && is_quote(separator.front());
   const std::string lower_keyword = ascii_lower(keyword);
   std::string_view k = lower_keyword;
@@ -502,7 +499,8 @@ std::optional<std::string> decide(const Builtins& b, const Pass& pass, Groups g)
       // ("JBSW Y3DP EHPK 3PXP and"); its other case would spare the key. The
       // groups of four alone are judged again, and the word stays.
       const std::size_t space = all.rfind(' ');
-      if (all.size() - space > 4 || !looks_like_base32_key(all.substr(0, space))) return std::nullopt;
+      if (all.size() - space > 4 || !looks_like_base32_key(all.substr(0, space)))
+        return std::nullopt;
       return m + std::string(all.substr(space));
     }
     case Kind::Token: {
@@ -619,9 +617,9 @@ bool run_builtin(const Builtins& b, const Pass& pass, Working& w, Counts& counts
   if (pass.kind == Kind::Args) {
     changed = run_args(b, w.text, out, counts);
   } else {
-    const std::size_t n = run_pass(w.text, out, *pass.re, pass.re->NumberOfCapturingGroups() + 1,
-                                   secret_group(pass.kind),
-                                   [&](Groups g) { return decide(b, pass, g); });
+    const std::size_t n =
+        run_pass(w.text, out, *pass.re, pass.re->NumberOfCapturingGroups() + 1,
+                 secret_group(pass.kind), [&](Groups g) { return decide(b, pass, g); });
     add_count(counts, pass.rule, n);
     changed = n > 0;
   }
@@ -638,12 +636,26 @@ constexpr std::size_t kPieceSize = 64 << 10;
 // piece that ends at a line break gets exactly the matches the whole text
 // would give it; the prefilter, and its scans again after each change, then
 // look at one piece instead of the whole text.
+//
+// A piece that changed goes through the rules again: a later rule can remove
+// what hid a secret from an earlier one (an assignment's value "Cookie:" that
+// the cookie rule had taken for a header, swallowing the real header after
+// it). Only a text that no rule changes any more is idempotent. Each round
+// hides more text behind markers, which are never cut; the bound is a guard.
 void redact_piece(const Builtins& b, std::string_view piece, std::string& out, Counts& counts) {
-  Candidates candidates(b);
+  constexpr int kMaxRounds = 4;
   Working w{piece, {}};
-  for (std::size_t i = 1; i < b.passes.size(); ++i) {
-    if (!candidates.may_match(i, w.text)) continue;
-    if (run_builtin(b, b.passes[i], w, counts)) candidates.invalidate();
+  for (int round = 0; round < kMaxRounds; ++round) {
+    Candidates candidates(b);
+    bool changed = false;
+    for (std::size_t i = 1; i < b.passes.size(); ++i) {
+      if (!candidates.may_match(i, w.text)) continue;
+      if (run_builtin(b, b.passes[i], w, counts)) {
+        candidates.invalidate();
+        changed = true;
+      }
+    }
+    if (!changed) break;
   }
   out += w.text;
 }

@@ -32,6 +32,7 @@ namespace {
 constexpr milliseconds kSlice{50};
 constexpr std::string_view kCursorQuery = "\x1b[6n";
 constexpr std::string_view kCursorReply = "\x1b[1;1R";
+constexpr std::string_view kBracketedPaste = "\x1b[?2004";  // then 'h' (on) or 'l' (off)
 
 void write_text(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
@@ -254,7 +255,16 @@ void ShellHarness::type(std::string_view bytes) { pending_input_.append(bytes); 
 
 void ShellHarness::feed(std::string_view bytes) {
   last_output_ = Clock::now();
+  // Look again at the last bytes of the previous chunk: a switch may be split.
+  std::size_t scan_from = raw_.size() > kBracketedPaste.size() ? raw_.size() - kBracketedPaste.size() : 0;
   raw_.append(bytes);
+  for (auto at = raw_.find(kBracketedPaste, scan_from);
+       at != std::string::npos && at + kBracketedPaste.size() < raw_.size();
+       at = raw_.find(kBracketedPaste, at + 1)) {
+    const char mode = raw_[at + kBracketedPaste.size()];
+    if (mode == 'h') editor_on_ = true;
+    if (mode == 'l') editor_on_ = false;
+  }
   for (auto& event : parser_.feed(bytes)) {
     if (auto* out = std::get_if<brumlet_core::marker::Event::Output>(&event.value))
       output_.append(out->bytes);
@@ -333,6 +343,10 @@ bool ShellHarness::wait_for_output_after(std::size_t offset, std::string_view ne
                     timeout);
 }
 
+bool ShellHarness::wait_for_prompt(std::optional<milliseconds> timeout) {
+  return wait_until([&] { return editor_on_; }, timeout);
+}
+
 bool ShellHarness::wait_for_commands(std::size_t count, std::optional<milliseconds> timeout) {
   return wait_until([&] { return commands_.size() >= count; }, timeout);
 }
@@ -345,6 +359,7 @@ bool ShellHarness::wait_for_quiet(milliseconds quiet, std::optional<milliseconds
 std::optional<brumlet_core::capture::CommandRecord> ShellHarness::run(std::string_view text,
                                                                       std::optional<milliseconds> timeout) {
   const std::size_t before = commands_.size();
+  if (options_.wait_for_editor) wait_for_prompt(timeout);
   if (options_.settle.count() > 0) wait_for_quiet(options_.settle, timeout);
   line(text);
   if (!wait_for_commands(before + 1, timeout)) return std::nullopt;

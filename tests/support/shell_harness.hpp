@@ -20,6 +20,12 @@
 //   sh->type("\x07");                                // raw keys
 //   ASSERT_TRUE(sh->wait_for_output("picked"));      // marker-free output, deadline-bound
 //
+// Typing ahead: zsh, bash and fish keep what is typed before their prompt,
+// but a line typed while the terminal is still in canonical mode is cut at
+// 4095 bytes, and nushell drops it altogether. run() therefore waits until the
+// line editor reads (bracketed paste switched on) and, for nushell, until
+// output has been quiet for Options::settle.
+//
 // Waiting: every wait pumps the pty (reads output, writes pending input) until
 // its condition holds or its deadline (Options::timeout unless given)
 // passes; nothing sleeps blindly. Typed input is written as the shell reads
@@ -98,6 +104,11 @@ class ShellHarness {
     /// How long output must have been quiet before run() types: nushell's
     /// line editor drops what was typed before its prompt, the others keep it.
     std::chrono::milliseconds settle;
+    /// run() types only when the line editor is reading: its last switch of
+    /// bracketed paste was on (ESC [ ? 2004 h, which zsh, bash, fish and
+    /// nushell print when they start reading a line). Set false for a
+    /// start-up that turns bracketed paste off.
+    bool wait_for_editor = true;
   };
 
   /// Starts the shell; fails the current test (gtest ADD_FAILURE) and gives
@@ -126,11 +137,14 @@ class ShellHarness {
   /// shell printed something and then nothing for `quiet`).
   bool wait_for_quiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(300),
                       std::optional<std::chrono::milliseconds> timeout = {});
+  /// The line editor is reading (see Options::wait_for_editor).
+  bool at_prompt() const { return editor_on_; }
+  bool wait_for_prompt(std::optional<std::chrono::milliseconds> timeout = {});
   /// Reads whatever is there now without waiting.
   void pump();
 
-  /// Waits for Options::settle of quiet, types `line` and waits for the next
-  /// finished command; gives its record.
+  /// Waits for the prompt (and Options::settle of quiet), types `line` and
+  /// waits for the next finished command; gives its record.
   std::optional<brumlet_core::capture::CommandRecord> run(
       std::string_view line, std::optional<std::chrono::milliseconds> timeout = {});
 
@@ -174,6 +188,7 @@ class ShellHarness {
   std::vector<brumlet_core::marker::Marker> markers_;
   std::vector<brumlet_core::capture::CommandRecord> commands_;
   std::chrono::steady_clock::time_point last_output_;
+  bool editor_on_ = false;
 };
 
 }  // namespace brumlet_test
