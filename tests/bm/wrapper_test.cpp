@@ -1,0 +1,100 @@
+// bm inside shells recorded by the real wrapper: brumlet-shell runs zsh with
+// the hook on a real terminal, records into a temporary data directory and
+// answers live questions on its socket; bm is typed at the prompt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/hooks.hpp"
+#include "tests/shell/outer_terminal.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using brumlet_core::hooks::Shell;
+using brumlet_test::OuterTerminal;
+using namespace std::chrono_literals;
+
+const std::string kWrapper = std::string(BRUMLET_BIN_DIR) + "/brumlet-shell";
+
+class Wrapped : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/bin/zsh", X_OK) != 0 && ::access("/bin/zsh", X_OK) != 0) GTEST_SKIP() << "no zsh";
+    brumlet_test::write_file(home_ / "hook.zsh", std::string(Shell(Shell::Zsh).script()));
+    brumlet_test::write_file(home_ / ".zshrc", "PS1='bm> '\n[[ -n $BRUMLET_NONCE ]] && source ~/hook.zsh\n");
+  }
+
+  std::vector<std::string> env() const {
+    return {"PATH=" + std::string(BRUMLET_BIN_DIR) + ":/usr/local/bin:/usr/bin:/bin",
+            "HOME=" + home_.path().string(),
+            "SHELL=" + std::string(::access("/usr/bin/zsh", X_OK) == 0 ? "/usr/bin/zsh" : "/bin/zsh"),
+            "TERM=xterm-256color",
+            "LANG=C.UTF-8",
+            "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
+            "BRUMLET_HOME=" + (home_ / "data").string(),
+            "BRUMLET_CONFIG=/nonexistent",
+            "BRUMLET_CLIPBOARD=sh -c 'cat > \"$0\"' " + (home_ / "clip").string()};
+  }
+
+  std::unique_ptr<OuterTerminal> terminal() {
+    auto t = std::make_unique<OuterTerminal>(std::vector<std::string>{kWrapper}, env());
+    t->send("echo \"RE\"\"ADY\"\r");
+    EXPECT_TRUE(t->expect("READY\r?\n")) << t->output();
+    EXPECT_TRUE(prompt(*t));
+    return t;
+  }
+
+  // The next prompt (zsh clears below the cursor, then prints "bm> "): type
+  // only then, or the terminal echoes the keys into the running command's output.
+  static bool prompt(OuterTerminal& t) {
+    const bool ok = t.expect("\x1b\\[Jbm> ").has_value();
+    if (!ok) ADD_FAILURE() << testing::PrintToString(t.output());
+    return ok;
+  }
+
+  // Types a command line at the prompt and waits for `shown`, then the prompt.
+  static bool run(OuterTerminal& t, const std::string& line, const std::string& shown) {
+    t.send(line + "\r");
+    const bool seen = t.expect(shown).has_value();
+    return prompt(t) && seen;
+  }
+
+  brumlet_test::TempDir home_;
+};
+
+TEST_F(Wrapped, PromptFormsCopyAndPrintThisTerminalsCommands) {
+  auto t = terminal();
+  ASSERT_TRUE(run(*t, "echo one", "one\r\n"));
+  ASSERT_TRUE(run(*t, "echo two", "two\r\n"));
+  EXPECT_TRUE(run(*t, "bm --print", "```\r\n\\$ echo two\r\ntwo\r\n```\r\n")) << t->output();
+  EXPECT_TRUE(run(*t, "bm -2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n")) << t->output();
+  EXPECT_TRUE(run(*t, "bm --last 2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n```\r\n\\$ echo two\r\ntwo\r\n```\r\n"))
+      << t->output();
+  EXPECT_TRUE(run(*t, "bm", "✓ echo two · exit 0 · 1 line\r\n")) << t->output();
+  std::ifstream in(home_ / "clip");
+  std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(copied, "```\n$ echo two\ntwo\n```");
+}
+
+TEST_F(Wrapped, RunningGivesAnotherTerminalsOutputSoFarThenSaysItEnded) {
+  auto here = terminal();
+  auto loop = terminal();
+  loop->send("for i in 1 2 3 4 5 6; do echo tick $i; sleep 0.4; done; echo LOOP\"\"DONE\r");
+  ASSERT_TRUE(loop->expect("tick 2\r\n"));
+
+  here->send("bm --running --print\r");
+  auto shown = here->expect("```\r\n\\$ for i in 1 2 3 4 5 6; do echo tick \\$i; sleep 0.4; done; echo LOOP\"\"DONE\r\n"
+                            "tick 1\r\ntick 2\r\n(tick [3-6]\r\n)*```\r\nrunning\r\n");
+  EXPECT_TRUE(shown) << here->output();
+  ASSERT_TRUE(prompt(*here));
+
+  ASSERT_TRUE(loop->expect("LOOPDONE\r\n", 15s));
+  EXPECT_TRUE(run(*here, "bm --running --print; echo status=$?", "bm: no command is running\r\nstatus=1\r\n"))
+      << here->output();
+}
+
+}  // namespace
