@@ -103,6 +103,27 @@ void mark_windows(const std::vector<bool>& flagged, size_t context, std::vector<
   }
 }
 
+// The kept lines in order; each run of dropped lines becomes what `marker`
+// gives for its length and whether kept lines stand on both sides (nothing
+// when it gives the empty text).
+template <class Marker>
+std::vector<std::string> assemble(std::vector<std::string> lines, const std::vector<bool>& keep, Marker marker) {
+  std::vector<std::string> out;
+  const size_t n = lines.size();
+  for (size_t i = 0; i < n;) {
+    if (keep[i]) {
+      out.push_back(std::move(lines[i++]));
+      continue;
+    }
+    size_t j = i;
+    while (j < n && !keep[j]) ++j;
+    std::string m = marker(j - i, i > 0 && j < n);
+    if (!m.empty()) out.push_back(std::move(m));
+    i = j;
+  }
+  return out;
+}
+
 // Keeps the total within max_chars by dropping lines from the middle; the
 // last lines (where a build says how it ended) are kept whole when they fit.
 std::vector<std::string> fit_chars(std::vector<std::string> lines, std::uint64_t max_chars) {
@@ -178,19 +199,8 @@ Result smart(std::string_view text, const Settings& s) {
     flagged[i] = i >= head && i < tail_start && is_error_line(lines[i]);
   }
   mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
-
-  std::vector<std::string> out;
-  for (size_t i = 0; i < n;) {
-    if (keep[i]) {
-      out.push_back(std::move(lines[i++]));
-      continue;
-    }
-    size_t j = i;
-    while (j < n && !keep[j]) ++j;
-    out.push_back(omitted_marker(j - i));
-    i = j;
-  }
-  return join(std::move(out), s.max_chars);
+  return join(assemble(std::move(lines), keep, [](size_t skipped, bool) { return omitted_marker(skipped); }),
+              s.max_chars);
 }
 
 Result errors(std::string_view text, const Settings& s) {
@@ -210,16 +220,10 @@ Result errors(std::string_view text, const Settings& s) {
   }
   std::vector<bool> keep(n, false);
   mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
-  std::vector<std::string> out;
-  for (size_t i = 0; i < n;) {
-    if (keep[i]) {
-      out.push_back(std::move(lines[i++]));
-      continue;
-    }
-    while (i < n && !keep[i]) ++i;
-    if (!out.empty() && i < n) out.push_back("…");
-  }
-  return join(std::move(out), s.max_chars);
+  // Only the runs between kept windows are marked.
+  return join(assemble(std::move(lines), keep,
+                       [](size_t, bool inside) { return inside ? std::string("…") : std::string(); }),
+              s.max_chars);
 }
 
 }  // namespace
