@@ -8,10 +8,12 @@
 //   cmake --build build --target bm_bench bm && build/bin/bm_bench
 //
 // `bm --version` is the baseline: the cost of starting the program at all.
+// Wall time per run, and `bm_cpu_ms`: the child's user + system CPU time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +129,7 @@ void run_bm(benchmark::State& state, std::vector<std::string> args) {
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  double cpu_ms = 0;
   for (auto _ : state) {
     pid_t pid;
     if (posix_spawn(&pid, bm.c_str(), &fa, nullptr, argv.data(), envp) != 0) {
@@ -134,13 +137,18 @@ void run_bm(benchmark::State& state, std::vector<std::string> args) {
       break;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("bm failed");
       break;
     }
   }
   posix_spawn_file_actions_destroy(&fa);
+  // The child's own CPU time: steadier than wall time on a shared machine.
+  state.counters["bm_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Version(benchmark::State& s) { run_bm(s, {"--version"}); }
