@@ -36,28 +36,31 @@ std::string marker(const std::string& payload) { return "\x1b]7717;bm;" + kNonce
 // One command's output as the shell would print it: its start marker,
 // kTotal bytes of text lines, its end marker. Kept in a file, so that every
 // read of the pump gets a full buffer and both runs see the same reads.
-const fs::path& source_file() {
-  static const fs::path path = [] {
+// The file is unlinked at once: nothing is left behind however the run ends.
+int source_file() {
+  static const UniqueFd file = [] {
     fs::path p = fs::temp_directory_path() / ("brumlet-bench-output-" + std::to_string(::getpid()));
-    UniqueFd out(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) std::abort();
+    ::unlink(p.c_str());
     std::string line(99, 'x');
     line += "\n";
     std::string block;
     while (block.size() < (1u << 20)) block += line;
     block.resize(1u << 20);
-    (void)brumlet_core::fd::write_all(out.get(), marker("start;~cat big;~/tmp;1"));
-    for (std::size_t sent = 0; sent < kTotal; sent += block.size()) (void)brumlet_core::fd::write_all(out.get(), block);
-    (void)brumlet_core::fd::write_all(out.get(), marker("end;0;~/tmp"));
-    std::atexit([] { fs::remove(source_file()); });
-    return p;
+    (void)brumlet_core::fd::write_all(fd.get(), marker("start;~cat big;~/tmp;1"));
+    for (std::size_t sent = 0; sent < kTotal; sent += block.size()) (void)brumlet_core::fd::write_all(fd.get(), block);
+    (void)brumlet_core::fd::write_all(fd.get(), marker("end;0;~/tmp"));
+    return fd;
   }();
-  return path;
+  return file.get();
 }
 
 void pump_all(brumlet_shell::record::RecorderHandle handle) {
-  UniqueFd input(::open(source_file().c_str(), O_RDONLY | O_CLOEXEC));
+  int input = source_file();
+  ::lseek(input, 0, SEEK_SET);
   UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-  brumlet_shell::proxy::pump_output(input.get(), std::move(handle), null.get());
+  brumlet_shell::proxy::pump_output(input, std::move(handle), null.get());
 }
 
 // The byte count of the last stored command.
