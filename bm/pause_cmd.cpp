@@ -1,12 +1,11 @@
 #include "bm/pause_cmd.hpp"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <limits>
 #include <memory>
 
 #include "bm/dotfile.hpp"
+#include "bm/peek.hpp"
 #include "core/store.hpp"
 #include "core/store/sql.hpp"
 
@@ -116,17 +115,10 @@ std::expected<void, std::string> write(const fs::path& file, const Windows& wind
 }
 
 std::optional<std::uint64_t> oldest_running_start(const fs::path& data_dir) {
-  const fs::path db_file = data_dir / "db.sqlite";
-  std::error_code ec;
-  if (!fs::exists(db_file, ec)) return std::nullopt;
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(db_file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
-  if (rc != SQLITE_OK) return std::nullopt;
-  sqlite3_busy_timeout(db.get(), 2000);
+  auto db = peek::open(data_dir);
+  if (!db || !*db) return std::nullopt;
   namespace sql = brumlet_core::store::sql;
-  if (!sql::exec(db.get(), "PRAGMA query_only = ON")) return std::nullopt;
-  auto stmt = sql::Statement::prepare(db.get(), "SELECT MIN(started_at) FROM commands WHERE status = 'running'");
+  auto stmt = sql::Statement::prepare(db->value().get(), "SELECT MIN(started_at) FROM commands WHERE status = 'running'");
   if (!stmt) return std::nullopt;
   auto row = stmt->step();
   if (!row || !*row || !stmt->is_integer(0) || stmt->integer(0) < 0) return std::nullopt;

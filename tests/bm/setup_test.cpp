@@ -274,7 +274,11 @@ class BlocksInRealShells : public SetupFiles {
       case Shell::Zsh: return {"zsh", "-i", "-c", "echo UNWRAPPED"};
       case Shell::Fish: return {"fish", "-i", "-c", "echo UNWRAPPED"};
       case Shell::Nushell:
-        return {BRUMLET_NU_BINARY, "-i", "--config", rc_file(home_, shell).string(), "-c", "print UNWRAPPED"};
+        // Pre-prompt hooks never run under -c: report the hook's state when
+        // the late block added one.
+        return {BRUMLET_NU_BINARY, "-i", "--config", rc_file(home_, shell).string(), "-c",
+                "print UNWRAPPED; if ($env.config.hooks.pre_prompt | length) > 0 { print $\"HOOK nonce=($env.BRUMLET_NONCE) "
+                "reexec=($env.BRUMLET_REEXEC? | default '') key=($env.BRUMLET_SAVED_KEY)\" }"};
     }
     return {};
   }
