@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #include <toml++/toml.h>
 
+#include "core/redact.hpp"
 #include "core/text.hpp"
 
 namespace brumlet_core::config {
@@ -515,6 +515,10 @@ Loaded load(const std::optional<std::filesystem::path>& path) {
   }
   auto parsed = parse(*text);
   if (!parsed) return {Config{}, shown + ": " + parsed.error() + " (using defaults)"};
+  // The patterns are compiled here only to report the bad ones early; the
+  // recorder compiles and installs them itself.
+  for (std::string& warning : redact::compile_custom(parsed->config.patterns).warnings)
+    parsed->warnings.push_back(std::move(warning));
   if (parsed->warnings.empty()) return {std::move(parsed->config), std::nullopt};
   std::string joined;
   for (const std::string& warning : parsed->warnings) {

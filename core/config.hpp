@@ -142,7 +142,8 @@ struct Loaded {
 };
 
 /// Reads the file at `path`; never fails. No path or a missing file gives
-/// the defaults without a warning.
+/// the defaults without a warning. The `[redact] patterns` are compiled only
+/// to append the redaction engine's warnings about them.
 Loaded load(const std::optional<std::filesystem::path>& path);
 
 /// Gives a variable's raw value, none when unset.

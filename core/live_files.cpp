@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/text.hpp"
+
 namespace brumlet_core::live {
 
 namespace {
@@ -17,29 +19,11 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
   return s.substr(0, i);
 }
 
-// Length of `s` without its trailing Unicode white space (White_Space=yes).
-std::size_t trimmed_length(std::string_view s) {
-  static constexpr std::string_view kWide[] = {
-      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-      "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-      "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-  for (;;) {
-    if (s.empty()) return 0;
-    char last = s.back();
-    if (last == ' ' || (last >= '\t' && last <= '\r')) {
-      s.remove_suffix(1);
-      continue;
-    }
-    bool trimmed = false;
-    for (auto ws : kWide) {
-      if (s.ends_with(ws)) {
-        s.remove_suffix(ws.size());
-        trimmed = true;
-        break;
-      }
-    }
-    if (!trimmed) return s.size();
-  }
+// `s` without its trailing Unicode white space; leading white space stays.
+std::string_view trim_end(std::string_view s) {
+  std::string_view both = text::trim(s);
+  if (both.empty()) return {};
+  return s.substr(0, static_cast<std::size_t>(both.data() - s.data()) + both.size());
 }
 
 bool is_hex(char c) {
@@ -59,7 +43,7 @@ std::filesystem::path nonce_path(const std::filesystem::path& dir, std::string_v
 }
 
 std::optional<std::string_view> decode_nonce(std::string_view text, std::uint32_t pid) {
-  text = text.substr(0, trimmed_length(text));
+  text = trim_end(text);
   auto blank = text.find(' ');
   if (blank == std::string_view::npos) return std::nullopt;
   std::string_view nonce = text.substr(0, blank), number = text.substr(blank + 1);

@@ -44,15 +44,11 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// Whether a Unicode white-space character starts anywhere in `s`. `trim`
-// moves past a character at the front exactly when it is white space.
+// Whether `s` holds a Unicode white-space character anywhere: it does unless
+// it is one single word.
 bool contains_white_space(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // inside a character
-    std::string_view rest = s.substr(i);
-    if (text::trim(rest).data() != rest.data()) return true;
-  }
-  return false;
+  const std::vector<std::string_view> words = text::words(s);
+  return !s.empty() && !(words.size() == 1 && words.front().size() == s.size());
 }
 
 // The index of the character after the one that starts at `i`.
@@ -129,7 +125,7 @@ Builtins build() {
   auto single = [&](Kind kind, const rules::Single& s) {
     b.passes.push_back({kind, s.rule, false, compile(std::string(s.pattern), s.what, b.errors)});
   };
-  single(Kind::PrivateKey, rules::kPrivateKey);
+  single(Kind::PrivateKey, rules::kPrivateKey);  // first: the one pass over the whole text
   single(Kind::UrlPassword, rules::kUrlPassword);
   single(Kind::OtpauthUri, rules::kOtpauthUri);
   single(Kind::OtpLabelled, rules::kOtpLabelled);
@@ -151,7 +147,8 @@ Builtins build() {
   }
   b.passes.push_back({Kind::Args, "cli-secret", false,
                       compile(rules::program_pattern(programs), rules::kProgramWhat, b.errors)});
-  b.program_lines = compile("(?m)" + rules::program_pattern(programs), rules::kProgramWhat, b.errors);
+  b.program_lines =
+      compile("(?m)" + rules::program_pattern(programs), rules::kProgramWhat, b.errors);
 
   b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false,
                       compile(rules::cli_flag_pattern(), rules::kCliFlagWhat, b.errors)});
@@ -206,9 +203,10 @@ class Candidates {
   bool all_ = false;
 };
 
-// Whether position `p` lies inside a marker, after its "[" and no later than
-// its "]". A secret that starts or ends there would cut a marker apart (the
-// user part of "https://[REDACTED:url-token]@" looks like "user:password").
+// Whether position `p` lies inside a marker ("[REDACTED:" + a rule name +
+// "]"), after its "[" and no later than its "]". A secret that starts or ends
+// there would cut a marker apart (the user part of
+// "https://[REDACTED:url-token]@" looks like "user:password").
 bool inside_marker(std::string_view text, std::size_t p) {
   constexpr std::string_view kOpen = "[REDACTED:";
   constexpr std::size_t kLongest = 64;  // longer than any marker
@@ -219,8 +217,13 @@ bool inside_marker(std::string_view text, std::size_t p) {
     at = at == 0 ? std::string_view::npos : window.rfind(kOpen, at - 1);
   }
   if (at == std::string_view::npos) return false;
-  const std::size_t close = text.find(']', from + at + kOpen.size());
-  return close != std::string_view::npos && p <= close;
+  const std::size_t name = from + at + kOpen.size();
+  std::size_t close = name;
+  while (close < text.size() && (text[close] == '-' || is_ascii_digit(text[close]) ||
+                                 (text[close] >= 'a' && text[close] <= 'z'))) {
+    ++close;
+  }
+  return close > name && close < text.size() && text[close] == ']' && p <= close;
 }
 
 bool cuts_marker(std::string_view text, const StringPiece& secret) {
@@ -233,15 +236,15 @@ bool cuts_marker(std::string_view text, const StringPiece& secret) {
 // One pass: every non-overlapping match from left to right, each replaced by
 // what `decide` returns, or kept when it returns nothing. Empty matches (a
 // user pattern like "x*") are skipped: they hold nothing to hide. The text is
-// rebuilt only when something was replaced. Returns the number of
+// built in `out` only when something was replaced. Returns the number of
 // replacements. Group `secret` is the part a replacement hides; a match whose
 // secret would cut a marker apart is kept, so markers are never redacted again.
 template <class Decide>
-std::size_t run_pass(std::string& text, const RE2& re, int groups, int secret, Decide&& decide) {
+std::size_t run_pass(std::string_view text, std::string& out, const RE2& re, int groups, int secret,
+                     Decide&& decide) {
   std::array<StringPiece, 8> g;
   groups = std::min<int>(groups, g.size());
-  const StringPiece subject(text);
-  std::string out;
+  const StringPiece subject(text.data(), text.size());
   std::size_t replaced = 0;
   std::size_t copied = 0;
   std::size_t pos = 0;
@@ -266,12 +269,23 @@ std::size_t run_pass(std::string& text, const RE2& re, int groups, int secret, D
     }
     pos = end;
   }
-  if (replaced > 0) {
-    out.append(text, copied);
-    text = std::move(out);
-  }
+  if (replaced > 0) out.append(text, copied);
   return replaced;
 }
+
+// The text the passes work on: the caller's until a pass changes it, then the
+// latest version, owned.
+struct Working {
+  std::string_view text;
+  std::string owned;
+
+  // Takes a pass's new text. Safe while `text` still points into `owned`:
+  // the pass has finished reading it.
+  void replace(std::string&& next) {
+    owned = std::move(next);
+    text = owned;
+  }
+};
 
 void add_count(Counts& counts, std::string_view rule, std::size_t n) {
   if (n > 0) counts[rule] += n;
@@ -334,13 +348,13 @@ bool is_secret_value(const Builtins& b, std::string_view v, bool loose, int mode
     }
   }
   if (rest.empty()) return false;
-  static constexpr std::array<std::string_view, 8> kWords = {
-      "nil", "new", "true", "null", "none", "false", "await", "undefined"};
+  static constexpr std::array<std::string_view, 8> kWords = {"nil",  "new",   "true",  "null",
+                                                             "none", "false", "await", "undefined"};
   if (t.size() <= 9 && std::ranges::find(kWords, ascii_lower(t)) != kWords.end()) return false;
   if (loose) return true;
   if (t.size() >= 16) return true;
-  return t.size() >= 8 && b.digit_or_symbol && RE2::PartialMatch(StringPiece(t.data(), t.size()),
-                                                               *b.digit_or_symbol);
+  return t.size() >= 8 && b.digit_or_symbol &&
+         RE2::PartialMatch(StringPiece(t.data(), t.size()), *b.digit_or_symbol);
 }
 
 bool looks_like_base32_key(std::string_view s) {
@@ -417,10 +431,10 @@ bool assignment_is_secret(const Builtins& b, Groups g) {
     if (lower_name.ends_with(suffix)) return false;
   }
   const bool bare = separator == "=";
-  const bool upper = !name.empty() && is_ascii_upper(name.front()) &&
-                     std::ranges::all_of(name, [](char c) {
-                       return is_ascii_upper(c) || is_ascii_digit(c) || c == '_';
-                     });
+  const bool upper =
+      !name.empty() && is_ascii_upper(name.front()) && std::ranges::all_of(name, [](char c) {
+        return is_ascii_upper(c) || is_ascii_digit(c) || c == '_';
+      });
   const bool quoted = !separator.empty() && is_quote(separator.front());
   const std::string lower_keyword = ascii_lower(keyword);
   std::string_view k = lower_keyword;
@@ -485,7 +499,8 @@ std::optional<std::string> decide(const Builtins& b, const Pass& pass, Groups g)
       // ("JBSW Y3DP EHPK 3PXP and"); its other case would spare the key. The
       // groups of four alone are judged again, and the word stays.
       const std::size_t space = all.rfind(' ');
-      if (all.size() - space > 4 || !looks_like_base32_key(all.substr(0, space))) return std::nullopt;
+      if (all.size() - space > 4 || !looks_like_base32_key(all.substr(0, space)))
+        return std::nullopt;
       return m + std::string(all.substr(space));
     }
     case Kind::Token: {
@@ -553,7 +568,10 @@ void redact_line(const Builtins& b, std::string& line, Counts& counts) {
   for (const ArgPass& a : b.args) {
     if (!a.program || !a.flag) continue;
     if (!RE2::PartialMatch(line, *a.program) || !RE2::PartialMatch(line, *a.flag)) continue;
-    const std::size_t n = run_pass(line, *a.flag, 3, 2, [&](Groups g) { return decide_arg(b, a.value, g); });
+    std::string out;
+    const std::size_t n =
+        run_pass(line, out, *a.flag, 3, 2, [&](Groups g) { return decide_arg(b, a.value, g); });
+    if (n > 0) line = std::move(out);
     add_count(counts, a.value == rules::ArgValue::Cookies ? "cookie" : "cli-secret", n);
   }
 }
@@ -561,11 +579,11 @@ void redact_line(const Builtins& b, std::string& line, Counts& counts) {
 // Lines run through `redact_line` only where a program stands: the first
 // program match at or after a line start names the next line that can hold
 // one (a line with a program of its own always holds such a match), so lines
-// without any are never looked at. Returns whether the text changed.
-bool run_args(const Builtins& b, std::string& text, Counts& counts) {
+// without any are never looked at. Returns whether anything changed; the new
+// text is then in `out`.
+bool run_args(const Builtins& b, std::string_view text, std::string& out, Counts& counts) {
   if (!b.program_lines) return false;
-  const StringPiece subject(text);
-  std::string out;
+  const StringPiece subject(text.data(), text.size());
   std::size_t copied = 0;
   bool changed = false;
   std::size_t line_start = 0;
@@ -576,9 +594,10 @@ bool run_args(const Builtins& b, std::string& text, Counts& counts) {
     const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 == 0
     const std::size_t newline = text.find('\n', at);
     const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
-    std::string line = text.substr(start, end - start);
+    const std::string_view original = text.substr(start, end - start);
+    std::string line(original);
     redact_line(b, line, counts);
-    if (line.size() != end - start || line.compare(0, line.size(), text, start, end - start) != 0) {
+    if (line != original) {
       out.append(text, copied, start - copied);
       out += line;
       copied = end;
@@ -586,11 +605,59 @@ bool run_args(const Builtins& b, std::string& text, Counts& counts) {
     }
     line_start = end;
   }
-  if (changed) {
-    out.append(text, copied);
-    text = std::move(out);
-  }
+  if (changed) out.append(text, copied);
   return changed;
+}
+
+// Runs one built-in pass over `text`. Returns whether it changed the text.
+bool run_builtin(const Builtins& b, const Pass& pass, Working& w, Counts& counts) {
+  if (!pass.re) return false;
+  std::string out;
+  bool changed;
+  if (pass.kind == Kind::Args) {
+    changed = run_args(b, w.text, out, counts);
+  } else {
+    const std::size_t n =
+        run_pass(w.text, out, *pass.re, pass.re->NumberOfCapturingGroups() + 1,
+                 secret_group(pass.kind), [&](Groups g) { return decide(b, pass, g); });
+    add_count(counts, pass.rule, n);
+    changed = n > 0;
+  }
+  if (changed) w.replace(std::move(out));
+  return changed;
+}
+
+// Texts are cut into pieces of about this size that end at a line break.
+constexpr std::size_t kPieceSize = 64 << 10;
+
+// Every rule after the private keys on one piece, appended to `out`. No match
+// of those rules holds a line break (but for the one white-space character
+// that may open a secret-named flag, which the flag keeps as it was), so a
+// piece that ends at a line break gets exactly the matches the whole text
+// would give it; the prefilter, and its scans again after each change, then
+// look at one piece instead of the whole text.
+//
+// A piece that changed goes through the rules again: a later rule can remove
+// what hid a secret from an earlier one (an assignment's value "Cookie:" that
+// the cookie rule had taken for a header, swallowing the real header after
+// it). Only a text that no rule changes any more is idempotent. Each round
+// hides more text behind markers, which are never cut; the bound is a guard.
+void redact_piece(const Builtins& b, std::string_view piece, std::string& out, Counts& counts) {
+  constexpr int kMaxRounds = 4;
+  Working w{piece, {}};
+  for (int round = 0; round < kMaxRounds; ++round) {
+    Candidates candidates(b);
+    bool changed = false;
+    for (std::size_t i = 1; i < b.passes.size(); ++i) {
+      if (!candidates.may_match(i, w.text)) continue;
+      if (run_builtin(b, b.passes[i], w, counts)) {
+        candidates.invalidate();
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  out += w.text;
 }
 
 // ---------------------------------------------------------------------------
@@ -630,30 +697,27 @@ std::string reason(const std::string& error) {
 std::string marker(std::string_view rule) { return "[REDACTED:" + std::string(rule) + "]"; }
 
 Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
-  Redacted r{std::string(input), {}};
+  Redacted r;
+  Working w{input, {}};
   for (const Pattern& p : custom) {
-    const std::size_t n = run_pass(r.text, p.regex(), 1, 0, [](Groups g) -> std::optional<std::string> {
-      if (is_marker(view(g[0]))) return std::nullopt;
-      return marker("custom");
-    });
+    std::string out;
+    const std::size_t n =
+        run_pass(w.text, out, p.regex(), 1, 0, [](Groups g) -> std::optional<std::string> {
+          if (is_marker(view(g[0]))) return std::nullopt;
+          return marker("custom");
+        });
+    if (n > 0) w.replace(std::move(out));
     add_count(r.counts, "custom", n);
   }
   const Builtins& b = builtins();
-  Candidates candidates(b);
-  for (std::size_t i = 0; i < b.passes.size(); ++i) {
-    const Pass& pass = b.passes[i];
-    if (!pass.re || !candidates.may_match(i, r.text)) continue;
-    bool changed;
-    if (pass.kind == Kind::Args) {
-      changed = run_args(b, r.text, r.counts);
-    } else {
-      const int groups = pass.re->NumberOfCapturingGroups() + 1;
-      const std::size_t n =
-          run_pass(r.text, *pass.re, groups, secret_group(pass.kind), [&](Groups g) { return decide(b, pass, g); });
-      add_count(r.counts, pass.rule, n);
-      changed = n > 0;
-    }
-    if (changed) candidates.invalidate();
+  // A private-key block spans lines: that pass alone sees the whole text.
+  run_builtin(b, b.passes.front(), w, r.counts);
+  r.text.reserve(w.text.size() + 256);
+  for (std::size_t start = 0; start < w.text.size();) {
+    const std::size_t newline = w.text.find('\n', start + kPieceSize - 1);
+    const std::size_t end = newline == std::string_view::npos ? w.text.size() : newline + 1;
+    redact_piece(b, w.text.substr(start, end - start), r.text, r.counts);
+    start = end;
   }
   return r;
 }

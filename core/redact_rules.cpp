@@ -181,8 +181,6 @@ std::string flag_pattern(std::string_view flag) {
   return out;
 }
 
-std::string cli_flag_pattern() {
-  return std::string(kCliFlagPrefix) + std::string(kValue) + ")";
-}
+std::string cli_flag_pattern() { return std::string(kCliFlagPrefix) + std::string(kValue) + ")"; }
 
 }  // namespace brumlet_core::redact::rules

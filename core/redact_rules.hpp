@@ -78,8 +78,8 @@ inline constexpr Single kAuthorization{
     "authorization"};
 
 /// 1: "bearer" and blanks; 2: the token.
-inline constexpr Single kBearer{
-    "bearer-token", R"((?i)((?-u:\b)bearer[ \t]+)([A-Za-z0-9._~+/=-]{16,}))", "bearer"};
+inline constexpr Single kBearer{"bearer-token",
+                                R"((?i)((?-u:\b)bearer[ \t]+)([A-Za-z0-9._~+/=-]{16,}))", "bearer"};
 
 /// 1: header name, ":" and optional quote; 2: the rest of the line.
 inline constexpr Single kCookieHeader{
@@ -118,8 +118,8 @@ inline constexpr std::string_view kTokenWhat = "token";
 /// Applied in this order. Rows without a closing boundary take the longest
 /// run their repetition allows.
 inline constexpr std::array<Token, 23> kTokens{{
-    {"github-token",
-     R"((?-u:\b)(?:gh[pousr]_[A-Za-z0-9]{36,}|github_pat_[A-Za-z0-9_]{22,}))", false},
+    {"github-token", R"((?-u:\b)(?:gh[pousr]_[A-Za-z0-9]{36,}|github_pat_[A-Za-z0-9_]{22,}))",
+     false},
     {"gitlab-token", R"((?-u:\b)glpat-[A-Za-z0-9_-]{20,})", false},
     {"slack-token", R"((?-u:\b)xox[abeprs]-[A-Za-z0-9-]{10,})", false},
     {"aws-access-key", R"((?-u:\b)(?:AKIA|ASIA)[A-Z0-9]{16}(?-u:\b))", false},
@@ -169,7 +169,8 @@ inline constexpr std::array<Arg, 8> kArgs{{
     {"curl", R"((\s(?:-b|--cookie)(?:[ \t]+|=)?)(VALUE))", ArgValue::Cookies},
     // The password sticks to "-p"; an unquoted one may not begin with "-".
     {"mysql|mysqldump|mysqladmin|mariadb|mariadb-dump",
-     R"((\s-p)("(?:[^"\\\n]|\\[^\n])*"|'(?:[^'\\\n]|\\[^\n])*'|[^\s"'-][^\s"']*))", ArgValue::Plain},
+     R"((\s-p)("(?:[^"\\\n]|\\[^\n])*"|'(?:[^'\\\n]|\\[^\n])*'|[^\s"'-][^\s"']*))",
+     ArgValue::Plain},
     {R"(sshpass|docker\s+login)", R"((\s(?:-p|--password)[ \t]*)(VALUE))", ArgValue::Plain},
     {"redis-cli", R"((\s(?:-a|--pass)[ \t]+)(VALUE))", ArgValue::Plain},
     {"openssl", R"(((?-u:\b)pass:)([^\s"']+))", ArgValue::Plain},

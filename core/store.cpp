@@ -85,6 +85,15 @@ std::expected<void, StoreError> chmod_retrying(const fs::path& path, mode_t mode
   return {};
 }
 
+// Runs `ddl` unless table `commands` already has `column` (another program
+// may have added it before the version was raised).
+std::expected<void, StoreError> add_column_once(sqlite3* db, std::string_view column, std::string_view ddl) {
+  auto has = has_column(db, column);
+  if (!has) return std::unexpected(has.error());
+  if (*has) return {};
+  return sql::exec_batch(db, ddl);
+}
+
 // Brings a schema of version 0 (new file), 1 or 2 up to 3 in one immediate
 // transaction. The version is read again under the write lock: another
 // process may have migrated in between.
@@ -99,19 +108,11 @@ std::expected<void, StoreError> migrate(sqlite3* db) {
     if (auto r = sql::exec_batch(db, kSchemaV1); !r) return r;
   }
   if (*v < 2) {
-    auto has = has_column(db, "hook_seq");
-    if (!has) return std::unexpected(has.error());
-    if (!*has) {
-      if (auto r = sql::exec_batch(db, kSchemaV2Column); !r) return r;
-    }
+    if (auto r = add_column_once(db, "hook_seq", kSchemaV2Column); !r) return r;
     if (auto r = sql::exec_batch(db, kSchemaV2Index); !r) return r;
   }
   if (*v < 3) {
-    auto has = has_column(db, "branch");
-    if (!has) return std::unexpected(has.error());
-    if (!*has) {
-      if (auto r = sql::exec_batch(db, kSchemaV3); !r) return r;
-    }
+    if (auto r = add_column_once(db, "branch", kSchemaV3); !r) return r;
   }
   // PRAGMA takes no parameters; the value is our own constant.
   if (auto r = sql::exec_batch(db, "PRAGMA user_version = " + std::to_string(kSchemaVersion)); !r) return r;

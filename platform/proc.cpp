@@ -22,9 +22,14 @@ std::optional<Stat> parse_stat(std::string_view text) {
   // " S 1234 ..." : skip the blank, the one-letter state and the next blank.
   if (rest.size() < 4 || rest[0] != ' ' || rest[2] != ' ') return std::nullopt;
   rest.remove_prefix(3);
-  const char* end = rest.data() + rest.size();
-  auto [ptr, ec] = std::from_chars(rest.data(), end, out.ppid);
-  if (ec != std::errc{} || ptr == rest.data() || (ptr != end && *ptr != ' ')) return std::nullopt;
+  // Then parent, process group and session, blank-separated.
+  for (pid_t* field : {&out.ppid, &out.pgrp, &out.session}) {
+    const char* end = rest.data() + rest.size();
+    auto [ptr, ec] = std::from_chars(rest.data(), end, *field);
+    if (ec != std::errc{} || ptr == rest.data() || (ptr != end && *ptr != ' ')) return std::nullopt;
+    rest.remove_prefix(static_cast<std::size_t>(ptr - rest.data()));
+    if (!rest.empty()) rest.remove_prefix(1);
+  }
   return out;
 }
 

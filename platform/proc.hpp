@@ -15,8 +15,10 @@ namespace brumlet_platform::proc {
 
 /// What /proc/<pid>/stat says of a process that matters here.
 struct Stat {
-  std::string comm;  ///< the kernel's short command name, raw bytes
-  pid_t ppid = 0;    ///< the parent's process id
+  std::string comm;   ///< the kernel's short command name, raw bytes
+  pid_t ppid = 0;     ///< the parent's process id
+  pid_t pgrp = 0;     ///< process group
+  pid_t session = 0;  ///< session id
 };
 
 /// Parses the text of a /proc/<pid>/stat file. The command name is whatever

@@ -175,6 +175,10 @@ class Receiver {
   }
 
  private:
+// g++ 12 reports moving a variant of shared pointers out of the deque as
+// "may be used uninitialized" (a known false positive of its optimiser).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   std::optional<T> pop(std::unique_lock<std::mutex>& lock) {
     if (state_->items.empty()) return std::nullopt;
     std::optional<T> item(std::move(state_->items.front()));
@@ -183,6 +187,7 @@ class Receiver {
     state_->writable.notify_one();
     return item;
   }
+#pragma GCC diagnostic pop
 
   std::shared_ptr<detail::State<T>> state_;
 };

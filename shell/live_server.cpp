@@ -10,7 +10,14 @@
 #include <cstring>
 #include <thread>
 
+#include "core/config.hpp"
 #include "core/live_files.hpp"
+#include "core/store.hpp"
+#include "core/text.hpp"
+#include "shell/environment.hpp"
+#include "shell/live_answer.hpp"
+#include "shell/term.hpp"
+#include "shell/thread.hpp"
 
 namespace brumlet_shell::live {
 
@@ -217,6 +224,45 @@ void serve(int listener, const Responder& respond, Limits limits) {
         break;  // the client went away before it was accepted
     }
   }
+}
+
+std::optional<LiveServer> start(const fs::path& dir, std::string_view session_id,
+                                record::RecorderHandle recorder) {
+  auto live = live_dir(dir);
+  if (!live) return std::nullopt;
+  // Before our own socket exists, so the sweep never takes it for stale.
+  remove_stale_sockets(*live);
+  fs::path path = brumlet_core::live::socket_path(dir, session_id);
+  auto listener = bind_published(path);
+  if (!listener) return std::nullopt;
+  LiveServer published(path);
+  auto thread = thread::spawn(
+      "brumlet-live", [listener = std::move(*listener), recorder = std::move(recorder),
+                       dir = dir, session = std::string(session_id)]() mutable {
+        Answerer answer{std::move(recorder), std::move(dir), std::move(session),
+                        brumlet_core::config::load(brumlet_core::config::default_path()).config};
+        serve(listener.get(), [&](Request r) { return answer(r); });
+      });
+  if (!thread) return std::nullopt;  // `published` unlinks the socket
+  thread->detach();
+  return published;
+}
+
+std::optional<std::string> session_nonce(std::optional<std::string_view> pid_arg) {
+  auto env = Environment::current();
+  auto pid = pid_arg ? parse_u32(*pid_arg) : std::nullopt;
+  auto session = env.get("BRUMLET_SESSION");
+  auto tty = env.get("BRUMLET_TTY");
+  if (!pid || !session || !tty) return std::nullopt;
+  // The asker must sit on the session's own terminal.
+  if (term::tty_name() != tty) return std::nullopt;
+  auto dir = brumlet_core::store::default_dir();
+  if (!dir) return std::nullopt;
+  auto text = brumlet_core::text::read_utf8_file(brumlet_core::live::nonce_path(*dir, *session), 4096);
+  if (!text) return std::nullopt;
+  auto nonce = brumlet_core::live::decode_nonce(*text, *pid);
+  if (!nonce) return std::nullopt;
+  return std::string(*nonce);
 }
 
 }  // namespace brumlet_shell::live

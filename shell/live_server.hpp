@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/fd.hpp"
+#include "shell/record.hpp"
 
 namespace brumlet_shell::live {
 
@@ -85,5 +86,17 @@ void serve_connection(int conn, const Responder& respond, Limits limits = {});
 /// down or closed. Transient accept failures (a client that went away, no
 /// descriptors left) never end it.
 void serve(int listener, const Responder& respond, Limits limits = {});
+
+/// The session's live server: the `live` folder, the stale-socket sweep, the
+/// socket published at `socket_path(dir, session_id)`, and "brumlet-live"
+/// started (detached) on it. None when any step fails; nothing is reported.
+std::optional<LiveServer> start(const std::filesystem::path& dir, std::string_view session_id,
+                                record::RecorderHandle recorder);
+
+/// `brumlet-shell --nonce <pid>`: the nonce of this terminal's session when
+/// its shell is process `pid` (given as decimal, an optional "+" in front);
+/// none when the argument, the environment, the terminal or the nonce file
+/// does not match.
+std::optional<std::string> session_nonce(std::optional<std::string_view> pid_arg);
 
 }  // namespace brumlet_shell::live

@@ -1,5 +1,6 @@
 #include "shell/record.hpp"
 
+#include "shell/record_loop.hpp"
 #include "shell/thread.hpp"
 
 namespace brumlet_shell::record {
@@ -34,24 +35,6 @@ Queue make_queue(std::size_t capacity) {
                std::move(receiver), std::move(done_sender), std::move(done_receiver)};
 }
 
-namespace {
-
-// Until the capture and its sinks are wired in, the recorder keeps the queue
-// moving: it takes every message, clears the flag, answers questions with
-// "nothing running" and stops at End or when every sender is gone. A
-// snapshot question is left unanswered; its asker waits with a deadline.
-void drain(channel::Receiver<Msg>& receiver, std::atomic<bool>& dropped) {
-  while (auto msg = receiver.recv()) {
-    dropped.exchange(false);
-    if (std::holds_alternative<Msg::End>(msg->value)) return;
-    if (auto* running = std::get_if<Msg::Running>(&msg->value)) {
-      if (running->reply) running->reply->set(std::nullopt);
-    }
-  }
-}
-
-}  // namespace
-
 std::expected<std::pair<RecorderHandle, RecorderJoin>, std::error_code> spawn(RecorderSetup setup) {
   Queue q = make_queue();
   auto flag = q.handle.dropped_flag();
@@ -59,7 +42,7 @@ std::expected<std::pair<RecorderHandle, RecorderJoin>, std::error_code> spawn(Re
       "brumlet-recorder",
       [setup = std::move(setup), receiver = std::move(q.receiver), done = std::move(q.done_sender),
        flag]() mutable {
-        drain(receiver, *flag);
+        run_recorder(setup, receiver, *flag);
         receiver.close();
         done.close();  // last act: the session sees the done channel closed
       });

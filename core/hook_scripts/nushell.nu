@@ -53,8 +53,9 @@ def _brumlet_dir_field []: nothing -> string {
 
 def --env _brumlet_preexec [] {
   let line = (commandline)
-  # The saved-commands key runs its own command through the line editor.
-  if ($line | str starts-with '_brumlet_') { return }
+  # The saved-commands key runs its own command through the line editor; and
+  # nushell runs this hook even for an empty line, which is no command.
+  if ($line | str starts-with '_brumlet_') or ($line | str trim | is-empty) { return }
   let cmd = if ($line | str length --grapheme-clusters) > 8192 {
     ($line | str substring --grapheme-clusters 0..<8192) + '…'
   } else {

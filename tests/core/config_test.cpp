@@ -1,9 +1,10 @@
 #include "core/config.hpp"
 
+#include "tests/support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -30,22 +31,15 @@ Config config_of(std::string_view text) {
   return parsed ? parsed->config : Config{};
 }
 
-class TempDir : public ::testing::Test {
+class ConfigFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brumlet-config-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path write(const std::string& name, std::string_view bytes) {
     fs::path file = dir_ / name;
-    std::ofstream(file, std::ios::binary) << bytes;
+    brumlet_test::write_file(file, bytes);
     return file;
   }
 
-  fs::path dir_;
+  brumlet_test::TempDir dir_;
 };
 
 TEST(ConfigDefaults, NoFileMeansBuiltInRulesAndLimits) {
@@ -225,7 +219,7 @@ TEST(ConfigSalvage, NoUsableLineGivesTheReadersMessageAlone) {
   EXPECT_EQ(parsed.error().find("outside any"), std::string::npos);
 }
 
-TEST_F(TempDir, LoadPrefixesThePathAndJoinsWarnings) {
+TEST_F(ConfigFiles, LoadPrefixesThePathAndJoinsWarnings) {
   fs::path file = write("config.toml", "[output]\nmax_chars = 0\nmode = \"Full\"\n[zz]\n");
   auto loaded = config::load(file);
   EXPECT_EQ(loaded.warning,
@@ -234,12 +228,23 @@ TEST_F(TempDir, LoadPrefixesThePathAndJoinsWarnings) {
                             "[zz]: unknown section (ignored)");
   EXPECT_EQ(loaded.config.max_chars, 20000u);
 
+  // Bad redaction patterns are reported after the file's own warnings.
+  fs::path patterns = write("patterns.toml", "[redact]\npatterns = [\"\", \"ok+\", \"  \"]\n[x]\n");
+  EXPECT_EQ(config::load(patterns).warning,
+            patterns.string() + ": [x]: unknown section (ignored); redact pattern #1 is empty; "
+                                "redact pattern #3 is empty");
+  EXPECT_EQ(config::load(patterns).config.patterns, (Strings{"", "ok+", "  "}));
+  auto invalid = config::load(write("invalid.toml", "[redact]\npatterns = \"(\"\n"));
+  ASSERT_TRUE(invalid.warning.has_value());
+  EXPECT_NE(invalid.warning->find(": redact pattern #1 is not a valid regex ("), std::string::npos)
+      << *invalid.warning;
+
   fs::path clean = write("clean.toml", "[output]\nmax_chars = 10\n");
   EXPECT_EQ(config::load(clean).warning, std::nullopt);
   EXPECT_EQ(config::load(clean).config.max_chars, 10u);
 }
 
-TEST_F(TempDir, LoadNeverFails) {
+TEST_F(ConfigFiles, LoadNeverFails) {
   fs::create_directory(dir_ / "a-directory");
   fs::path prose = write("prose.toml", "hello world\n");
   fs::path not_utf8 = write("latin1.toml", "[record]\nignore = \"caf\xe9\"\n");
@@ -405,7 +410,7 @@ TEST(IsPrivate, RulesComeFromTheConfiguration) {
 
 // Random bytes and damaged copies of a real file go through the parser and
 // the loader without a crash or an exception.
-TEST_F(TempDir, RandomInputNeverThrows) {
+TEST_F(ConfigFiles, RandomInputNeverThrows) {
   const std::string good =
       "[record]\nignore = [\"a b\", 'c']\nallow = \"op\"\nterminals = []\n"
       "[redact]\npatterns = [\"x+\"]\n[output]\nmode = \"full\"\nmax_chars = 9\n";

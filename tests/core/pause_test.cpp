@@ -1,10 +1,10 @@
 #include "core/pause.hpp"
 
+#include "tests/support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 
@@ -17,21 +17,12 @@ using pause::Windows;
 
 class PauseDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brumlet-pause-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string& name, std::string_view text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
+  void write(const std::string& name, std::string_view text) { brumlet_test::write_file(dir_ / name, text); }
   bool covers(std::uint64_t t, std::optional<std::string_view> key = std::nullopt) {
-    return pause::covers(dir_, key, t);
+    return pause::covers(dir_.path(), key, t);
   }
 
-  fs::path dir_;
+  brumlet_test::TempDir dir_;
 };
 
 TEST(PauseParse, Grammar) {
@@ -98,7 +89,7 @@ TEST(PauseWindow, MeetsIsAClosedInterval) {
 TEST_F(PauseDir, NoFilesPauseNothing) {
   EXPECT_FALSE(covers(0));
   EXPECT_FALSE(covers(1'700'000'000'000, "abc"));
-  EXPECT_FALSE(pause::overlaps(dir_, "abc", 0, UINT64_MAX));
+  EXPECT_FALSE(pause::overlaps(dir_.path(), "abc", 0, UINT64_MAX));
   EXPECT_EQ(pause::read(dir_ / "paused"), pause::FileState{pause::Missing{}});
 }
 
@@ -116,9 +107,9 @@ TEST_F(PauseDir, GlobalFileWindows) {
 
 TEST_F(PauseDir, OverlapsPutsTheTimesInOrder) {
   write("paused", "2000 3000");
-  EXPECT_TRUE(pause::overlaps(dir_, std::nullopt, 2500, 1500));
-  EXPECT_TRUE(pause::overlaps(dir_, std::nullopt, 1500, 2500));
-  EXPECT_FALSE(pause::overlaps(dir_, std::nullopt, 3500, 3000));
+  EXPECT_TRUE(pause::overlaps(dir_.path(), std::nullopt, 2500, 1500));
+  EXPECT_TRUE(pause::overlaps(dir_.path(), std::nullopt, 1500, 2500));
+  EXPECT_FALSE(pause::overlaps(dir_.path(), std::nullopt, 3500, 3000));
 }
 
 TEST_F(PauseDir, UnreadableMeansPaused) {
@@ -136,7 +127,7 @@ TEST_F(PauseDir, UnreadableMeansPaused) {
     write("paused", c.bytes);
     EXPECT_EQ(pause::read(dir_ / "paused"), pause::FileState{pause::Unreadable{}}) << c.what;
     EXPECT_TRUE(covers(0)) << c.what;
-    EXPECT_TRUE(pause::overlaps(dir_, "s", 5, 5)) << c.what;
+    EXPECT_TRUE(pause::overlaps(dir_.path(), "s", 5, 5)) << c.what;
   }
 }
 
@@ -144,12 +135,12 @@ TEST_F(PauseDir, DirectoryNamedPausedMeansPaused) {
   fs::create_directory(dir_ / "paused");
   EXPECT_EQ(pause::read(dir_ / "paused"), pause::FileState{pause::Unreadable{}});
   EXPECT_TRUE(covers(12345));
-  EXPECT_TRUE(pause::overlaps(dir_, std::nullopt, 1, 2));
+  EXPECT_TRUE(pause::overlaps(dir_.path(), std::nullopt, 1, 2));
 }
 
 TEST_F(PauseDir, SessionFileFirstThenGlobal) {
   const std::string key = "0f1e-2d3c_4b5a/../x";
-  EXPECT_EQ(pause::path(dir_, key), dir_ / "paused-0f1e2d3c4b5ax");
+  EXPECT_EQ(pause::path(dir_.path(), key), dir_ / "paused-0f1e2d3c4b5ax");
 
   // An unreadable session file pauses that session alone.
   write("paused-0f1e2d3c4b5ax", "garbage");
@@ -164,8 +155,8 @@ TEST_F(PauseDir, SessionFileFirstThenGlobal) {
   EXPECT_TRUE(covers(350, key));
   EXPECT_FALSE(covers(250, key));
   EXPECT_FALSE(covers(150, "other"));
-  EXPECT_TRUE(pause::overlaps(dir_, key, 190, 210));
-  EXPECT_FALSE(pause::overlaps(dir_, key, 200, 299));
+  EXPECT_TRUE(pause::overlaps(dir_.path(), key, 190, 210));
+  EXPECT_FALSE(pause::overlaps(dir_.path(), key, 200, 299));
 }
 
 TEST(PauseTime, MillisecondsSinceTheEpochNeverNegative) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace brumlet_core::redact {
@@ -30,6 +31,19 @@ std::vector<Pattern> compiled(std::vector<std::string> patterns) {
   Compiled c = compile_custom(patterns);
   EXPECT_TRUE(c.warnings.empty()) << c.warnings.front();
   return c.patterns;
+}
+
+// First in this file, so the rules are compiled under concurrent first use.
+TEST(Builtins, ConcurrentFirstUseGivesEveryThreadTheSameResult) {
+  const std::string text = "token=ghp_" + run(kAlnum, 36) + "\ncurl -u bob:pw1234 x\n";
+  std::vector<Redacted> results(8);
+  std::vector<std::thread> threads;
+  for (Redacted& r : results) threads.emplace_back([&] { r = redact(text); });
+  for (std::thread& t : threads) t.join();
+  for (const Redacted& r : results) {
+    EXPECT_EQ(r.text, "token=[REDACTED:github-token]\ncurl -u bob:[REDACTED:cli-secret] x\n");
+    EXPECT_EQ(r.counts, (Counts{{"cli-secret", 1}, {"github-token", 1}}));
+  }
 }
 
 TEST(Builtins, EveryRuleCompiles) {
@@ -74,7 +88,8 @@ TEST(Tokens, EachRowRedactsItsFormatAndSparesTheNearMiss) {
       {"huggingface-token", "hf_" + run(kAlnum, 30), "hf_" + run(kLetters, 34)},
       {"npm-token", "npm_" + run(kAlnum, 36), "npm_" + run(kAlnum, 37)},
       {"api-key", "sk-proj-" + run(kAlnum, 24), "sk-this-is-not-a-secret_key-at-all"},
-      {"jwt", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U",
+      {"jwt",
+       "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U",
        "eyJhbGciOiJIUzI1NiJ9.aGVsbG8gd29ybGQh.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U"},
       {"slack-webhook", "https://hooks.slack.com/services/T0000/B0000/" + run(kAlnum, 24),
        "https://hooks.slack.com/apps/T0000/B0000/" + run(kAlnum, 24)},
@@ -129,20 +144,29 @@ TEST(SinglePatterns, RedactTheSecretPartAndSpareNearMisses) {
   expect_cases({
       // Private keys: the whole block, or to the end when it is cut off.
       {"a\n-----BEGIN RSA PRIVATE KEY-----\nMIIEow\nIBAAK\n-----END RSA PRIVATE KEY-----\nb",
-       "a\n[REDACTED:private-key]\nb", {{"private-key", 1}}},
-      {"-----BEGIN PGP PRIVATE KEY BLOCK-----\nx\n-----END PGP PRIVATE KEY BLOCK----- ok",
-       "[REDACTED:private-key] ok", {{"private-key", 1}}},
-      {"log: -----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk", "log: [REDACTED:private-key]",
+       "a\n[REDACTED:private-key]\nb",
        {{"private-key", 1}}},
-      {"-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----", "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----", {}},
+      {"-----BEGIN PGP PRIVATE KEY BLOCK-----\nx\n-----END PGP PRIVATE KEY BLOCK----- ok",
+       "[REDACTED:private-key] ok",
+       {{"private-key", 1}}},
+      {"log: -----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk",
+       "log: [REDACTED:private-key]",
+       {{"private-key", 1}}},
+      {"-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----",
+       "-----BEGIN PUBLIC KEY-----\nMIIB\n-----END PUBLIC KEY-----",
+       {}},
       // URL passwords: scheme, user, ":" and "@" stay.
       {"git clone https://bob:hunter2@example.com/r.git",
-       "git clone https://bob:[REDACTED:url-password]@example.com/r.git", {{"url-password", 1}}},
-      {"https://bob:[REDACTED:custom]@example.com", "https://bob:[REDACTED:custom]@example.com", {}},
+       "git clone https://bob:[REDACTED:url-password]@example.com/r.git",
+       {{"url-password", 1}}},
+      {"https://bob:[REDACTED:custom]@example.com",
+       "https://bob:[REDACTED:custom]@example.com",
+       {}},
       {"http://localhost:8080/a@b", "http://localhost:8080/a@b", {}},
       // One-time-password provisioning URIs.
       {"otpauth://totp/Acme:bob?secret=JBSWY3DPEHPK3PXP&issuer=Acme done",
-       "[REDACTED:otpauth-uri] done", {{"otpauth-uri", 1}}},
+       "[REDACTED:otpauth-uri] done",
+       {{"otpauth-uri", 1}}},
       {"otpauth://totp/Acme:bob?issuer=Acme", "otpauth://totp/Acme:bob?issuer=Acme", {}},
       // Labelled secrets: an unbroken Base32 run after an otp-style label,
       // even without a digit from 2 to 7.
@@ -155,102 +179,131 @@ TEST(SinglePatterns, RedactTheSecretPartAndSpareNearMisses) {
       {"key JBSW Y3DP EHPK 3PXP.", "key [REDACTED:otp-secret].", {{"otp-secret", 1}}},
       {"key jbsw y3dp ehpk 3pxp q", "key [REDACTED:otp-secret]", {{"otp-secret", 1}}},
       // A short word after the groups is not part of the key.
-      {"key JBSW Y3DP EHPK 3PXP and more", "key [REDACTED:otp-secret] and more",
+      {"key JBSW Y3DP EHPK 3PXP and more",
+       "key [REDACTED:otp-secret] and more",
        {{"otp-secret", 1}}},
       {"ABCD EFGH IJKL MNOP", "ABCD EFGH IJKL MNOP", {}},
       {"JBSW Y3DP EHPK", "JBSW Y3DP EHPK", {}},
       // A lone user part: at least 20 bytes, or a digit.
-      {"https://abcdefghijklmnopqrstu@host/x", "https://[REDACTED:url-token]@host/x",
+      {"https://abcdefghijklmnopqrstu@host/x",
+       "https://[REDACTED:url-token]@host/x",
        {{"url-token", 1}}},
       {"https://abc123def456@host", "https://[REDACTED:url-token]@host", {{"url-token", 1}}},
       {"ssh://deploymentuser@host", "ssh://deploymentuser@host", {}},
       // Authorization runs before bearer: counted once, the scheme word stays.
       {"Authorization: Bearer abcdefghijklmnop123456",
-       "Authorization: Bearer [REDACTED:authorization]", {{"authorization", 1}}},
+       "Authorization: Bearer [REDACTED:authorization]",
+       {{"authorization", 1}}},
       {"\"authorization\": \"Basic dXNlcjpwYXNz\"",
-       "\"authorization\": \"Basic [REDACTED:authorization]\"", {{"authorization", 1}}},
+       "\"authorization\": \"Basic [REDACTED:authorization]\"",
+       {{"authorization", 1}}},
       {"Authorization: Bearer short", "Authorization: Bearer short", {}},
-      {"sent with bearer abcdefghijklmnopqrstuvwxyz ok", "sent with bearer [REDACTED:bearer-token] ok",
+      {"sent with bearer abcdefghijklmnopqrstuvwxyz ok",
+       "sent with bearer [REDACTED:bearer-token] ok",
        {{"bearer-token", 1}}},
       {"bearer abcdefghijklmno", "bearer abcdefghijklmno", {}},
       // Cookie headers: one hit per header, however many pairs.
       {"Cookie: session=abc123; theme=dark",
-       "Cookie: session=[REDACTED:cookie]; theme=[REDACTED:cookie]", {{"cookie", 1}}},
+       "Cookie: session=[REDACTED:cookie]; theme=[REDACTED:cookie]",
+       {{"cookie", 1}}},
       {"Set-Cookie: Path=/; Max-Age=3600; SameSite=Lax",
-       "Set-Cookie: Path=/; Max-Age=3600; SameSite=Lax", {}},
+       "Set-Cookie: Path=/; Max-Age=3600; SameSite=Lax",
+       {}},
       {"cookie: a=b ; c=d", "cookie: a=b ; c=[REDACTED:cookie]", {{"cookie", 1}}},
       {"Cookie: flag; x=", "Cookie: flag; x=", {}},
       // Secret-named flags.
-      {"deploy --api-key=abc123 --region eu", "deploy --api-key=[REDACTED:cli-secret] --region eu",
+      {"deploy --api-key=abc123 --region eu",
+       "deploy --api-key=[REDACTED:cli-secret] --region eu",
        {{"cli-secret", 1}}},
-      {"login --db-password 'hunter 2'", "login --db-password '[REDACTED:cli-secret]'",
+      {"login --db-password 'hunter 2'",
+       "login --db-password '[REDACTED:cli-secret]'",
        {{"cli-secret", 1}}},
       {"run --token=true --password $PASSWORD --secret ****",
-       "run --token=true --password $PASSWORD --secret ****", {}},
+       "run --token=true --password $PASSWORD --secret ****",
+       {}},
       // Secret-named assignments.
       {"export API_KEY=abc123", "export API_KEY=[REDACTED:assignment]", {{"assignment", 1}}},
-      {"{\"password\": \"abcdefgh\"}", "{\"password\": \"[REDACTED:assignment]\"}",
+      {"{\"password\": \"abcdefgh\"}",
+       "{\"password\": \"[REDACTED:assignment]\"}",
        {{"assignment", 1}}},
       {"client_secret: s3cr3t-value", "client_secret: [REDACTED:assignment]", {{"assignment", 1}}},
       {"MY_KEY=abcd1234efgh", "MY_KEY=[REDACTED:assignment]", {{"assignment", 1}}},
       {"password: abcdefghij", "password: abcdefghij", {}},
       {"password=abcdefghij", "password=[REDACTED:assignment]", {{"assignment", 1}}},
       {"token: null, secret: None, password = \"********\"",
-       "token: null, secret: None, password = \"********\"", {}},
+       "token: null, secret: None, password = \"********\"",
+       {}},
       {"ssh_public_key=AAAAB3NzaC1yc2EAAAADAQAB pubkey: c3NoLWVkMjU1MTkgQUFBQUM",
-       "ssh_public_key=AAAAB3NzaC1yc2EAAAADAQAB pubkey: c3NoLWVkMjU1MTkgQUFBQUM", {}},
+       "ssh_public_key=AAAAB3NzaC1yc2EAAAADAQAB pubkey: c3NoLWVkMjU1MTkgQUFBQUM",
+       {}},
       {"cache_key: abcdefgh12345678", "cache_key: abcdefgh12345678", {}},
       {"MY_KEY=<your key>", "MY_KEY=<your key>", {}},
       {"db_pass: something12", "db_pass: something12", {}},
       {"token: config.auth.value", "token: config.auth.value", {}},
+      // The cookie rule first takes "Cookie:" after "password=" for a header
+      // and swallows the real one; once the assignment is redacted, the real
+      // header is found too.
+      {"password=Cookie: a=b c; Cookie: sid=abc123",
+       "password=[REDACTED:assignment] a=b c; Cookie: sid=[REDACTED:cookie]",
+       {{"assignment", 1}, {"cookie", 1}}},
   });
 }
 
 TEST(ArgRules, RedactTheSecretArgumentsOfKnownPrograms) {
   expect_cases({
-      {"curl -u bob:s3cret https://x", "curl -u bob:[REDACTED:cli-secret] https://x",
+      {"curl -u bob:s3cret https://x",
+       "curl -u bob:[REDACTED:cli-secret] https://x",
        {{"cli-secret", 1}}},
-      {"curl --user='bob:pa ss' https://x", "curl --user='bob:[REDACTED:cli-secret]' https://x",
+      {"curl --user='bob:pa ss' https://x",
+       "curl --user='bob:[REDACTED:cli-secret]' https://x",
        {{"cli-secret", 1}}},
       {"curl -u bob https://x", "curl -u bob https://x", {}},
       {"curl -b 'sid=abc; lang=en' https://x",
-       "curl -b 'sid=[REDACTED:cookie]; lang=[REDACTED:cookie]' https://x", {{"cookie", 1}}},
+       "curl -b 'sid=[REDACTED:cookie]; lang=[REDACTED:cookie]' https://x",
+       {{"cookie", 1}}},
       {"curl -b cookies.txt https://x", "curl -b cookies.txt https://x", {}},
       // The database password sticks to "-p".
-      {"mysql -u root -phunter2 shop", "mysql -u root -p[REDACTED:cli-secret] shop",
+      {"mysql -u root -phunter2 shop",
+       "mysql -u root -p[REDACTED:cli-secret] shop",
        {{"cli-secret", 1}}},
       {"mysql -u root -p shop", "mysql -u root -p shop", {}},
-      {"sshpass -p hunter2 ssh host", "sshpass -p [REDACTED:cli-secret] ssh host",
+      {"sshpass -p hunter2 ssh host",
+       "sshpass -p [REDACTED:cli-secret] ssh host",
        {{"cli-secret", 1}}},
-      {"docker  login -p hunter2 registry", "docker  login -p [REDACTED:cli-secret] registry",
+      {"docker  login -p hunter2 registry",
+       "docker  login -p [REDACTED:cli-secret] registry",
        {{"cli-secret", 1}}},
       {"redis-cli -a hunter2 ping", "redis-cli -a [REDACTED:cli-secret] ping", {{"cli-secret", 1}}},
       {"redis-cli -a $REDIS_PASSWORD ping", "redis-cli -a $REDIS_PASSWORD ping", {}},
-      {"openssl enc -pass pass:hunter2 -in f", "openssl enc -pass pass:[REDACTED:cli-secret] -in f",
+      {"openssl enc -pass pass:hunter2 -in f",
+       "openssl enc -pass pass:[REDACTED:cli-secret] -in f",
        {{"cli-secret", 1}}},
       {"openssl enc -pass env:VAR -in f", "openssl enc -pass env:VAR -in f", {}},
       {"aws configure set aws_secret_access_key abc123xyz",
-       "aws configure set aws_secret_access_key [REDACTED:cli-secret]", {{"cli-secret", 1}}},
+       "aws configure set aws_secret_access_key [REDACTED:cli-secret]",
+       {{"cli-secret", 1}}},
       {"aws configure set region eu-west-1", "aws configure set region eu-west-1", {}},
-      {"gh secret set API --body abc123", "gh secret set API --body [REDACTED:cli-secret]",
+      {"gh secret set API --body abc123",
+       "gh secret set API --body [REDACTED:cli-secret]",
        {{"cli-secret", 1}}},
       {"gh secret list --body abc123", "gh secret list --body abc123", {}},
       // A path in front is the program; a longer word ending in its name is not.
-      {"/usr/bin/curl -u bob:pw1234 x", "/usr/bin/curl -u bob:[REDACTED:cli-secret] x",
+      {"/usr/bin/curl -u bob:pw1234 x",
+       "/usr/bin/curl -u bob:[REDACTED:cli-secret] x",
        {{"cli-secret", 1}}},
       {"mycurl -u bob:pw1234 x", "mycurl -u bob:pw1234 x", {}},
       // Only the lines a program stands on.
       {"$ curl -u a:b1234567 x\nother -u c:d9876543\n  curl -u e:f\n",
-       "$ curl -u a:[REDACTED:cli-secret] x\nother -u c:d9876543\n  curl -u e:[REDACTED:cli-secret]\n",
+       "$ curl -u a:[REDACTED:cli-secret] x\nother -u c:d9876543\n  curl -u "
+       "e:[REDACTED:cli-secret]\n",
        {{"cli-secret", 2}}},
   });
 }
 
 TEST(Redact, CountsEveryRuleOfAMixedText) {
-  const std::string text =
-      "export GITHUB_TOKEN=ghp_" + run(kAlnum, 36) +
-      "\ncurl -u bob:pw1234 -H 'Authorization: Bearer abcdefghijklmnop' "
-      "https://alice:hunter2@example.com\nCookie: a=1; b=2\nCookie: c=3\n";
+  const std::string text = "export GITHUB_TOKEN=ghp_" + run(kAlnum, 36) +
+                           "\ncurl -u bob:pw1234 -H 'Authorization: Bearer abcdefghijklmnop' "
+                           "https://alice:hunter2@example.com\nCookie: a=1; b=2\nCookie: c=3\n";
   Redacted r = redact(text);
   EXPECT_EQ(r.counts, (Counts{{"authorization", 1},
                               {"cli-secret", 1},
@@ -293,13 +346,50 @@ TEST(Redact, IsIdempotentOnShuffledFragments) {
   // Secrets, labels and punctuation glued in random orders find the places
   // where one rule's marker looks like another rule's secret.
   const std::vector<std::string> fragments = {
-      "ghp_" + run(kAlnum, 36), "AKIAIOSFODNN7EXAMPLE", "sk-" + run(kAlnum, 24),
-      "https://", "http://bob:", "user", "@", "hunter2", "abc123def456ghi", "password",
-      "API_KEY", "token", "_key", "secret", "otp", "TOTP secret", "JBSWY3DPEHPK3PXP",
-      "JBSW Y3DP EHPK 3PXP", "Authorization", "Bearer ", "bearer ", "Cookie", "a=1",
-      "; ", "curl", "mysql", "-p", "-u ", "--token", "--password=", "pass:", " ", "  ",
-      "\n", "=", ": ", ":", "'", "\"", "[REDACTED:jwt]", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.dozjgNryP4J3",
-      "-----BEGIN PRIVATE KEY-----", "-----END PRIVATE KEY-----", "otpauth://totp/x?secret=",
+      "ghp_" + run(kAlnum, 36),
+      "AKIAIOSFODNN7EXAMPLE",
+      "sk-" + run(kAlnum, 24),
+      "https://",
+      "http://bob:",
+      "user",
+      "@",
+      "hunter2",
+      "abc123def456ghi",
+      "password",
+      "API_KEY",
+      "token",
+      "_key",
+      "secret",
+      "otp",
+      "TOTP secret",
+      "JBSWY3DPEHPK3PXP",
+      "JBSW Y3DP EHPK 3PXP",
+      "Authorization",
+      "Bearer ",
+      "bearer ",
+      "Cookie",
+      "a=1",
+      "; ",
+      "curl",
+      "mysql",
+      "-p",
+      "-u ",
+      "--token",
+      "--password=",
+      "pass:",
+      " ",
+      "  ",
+      "\n",
+      "=",
+      ": ",
+      ":",
+      "'",
+      "\"",
+      "[REDACTED:jwt]",
+      "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.dozjgNryP4J3",
+      "-----BEGIN PRIVATE KEY-----",
+      "-----END PRIVATE KEY-----",
+      "otpauth://totp/x?secret=",
   };
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
@@ -312,6 +402,131 @@ TEST(Redact, IsIdempotentOnShuffledFragments) {
     ASSERT_EQ(twice.text, once.text) << "input: " << input;
     ASSERT_TRUE(twice.counts.empty()) << "input: " << input;
   }
+}
+
+TEST(Redact, TakesAnyBytes) {
+  // Callers should pass UTF-8, but stray bytes (cut sequences, NUL, lone
+  // continuation bytes) next to secrets must neither break a pass nor make
+  // a second run find more.
+  const std::vector<std::string> fragments = {
+      "\xE2\x80",   "\xA6",
+      "\xFF",       std::string(1, '\0'),
+      "\xC3",       "\xF0\x9F\x98",
+      "\u2026",     "\u00a0",
+      "password=",  "pw123456",
+      "Cookie: a=", "curl -u b:",
+      "\n",         "https://u:",
+      "@",          "ghp_" + run(kAlnum, 36),
+      "[REDACTED:", "]",
+      "'",          " ",
+  };
+  std::mt19937 random(99);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::uniform_int_distribution<int> length(0, 16);
+  for (int i = 0; i < 2000; ++i) {
+    std::string input;
+    for (int n = length(random); n > 0; --n) input += fragments[pick(random)];
+    Redacted once = redact(input);
+    Redacted twice = redact(once.text);
+    ASSERT_EQ(twice.text, once.text);
+    ASSERT_TRUE(twice.counts.empty());
+  }
+}
+
+TEST(Redact, LinesAreRedactedAsInTheWholeText) {
+  // Every rule but the private keys matches within a line, so a text gives
+  // what its lines give one by one, counts included.
+  const std::vector<std::string> fragments = {
+      "\n",
+      "\n",
+      " ",
+      "curl",
+      " -u bob:",
+      "pw12345",
+      "--token ",
+      "password",
+      "=",
+      ": ",
+      "https://",
+      "alice:",
+      "s3cret",
+      "@host",
+      "Cookie: ",
+      "a=1; b=2",
+      "[REDACTED:jwt]",
+      "[REDACTED:",
+      "]",
+      "docker",
+      "login",
+      " -p ",
+      "TOTP secret: ",
+      "JBSWY3DPEHPK3PXP",
+      "JBSW Y3DP EHPK 3PXP",
+      "API_KEY",
+      "ghp_" + run(kAlnum, 36),
+      "\"",
+      "'",
+      "mysql -phunter2",
+  };
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::uniform_int_distribution<int> length(1, 24);
+  for (int i = 0; i < 2000; ++i) {
+    std::string input;
+    for (int n = length(random); n > 0; --n) input += fragments[pick(random)];
+    std::string by_lines;
+    Counts counts;
+    for (std::size_t start = 0; start < input.size();) {
+      const std::size_t newline = input.find('\n', start);
+      const std::size_t end = newline == std::string::npos ? input.size() : newline + 1;
+      Redacted line = redact(input.substr(start, end - start));
+      by_lines += line.text;
+      for (const auto& [rule, n] : line.counts) counts[rule] += n;
+      start = end;
+    }
+    Redacted whole = redact(input);
+    ASSERT_EQ(whole.text, by_lines) << "input: " << input;
+    ASSERT_EQ(whole.counts, counts) << "input: " << input;
+  }
+}
+
+TEST(Redact, LongTextsAreRedactedThroughout) {
+  // Several hundred KiB: secrets all along, and a private key across the
+  // first 64 KiB.
+  const std::vector<std::string> secret_lines = {
+      "export GITHUB_TOKEN=ghp_" + run(kAlnum, 36) + "\n",
+      "curl -u deploy:pw12345 https://x\n",
+      "--password hunter22\n",
+      "Cookie: a=1; b=2\n",
+  };
+  const std::string filler =
+      "[ 42%] Building CXX object core/CMakeFiles/brumlet_core.dir/x.cpp.o\n";
+  const std::string key = "-----BEGIN PRIVATE KEY-----\nMIIE\nABCD\n-----END PRIVATE KEY-----\n";
+  std::string text;
+  std::string expected;
+  Counts counts{{"private-key", 1}};
+  bool key_placed = false;
+  for (int i = 0; i < 6000; ++i) {
+    if (!key_placed && text.size() + 200 >= 64 * 1024) {
+      // Padded so that the key's first line holds byte 64 Ki.
+      const std::string pad(64 * 1024 - 10 - text.size() - 1, '=');
+      text += pad + "\n" + key;
+      expected += pad + "\n[REDACTED:private-key]\n";
+      key_placed = true;
+    }
+    text += filler;
+    expected += filler;
+    if (i % 97 == 0) {
+      Redacted line = redact(secret_lines[i % secret_lines.size()]);
+      text += secret_lines[i % secret_lines.size()];
+      expected += line.text;
+      for (const auto& [rule, n] : line.counts) counts[rule] += n;
+    }
+  }
+  ASSERT_GT(text.size(), 4u * 64 * 1024);
+  Redacted r = redact(text);
+  EXPECT_EQ(r.text, expected);
+  EXPECT_EQ(r.counts, counts);
 }
 
 TEST(Custom, PatternsRunFirstAndSkipMarkersAndEmptyMatches) {
@@ -358,7 +573,8 @@ TEST(CompileCustom, WarnsWithThePatternsPositionAndReason) {
         R"(redact pattern #5 is not a valid regex (invalid escape sequence: \q))"}},
       // The reason quotes the pattern as written, not as handed to RE2.
       {{R"(x[\s)"}, 0, {R"(redact pattern #1 is not a valid regex (missing ]: [\s))"}},
-      {{R"(\pL{300})", R"((?:\w+\s+){4})"}, 1,
+      {{R"(\pL{300})", R"((?:\w+\s+){4})"},
+       1,
        {"redact pattern #1 is not a valid regex (too big once compiled)"}},
       {{"(?=x)"}, 0, {"redact pattern #1 is not a valid regex (invalid perl operator: (?=)"}},
   };

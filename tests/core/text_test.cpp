@@ -1,9 +1,9 @@
 #include "core/text.hpp"
 
+#include "tests/support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -60,12 +60,10 @@ TEST(Trim, BothEndsUnicodeAware) {
 }
 
 TEST(ReadUtf8File, Outcomes) {
-  std::string pattern = (fs::temp_directory_path() / "brumlet-text-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  fs::path dir = pattern;
-  std::ofstream(dir / "ok") << "hello\n";
-  std::ofstream(dir / "bad", std::ios::binary) << "he\xffllo";
-  std::ofstream(dir / "big") << std::string(100, 'x');
+  brumlet_test::TempDir dir;
+  brumlet_test::write_file(dir / "ok", "hello\n");
+  brumlet_test::write_file(dir / "bad", "he\xffllo");
+  brumlet_test::write_file(dir / "big", std::string(100, 'x'));
   fs::create_directory(dir / "sub");
 
   EXPECT_EQ(text::read_utf8_file(dir / "ok", 1024), "hello\n");
@@ -74,7 +72,6 @@ TEST(ReadUtf8File, Outcomes) {
   EXPECT_EQ(text::read_utf8_file(dir / "sub", 1024).error(), std::errc::is_a_directory);
   EXPECT_EQ(text::read_utf8_file(dir / "big", 99).error(), std::errc::file_too_large);
   EXPECT_EQ(text::read_utf8_file("/dev/null", 1024), "");
-  fs::remove_all(dir);
 }
 
 }  // namespace

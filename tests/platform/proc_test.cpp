@@ -10,16 +10,17 @@ TEST(ParseStat, NameRunsFromFirstOpenToLastClose) {
   struct Case {
     std::string_view text;
     std::optional<std::string_view> comm;
-    pid_t ppid;
+    pid_t ppid, pgrp, session;
   };
   const Case cases[] = {
-      {"42 (bash) S 7 42 42 34816", "bash", 7},
-      {"42 (a) (b c) R 1 0", "a) (b c", 1},  // a name may hold blanks and parentheses
-      {"42 () S 0 0", "", 0},
-      {"42 (x)) Z 99", "x)", 99},
-      {"42 bash S 7", std::nullopt, 0},     // no parentheses
-      {"42 (bash) S x7", std::nullopt, 0},  // parent not a number
-      {"42 (bash)", std::nullopt, 0},       // cut short
+      {"42 (bash) S 7 42 40 34816", "bash", 7, 42, 40},
+      {"42 (a) (b c) R 1 0 0 0", "a) (b c", 1, 0, 0},  // a name may hold blanks and parentheses
+      {"42 () S 0 0 0", "", 0, 0, 0},
+      {"42 (x)) Z 99 5 6 0 -1\n", "x)", 99, 5, 6},
+      {"42 bash S 7 1 1", std::nullopt, 0, 0, 0},     // no parentheses
+      {"42 (bash) S x7 1 1", std::nullopt, 0, 0, 0},  // parent not a number
+      {"42 (bash) S 7 1", std::nullopt, 0, 0, 0},     // cut short
+      {"42 (bash)", std::nullopt, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -28,6 +29,8 @@ TEST(ParseStat, NameRunsFromFirstOpenToLastClose) {
     if (!got) continue;
     EXPECT_EQ(got->comm, *c.comm);
     EXPECT_EQ(got->ppid, c.ppid);
+    EXPECT_EQ(got->pgrp, c.pgrp);
+    EXPECT_EQ(got->session, c.session);
   }
 }
 
@@ -35,6 +38,8 @@ TEST(ReadStat, KnowsThisProcessAndNothingNegative) {
   auto self = read_stat(::getpid());
   ASSERT_TRUE(self);
   EXPECT_EQ(self->ppid, ::getppid());
+  EXPECT_EQ(self->pgrp, ::getpgrp());
+  EXPECT_EQ(self->session, ::getsid(0));
   EXPECT_FALSE(read_stat(-1));
   auto exe = self_exe();
   ASSERT_TRUE(exe);

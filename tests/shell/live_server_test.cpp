@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -161,6 +162,70 @@ TEST_F(LiveDir, SocketIsPublishedListeningAndPrivate) {
   fs::path long_dir = *live / std::string(100, 'x');
   fs::create_directories(long_dir);
   EXPECT_EQ(bind_published(long_dir / "k.sock"), std::nullopt);
+}
+
+TEST_F(LiveDir, StartSweepsStaleSocketsThenPublishesAndServesTheSession) {
+  const std::string session = "0123456789abcdef0123456789abcdef";
+  auto live = live_dir(dir_);
+  ASSERT_TRUE(live);
+  ASSERT_TRUE(bind_published(*live / "deadbeefdeadbeef.sock"));  // closed at once: stale
+  std::ofstream(*live / "deadbeefdeadbeef.nonce") << "x";
+
+  auto queue = record::make_queue();
+  std::thread recorder([&] {  // nothing ever runs in this session
+    while (auto msg = queue.receiver.recv()) {
+      if (auto* q = std::get_if<record::Msg::Running>(&msg->value)) q->reply->set(std::nullopt);
+      if (std::holds_alternative<record::Msg::End>(msg->value)) return;
+    }
+  });
+  fs::path socket = brumlet_core::live::socket_path(dir_, session);
+  {
+    auto server = start(dir_, session, queue.handle);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->path(), socket);
+    EXPECT_FALSE(fs::exists(*live / "deadbeefdeadbeef.sock"));
+    EXPECT_FALSE(fs::exists(*live / "deadbeefdeadbeef.nonce"));
+    EXPECT_EQ(ask(socket, "running?\n"), "LIVE1 IDLE\n");
+  }
+  EXPECT_FALSE(fs::exists(socket)) << "the session's end unlinks the socket";
+  EXPECT_EQ(ask(socket, "running?\n"), "<no connection>");
+  record::Msg end{record::Msg::End{}};
+  queue.handle.try_send(end);
+  recorder.join();
+}
+
+// `--nonce` answers only a shell of the session's own terminal: the test puts
+// a pseudo-terminal on its standard input for the time of the test.
+TEST_F(LiveDir, SessionNonceIsToldToTheSessionsShellOnly) {
+  const std::string session = "0123456789abcdef0123456789abcdef";
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  UniqueFd master_fd(master), slave_fd(slave), saved_stdin(::dup(STDIN_FILENO));
+  ASSERT_EQ(::dup2(slave, STDIN_FILENO), STDIN_FILENO);
+  ::setenv("BRUMLET_HOME", dir_.c_str(), 1);
+  ::setenv("BRUMLET_SESSION", session.c_str(), 1);
+  ::setenv("BRUMLET_TTY", name, 1);
+
+  auto file = write_nonce_file(dir_, session, "feedface", 4242);
+  ASSERT_TRUE(file);
+  const std::pair<std::optional<std::string_view>, std::optional<std::string>> args[] = {
+      {"4242", "feedface"},  {"+4242", "feedface"}, {"4243", std::nullopt}, {"-1", std::nullopt},
+      {"4294967296", std::nullopt}, {"", std::nullopt}, {std::nullopt, std::nullopt},
+  };
+  for (const auto& [arg, nonce] : args) EXPECT_EQ(session_nonce(arg), nonce) << arg.value_or("(none)");
+
+  ::setenv("BRUMLET_TTY", "/dev/pts/99999", 1);  // another terminal
+  EXPECT_EQ(session_nonce("4242"), std::nullopt);
+  ::setenv("BRUMLET_TTY", name, 1);
+  ::unsetenv("BRUMLET_SESSION");
+  EXPECT_EQ(session_nonce("4242"), std::nullopt);
+  ::setenv("BRUMLET_SESSION", session.c_str(), 1);
+  file.reset();  // the session ended
+  EXPECT_EQ(session_nonce("4242"), std::nullopt);
+
+  ::dup2(saved_stdin.get(), STDIN_FILENO);
+  for (auto v : {"BRUMLET_HOME", "BRUMLET_SESSION", "BRUMLET_TTY"}) ::unsetenv(v);
 }
 
 // A server thread on a listener of its own, with a responder that answers

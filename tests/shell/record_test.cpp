@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -48,7 +51,27 @@ TEST(RecorderHandle, ExistingChunkGoesThroughWithoutACopy) {
   EXPECT_EQ(output.at, at);
 }
 
-TEST(Recorder, EndsOnEndAndSignalsDone) {
+// The recorder thread opens the store of its environment: point it at a
+// temporary data directory, never the real one.
+class Recorder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/brumlet-record-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ::setenv("BRUMLET_HOME", dir_.c_str(), 1);
+    ::unsetenv("BRUMLET_DEBUG_LOG");
+    cwd_ = std::filesystem::current_path();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(cwd_);
+    ::unsetenv("BRUMLET_HOME");
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_, cwd_;
+};
+
+TEST_F(Recorder, EndsOnEndAndSignalsDone) {
   auto spawned = spawn(RecorderSetup{"s", "n", std::nullopt, 80, 24});
   ASSERT_TRUE(spawned);
   auto& [handle, join] = *spawned;
@@ -65,7 +88,7 @@ TEST(Recorder, EndsOnEndAndSignalsDone) {
   EXPECT_FALSE(handle.dropped()) << "a finished recorder's queue is closed, not full";
 }
 
-TEST(Recorder, EndsWhenEverySenderIsGone) {
+TEST_F(Recorder, EndsWhenEverySenderIsGone) {
   auto spawned = spawn(RecorderSetup{"s", "n", "tmux", 80, 24});
   ASSERT_TRUE(spawned);
   spawned->first.close();

@@ -1,0 +1,138 @@
+#include "shell/record_loop.hpp"
+
+#include <unistd.h>
+
+#include <variant>
+
+#include "core/config.hpp"
+#include "core/notify.hpp"
+#include "core/redact.hpp"
+#include "core/store.hpp"
+#include "shell/debug_log.hpp"
+#include "shell/store_sink.hpp"
+#include "shell/term.hpp"
+
+namespace brumlet_shell::record {
+
+using brumlet_core::capture::RecorderEvent;
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+RecorderLoop::RecorderLoop(brumlet_core::capture::Recorder recorder, Sinks sinks)
+    : recorder_(std::move(recorder)), sinks_(std::move(sinks)) {}
+
+void RecorderLoop::dispatch(RecorderEvent event) {
+  // Every sink but the last gets its own copy; the last takes the event.
+  for (std::size_t i = 0; i + 1 < sinks_.size(); ++i) sinks_[i]->handle(event);
+  if (!sinks_.empty()) sinks_.back()->handle(std::move(event));
+}
+
+bool RecorderLoop::on_message(Msg& msg, bool dropped) {
+  // One raised flag marks at most the command in flight now: output lost at
+  // the prompt belongs to no command.
+  if (dropped && recorder_.in_flight()) recorder_.mark_truncated();
+  return std::visit(
+      Overloaded{
+          [&](Msg::Output& m) {
+            if (m.bytes)
+              for (auto& event : recorder_.on_output_at(*m.bytes, m.at)) dispatch(std::move(event));
+            m.bytes.reset();
+            return true;
+          },
+          [&](Msg::Resize& m) {
+            recorder_.resize({m.cols, m.rows});
+            return true;
+          },
+          [&](Msg::Snapshot& m) {
+            if (m.reply) m.reply->set(recorder_.snapshot(std::chrono::system_clock::now()));
+            return true;
+          },
+          [&](Msg::Running& m) {
+            if (!m.reply) return true;
+            const auto& running = recorder_.in_flight();
+            if (running)
+              m.reply->set(RunningCommand{running->cmd, running->started_at});
+            else
+              m.reply->set(std::nullopt);
+            return true;
+          },
+          [&](Msg::End&) { return false; },
+      },
+      msg.value);
+}
+
+void RecorderLoop::end(WallTime now) {
+  if (auto record = recorder_.finish_session(now))
+    dispatch(RecorderEvent{RecorderEvent::Finished{std::move(*record)}});
+  for (auto& sink : sinks_) sink->finish();
+}
+
+Sinks make_sinks(const RecorderSetup& setup, const std::optional<std::filesystem::path>& debug_log) {
+  namespace config = brumlet_core::config;
+  namespace store = brumlet_core::store;
+  auto log = [&](std::string_view line) {
+    if (debug_log) sink::append_line(*debug_log, line);
+  };
+
+  auto loaded = config::load(config::default_path());
+  if (loaded.warning) log("config: " + *loaded.warning);
+
+  Sinks sinks;
+  sinks.push_back(std::make_unique<sink::FollowDirectory>());
+
+  auto dir = store::default_dir();
+  std::optional<std::string> reason;
+  if (!dir) {
+    reason = "no data directory (HOME unset)";
+  } else if (auto opened = store::Store::open(*dir); !opened) {
+    reason = opened.error().text();
+  } else if (auto started = opened->start_session(store::NewSession{
+                 .id = setup.session_id,
+                 .pid = static_cast<std::uint32_t>(::getpid()),
+                 .tty = term::tty_name(),  // the user's terminal, not the pseudo-terminal
+                 .terminal = setup.terminal,
+             });
+             !started) {
+    reason = started.error().text();
+  } else {
+    brumlet_core::notify::signal_change(*dir);
+    auto store_sink = std::make_unique<sink::StoreSink>(std::move(*opened), setup.session_id,
+                                                         loaded.config, debug_log);
+    store_sink->gc();
+    sinks.push_back(std::move(store_sink));
+  }
+  if (reason) log("storage disabled: " + *reason);
+
+  if (debug_log) {
+    // Only a debug log shows redacted text in this process: without one the
+    // user's patterns are never compiled here.
+    (void)brumlet_core::redact::set_custom_patterns(loaded.config.patterns);
+    sinks.push_back(std::make_unique<sink::DebugLog>(
+        *debug_log, sink::EventRules{.config = std::move(loaded.config),
+                                     .data_dir = dir.value_or(std::filesystem::path()),
+                                     .session_id = setup.session_id}));
+  }
+  return sinks;
+}
+
+void run_recorder(const RecorderSetup& setup, channel::Receiver<Msg>& receiver,
+                  std::atomic<bool>& dropped) {
+  brumlet_core::capture::Recorder recorder(setup.nonce, {setup.cols, setup.rows});
+  RecorderLoop loop(std::move(recorder), make_sinks(setup, sink::debug_log_path()));
+  while (auto msg = receiver.recv()) {
+    if (!loop.on_message(*msg, dropped.exchange(false))) break;
+  }
+  // Later sends see the queue closed; questions still queued go unanswered
+  // and their askers stop at their deadlines.
+  receiver.close();
+  loop.end(std::chrono::system_clock::now());
+}
+
+}  // namespace brumlet_shell::record

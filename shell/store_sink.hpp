@@ -1,0 +1,73 @@
+// The store sink: writes a wrapped session into the recording store. A row is
+// inserted when a command starts and completed (with its output file) when it
+// ends; the session row is ended at `finish`. Whether anything is stored is
+// decided per command: nothing for a command that starts while recording is
+// paused; the row without output for a private command, one whose run meets a
+// pause, or one whose output had to be dropped here.
+//
+// The terminal never waits on the store: events wait in a queue of at most
+// 1000, of which only the four newest finished records keep their output, and
+// a write that fails (a locked or broken database) is retried from the front
+// of the queue at the next event. Problems go to the debug log only. Lives on
+// the recorder thread alone.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/capture.hpp"
+#include "core/config.hpp"
+#include "core/store.hpp"
+#include "shell/sink.hpp"
+
+namespace brumlet_shell::sink {
+
+/// Whether the session recorded with process id `pid` may still be running:
+/// the null signal reaches it, or it exists under another user.
+bool pid_alive(std::uint32_t pid);
+
+class StoreSink final : public record::Sink {
+ public:
+  /// Events waiting at most, after every `handle`.
+  static constexpr std::size_t kMaxQueued = 1000;
+  /// Queued finished records that keep their output at most.
+  static constexpr std::size_t kMaxWithOutput = 4;
+  /// Finished commands between two clean-ups.
+  static constexpr std::uint32_t kWritesPerGc = 50;
+
+  StoreSink(brumlet_core::store::Store store, std::string session,
+            brumlet_core::config::Config config, std::optional<std::filesystem::path> debug_log);
+
+  void handle(brumlet_core::capture::RecorderEvent event) override;
+  /// Writes what is still queued, then ends the session row.
+  void finish() override;
+
+  /// Writes queued events from the front until the queue is empty or a write
+  /// fails (the failed event stays first).
+  void drain();
+  /// The clean-up with the wrapper's retention policy.
+  void gc();
+
+  std::size_t queued() const { return queue_.size(); }
+
+ private:
+  // Writes one event; false (with the error logged) when the store failed.
+  bool write(const brumlet_core::capture::RecorderEvent& event);
+  void log(std::string_view line) const;
+  bool has_output(const brumlet_core::capture::RecorderEvent& event) const;
+
+  std::optional<std::int64_t> current_row_;
+  brumlet_core::store::Store store_;
+  std::string session_;
+  brumlet_core::config::Config config_;
+  std::deque<brumlet_core::capture::RecorderEvent> queue_;
+  std::optional<std::filesystem::path> debug_log_;
+  std::uint32_t writes_ = 0;
+  bool skip_ = false;
+};
+
+}  // namespace brumlet_shell::sink

@@ -1,0 +1,239 @@
+// The bash hook in a real interactive bash on a pty: every typed line gives
+// exactly one start and one end marker, with the text as typed, alongside the
+// user's own traps, prompt commands and prompt tools.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/hooks.hpp"
+#include "tests/support/shell_harness.hpp"
+
+namespace {
+
+using brumlet_core::capture::CommandOutcome;
+using brumlet_core::capture::CommandRecord;
+using brumlet_core::hooks::Shell;
+using brumlet_test::ShellHarness;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::optional<int> exit_of(const CommandRecord& rec) {
+  if (auto* done = std::get_if<CommandOutcome::Completed>(&rec.outcome.value)) return done->exit;
+  return std::nullopt;
+}
+
+std::unique_ptr<ShellHarness> start_bash(std::string before = "", std::string after = "") {
+  ShellHarness::Options options(Shell::Bash);
+  options.before_hook = std::move(before);
+  options.after_hook = std::move(after);
+  auto sh = ShellHarness::start(std::move(options));
+  if (sh && !sh->wait_for_quiet()) ADD_FAILURE() << "bash never showed a prompt";
+  return sh;
+}
+
+// Types `line`, waits for its end, and checks that it was exactly one command.
+CommandRecord run_one(ShellHarness& sh, const std::string& line) {
+  std::size_t before = sh.commands().size();
+  auto rec = sh.run(line);
+  EXPECT_TRUE(rec) << "no end marker for: " << line;
+  EXPECT_EQ(sh.commands().size(), before + 1) << "for: " << line;
+  return rec.value_or(CommandRecord{});
+}
+
+TEST(BashHook, FileParsesWithThisBash) {
+  std::string cmd = std::string("bash -n '") + BRUMLET_SOURCE_DIR + "/core/hook_scripts/bash.bash'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(BashHook, OneCommandPerTypedLine) {
+  auto sh = start_bash();
+  ASSERT_TRUE(sh);
+  struct Case {
+    std::string line;
+    int exit;
+  };
+  const std::vector<Case> cases = {
+      {"echo hi", 0},
+      {"ls /nonexistent-brumlet; pwd", 0},
+      {"false", 1},
+      {"echo a | cat | grep -q b", 1},
+      {"(cd /tmp && echo sub)", 0},
+      {"(exit 3) | cat; (exit 4)", 4},
+      {"((i = 1 + 1))", 0},
+      {"f() { echo in-f; }; f", 0},
+  };
+  std::uint64_t seq = 0;
+  for (const auto& c : cases) {
+    CommandRecord rec = run_one(*sh, c.line);
+    EXPECT_EQ(rec.cmd, c.line);
+    EXPECT_EQ(exit_of(rec), c.exit) << c.line;
+    EXPECT_EQ(rec.seq, ++seq) << c.line;
+    EXPECT_EQ(rec.cwd, sh->home().string()) << c.line;
+  }
+  // Every accepted start carried a number the recorder had not seen, except
+  // the early marker's repeat for a line that opens with a subshell.
+  EXPECT_EQ(sh->ends().size(), cases.size());
+}
+
+TEST(BashHook, NothingStartsWithoutATypedCommand) {
+  auto sh = start_bash("", "bind -x '\"\\C-t\": echo key-ran'");
+  ASSERT_TRUE(sh);
+  run_one(*sh, "echo first");
+  std::size_t starts = sh->starts().size();
+
+  sh->type("\r");  // an empty line
+  sh->type("\r");
+  std::size_t mark = sh->output().size();
+  sh->type("\x14");  // the bound key
+  ASSERT_TRUE(sh->wait_for_output_after(mark, "key-ran"));
+  ASSERT_TRUE(sh->wait_for_quiet());
+  EXPECT_EQ(sh->starts().size(), starts);
+
+  CommandRecord rec = run_one(*sh, "echo second");
+  EXPECT_EQ(rec.cmd, "echo second");
+  EXPECT_EQ(sh->starts().size(), starts + 1);
+}
+
+TEST(BashHook, TextFollowsHistoryRules) {
+  struct Case {
+    std::string name, before, line, recorded;
+  };
+  const std::vector<Case> cases = {
+      // A leading blank keeps the command private, whether or not history kept it.
+      {"ignorespace", "HISTCONTROL=ignorespace", " echo secret", " echo secret"},
+      {"ignoreboth", "HISTCONTROL=ignoreboth", " echo secret", " echo secret"},
+      {"history keeps blank", "", " echo kept", " echo kept"},
+      // Ignored by pattern is not private: no blank is added.
+      {"histignore", "HISTCONTROL=ignorespace; HISTIGNORE='echo ign*'", "echo ignored", "echo ignored"},
+      // An alias left out of history is recorded as typed, not expanded.
+      {"alias private", "HISTCONTROL=ignorespace; alias ll='echo LL'", " ll x", " ll x"},
+      {"alias ignored", "HISTIGNORE='ll*'; alias ll='echo LL'", "ll", "ll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sh = start_bash(c.before);
+    ASSERT_TRUE(sh);
+    EXPECT_EQ(run_one(*sh, c.line).cmd, c.recorded);
+  }
+}
+
+TEST(BashHook, RepeatedLineUnderIgnoredupsIsTheWholeLine) {
+  auto sh = start_bash("HISTCONTROL=ignoredups");
+  ASSERT_TRUE(sh);
+  EXPECT_EQ(run_one(*sh, "echo dup; true").cmd, "echo dup; true");
+  EXPECT_EQ(run_one(*sh, "echo dup; true").cmd, "echo dup; true");
+}
+
+TEST(BashHook, KeepsStatusTrapsAndNounset) {
+  auto sh = start_bash(
+      "trap 'debug_count=$((${debug_count:-0} + 1))' DEBUG\n"
+      "PROMPT_COMMAND='pc_status=$?'\n"
+      "set -u");
+  ASSERT_TRUE(sh);
+  EXPECT_EQ(exit_of(run_one(*sh, "false")), 1);
+  CommandRecord rec = run_one(*sh, "echo \"pc=$pc_status last=$? dbg=${debug_count:+yes}\"");
+  EXPECT_EQ(exit_of(rec), 0);
+  EXPECT_THAT(sh->output(), HasSubstr("pc=1 last=1 dbg=yes"));
+
+  // The user's trap still runs, before ours.
+  run_one(*sh, "trap -p DEBUG");
+  EXPECT_THAT(sh->output(), HasSubstr("debug_count"));
+  std::size_t user = sh->output().rfind("debug_count");
+  std::size_t ours = sh->output().rfind("_brumlet_debug");
+  ASSERT_NE(ours, std::string::npos);
+  EXPECT_LT(user, ours);
+
+  run_one(*sh, "case $- in *u*) echo NOUNSET-ON;; esac");
+  EXPECT_THAT(sh->output(), HasSubstr("NOUNSET-ON"));
+  EXPECT_THAT(sh->output(), Not(HasSubstr("unbound variable")));
+}
+
+TEST(BashHook, PromptHookAddedLaterIsNeverTakenForTheLine) {
+  // A prompt tool appends itself after the hook loaded, in both forms.
+  for (std::string after : {std::string("PROMPT_COMMAND+='; tool_ran=1'"),
+                            std::string("PROMPT_COMMAND+=($'tool_ran=1')")}) {
+    SCOPED_TRACE(after);
+    auto sh = start_bash("", after);
+    ASSERT_TRUE(sh);
+    const std::vector<std::string> typed = {"echo one", "echo two", "echo \"tool=$tool_ran\""};
+    for (const auto& line : typed) EXPECT_EQ(run_one(*sh, line).cmd, line);
+    EXPECT_THAT(sh->output(), HasSubstr("tool=1"));
+    std::vector<std::string> started;
+    for (const auto& start : sh->starts()) started.push_back(start.cmd);
+    EXPECT_EQ(started, typed);
+    // Folded in front of our last step: nothing of ours runs after it.
+    run_one(*sh, "declare -p PROMPT_COMMAND");
+    std::string out = sh->output();
+    std::size_t tool = out.rfind("tool_ran=1");
+    std::size_t ready = out.rfind("_brumlet_ready");
+    ASSERT_NE(ready, std::string::npos);
+    EXPECT_LT(tool, ready);
+  }
+}
+
+// The least of bash-preexec that the hook relies on: it owns the DEBUG trap
+// and calls the functions in its two arrays.
+constexpr const char* kFakeBashPreexec = R"bash(
+bash_preexec_imported=defined
+preexec_functions=(); precmd_functions=()
+__bp_preexec_interactive_mode=
+__bp_set_ret() { return "$1"; }
+__bp_precmd_invoke_cmd() {
+  local s=$? f
+  for f in "${precmd_functions[@]}"; do __bp_set_ret "$s"; "$f"; done
+  __bp_preexec_interactive_mode=on
+}
+__bp_preexec_invoke_exec() {
+  [ -n "${COMP_LINE-}" ] && return
+  [ -z "$__bp_preexec_interactive_mode" ] && return
+  case $BASH_COMMAND in __bp_*) return ;; esac
+  __bp_preexec_interactive_mode=
+  local f
+  for f in "${preexec_functions[@]}"; do "$f" "$(history 1)"; done
+}
+trap '__bp_preexec_invoke_exec' DEBUG
+PROMPT_COMMAND='__bp_precmd_invoke_cmd'
+)bash";
+
+TEST(BashHook, UsesBashPreexecWhenItOwnsTheTrap) {
+  auto sh = start_bash(kFakeBashPreexec);
+  ASSERT_TRUE(sh);
+  CommandRecord a = run_one(*sh, "echo hi; echo there");
+  EXPECT_EQ(a.cmd, "echo hi; echo there");
+  EXPECT_EQ(exit_of(run_one(*sh, "false")), 1);
+  run_one(*sh, "echo \"${preexec_functions[*]}|${precmd_functions[*]}\"; trap -p DEBUG");
+  EXPECT_THAT(sh->output(), HasSubstr("_brumlet_bp_preexec|"));
+  EXPECT_THAT(sh->output(), HasSubstr("_brumlet_bp_precmd"));
+  EXPECT_THAT(sh->output(), Not(HasSubstr("_brumlet_debug'")));
+}
+
+TEST(BashHook, TakesTheStatusStarshipSaved) {
+  // starship keeps the user's prompt command and runs it inside its own
+  // function, after taking `$?` itself.
+  auto sh = start_bash("", R"bash(
+_PRESERVED_PROMPT_COMMAND=$PROMPT_COMMAND
+starship_precmd() { STARSHIP_CMD_STATUS=$?; true; eval "$_PRESERVED_PROMPT_COMMAND"; STARSHIP_CMD_STATUS=; }
+PROMPT_COMMAND=starship_precmd
+)bash");
+  ASSERT_TRUE(sh);
+  EXPECT_EQ(exit_of(run_one(*sh, "false")), 1);
+  EXPECT_EQ(exit_of(run_one(*sh, "(exit 7)")), 7);
+  EXPECT_EQ(run_one(*sh, "echo ok").cmd, "echo ok");
+}
+
+TEST(BashHook, EvaluatedHookInstallsTheTrapAtOnce) {
+  // `eval "$(brumlet-shell hook bash)"` in the start-up file: no prompt needed.
+  ShellHarness::Options options(Shell::Bash);
+  options.load_hook = false;
+  options.after_hook = "eval \"$(cat \"$HOME/hook.bash\")\"\ntrap -p DEBUG > \"$HOME/trap-at-load\"";
+  auto sh = ShellHarness::start(std::move(options));
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_quiet());
+  EXPECT_EQ(run_one(*sh, "cat ~/trap-at-load").cmd, "cat ~/trap-at-load");
+  EXPECT_THAT(sh->output(), HasSubstr("_brumlet_safe _brumlet_debug"));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include "shell/store_sink.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/pause.hpp"
+
+namespace brumlet_shell::sink {
+namespace {
+
+namespace fs = std::filesystem;
+using brumlet_core::capture::CommandOutcome;
+using brumlet_core::capture::CommandRecord;
+using brumlet_core::capture::RecorderEvent;
+using Clock = std::chrono::system_clock;
+
+const std::string kSession = "0123456789abcdef0123456789abcdef";
+
+struct Row {
+  std::int64_t id = 0;
+  std::string cmd, status;
+  std::optional<std::int64_t> exit_code;
+  std::int64_t bytes = 0;
+  std::optional<std::string> blob;
+};
+
+// Events the way the capture makes them, with the start times given.
+struct Command {
+  std::string cmd;
+  std::string output;
+  Clock::time_point started = Clock::now();
+
+  RecorderEvent start() const {
+    return RecorderEvent{RecorderEvent::Started{std::nullopt, cmd, "/tmp", started}};
+  }
+  RecorderEvent finish() const {
+    CommandRecord r;
+    r.cmd = cmd;
+    r.cwd = "/tmp";
+    r.head = output;
+    r.bytes = output.size();
+    r.outcome = CommandOutcome{CommandOutcome::Completed{0}};
+    r.started_at = started;
+    r.ended_at = started + std::chrono::milliseconds(10);
+    r.cols = 80;
+    r.rows = 24;
+    return RecorderEvent{RecorderEvent::Finished{std::move(r)}};
+  }
+};
+
+class StoreSinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/brumlet-storesink-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (other_) sqlite3_close(other_);
+    fs::remove_all(dir_);
+  }
+
+  // A sink on a fresh store. Lock waits are cut to nothing so that a write
+  // against a held lock fails at once instead of after the busy time-out.
+  std::unique_ptr<StoreSink> make_sink() {
+    auto store = brumlet_core::store::Store::open(dir_);
+    EXPECT_TRUE(store) << store.error().text();
+    EXPECT_TRUE(store->start_session({.id = kSession,
+                                          .pid = static_cast<std::uint32_t>(::getpid()),
+                                          .tty = std::nullopt,
+                                          .terminal = std::nullopt}));
+    sqlite3_busy_timeout(store->connection(), 0);
+    return std::make_unique<StoreSink>(std::move(*store), kSession, brumlet_core::config::Config{},
+                                       dir_ / "debug.log");
+  }
+
+  void run(StoreSink& sink, const Command& c) {
+    sink.handle(c.start());
+    sink.handle(c.finish());
+  }
+
+  sqlite3* other() {
+    if (!other_) sqlite3_open((dir_ / "db.sqlite").c_str(), &other_);
+    return other_;
+  }
+  void hold_write_lock() { ASSERT_EQ(sqlite3_exec(other(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK); }
+  void release_write_lock() { ASSERT_EQ(sqlite3_exec(other(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK); }
+
+  std::vector<Row> rows() {
+    std::vector<Row> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(other(), "SELECT id, cmd, status, exit_code, bytes, blob FROM commands ORDER BY id",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      Row r;
+      r.id = sqlite3_column_int64(st, 0);
+      r.cmd = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      r.status = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      if (sqlite3_column_type(st, 3) != SQLITE_NULL) r.exit_code = sqlite3_column_int64(st, 3);
+      r.bytes = sqlite3_column_int64(st, 4);
+      if (sqlite3_column_type(st, 5) != SQLITE_NULL)
+        r.blob = reinterpret_cast<const char*>(sqlite3_column_text(st, 5));
+      out.push_back(r);
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+  std::vector<std::string> log_lines() {
+    std::ifstream in(dir_ / "debug.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::size_t count(std::string_view prefix) {
+    std::size_t n = 0;
+    for (const auto& l : log_lines()) n += l.starts_with(prefix) ? 1 : 0;
+    return n;
+  }
+
+  fs::path dir_;
+  sqlite3* other_ = nullptr;
+};
+
+TEST_F(StoreSinkTest, WhatEachKindOfCommandLeavesInTheStore) {
+  auto sink = make_sink();
+  auto now = Clock::now();
+  using std::chrono::milliseconds;
+  auto at_ms = [](Clock::time_point t) { return brumlet_core::pause::unix_millis(t); };
+  // A pause window that covers the moment of the fifth command only, and one
+  // that begins while the sixth runs.
+  Command paused{"ls paused", "x", now + milliseconds(5000)};
+  Command overlapping{"make", "output", now + milliseconds(7000)};
+  std::ofstream(dir_ / "paused") << at_ms(paused.started) << " " << at_ms(paused.started) + 100 << "\n"
+                                 << at_ms(overlapping.started) + 5 << " " << at_ms(overlapping.started) + 50
+                                 << "\n";
+
+  run(*sink, {"echo hi", "hi\r\n", now});
+  run(*sink, {" echo secret", "secret\r\n", now + milliseconds(1000)});
+  run(*sink, {"op item get x", "password\r\n", now + milliseconds(2000)});
+  run(*sink, {"bm copy", "copied\r\n", now + milliseconds(3000)});
+  run(*sink, {"true", "", now + milliseconds(4000)});
+  run(*sink, paused);
+  run(*sink, overlapping);
+
+  auto r = rows();
+  ASSERT_EQ(r.size(), 6u) << "the command started inside the pause leaves nothing";
+  const std::pair<std::string, bool> expected[] = {
+      {"echo hi", true}, {" (private)", false}, {"op item get x", false},
+      {"bm copy", false}, {"true", false},      {"make", false},
+  };
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    EXPECT_EQ(r[i].cmd, expected[i].first);
+    EXPECT_EQ(r[i].status, "completed");
+    EXPECT_EQ(r[i].blob.has_value(), expected[i].second) << r[i].cmd;
+    if (r[i].blob) {
+      EXPECT_TRUE(fs::exists(dir_ / "blobs" / *r[i].blob));
+    }
+  }
+  EXPECT_EQ(r[5].bytes, 6) << "the counts stay when the output goes";
+  EXPECT_EQ(fs::directory_iterator(dir_ / "blobs") == fs::directory_iterator(), false);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "blobs"), fs::directory_iterator()), 1);
+}
+
+TEST_F(StoreSinkTest, ALockedStoreKeepsTheNewestOutputsAndCatchesUpInOrder) {
+  auto sink = make_sink();
+  hold_write_lock();
+  auto now = Clock::now();
+  for (int i = 0; i < 6; ++i)
+    run(*sink, {"cmd " + std::to_string(i), "out " + std::to_string(i),
+                now + std::chrono::milliseconds(i)});
+  EXPECT_EQ(count("store write failing: output dropped"), 2u);
+  EXPECT_EQ(count("store write failed (will retry): database: "), 12u);
+  EXPECT_EQ(sink->queued(), 12u);
+  release_write_lock();
+
+  sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});  // the next event writes them all
+  EXPECT_EQ(sink->queued(), 0u);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(r[i].cmd, "cmd " + std::to_string(i));
+    EXPECT_EQ(r[i].status, "completed");
+    EXPECT_EQ(r[i].bytes, 5);
+    EXPECT_EQ(r[i].blob.has_value(), i >= 2) << "the two oldest lost their output";
+  }
+}
+
+TEST_F(StoreSinkTest, BeyondAThousandQueuedEventsTheOldestGo) {
+  auto sink = make_sink();
+  Command c{"first", "out", Clock::now()};
+  sink->handle(c.start());  // its row is in
+  hold_write_lock();
+  sink->handle(c.finish());
+  for (int i = 0; i < 999; ++i) sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  EXPECT_EQ(sink->queued(), 1000u);
+  EXPECT_EQ(count("store write dropped: too many unwritten events"), 0u);
+  sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  EXPECT_EQ(count("store write dropped: too many unwritten events"), 1u);
+  EXPECT_EQ(sink->queued(), 0u) << "nothing behind the dropped record needed the store";
+  release_write_lock();
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].status, "running") << "its Finished was dropped";
+  sink->finish();
+  EXPECT_EQ(rows()[0].status, "unterminated");
+}
+
+TEST_F(StoreSinkTest, AFinishedWhoseStartWasLostInsertsItsOwnRow) {
+  auto sink = make_sink();
+  Command c{"late", "out", Clock::now()};
+  sink->handle(c.finish());
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].cmd, "late");
+  EXPECT_EQ(r[0].status, "completed");
+  EXPECT_TRUE(r[0].blob);
+}
+
+TEST_F(StoreSinkTest, FinishWritesWhatIsLeftAndEndsTheSession) {
+  auto sink = make_sink();
+  hold_write_lock();
+  Command c{"sleep 1", "z", Clock::now()};
+  sink->handle(c.start());
+  release_write_lock();
+  sink->finish();
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].status, "unterminated") << "its end never came: the session end closes it";
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(other(), "SELECT ended_at IS NOT NULL FROM sessions", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  sqlite3_finalize(st);
+  EXPECT_TRUE(fs::exists(dir_ / "changed"));
+}
+
+TEST_F(StoreSinkTest, EveryFiftiethWriteRunsTheCleanUp) {
+  auto sink = make_sink();
+  // A session whose recorder died with a command running: the clean-up ends it.
+  ASSERT_EQ(sqlite3_exec(other(),
+                         "INSERT INTO sessions (id, pid, started_at) VALUES ('dead', 4000000000, 0);"
+                         "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, status) "
+                         "VALUES ('dead', 1, 'x', '/', 0, 'running');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  auto dead_status = [&] {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(other(), "SELECT status FROM commands WHERE session_id = 'dead'", -1, &st, nullptr);
+    std::string s = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+    sqlite3_finalize(st);
+    return s;
+  };
+  auto now = Clock::now();
+  for (int i = 0; i < 49; ++i) run(*sink, {"c", "", now + std::chrono::milliseconds(i)});
+  EXPECT_EQ(dead_status(), "running");
+  run(*sink, {"c", "", now + std::chrono::milliseconds(49)});
+  EXPECT_EQ(dead_status(), "unterminated");
+}
+
+TEST(PidAlive, TellsLiveAndDeadProcesses) {
+  EXPECT_TRUE(pid_alive(static_cast<std::uint32_t>(::getpid())));
+  EXPECT_TRUE(pid_alive(0));
+  EXPECT_FALSE(pid_alive(0x80000000u));
+  EXPECT_FALSE(pid_alive(0xFFFFFFFFu));
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_FALSE(pid_alive(static_cast<std::uint32_t>(child)));
+}
+
+}  // namespace
+}  // namespace brumlet_shell::sink
