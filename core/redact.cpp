@@ -44,15 +44,11 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-// Whether a Unicode white-space character starts anywhere in `s`. `trim`
-// moves past a character at the front exactly when it is white space.
+// Whether `s` holds a Unicode white-space character anywhere: it does unless
+// it is one single word.
 bool contains_white_space(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;  // inside a character
-    std::string_view rest = s.substr(i);
-    if (text::trim(rest).data() != rest.data()) return true;
-  }
-  return false;
+  const std::vector<std::string_view> words = text::words(s);
+  return !s.empty() && !(words.size() == 1 && words.front().size() == s.size());
 }
 
 // The index of the character after the one that starts at `i`.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ class Environment {
   /// Replaces the value in place, or appends the variable.
   void set(std::string_view name, std::string_view value);
   void remove(std::string_view name);
+
+  /// A lookup over this copy (for the recognition functions).
+  std::function<std::optional<std::string>(std::string_view)> lookup() const {
+    return [this](std::string_view name) { return get(name); };
+  }
 
   /// "NAME=value" entries in order.
   const std::vector<std::string>& entries() const noexcept { return entries_; }

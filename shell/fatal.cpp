@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "core/fd.hpp"
+#include "shell/debug_log.hpp"
 #include "shell/term.hpp"
+#include "shell/thread.hpp"
 
 namespace brumlet_shell::fatal {
 namespace {
@@ -28,6 +30,18 @@ void write_stderr(std::string_view text) noexcept { (void)brumlet_core::fd::writ
   std::abort();
 }
 
+// Fixed before any thread starts; read by whichever thread fails.
+std::optional<std::filesystem::path>* debug_log = nullptr;
+
+void report_failure(std::string_view thread_name, std::string_view what) {
+  if (thread_name != "brumlet-recorder") return thread::report_on_stderr(thread_name, what);
+  if (debug_log != nullptr && *debug_log) {
+    std::string line = "recorder panic: ";
+    line.append(what);
+    sink::append_line(**debug_log, line);
+  }
+}
+
 void on_fatal_signal(int sig) {
   term::restore_saved_modes();
   ::signal(sig, SIG_DFL);
@@ -36,7 +50,10 @@ void on_fatal_signal(int sig) {
 
 }  // namespace
 
-void install_process_guards() {
+void install_panic_hook() {
+  static std::optional<std::filesystem::path> path = sink::debug_log_path();
+  debug_log = &path;
+  thread::set_failure_reporter(&report_failure);
   ::signal(SIGPIPE, SIG_IGN);
   std::set_terminate(&on_terminate);
   struct sigaction sa = {};

@@ -1,7 +1,9 @@
 // The last line of defence of a process that has put the terminal in raw
 // mode: whatever ends it (an uncaught exception, std::terminate, SIGTERM,
 // SIGHUP) first writes the saved terminal modes back. Installed once, first
-// thing in main, before any thread starts.
+// thing in main, before any thread starts. A failing thread other than the
+// recorder is reported on standard error; the recorder's failure goes only to
+// the debug log, so nothing of recording ever reaches the terminal.
 #pragma once
 
 #include <string_view>
@@ -10,8 +12,10 @@ namespace brumlet_shell::fatal {
 
 /// Ignores SIGPIPE (a closed terminal is an error value, never a death),
 /// installs the terminate handler and the handlers of SIGHUP, SIGINT,
-/// SIGQUIT and SIGTERM that restore the terminal and die of the signal.
-void install_process_guards();
+/// SIGQUIT and SIGTERM that restore the terminal and die of the signal, and
+/// routes a failure of the recorder thread to the debug log (whose path is
+/// taken now, once) instead of the terminal.
+void install_panic_hook();
 
 /// Ends the process on an error there is no way around: restores the
 /// terminal, prints "brumlet-shell: " and `what` on standard error, exits 1.

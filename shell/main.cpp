@@ -1,14 +1,162 @@
 // Entry of brumlet-shell: the process guards first, then the command line.
+//   (none)             wrap the real shell, or exec it
+//   hook <shell>       print the hook script for zsh, bash, fish or nushell
+//   --should-wrap      answer the wrap decision by exit status (0 wrap, 1 not)
+//   --version          print the version
+// Exit statuses: the wrapped shell's own after a session, 1 for a session
+// error, 2 for a usage error, 127 when the real shell cannot be executed.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/fd.hpp"
+#include "core/hooks.hpp"
+#include "core/text.hpp"
+#include "shell/debug_log.hpp"
 #include "shell/environment.hpp"
 #include "shell/fatal.hpp"
 #include "shell/start.hpp"
 
-int main() {
-  brumlet_shell::fatal::install_process_guards();
-  auto env = brumlet_shell::Environment::current();
-  int status = brumlet_shell::wrap_shell(brumlet_shell::choose_shell(env), std::nullopt);
+extern char** environ;
+
+namespace brumlet_shell {
+namespace {
+
+namespace hooks = brumlet_core::hooks;
+using brumlet_core::fd::write_all;
+
+void out(std::string_view text) { (void)write_all(STDOUT_FILENO, text); }
+void err(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
+
+// Runs `bm completions nushell` with no input and no error output; its
+// standard output when it succeeded with some text worth printing. A bm that
+// hangs is given up after a while: a shell start must not hang on it.
+std::optional<std::string> nushell_completions() {
+  auto bm = hooks::sibling_bm();
+  std::string program = bm ? bm->string() : "bm";
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) < 0) return std::nullopt;
+  brumlet_core::fd::UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  char* argv[] = {program.data(), const_cast<char*>("completions"), const_cast<char*>("nushell"), nullptr};
+  pid_t pid = 0;
+  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  write_end.reset();
+  if (rc != 0) return std::nullopt;
+
+  std::string text;
+  bool complete = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    struct pollfd p = {read_end.get(), POLLIN, 0};
+    int n = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    char buf[65536];
+    ssize_t got = ::read(read_end.get(), buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      complete = got == 0;
+      break;
+    }
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+  if (!complete) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!brumlet_core::text::is_valid_utf8(text) || brumlet_core::text::trim(text).empty()) return std::nullopt;
+  return text;
+}
+
+int print_hook(const std::vector<std::string>& args) {
+  std::optional<hooks::Shell> shell;
+  if (args.size() >= 2 && is_utf8(args[1])) shell = hooks::Shell::parse(args[1]);
+  if (!shell) {
+    err("usage: brumlet-shell hook zsh|bash|fish|nushell\n");
+    return 2;
+  }
+
+  std::optional<std::string> snippet;
+  auto bm = hooks::sibling_bm();
+  if (bm && is_utf8(bm->string())) {
+    const char* path = std::getenv("PATH");
+    auto add = hooks::helpers_to_add(*bm, path ? std::optional<std::string_view>(path) : std::nullopt);
+    std::optional<std::string> add_text;
+    if (add && is_utf8(add->string())) add_text = add->string();
+    snippet = shell->bm_snippet(bm->string(), add_text ? std::optional<std::string_view>(*add_text) : std::nullopt);
+  } else if (shell->kind() != hooks::Shell::Nushell) {
+    snippet = "";
+  }
+
+  if (shell->kind() != hooks::Shell::Nushell) {
+    out(*snippet + std::string(shell->script()));
+    return 0;
+  }
+  std::string text(shell->script());
+  if (snippet) text.append("\n").append(*snippet);
+  out(text);
+  if (auto completions = nushell_completions()) out("\n" + *completions);
+  return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (!args.empty() && is_utf8(args[0])) {
+    const std::string& first = args[0];
+    if (first == "hook") return print_hook(args);
+    if (first == "--should-wrap") return decide().wraps() ? 0 : 1;
+    if (first == "--version") {
+      out("brumlet-shell " BRUMLET_VERSION "\n");
+      return 0;
+    }
+    err("brumlet-shell: unknown argument " + sink::quote(first) + "\n");
+    return 2;
+  }
+
+  const std::string shell = choose_shell(Environment::current());
+  auto decision = decide();
+  std::optional<brumlet_core::wrap::Terminal> terminal;
+  if (auto* wrap = std::get_if<brumlet_core::wrap::WrapDecision::Wrap>(&decision.value)) {
+    terminal = wrap->terminal;
+  } else if (std::getenv("BRUMLET") != nullptr) {
+    exec_shell(shell, std::nullopt, std::nullopt);  // already recorded: stay out of the way
+  }
+  return wrap_shell(shell, terminal);
+}
+
+}  // namespace
+}  // namespace brumlet_shell
+
+int main(int argc, char** argv) {
+  brumlet_shell::fatal::install_panic_hook();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int status = brumlet_shell::run(args);
   // Detached threads may still run (a reader of a slave kept open by a
   // background job): leave without running their destructors.
   ::_exit(status);

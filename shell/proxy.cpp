@@ -9,7 +9,10 @@
 #include <sys/ioctl.h>
 #include <thread>
 
+#include "core/claim.hpp"
+#include "core/store.hpp"
 #include "shell/fatal.hpp"
+#include "shell/live_server.hpp"
 #include "shell/thread.hpp"
 
 namespace brumlet_shell::proxy {
@@ -199,7 +202,11 @@ std::expected<int, Error> Session::run(SessionConfig config) {
 
   // Everything after the recorder has started goes through here on error:
   // nothing is waited for, the terminal gets its modes back.
+  std::optional<live::NonceFile> nonce_file;
+  std::optional<brumlet_core::claim::ClaimFile> claim;
   auto fail = [&](std::string_view context, std::error_code code) -> std::expected<int, Error> {
+    claim.reset();
+    nonce_file.reset();
     join.detach();
     handle.close();
     config.raw_mode.restore();
@@ -219,6 +226,16 @@ std::expected<int, Error> Session::run(SessionConfig config) {
 
   spawn_input_pump(std::move(config.writer));
 
+  // Side facilities: each may be missing, none stops the session.
+  if (auto dir = brumlet_core::store::default_dir()) {
+    if (auto pid = config.child.pid()) {
+      if (auto written = live::write_nonce_file(*dir, session_id, nonce, static_cast<std::uint32_t>(*pid)))
+        nonce_file.emplace(std::move(*written));
+    }
+  }
+  // A shell started inside this session finds its terminal claimed.
+  if (config.tty) claim = brumlet_core::claim::register_claim(*config.tty, static_cast<std::uint32_t>(::getpid()));
+
   auto signals = SignalPipe::sigwinch();
   if (!signals) return fail("register SIGWINCH", signals.error());
   if (auto r = spawn_resize_watcher(*signals, handle, config.master); !r) return fail("spawn resize thread", r.error());
@@ -228,6 +245,7 @@ std::expected<int, Error> Session::run(SessionConfig config) {
 
   // Stop: each wait is bounded, so a stuck recorder or a background job that
   // keeps the slave open cannot keep the wrapper alive for long.
+  nonce_file.reset();  // no new live client can find the session from here on
   std::optional<record::Done> ignored;
   (void)done_rx.recv_until(Clock::now() + 300ms, ignored);
 
@@ -250,6 +268,7 @@ std::expected<int, Error> Session::run(SessionConfig config) {
 
   int code = static_cast<int>(static_cast<std::int32_t>(status->code));
   if (code < 0) code = 1;
+  claim.reset();  // only once the recorder has finished or been given up
   done_rx.close();
   handle.close();
   config.raw_mode.restore();

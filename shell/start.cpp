@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/config.hpp"
 #include "core/fd.hpp"
+#include "core/hooks.hpp"
+#include "core/procinfo.hpp"
 #include "platform/pty.hpp"
 #include "shell/proxy.hpp"
 #include "shell/term.hpp"
@@ -16,6 +19,7 @@ namespace brumlet_shell {
 namespace {
 
 namespace pty = brumlet_platform::pty;
+namespace wrap = brumlet_core::wrap;
 
 std::string_view last_component(std::string_view path) {
   auto slash = path.rfind('/');
@@ -32,22 +36,6 @@ std::optional<std::string> default_shell(const Environment& env) {
   return shell;
 }
 
-std::optional<std::string> search_path(const Environment& env, std::string_view name) {
-  auto path = env.get("PATH");
-  if (!path) return std::nullopt;
-  std::string_view rest = *path;
-  while (!rest.empty()) {
-    auto colon = rest.find(':');
-    std::string_view dir = rest.substr(0, colon);
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (dir.empty()) continue;
-    std::string candidate(dir);
-    candidate.append("/").append(name);
-    if (is_program(candidate)) return candidate;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> passwd_shell() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
@@ -62,9 +50,104 @@ std::optional<std::string> passwd_shell() {
 
 }  // namespace
 
-bool is_program(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+bool is_program(const std::string& path) { return brumlet_core::hooks::is_program(path); }
+
+namespace {
+
+bool is_unknown_or_dumb(const wrap::WrapDecision& d) {
+  if (auto* w = std::get_if<wrap::WrapDecision::Wrap>(&d.value))
+    return w->terminal.kind() == wrap::Terminal::Kind::Unknown;
+  return std::get<wrap::WrapDecision::Skip>(d.value).reason.is<wrap::SkipReason::DumbTerminal>();
+}
+
+wrap::WrapDecision skip(wrap::SkipReason reason) { return {wrap::WrapDecision::Skip{std::move(reason)}}; }
+
+wrap::WrapDecision decide_once(const DecisionInputs& in) {
+  const auto depth = in.env("BRUMLET_DEPTH");
+  const auto parsed_depth = depth ? parse_u32(*depth) : std::nullopt;
+  const bool deep = parsed_depth && *parsed_depth >= 3;
+  bool fresh = false;
+  if (!deep && wrap::is_new_pane(in.env)) {
+    fresh = true;  // a new pane of a multiplexer is a new terminal to record
+  } else {
+    if (!deep) {
+      if (auto inherited = in.env("BRUMLET_TERMINAL")) {
+        auto seen = wrap::recognize(in.env);
+        fresh = seen && seen->kind() != wrap::Terminal::Kind::Unknown && seen->name() != *inherited;
+      }
+    }
+    if (in.env("BRUMLET") && !fresh) return skip({wrap::SkipReason::AlreadyInside{}});
+  }
+  if (in.env("BRUMLET_DISABLE")) return skip({wrap::SkipReason::Disabled{}});
+  if (!in.tty) return skip({wrap::SkipReason::NoTty{}});
+  if (!fresh) {
+    if (auto holder = in.tty_claimed(std::string_view(*in.tty)))
+      return skip({wrap::SkipReason::TtyClaimed{holder->pid, holder->same_user}});
+  }
+  auto terminal = wrap::recognize(in.env);
+  if (!terminal) return skip(terminal.error());
+  return {wrap::WrapDecision::Wrap{std::move(*terminal)}};
+}
+
+bool is_shell_like(std::string_view name) {
+  static constexpr std::string_view kNames[] = {"sh",   "bash", "zsh",  "fish", "nu",    "dash",  "ksh",
+                                                "mksh", "tcsh", "csh",  "login", "su",   "sudo",
+                                                "brumlet-shell"};
+  if (!name.empty() && name.front() == '-') name.remove_prefix(1);  // a login shell's name
+  for (auto known : kNames)
+    if (name == known) return true;
+  return false;
+}
+
+// The kernel keeps 15 bytes of a command name; when it was cut, the
+// executable's own file name (readable for our own processes) is the whole.
+std::string executable_name(pid_t pid, const std::string& comm) {
+  if (comm.size() < 15) return comm;
+  char target[PATH_MAX];
+  std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return comm;
+  std::string_view exe(target, static_cast<std::size_t>(n));
+  exe = exe.substr(exe.rfind('/') + 1);
+  return exe.starts_with(comm) ? std::string(exe) : comm;
+}
+
+}  // namespace
+
+wrap::WrapDecision decide(const DecisionInputs& in) {
+  auto first = decide_once(in);
+  if (!is_unknown_or_dumb(first)) return first;
+  // An unknown or dumb terminal may be one the user listed in the configuration.
+  auto second = decide_once(in);
+  if (!is_unknown_or_dumb(second)) return second;
+  if (auto app = in.launching_application()) {
+    for (const auto& listed : in.configured_terminals())
+      if (listed == *app) return {wrap::WrapDecision::Wrap{wrap::Terminal::other(*app)}};
+  }
+  return second;
+}
+
+wrap::WrapDecision decide() {
+  DecisionInputs in{
+      wrap::process_env(),
+      term::tty_name(),
+      [](std::optional<std::string_view> tty) { return brumlet_core::claim::tty_claimed(tty); },
+      [] { return brumlet_core::config::load(brumlet_core::config::default_path()).config.terminals; },
+      [] { return launching_application(); },
+  };
+  return decide(in);
+}
+
+std::optional<std::string> launching_application() {
+  auto self = brumlet_core::procinfo::info(static_cast<std::int32_t>(::getpid()));
+  std::int32_t pid = self ? self->parent : 0;
+  for (int steps = 0; pid > 1 && steps < 32; ++steps) {
+    auto info = brumlet_core::procinfo::info(pid);
+    if (!info) return std::nullopt;
+    if (!is_shell_like(info->name)) return executable_name(pid, info->name);
+    pid = info->parent;
+  }
+  return std::nullopt;
 }
 
 std::string choose_shell(const Environment& env) {
@@ -76,7 +159,9 @@ std::string choose_shell(const Environment& env) {
       if (name.front() == '/' && is_program(std::string(name))) return std::string(name);
     } else if (!name.empty()) {
       if (fallback && last_component(*fallback) == name) return *fallback;
-      if (auto found = search_path(env, name)) return *found;
+      if (auto path = env.get("PATH")) {
+        if (auto found = brumlet_core::hooks::find_in_path(*path, name)) return found->string();
+      }
     }
   }
   // A tab must never die for want of one shell: go down the list.
@@ -100,12 +185,13 @@ std::expected<std::string, Error> random_hex() {
   return out;
 }
 
-void exec_shell(const std::string& shell, const std::optional<std::string>& terminal,
+void exec_shell(const std::string& shell, const std::optional<wrap::Terminal>& terminal,
                 const std::optional<Error>& error) {
   Environment env = Environment::current();
   if (error) {
     print_stderr("brumlet: recording disabled for this shell (" + error->chain() + ")\n");
-    if (terminal) env.set("BRUMLET_TERMINAL", *terminal);
+    if (auto pane = wrap::pane_id(env.lookup())) env.set("BRUMLET_PANE", *pane);
+    if (terminal) env.set("BRUMLET_TERMINAL", terminal->name());
     env.set("BRUMLET_DEPTH", std::to_string(next_depth(env.get("BRUMLET_DEPTH"))));
   }
   if (!env.get("BRUMLET")) env.set("BRUMLET", "fallback");
@@ -120,7 +206,19 @@ void exec_shell(const std::string& shell, const std::optional<std::string>& term
   ::_exit(127);
 }
 
-int wrap_shell(const std::string& shell, const std::optional<std::string>& terminal) {
+void prepare_session_env(Environment& env, const std::string& session_id, const std::string& nonce,
+                         const std::optional<wrap::Terminal>& terminal, const std::optional<std::string>& tty) {
+  env.set("BRUMLET", "1");
+  env.remove("BRUMLET_SHELL");
+  if (auto pane = wrap::pane_id(env.lookup())) env.set("BRUMLET_PANE", *pane);
+  env.set("BRUMLET_DEPTH", std::to_string(next_depth(env.get("BRUMLET_DEPTH"))));
+  env.set("BRUMLET_SESSION", session_id);
+  env.set("BRUMLET_NONCE", nonce);
+  if (terminal) env.set("BRUMLET_TERMINAL", terminal->name());
+  if (tty) env.set("BRUMLET_TTY", *tty);
+}
+
+int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& terminal) {
   auto session_id = random_hex();
   if (!session_id) exec_shell(shell, terminal, session_id.error());
   auto nonce = random_hex();
@@ -147,14 +245,8 @@ int wrap_shell(const std::string& shell, const std::optional<std::string>& termi
     command.argv.push_back("-l");
     env.remove("BRUMLET_LOGIN");
   }
-  env.set("BRUMLET", "1");
-  env.remove("BRUMLET_SHELL");
-  env.set("BRUMLET_DEPTH", std::to_string(next_depth(env.get("BRUMLET_DEPTH"))));
-  env.set("BRUMLET_SESSION", *session_id);
-  env.set("BRUMLET_NONCE", *nonce);
-  if (terminal) env.set("BRUMLET_TERMINAL", *terminal);
   const std::string tty = term::lossy_utf8(pair->slave_name);
-  env.set("BRUMLET_TTY", tty);
+  prepare_session_env(env, *session_id, *nonce, terminal, tty);
   command.env = env.entries();
 
   char cwd[PATH_MAX];
@@ -179,7 +271,7 @@ int wrap_shell(const std::string& shell, const std::optional<std::string>& termi
       *nonce,
       *session_id,
       tty,
-      terminal,
+      terminal ? std::optional<std::string>(terminal->name()) : std::nullopt,
       std::move(*child),
       std::make_shared<proxy::Master>(std::move(pair->master)),
       std::move(*writer),

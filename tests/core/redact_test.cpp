@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace brumlet_core::redact {
@@ -30,6 +31,19 @@ std::vector<Pattern> compiled(std::vector<std::string> patterns) {
   Compiled c = compile_custom(patterns);
   EXPECT_TRUE(c.warnings.empty()) << c.warnings.front();
   return c.patterns;
+}
+
+// First in this file, so the rules are compiled under concurrent first use.
+TEST(Builtins, ConcurrentFirstUseGivesEveryThreadTheSameResult) {
+  const std::string text = "token=ghp_" + run(kAlnum, 36) + "\ncurl -u bob:pw1234 x\n";
+  std::vector<Redacted> results(8);
+  std::vector<std::thread> threads;
+  for (Redacted& r : results) threads.emplace_back([&] { r = redact(text); });
+  for (std::thread& t : threads) t.join();
+  for (const Redacted& r : results) {
+    EXPECT_EQ(r.text, "token=[REDACTED:github-token]\ncurl -u bob:[REDACTED:cli-secret] x\n");
+    EXPECT_EQ(r.counts, (Counts{{"cli-secret", 1}, {"github-token", 1}}));
+  }
 }
 
 TEST(Builtins, EveryRuleCompiles) {

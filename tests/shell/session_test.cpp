@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
+#include <thread>
 
 #include "shell/start.hpp"
 #include "tests/shell/outer_terminal.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -26,23 +29,14 @@ struct ShellCase {
   const char* pid_expr;  // how the shell spells its own process id
 };
 
-class TempHome {
+// A home of its own for each test, with start-up files that keep the shells
+// plain (and zsh from its first-run questions).
+class TempHome : public brumlet_test::TempDir {
  public:
   TempHome() {
-    std::string pattern = (fs::temp_directory_path() / "brumlet-session-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::ofstream(path_ / ".zshrc") << "PS1='%# '\n";  // no first-run wizard
-    std::ofstream(path_ / ".bashrc") << "PS1='$ '\n";
+    brumlet_test::write_file(path() / ".zshrc", "PS1='%# '\n");
+    brumlet_test::write_file(path() / ".bashrc", "PS1='$ '\n");
   }
-  ~TempHome() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 std::vector<std::string> test_env(const TempHome& home, const std::string& shell) {
@@ -175,6 +169,57 @@ TEST_F(BashSession, InterruptReachesTheForegroundCommand) {
   auto rc = term->expect("RC:(\\d+):", 5s);
   ASSERT_TRUE(rc) << term->output();
   EXPECT_EQ((*rc)[1], "130");
+}
+
+TEST_F(BashSession, ShellStartedInsideIsNotWrappedAgain) {
+  term->send(kWrapper + " --should-wrap; echo \"SW:$?:\"\r");
+  auto should = term->expect("SW:(\\d+):");
+  ASSERT_TRUE(should) << term->output();
+  EXPECT_EQ((*should)[1], "1");
+
+  term->send("echo \"OU\"\"TER:$BRUMLET_SESSION:$$:\"\r");
+  auto outer = term->expect("OUTER:([0-9a-f]+):(\\d+):");
+  ASSERT_TRUE(outer);
+  term->send(kWrapper + "\r");  // replaced by the real shell, environment untouched
+  term->send("echo \"IN\"\"NER:$BRUMLET_SESSION:$BRUMLET_DEPTH:$$:\"\r");
+  auto inner = term->expect("INNER:([0-9a-f]+):(\\d+):(\\d+):");
+  ASSERT_TRUE(inner) << term->output();
+  EXPECT_EQ((*inner)[1], (*outer)[1]);
+  EXPECT_EQ((*inner)[2], "1");
+  EXPECT_NE((*inner)[3], (*outer)[2]) << "a new shell";
+  term->send("exit 0\r");
+  term->send("exit 7\r");
+  EXPECT_EQ(term->wait_exit(), 7);
+}
+
+// A pane of a multiplexer started from a recorded shell is a terminal of its
+// own: it is wrapped again, one level deeper.
+TEST_F(BashSession, NewTmuxPaneIsWrappedAgain) {
+  if (!brumlet_shell::is_program("/usr/bin/tmux")) GTEST_SKIP() << "no tmux";
+  const std::string socket = "brumlet-test-" + std::to_string(::getpid());
+  const std::string report = (home.path() / "pane.txt").string();
+  term->send("tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 24 " + kWrapper +
+             " && echo \"TM\"\"UX:up\"\r");
+  ASSERT_TRUE(term->expect("TMUX:up")) << term->output();
+  struct KillServer {
+    std::string socket;
+    ~KillServer() { (void)std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str()); }
+  } cleanup{socket};
+
+  const std::string line = "echo \"$BRUMLET:$BRUMLET_DEPTH:$BRUMLET_TERMINAL:$BRUMLET_PANE:\" > " + report;
+  bool written = false;
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !written && std::chrono::steady_clock::now() < deadline;) {
+    std::string cmd = "tmux -L " + socket + " send-keys -t 0 '" + line + "' Enter";
+    (void)std::system(cmd.c_str());
+    for (int i = 0; i < 20 && !written; ++i) {
+      std::this_thread::sleep_for(50ms);  // polling a file the pane writes; bounded by the deadline
+      written = fs::exists(report) && fs::file_size(report) > 0;
+    }
+  }
+  ASSERT_TRUE(written);
+  std::string content;
+  std::getline(std::ifstream(report), content);
+  EXPECT_TRUE(std::regex_match(content, std::regex("1:2:tmux:tmux:/tmp/tmux-\\d+/" + socket + ":%0:"))) << content;
 }
 
 TEST_F(BashSession, ShellKilledByASignalGivesOne) {
