@@ -2,6 +2,7 @@
 //   (none)             wrap the real shell, or exec it
 //   hook <shell>       print the hook script for zsh, bash, fish or nushell
 //   --should-wrap      answer the wrap decision by exit status (0 wrap, 1 not)
+//   --nonce <pid>      print the session nonce for a shell of this tty
 //   --version          print the version
 // Exit statuses: the wrapped shell's own after a session, 1 for a session
 // error, 2 for a usage error, 127 when the real shell cannot be executed.
@@ -24,6 +25,7 @@
 #include "shell/debug_log.hpp"
 #include "shell/environment.hpp"
 #include "shell/fatal.hpp"
+#include "shell/live_server.hpp"
 #include "shell/start.hpp"
 
 extern char** environ;
@@ -131,6 +133,14 @@ int run(const std::vector<std::string>& args) {
     const std::string& first = args[0];
     if (first == "hook") return print_hook(args);
     if (first == "--should-wrap") return decide().wraps() ? 0 : 1;
+    if (first == "--nonce") {
+      std::optional<std::string_view> pid;
+      if (args.size() >= 2 && is_utf8(args[1])) pid = args[1];
+      auto nonce = live::session_nonce(pid);
+      if (!nonce) return 1;
+      out(*nonce + "\n");
+      return 0;
+    }
     if (first == "--version") {
       out("brumlet-shell " BRUMLET_VERSION "\n");
       return 0;

@@ -203,9 +203,11 @@ std::expected<int, Error> Session::run(SessionConfig config) {
   // Everything after the recorder has started goes through here on error:
   // nothing is waited for, the terminal gets its modes back.
   std::optional<live::NonceFile> nonce_file;
+  std::optional<live::LiveServer> live_server;
   std::optional<brumlet_core::claim::ClaimFile> claim;
   auto fail = [&](std::string_view context, std::error_code code) -> std::expected<int, Error> {
     claim.reset();
+    live_server.reset();
     nonce_file.reset();
     join.detach();
     handle.close();
@@ -232,6 +234,7 @@ std::expected<int, Error> Session::run(SessionConfig config) {
       if (auto written = live::write_nonce_file(*dir, session_id, nonce, static_cast<std::uint32_t>(*pid)))
         nonce_file.emplace(std::move(*written));
     }
+    if (auto server = live::start(*dir, session_id, handle)) live_server.emplace(std::move(*server));
   }
   // A shell started inside this session finds its terminal claimed.
   if (config.tty) claim = brumlet_core::claim::register_claim(*config.tty, static_cast<std::uint32_t>(::getpid()));
@@ -245,7 +248,8 @@ std::expected<int, Error> Session::run(SessionConfig config) {
 
   // Stop: each wait is bounded, so a stuck recorder or a background job that
   // keeps the slave open cannot keep the wrapper alive for long.
-  nonce_file.reset();  // no new live client can find the session from here on
+  live_server.reset();  // no new live client can find the session from here on
+  nonce_file.reset();
   std::optional<record::Done> ignored;
   (void)done_rx.recv_until(Clock::now() + 300ms, ignored);
 

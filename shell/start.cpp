@@ -12,6 +12,7 @@
 #include "core/hooks.hpp"
 #include "core/procinfo.hpp"
 #include "platform/pty.hpp"
+#include "shell/debug_log.hpp"
 #include "shell/proxy.hpp"
 #include "shell/term.hpp"
 
@@ -245,7 +246,7 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
     command.argv.push_back("-l");
     env.remove("BRUMLET_LOGIN");
   }
-  const std::string tty = term::lossy_utf8(pair->slave_name);
+  const std::string tty = sink::lossy_utf8(pair->slave_name);
   prepare_session_env(env, *session_id, *nonce, terminal, tty);
   command.env = env.entries();
 

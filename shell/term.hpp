@@ -55,7 +55,4 @@ struct Size {
 };
 std::optional<Size> window_size(int fd);
 
-/// Replaces every invalid UTF-8 sequence with U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace brumlet_shell::term

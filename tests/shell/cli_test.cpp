@@ -29,6 +29,8 @@ TEST(CommandLine, StatusesAndMessages) {
       {{"hook", "tcsh"}, 2, "", usage},
       {{"hook", "Zsh"}, 2, "", usage},
       {{"hook", "\xff"}, 2, "", usage},
+      {{"--nonce"}, 1, "", ""},
+      {{"--nonce", "-1"}, 1, "", ""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{kWrapper};

@@ -192,6 +192,14 @@ TEST_F(BashSession, ShellStartedInsideIsNotWrappedAgain) {
   EXPECT_EQ(term->wait_exit(), 7);
 }
 
+TEST_F(BashSession, ShellOfThisTerminalGetsTheSessionNonce) {
+  term->send("echo \"NO\"\"NCE:$BRUMLET_NONCE:$(" + kWrapper + " --nonce $$):\"\r");
+  auto nonce = term->expect("NONCE:([0-9a-f]*):([0-9a-f]*):");
+  ASSERT_TRUE(nonce) << term->output();
+  EXPECT_EQ((*nonce)[1].size(), 32u);
+  EXPECT_EQ((*nonce)[2], (*nonce)[1]);
+}
+
 // A pane of a multiplexer started from a recorded shell is a terminal of its
 // own: it is wrapped again, one level deeper.
 TEST_F(BashSession, NewTmuxPaneIsWrappedAgain) {
