@@ -355,4 +355,51 @@ TEST_P(HookScript, EmptyNonce) {
 
 INSTANTIATE_TEST_SUITE_P(Shells, HookScript, testing::Values(Shell::Zsh, Shell::Fish, Shell::Nushell), name_of);
 
+// zsh: the user's options do not reach the hooks (characters are still
+// counted as characters, arrays from 1), and a precmd function of the user's
+// does not change the status the end marker carries.
+TEST(ZshHook, UserOptionsDoNotReachTheHooks) {
+  ShellHarness::Options o(Shell::Zsh);
+  o.before_hook =
+      "setopt KSH_ARRAYS SH_WORD_SPLIT NO_UNSET RC_QUOTES NO_MULTIBYTE\n"
+      "_user_pre() { return 7; }\n"
+      "precmd_functions=(_user_pre)\n";
+  auto sh = ShellHarness::start(o);
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->run("sh -c 'exit 3'"));
+  EXPECT_EQ(sh->ends().at(0).exit, 3);
+  auto semi = sh->run("echo 'a;b  c' h\xC3\xA9");
+  ASSERT_TRUE(semi);
+  EXPECT_EQ(semi->cmd, "echo 'a;b  c' h\xC3\xA9");
+  std::string kept = "echo ";
+  for (int i = 0; i < 8192 - 5; ++i) kept += "\xC3\xA9";
+  auto long_one = sh->run(pasted(kept + "xy"), std::chrono::seconds(30));
+  ASSERT_TRUE(long_one);
+  EXPECT_EQ(long_one->cmd, kept + "\xE2\x80\xA6");
+  EXPECT_EQ(sh->starts().at(2).seq, 3u);
+}
+
+// zsh started for a login shell does what a login shell would: .zlogin at
+// load, .zlogout at the end, `logout` works; and GPG_TTY names this terminal.
+TEST(ZshHook, ActsAsTheLoginShellItReplaced) {
+  ShellHarness::Options o(Shell::Zsh);
+  o.env = {"BRUMLET_LOGIN=1", "GPG_TTY=/dev/elsewhere"};
+  o.before_hook =
+      "print -r -- 'echo zlogin-ran' > ~/.zlogin\n"
+      "print -r -- 'echo bye > ~/zlogout-ran' > ~/.zlogout\n";
+  auto sh = ShellHarness::start(o);
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_output("zlogin-ran"));
+  auto env = sh->run("sh -c 'echo login=${BRUMLET_LOGIN-unset} gpg=$GPG_TTY tty=$(tty)'");
+  ASSERT_TRUE(env);
+  EXPECT_THAT(env->head, testing::HasSubstr("login=unset"));
+  const auto gpg = env->head.find("gpg="), tty = env->head.find(" tty=");
+  ASSERT_NE(tty, std::string::npos);
+  EXPECT_EQ(env->head.substr(gpg + 4, tty - gpg - 4),
+            env->head.substr(tty + 5, env->head.find('\r', tty) - tty - 5));
+  ASSERT_TRUE(sh->wait_for_prompt());
+  sh->line("logout");
+  ASSERT_TRUE(sh->wait_until([&] { return fs::exists(sh->home() / "zlogout-ran"); }));
+}
+
 }  // namespace

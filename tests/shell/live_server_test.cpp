@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "core/live_files.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brumlet_shell::live {
 namespace {
@@ -76,17 +77,12 @@ std::string ask(const fs::path& socket, std::string_view request) {
 
 class LiveDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/brumlet-live-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   static mode_t mode_of(const fs::path& p) {
     struct stat st{};
     return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
   }
-  fs::path dir_;
+  brumlet_test::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(LiveDir, FolderIsMadePrivateAndMustBeOurOwnDirectory) {
@@ -233,7 +229,6 @@ TEST_F(LiveDir, SessionNonceIsToldToTheSessionsShellOnly) {
 class Server : public LiveDir {
  protected:
   void SetUp() override {
-    LiveDir::SetUp();
     // World-reachable, so that a client of another user can connect and the
     // peer check itself is what refuses it.
     ::chmod(dir_.c_str(), 0755);
@@ -256,7 +251,6 @@ class Server : public LiveDir {
   void TearDown() override {
     ::shutdown(listener_.get(), SHUT_RDWR);  // ends serve()
     thread_.join();
-    LiveDir::TearDown();
   }
   fs::path socket_;
   UniqueFd listener_;

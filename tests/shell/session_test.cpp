@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,31 @@ TEST_F(BashSession, NewTmuxPaneIsWrappedAgain) {
   std::string content;
   std::getline(std::ifstream(report), content);
   EXPECT_TRUE(std::regex_match(content, std::regex("1:2:tmux:tmux:/tmp/tmux-\\d+/" + socket + ":%0:"))) << content;
+}
+
+TEST_F(BashSession, TerminalIsClaimedWhileTheShellRuns) {
+  term->send("echo \"CL\"\"AIM:$BRUMLET_TTY:\"\r");
+  auto tty = term->expect("CLAIM:/dev/(pts/\\d+):");
+  ASSERT_TRUE(tty) << term->output();
+  std::string name = (*tty)[1];
+  std::replace(name.begin(), name.end(), '/', '-');
+  const fs::path claim = fs::path("/tmp/brumlet-tty") / (name + "." + std::to_string(term->pid()));
+  EXPECT_TRUE(fs::exists(claim)) << claim;
+  term->send("exit 0\r");
+  ASSERT_EQ(term->wait_exit(), 0);
+  EXPECT_FALSE(fs::exists(claim)) << claim;
+}
+
+TEST(Session, RunsWithoutADataDirectory) {
+  TempHome home;
+  std::vector<std::string> env;
+  for (const auto& entry : test_env(home, "/bin/bash"))
+    if (!entry.starts_with("HOME=") && !entry.starts_with("BRUMLET_HOME=") && !entry.starts_with("XDG_DATA_HOME="))
+      env.push_back(entry);
+  OuterTerminal term({kWrapper}, env);
+  term.send("echo \"RE\"\"ADY:$BRUMLET:\"; exit 3\r");
+  ASSERT_TRUE(term.expect("READY:1:")) << term.output();
+  EXPECT_EQ(term.wait_exit(), 3);
 }
 
 TEST_F(BashSession, ShellKilledByASignalGivesOne) {
