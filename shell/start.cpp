@@ -1,6 +1,7 @@
 #include "shell/start.hpp"
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -201,7 +202,10 @@ void exec_shell(const std::string& shell, const std::optional<wrap::Terminal>& t
   for (const auto& entry : env.entries()) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(shell.c_str()), nullptr};
+  // Ignored signals survive exec; SIGPIPE is ignored for the wrapper only.
+  ::signal(SIGPIPE, SIG_DFL);
   ::execve(shell.c_str(), argv, envp.data());
+  ::signal(SIGPIPE, SIG_IGN);
   int e = errno;
   print_stderr("brumlet-shell: cannot exec " + shell + ": " + describe_errno(e) + "\n");
   ::_exit(127);

@@ -33,6 +33,7 @@ _brumlet_load() {
   # the text needs Base64.
   _brumlet_field() {
     emulate -L zsh
+    setopt multibyte  # emulate leaves it as the user set it
     local t=$1
     t=${t//\\/\\\\}
     t=${t//;/\\x3b}
@@ -62,6 +63,7 @@ _brumlet_load() {
 
   _brumlet_preexec() {
     emulate -L zsh
+    setopt multibyte  # count characters, not bytes
     local cmd=$1 REPLY
     (( ${#cmd} > 8192 )) && cmd="${cmd[1,8192]}…"
     _brumlet_running=1

@@ -110,9 +110,18 @@ TEST(Pty, WriterClosesWithTheTerminalsEndOfFileCharacter) {
   ASSERT_TRUE(writer->write("x"));
   writer->close();
   writer->close();  // once only
-  char buf[16];
-  ssize_t n = ::read(pair->slave.get(), buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "x\n\x01");
+  // The line discipline takes the bytes in asynchronously: read until all
+  // three are there (or the deadline passes).
+  std::string got;
+  for (auto deadline = std::chrono::steady_clock::now() + 5s;
+       got.size() < 3 && std::chrono::steady_clock::now() < deadline;) {
+    struct pollfd p = {pair->slave.get(), POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[16];
+    ssize_t n = ::read(pair->slave.get(), buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, "x\n\x01");
 }
 
 }  // namespace

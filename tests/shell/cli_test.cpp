@@ -70,7 +70,8 @@ TEST(Fallback, NoTerminalStillGivesAWorkingShell) {
                            strerrordesc_np(ENOTTY) + ")\n";
   RunOptions opts;
   opts.feed_input = true;
-  opts.input = "echo \"B=$BRUMLET D=$BRUMLET_DEPTH\"; exit 5\n";
+  // `yes | head -1` shows SIGPIPE back at its default in the shell.
+  opts.input = "yes | head -1 >/dev/null; echo \"B=$BRUMLET D=$BRUMLET_DEPTH\"; exit 5\n";
   struct Case {
     const char* what;
     std::vector<std::string> env;

@@ -1,4 +1,5 @@
 #include "shell/debug_log.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -54,15 +55,11 @@ TEST(LossyUtf8, ReplacesEachMaximalIllFormedPart) {
 class DebugLogFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brumlet-debuglog-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     old_cwd_ = fs::current_path();
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
     ::unsetenv("BRUMLET_DEBUG_LOG");
-    fs::remove_all(dir_);
   }
   static std::string read(const fs::path& p) {
     std::ifstream in(p);
@@ -70,7 +67,8 @@ class DebugLogFile : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir_, old_cwd_;
+  brumlet_test::TempDir tmp_;
+  fs::path dir_ = tmp_.path(), old_cwd_;
 };
 
 TEST_F(DebugLogFile, PathIsTakenAbsoluteOnceAndEmptyStaysEmpty) {

@@ -10,6 +10,7 @@
 
 #include "core/live.hpp"
 #include "core/pause.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brumlet_shell::live {
 namespace {
@@ -66,16 +67,11 @@ CommandRecord command(std::string cmd, Clock::time_point started) {
 
 class Answers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/brumlet-answer-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   Answerer answerer(record::RecorderHandle handle) {
     return Answerer{std::move(handle), dir_, "session-1", brumlet_core::config::Config{}};
   }
-  fs::path dir_;
+  brumlet_test::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
   Clock::time_point started_ = Clock::time_point(1'700'000'000'123ms);
 };
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -72,11 +73,18 @@ class OuterTerminal {
     std::regex re(pattern);
     std::unique_lock lock(mutex_);
     std::optional<std::vector<std::string>> result;
+    // Each wake-up searches what came since the last search, plus an overlap
+    // for a match that straddles two reads: no quadratic rescans of long output.
+    constexpr std::size_t kOverlap = 4096;
+    std::size_t from = consumed_;
     changed_.wait_for(lock, timeout, [&] {
-      std::string rest = output_.substr(consumed_);
       std::smatch m;
-      if (!std::regex_search(rest, m, re)) return false;
-      consumed_ += static_cast<std::size_t>(m.position(0) + m.length(0));
+      auto begin = output_.cbegin() + static_cast<std::ptrdiff_t>(from);
+      if (!std::regex_search(begin, output_.cend(), m, re)) {
+        from = std::max(from, output_.size() > kOverlap ? output_.size() - kOverlap : 0);
+        return false;
+      }
+      consumed_ = from + static_cast<std::size_t>(m.position(0) + m.length(0));
       result.emplace(m.begin(), m.end());
       return true;
     });

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/store.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brumlet_shell::record {
 namespace {
@@ -160,9 +161,6 @@ TEST_F(Loop, AnAskerThatLeftIsNoProblem) {
 class RecorderThread : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brumlet-recorder-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     cwd_ = fs::current_path();
     for (auto name : {"HOME", "BRUMLET_HOME", "XDG_DATA_HOME", "BRUMLET_CONFIG", "XDG_CONFIG_HOME",
                       "BRUMLET_DEBUG_LOG"}) {
@@ -176,7 +174,6 @@ class RecorderThread : public ::testing::Test {
     for (auto name : {"HOME", "BRUMLET_HOME", "BRUMLET_CONFIG", "BRUMLET_DEBUG_LOG"})
       ::unsetenv(name);
     for (auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-    fs::remove_all(dir_);
   }
   std::string log() {
     std::ifstream in(dir_ / "debug.log");
@@ -193,7 +190,8 @@ class RecorderThread : public ::testing::Test {
     run_recorder(setup, q.receiver, q.handle.dropped());
   }
 
-  fs::path dir_, cwd_;
+  brumlet_test::TempDir tmp_;
+  fs::path dir_ = tmp_.path(), cwd_;
   std::vector<std::pair<std::string, std::string>> saved_;
 };
 

@@ -1,4 +1,5 @@
 #include "shell/record.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,6 @@ TEST(RecorderHandle, ExistingChunkGoesThroughWithoutACopy) {
 class Recorder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brumlet-record-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     ::setenv("BRUMLET_HOME", dir_.c_str(), 1);
     ::unsetenv("BRUMLET_DEBUG_LOG");
     cwd_ = std::filesystem::current_path();
@@ -66,9 +64,9 @@ class Recorder : public ::testing::Test {
   void TearDown() override {
     std::filesystem::current_path(cwd_);
     ::unsetenv("BRUMLET_HOME");
-    std::filesystem::remove_all(dir_);
   }
-  std::filesystem::path dir_, cwd_;
+  brumlet_test::TempDir tmp_;
+  std::filesystem::path dir_ = tmp_.path(), cwd_;
 };
 
 TEST_F(Recorder, EndsOnEndAndSignalsDone) {

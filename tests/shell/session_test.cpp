@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +18,7 @@
 
 #include "shell/start.hpp"
 #include "tests/shell/outer_terminal.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -228,6 +234,70 @@ TEST_F(BashSession, NewTmuxPaneIsWrappedAgain) {
   std::string content;
   std::getline(std::ifstream(report), content);
   EXPECT_TRUE(std::regex_match(content, std::regex("1:2:tmux:tmux:/tmp/tmux-\\d+/" + socket + ":%0:"))) << content;
+}
+
+TEST_F(BashSession, TerminalIsClaimedWhileTheShellRuns) {
+  term->send("echo \"CL\"\"AIM:$BRUMLET_TTY:\"\r");
+  auto tty = term->expect("CLAIM:/dev/(pts/\\d+):");
+  ASSERT_TRUE(tty) << term->output();
+  std::string name = (*tty)[1];
+  std::replace(name.begin(), name.end(), '/', '-');
+  const fs::path claim = fs::path("/tmp/brumlet-tty") / (name + "." + std::to_string(term->pid()));
+  EXPECT_TRUE(fs::exists(claim)) << claim;
+  term->send("exit 0\r");
+  ASSERT_EQ(term->wait_exit(), 0);
+  EXPECT_FALSE(fs::exists(claim)) << claim;
+}
+
+// A recorder that cannot keep up (here: stuck writing its debug log into a
+// FIFO nobody reads) never holds the terminal back: the output all reaches
+// the screen, the recorder's share is dropped, and the command it was
+// recording is marked truncated once it catches up.
+TEST(Session, StuckRecorderDropsOutputButNeverTheTerminals) {
+  TempHome home;
+  brumlet_test::write_file(home / ".bashrc", "PS1='$ '\neval \"$(" + kWrapper + " hook bash)\"\n");
+  const fs::path fifo = home / "debug.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto env = test_env(home, "/bin/bash");
+  env.push_back("BRUMLET_DEBUG_LOG=" + fifo.string());
+  OuterTerminal term({kWrapper}, env);
+
+  // Many small writes: many queue messages. The start marker's debug line
+  // blocks the recorder on the FIFO from the first of them on.
+  term.send("for i in $(seq 1 30000); do echo \"line $i\"; done; echo \"DO\"\"NE\"\r");
+  ASSERT_TRUE(term.expect("line 30000\r\nDONE", 60s)) << "the terminal got everything";
+
+  // Let the recorder go on: read the FIFO until the test ends.
+  brumlet_core::fd::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader);
+  std::atomic<bool> stop{false};
+  std::thread drain([&] {
+    char buf[4096];
+    while (!stop) {
+      struct pollfd p = {reader.get(), POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0 && ::read(reader.get(), buf, sizeof buf) <= 0) std::this_thread::sleep_for(10ms);
+    }
+  });
+  term.send("exit 0\r");
+  EXPECT_EQ(term.wait_exit(20s), 0);
+  stop = true;
+  drain.join();
+
+  auto r = brumlet_test::run({"sqlite3", (home / "data/db.sqlite").string(),
+                              "SELECT truncated, bytes < 30000 * 6 FROM commands WHERE cmd LIKE 'for i in%'"});
+  EXPECT_EQ(r.out, "1|1\n") << r.err;
+}
+
+TEST(Session, RunsWithoutADataDirectory) {
+  TempHome home;
+  std::vector<std::string> env;
+  for (const auto& entry : test_env(home, "/bin/bash"))
+    if (!entry.starts_with("HOME=") && !entry.starts_with("BRUMLET_HOME=") && !entry.starts_with("XDG_DATA_HOME="))
+      env.push_back(entry);
+  OuterTerminal term({kWrapper}, env);
+  term.send("echo \"RE\"\"ADY:$BRUMLET:\"; exit 3\r");
+  ASSERT_TRUE(term.expect("READY:1:")) << term.output();
+  EXPECT_EQ(term.wait_exit(), 3);
 }
 
 TEST_F(BashSession, ShellKilledByASignalGivesOne) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "shell/debug_log.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brumlet_shell::sink {
 namespace {
@@ -47,17 +48,14 @@ RecorderEvent cwd(std::string path) { return RecorderEvent{RecorderEvent::Cwd{st
 class Sinks : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brumlet-sink-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     cwd_ = fs::current_path();
   }
   void TearDown() override {
     fs::current_path(cwd_);
-    fs::remove_all(dir_);
   }
   DebugLog log() { return DebugLog(dir_ / "log", EventRules{{}, dir_, "session-1"}); }
-  fs::path dir_, cwd_;
+  brumlet_test::TempDir tmp_;
+  fs::path dir_ = tmp_.path(), cwd_;
 };
 
 TEST_F(Sinks, TheWrapperFollowsLocalDirectoriesOnly) {

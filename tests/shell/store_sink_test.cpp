@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/pause.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace brumlet_shell::sink {
 namespace {
@@ -59,14 +60,8 @@ struct Command {
 
 class StoreSinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/brumlet-storesink-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
   void TearDown() override {
     if (other_) sqlite3_close(other_);
-    fs::remove_all(dir_);
   }
 
   // A sink on a fresh store. Lock waits are cut to nothing so that a write
@@ -127,7 +122,8 @@ class StoreSinkTest : public ::testing::Test {
     return n;
   }
 
-  fs::path dir_;
+  brumlet_test::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
   sqlite3* other_ = nullptr;
 };
 

@@ -243,11 +243,14 @@ void ShellHarness::kill_all() {
     }
     reaped_ = true;
   }
-  // As the subreaper, the members are (or are about to be) our children;
-  // a pid that is not gives ECHILD at once.
+  // As the subreaper, this process inherits each member once its parent has
+  // died; until then waitpid says ECHILD. Wait until each is reaped or gone
+  // (reaped by a parent that was not killed), but never past a deadline.
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
   for (pid_t p : members) {
-    while (::waitpid(p, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(p, nullptr, WNOHANG) != p && !(::kill(p, 0) != 0 && errno == ESRCH) &&
+           Clock::now() < deadline)
+      ::usleep(1000);
   }
 }
 

@@ -1,0 +1,293 @@
+#include "bm/doctor.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "bm/dotfile.hpp"
+#include "bm/peek.hpp"
+#include "core/config.hpp"
+#include "core/hooks.hpp"
+#include "core/store.hpp"
+#include "core/store/sql.hpp"
+
+namespace brumlet_bm::doctor {
+namespace {
+
+namespace fs = std::filesystem;
+using brumlet_core::hooks::Shell;
+
+constexpr std::string_view kNothingRecorded = "nothing recorded yet";
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::string shown(const fs::path& p, const Facts& f) { return dotfile::shown(p, f.home.home); }
+
+bool is_early(std::string_view block) { return block.find("--should-wrap") != std::string_view::npos; }
+
+// The shell a login shell path names ("/usr/bin/nu" is nushell).
+std::optional<Shell> shell_of(const std::string& login_shell) {
+  const std::string name = fs::path(login_shell).filename().string();
+  return Shell::parse(name);
+}
+
+// The blocks setup would write now for the program and key `found` names.
+std::vector<std::string> expected_blocks(const setup::Found& found, const std::string& program,
+                                         const std::optional<std::string>& key) {
+  if (found.target.login_file) return {setup::bash_login_block()};
+  const fs::path bin = fs::path(program).parent_path();
+  const std::string k = key && setup::valid_saved_key(*key) ? *key : std::string(setup::kDefaultSavedKey);
+  return {setup::early_block(found.target.shell, bin), setup::late_block(found.target.shell, bin, k)};
+}
+
+void rc_check(const Facts& f, std::vector<Check>& out) {
+  const auto shell = shell_of(f.login_shell);
+  const std::string name = fs::path(f.login_shell).filename().string();
+  if (!shell) {
+    out.push_back({"rc", Level::Warn,
+                   "your shell" + (name.empty() ? std::string() : " (" + name + ")") +
+                       " is not one that Brumlet records: bash, zsh, fish or nushell",
+                   "use one of those in your terminal; bm setup writes their start-up lines"});
+    return;
+  }
+  for (const setup::Found& found : f.files) {
+    if (found.target.shell != *shell || found.target.login_file) continue;
+    const std::string file = shown(found.target.path, f);
+    if (found.error) {
+      out.push_back({"rc", Level::Fail, *found.error, "mend the file by hand, then run bm setup"});
+      return;
+    }
+    if (std::ranges::any_of(found.blocks, is_early)) {
+      out.push_back({"rc", Level::Ok, file + " starts Brumlet's recorder in new " + std::string(shell->name()) + " shells", {}});
+    } else {
+      out.push_back({"rc", Level::Fail, file + " does not start Brumlet's recorder",
+                     "run bm setup, then open a new terminal"});
+    }
+    return;
+  }
+}
+
+void block_checks(const Facts& f, std::vector<Check>& out) {
+  std::set<std::string> programs_seen;
+  for (const setup::Found& found : f.files) {
+    if (found.blocks.empty() || found.error) continue;
+    const std::string file = shown(found.target.path, f);
+    std::optional<std::string> program, key;
+    for (const std::string& b : found.blocks) {
+      setup::BlockFacts bf = setup::facts(found.target.shell, b);
+      if (!program) program = bf.shell_program;
+      if (!key) key = bf.saved_key;
+    }
+    if (!found.target.login_file && !program) {
+      out.push_back({"rc_version", Level::Warn, file + " holds Brumlet lines this version does not know",
+                     "run bm setup to write them again"});
+      continue;
+    }
+    if (program && program->find('/') == std::string::npos) {
+      out.push_back({"rc_bin", Level::Warn,
+                     file + " runs Brumlet's recorder from wherever PATH finds it, which may be another copy",
+                     "run bm setup to point it at this copy"});
+    }
+    if (found.blocks != expected_blocks(found, program.value_or(""), key)) {
+      out.push_back({"rc_version", Level::Warn, file + " holds Brumlet lines written by another version",
+                     "run bm setup to update them"});
+    }
+    if (!program || !programs_seen.insert(*program).second) continue;
+    const bool by_name = program->find('/') == std::string::npos;
+    const bool present = by_name ? brumlet_core::hooks::find_in_path(f.path, *program).has_value()
+                                 : brumlet_core::hooks::is_program(*program);
+    if (present) {
+      out.push_back({"binary", Level::Ok, "the rc file runs " + *program, {}});
+    } else {
+      out.push_back({"binary", Level::Fail, "the rc file runs " + *program + ", which is missing",
+                     "run bm setup from the copy of Brumlet you use now to point " + file + " at it"});
+    }
+  }
+}
+
+void bash_login_check(const Facts& f, std::vector<Check>& out) {
+  const auto bashrc = std::ranges::find_if(f.files, [](const setup::Found& x) {
+    return x.target.shell == Shell::Bash && !x.target.login_file;
+  });
+  if (bashrc == f.files.end() || !std::ranges::any_of(bashrc->blocks, is_early)) return;
+  const auto login = std::ranges::find_if(f.files, [](const setup::Found& x) { return x.target.login_file; });
+  if (login == f.files.end()) return;
+  const std::string file = shown(login->target.path, f);
+  const bool loads = login->exists && !login->error &&
+                     (setup::sources_bashrc(login->text) ||
+                      std::ranges::find(login->blocks, setup::bash_login_block()) != login->blocks.end());
+  if (loads) {
+    out.push_back({"bash_login", Level::Ok, "bash login shells (ssh, the console) load ~/.bashrc through " + file, {}});
+  } else {
+    out.push_back({"bash_login", Level::Warn,
+                   "bash login shells (ssh, the console) read " + file + ", which does not load ~/.bashrc: they are not recorded",
+                   "run bm setup"});
+  }
+}
+
+void recording_check(const Facts& f, std::vector<Check>& out) {
+  const std::string fix = "open a new terminal and run any command; terminals that were open before the setup are not recorded";
+  if (f.recording_problem) {
+    out.push_back({"recording", Level::Fail, std::string(kNothingRecorded) + " (" + *f.recording_problem + ")", fix});
+    return;
+  }
+  if (f.recording.error) {
+    out.push_back({"recording", Level::Fail, "the store cannot be read: " + *f.recording.error, {}});
+    return;
+  }
+  if (!f.recording.found || f.recording.commands == 0) {
+    out.push_back({"recording", Level::Fail, std::string(kNothingRecorded), fix});
+    return;
+  }
+  std::string what = std::to_string(f.recording.commands) +
+                     (f.recording.commands == 1 ? " command recorded" : " commands recorded");
+  if (f.recording.last_ms) {
+    const std::int64_t ago = f.now_ms - *f.recording.last_ms;
+    what += ago < 60'000 ? ", the last one just now"
+                         : ", the last one " + pause_cmd::format_duration(static_cast<std::uint64_t>(ago)) + " ago";
+  }
+  out.push_back({"recording", Level::Ok, what, {}});
+}
+
+void terminal_checks(const Facts& f, std::vector<Check>& out) {
+  if (!f.at_prompt) return;
+  if (!f.brumlet) {
+    out.push_back({"terminal", Level::Warn, "this terminal is not recorded",
+                   "open a new one: shells started before the setup, or by a terminal Brumlet does not know, run unrecorded"});
+  } else if (*f.brumlet == "fallback") {
+    out.push_back({"terminal", Level::Warn,
+                   "recording could not start in this terminal (its first line said why)", "open a new terminal"});
+  } else {
+    out.push_back({"terminal", Level::Ok, "this terminal is recorded", {}});
+  }
+  if (f.saved_key_active && f.saved_key_active->starts_with("none (") && f.saved_key_active->ends_with(")")) {
+    const std::string why = f.saved_key_active->substr(6, f.saved_key_active->size() - 7);
+    out.push_back({"saved_key", Level::Warn, "the saved-commands key is off: " + why,
+                   "choose another with bm setup --saved-key, then open a new terminal"});
+  }
+}
+
+std::string_view level_word(Level l) {
+  switch (l) {
+    case Level::Ok: return "ok";
+    case Level::Warn: return "warn";
+    case Level::Fail: return "fail";
+  }
+  return "fail";
+}
+
+}  // namespace
+
+Recording look_at_store(const fs::path& data_dir) {
+  Recording r;
+  auto db = peek::open(data_dir);
+  if (!db) {
+    r.found = true;
+    r.error = db.error();
+    return r;
+  }
+  if (!*db) return r;
+  r.found = true;
+  namespace sql = brumlet_core::store::sql;
+  auto stmt = sql::Statement::prepare(db->value().get(), "SELECT COUNT(*), MAX(started_at) FROM commands");
+  if (!stmt) {
+    r.error = stmt.error().text();
+    return r;
+  }
+  auto row = stmt->step();
+  if (!row) {
+    r.error = row.error().text();
+    return r;
+  }
+  if (*row && stmt->is_integer(0)) r.commands = stmt->integer(0);
+  if (*row && stmt->is_integer(1)) r.last_ms = stmt->integer(1);
+  return r;
+}
+
+Facts gather() {
+  Facts f;
+  auto home = setup::Home::from_env();
+  if (home) f.home = *home;
+  f.login_shell = env("SHELL").value_or("");
+  if (f.login_shell.empty()) {
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_shell) f.login_shell = pw->pw_shell;
+  }
+  f.path = env("PATH").value_or("");
+  if (home) f.files = setup::inspect(*home, setup::targets(*home, {Shell::Bash, Shell::Zsh, Shell::Fish, Shell::Nushell}));
+  f.now_ms = brumlet_core::store::unix_ms(brumlet_core::store::Clock::now());
+  if (auto dir = brumlet_core::store::default_dir()) {
+    f.recording = look_at_store(*dir);
+    f.pause = pause_cmd::global_status(*dir, static_cast<std::uint64_t>(f.now_ms));
+  } else {
+    f.recording_problem = "no data directory: HOME is not set";
+  }
+  f.config_path = brumlet_core::config::default_path();
+  f.config_warning = brumlet_core::config::load(f.config_path).warning;
+  f.at_prompt = ::isatty(0) == 1;
+  f.brumlet = env("BRUMLET");
+  f.saved_key_active = env("BRUMLET_SAVED_KEY_ACTIVE");
+  return f;
+}
+
+std::vector<Check> checks(const Facts& f) {
+  std::vector<Check> out;
+  rc_check(f, out);
+  block_checks(f, out);
+  bash_login_check(f, out);
+  recording_check(f, out);
+  terminal_checks(f, out);
+  if (f.pause.paused) {
+    std::string what = "recording paused";
+    what += f.pause.until ? " for another " +
+                                pause_cmd::format_duration(*f.pause.until - static_cast<std::uint64_t>(f.now_ms))
+                          : " until you run bm resume";
+    out.push_back({"pause", Level::Warn, what, "bm resume starts it again"});
+  }
+  if (f.config_warning) {
+    out.push_back({"config", Level::Warn, *f.config_warning,
+                   "edit " + (f.config_path ? shown(*f.config_path, f) : std::string("the configuration file"))});
+  }
+  return out;
+}
+
+std::string json(const std::vector<Check>& checks) {
+  nlohmann::json array = nlohmann::json::array();
+  for (const Check& c : checks) {
+    nlohmann::json o = {{"id", c.id}, {"level", level_word(c.level)}, {"what", c.what}};
+    if (c.fix) o["fix"] = *c.fix;
+    array.push_back(std::move(o));
+  }
+  // Invalid UTF-8 (a file name) is replaced rather than failing the answer.
+  return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string text(const std::vector<Check>& checks) {
+  std::string out;
+  for (const Check& c : checks) {
+    std::string word(level_word(c.level));
+    word.resize(6, ' ');
+    out += word + c.what + "\n";
+    if (c.fix && c.level != Level::Ok) out += "      → " + *c.fix + "\n";
+  }
+  return out;
+}
+
+bool any_failed(const std::vector<Check>& checks) {
+  return std::ranges::any_of(checks, [](const Check& c) { return c.level == Level::Fail; });
+}
+
+Outcome command(bool as_json) {
+  const auto found = checks(gather());
+  return {any_failed(found) ? 1 : 0, as_json ? json(found) : text(found), {}};
+}
+
+}  // namespace brumlet_bm::doctor

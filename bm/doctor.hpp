@@ -1,0 +1,79 @@
+// `bm doctor`: what stands between the user and a recorded terminal, from the
+// start-up files to recorded output, as a list of checks. The application
+// reads the JSON form (`bm --json doctor`) and matches some ids and texts:
+// the first "rc" and "recording" checks decide its setup window, a "binary"
+// check whose text begins "the rc file runs " and ends ", which is missing"
+// offers to point the start-up files at this copy, a "pause" check is the
+// pause text ("… for another 1h 59m"). Every other wording is ours.
+//
+// `gather` reads the environment, the start-up files, the store and the
+// configuration; `checks` is a pure function of what it found.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bm/outcome.hpp"
+#include "bm/pause_cmd.hpp"
+#include "bm/setup.hpp"
+
+namespace brumlet_bm::doctor {
+
+enum class Level { Ok, Warn, Fail };
+
+struct Check {
+  std::string id;
+  Level level = Level::Ok;
+  std::string what;
+  std::optional<std::string> fix;
+};
+
+/// What the store holds, for the "recording" check.
+struct Recording {
+  bool found = false;                   ///< a database exists
+  std::optional<std::string> error;     ///< it cannot be read
+  std::int64_t commands = 0;
+  std::optional<std::int64_t> last_ms;  ///< start of the newest command
+};
+
+struct Facts {
+  setup::Home home;
+  std::string login_shell;                       ///< SHELL, else the passwd entry's shell
+  std::string path;                              ///< PATH, to find a brumlet-shell run by name
+  std::vector<setup::Found> files;               ///< every start-up file setup knows
+  Recording recording;
+  std::optional<std::string> recording_problem;  ///< no data directory
+  pause_cmd::Status pause;
+  std::optional<std::string> config_warning;
+  std::optional<std::filesystem::path> config_path;
+  bool at_prompt = false;                        ///< standard input is a terminal
+  std::optional<std::string> brumlet;            ///< BRUMLET of this shell
+  std::optional<std::string> saved_key_active;   ///< BRUMLET_SAVED_KEY_ACTIVE
+  std::int64_t now_ms = 0;
+};
+
+/// Reads everything the checks need. Never fails: what cannot be read is a
+/// finding of its own.
+Facts gather();
+
+/// The checks, "rc" first.
+std::vector<Check> checks(const Facts& facts);
+
+/// The JSON array the application decodes.
+std::string json(const std::vector<Check>& checks);
+/// The same for people, one check a line with its fix below.
+std::string text(const std::vector<Check>& checks);
+/// True when a check fails (exit status 1).
+bool any_failed(const std::vector<Check>& checks);
+
+/// What the store holds (a read-only look; nothing is created).
+Recording look_at_store(const std::filesystem::path& data_dir);
+
+/// `bm doctor`: the checks on standard output (JSON or text) and exit
+/// status 1 when one fails.
+Outcome command(bool json);
+
+}  // namespace brumlet_bm::doctor

@@ -1,0 +1,33 @@
+#include "bm/peek.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/store/sql.hpp"
+
+namespace brumlet_bm::peek {
+
+void CloseDb::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+std::expected<std::optional<Db>, std::string> open(const std::filesystem::path& data_dir) {
+  const std::filesystem::path file = data_dir / "db.sqlite";
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return std::unexpected("cannot read " + file.string() + ": " + std::strerror(errno));
+  }
+  sqlite3* raw = nullptr;
+  // No URI flag and no create: the path is a path, and a missing file stays missing.
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db db(raw);
+  namespace sql = brumlet_core::store::sql;
+  if (rc != SQLITE_OK) return std::unexpected(sql::error(raw, rc).text());
+  sqlite3_busy_timeout(raw, 2000);
+  if (auto r = sql::exec(raw, "PRAGMA query_only = ON"); !r) return std::unexpected(r.error().text());
+  return std::optional<Db>(std::move(db));
+}
+
+}  // namespace brumlet_bm::peek

@@ -1,0 +1,175 @@
+#include "bm/config_cmd.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/config.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace brumlet_bm::config_cmd {
+namespace {
+
+namespace fs = std::filesystem;
+using brumlet_test::TempDir;
+using brumlet_test::write_file;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct EditCase {
+  const char* name;
+  std::string before;
+  bool add;
+  std::string id;
+  std::string after;
+};
+
+TEST(TerminalsEdit, ChangesOnlyTheListAndKeepsEveryOtherByte) {
+  const EditCase cases[] = {
+      {"empty file", "", true, "foot", "[record]\nterminals = [\"foot\"]\n"},
+      {"no record section", "[output]\nmode = \"full\" # mine\n", true, "foot",
+       "[output]\nmode = \"full\" # mine\n\n[record]\nterminals = [\"foot\"]\n"},
+      {"record without the key", "# top\n[record] # rules\nignore = [\"x\"]\n", true, "foot",
+       "# top\n[record] # rules\nterminals = [\"foot\"]\nignore = [\"x\"]\n"},
+      {"one-line list", "[record]\nterminals = [ 'a',\"b\" ]  # two\n", true, "c",
+       "[record]\nterminals = ['a', \"b\", \"c\"]  # two\n"},
+      {"one-line empty list", "[record]\nterminals = []\n", true, "c", "[record]\nterminals = [\"c\"]\n"},
+      {"single string", "[record]\nterminals = \"a\"\n", true, "b", "[record]\nterminals = [\"a\", \"b\"]\n"},
+      {"already there", "[record]\nterminals = [\"a\"] # keep\n", true, "a", "[record]\nterminals = [\"a\"] # keep\n"},
+      {"multi-line list keeps its comments",
+       "[record]\nterminals = [\n    \"a\",  # work\n    # the old one:\n    \"b\"\n]\n[output]\n", true, "c",
+       "[record]\nterminals = [\n    \"a\",  # work\n    # the old one:\n    \"b\",\n    \"c\",\n]\n[output]\n"},
+      {"multi-line list closed on the last element's line", "[record]\nterminals = [\n  \"a\",\n  \"b\"]\n", true,
+       "c", "[record]\nterminals = [\n  \"a\",\n  \"b\", \"c\"]\n"},
+      {"escapes are written as TOML", "[record]\n", true, "a\"b\\c",
+       "[record]\nterminals = [\"a\\\"b\\\\c\"]\n"},
+      {"remove from one line", "[record]\nterminals = [\"a\", 'b', \"c\"]\n", false, "b",
+       "[record]\nterminals = [\"a\", \"c\"]\n"},
+      {"remove the whole line of an element and its comment",
+       "[record]\nterminals = [\n  \"a\", # first\n  \"b\", # second\n]\n", false, "a",
+       "[record]\nterminals = [\n  \"b\", # second\n]\n"},
+      {"remove an escaped spelling", "[record]\nterminals = [\"\\u0061\"]\n", false, "a",
+       "[record]\nterminals = []\n"},
+      {"remove a single string", "[record]\nterminals = \"a\"\n", false, "a", "[record]\nterminals = []\n"},
+      {"remove what is not there", "[record]\nterminals = [\"a\"]\n", false, "z", "[record]\nterminals = [\"a\"]\n"},
+      {"other sections' terminals are not ours", "[other]\nterminals = [\"a\"]\n[record]\n", true, "b",
+       "[other]\nterminals = [\"a\"]\n[record]\nterminals = [\"b\"]\n"},
+      {"CRLF file", "[record]\r\nterminals = [\"a\"]\r\n", true, "b", "[record]\r\nterminals = [\"a\", \"b\"]\r\n"},
+  };
+  for (const EditCase& c : cases) {
+    auto r = c.add ? add_terminal(c.before, c.id) : remove_terminal(c.before, c.id);
+    ASSERT_TRUE(r) << c.name << ": " << r.error();
+    EXPECT_EQ(*r, c.after) << c.name;
+  }
+}
+
+TEST(TerminalsEdit, RefusesWhatItCannotChangeFaithfully) {
+  // A dotted key holds the list: an edit under [record] would not change it.
+  auto dotted = add_terminal("record.terminals = [\"a\"]\n", "b");
+  ASSERT_FALSE(dotted);
+  EXPECT_THAT(dotted.error(), HasSubstr("form this command does not change"));
+  EXPECT_FALSE(add_terminal("[record]\nterminals = [\"a\"\n", "b")) << "an unfinished list";
+  EXPECT_FALSE(add_terminal("[record]\nterminals = 3\n", "b"));
+}
+
+TEST(TerminalsEdit, RefusesIdsThatCouldPassForOptionsOrHideText) {
+  for (const char* bad : {"", "-x", "--json", "a\nb", "a\tb", "a\x1b[31m", "a\x7f", "\xff"}) {
+    EXPECT_TRUE(refuse_terminal_id(bad)) << bad;
+    EXPECT_FALSE(add_terminal("", bad));
+  }
+  for (const char* ok : {"foot", "org.wezfurlong.wezterm", "my term", "é"}) EXPECT_FALSE(refuse_terminal_id(ok)) << ok;
+}
+
+TEST(Template, IsAValidFileOfDefaults) {
+  auto parsed = brumlet_core::config::parse(template_text());
+  ASSERT_TRUE(parsed);
+  EXPECT_TRUE(parsed->warnings.empty());
+  const brumlet_core::config::Config defaults;
+  EXPECT_EQ(parsed->config.ignore, defaults.ignore);
+  EXPECT_EQ(parsed->config.max_chars, defaults.max_chars);
+  EXPECT_TRUE(parsed->config.terminals.empty());
+}
+
+TEST(ConfigFile, InitAddRemoveThroughALink) {
+  TempDir dir;
+  const fs::path file = dir / "conf" / "brumlet" / "config.toml";
+  auto created = init(file);
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_TRUE(*created);
+  EXPECT_EQ(slurp(file), template_text());
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(*init(file)) << "an existing file is kept";
+
+  // A file kept in a dotfiles repository behind a link.
+  write_file(dir / "real.toml", "# my settings\n[record]\nterminals = [\"a\"]\n", 0640);
+  fs::remove(file);
+  fs::create_symlink(dir / "real.toml", file);
+  auto after = change_terminals(file, Change::Add, "foot");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_THAT(*after, ElementsAre("a", "foot"));
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(slurp(dir / "real.toml"), "# my settings\n[record]\nterminals = [\"a\", \"foot\"]\n");
+  ASSERT_EQ(::stat((dir / "real.toml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its mode";
+
+  after = change_terminals(file, Change::Remove, "a");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_THAT(*after, ElementsAre("foot"));
+  EXPECT_THAT(*terminals(file), ElementsAre("foot"));
+}
+
+TEST(ConfigFile, AddingToNoFileStartsFromTheTemplate) {
+  TempDir dir;
+  const fs::path file = dir / "config.toml";
+  EXPECT_TRUE(change_terminals(file, Change::Remove, "x")->empty());
+  EXPECT_FALSE(fs::exists(file)) << "removing from nothing writes nothing";
+  auto after = change_terminals(file, Change::Add, "foot");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_THAT(*after, ElementsAre("foot"));
+  EXPECT_THAT(slurp(file), HasSubstr("[record]\nterminals = [\"foot\"]\n# Extra private commands"));
+}
+
+// The options of one command line: "--init", "--terminals", "--add-terminal ID", ...
+CommandOptions options(std::initializer_list<std::pair<std::string_view, std::string>> given) {
+  CommandOptions o;
+  for (const auto& [name, value] : given) {
+    if (name == "--init") o.init = true;
+    if (name == "--terminals") o.terminals = true;
+    if (name == "--add-terminal") o.add = value;
+    if (name == "--remove-terminal") o.remove = value;
+  }
+  return o;
+}
+
+TEST(ConfigCommand, AnswersTheApplicationInJson) {
+  TempDir dir;
+  const fs::path file = dir / "brumlet" / "config.toml";
+  const std::string path_json = nlohmann::json{{"path", file.string()}}.dump() + "\n";
+  EXPECT_EQ(command(options({{"--init", ""}}), true, file).out, path_json);
+  EXPECT_EQ(command(options({{"--terminals", ""}}), true, file).out, "[]\n");
+  EXPECT_EQ(command(options({{"--add-terminal", "foot"}}), true, file).out, "[\"foot\"]\n");
+  EXPECT_EQ(command(options({{"--add-terminal", "kitty"}}), false, file).out, "foot\nkitty\n");
+  EXPECT_EQ(command(options({{"--remove-terminal", "foot"}}), true, file).out, "[\"kitty\"]\n");
+  EXPECT_EQ(command(options({{"--add-terminal", "-x"}}), true, file).status, 1);
+  EXPECT_EQ(command(options({}), true, file).status, 2);
+  EXPECT_EQ(command(options({{"--init", ""}, {"--terminals", ""}}), true, file).status, 2);
+  EXPECT_EQ(command(options({{"--terminals", ""}}), true, std::nullopt).status, 1);
+}
+
+}  // namespace
+}  // namespace brumlet_bm::config_cmd
