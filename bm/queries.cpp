@@ -21,7 +21,6 @@ constexpr const char* kColumns =
     "id, session_id, cmd, cwd, started_at, ended_at, status, exit_code, bytes, omitted, "
     "truncated, blob, hook_seq, branch";
 
-BmError db_error(sqlite3* db) { return BmError::failure(std::string("database: ") + sqlite3_errmsg(db)); }
 BmError failed(const StoreError& e) { return BmError::failure(e.text()); }
 
 std::optional<std::string> opt_text(const Statement& s, int i) {
@@ -70,47 +69,22 @@ std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std:
 }  // namespace
 
 std::expected<std::optional<Reader>, BmError> Reader::open(const std::filesystem::path& dir) {
-  const auto file = dir / "db.sqlite";
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::optional<Reader>();
-
-  sqlite3* db = nullptr;
-  // No SQLITE_OPEN_CREATE: a database that vanished is not made again here.
-  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    BmError e = db ? db_error(db) : BmError::failure("database: cannot open");
-    sqlite3_close(db);
-    if (rc == SQLITE_CANTOPEN) return std::optional<Reader>();
-    return std::unexpected(e);
-  }
-  Reader reader(db, dir);
-  sqlite3_busy_timeout(db, 2000);
+  auto opened = peek::open(dir);
+  if (!opened) return std::unexpected(BmError::failure(opened.error()));
+  if (!*opened) return std::optional<Reader>();
+  sqlite3* db = opened->value().get();
   // Reads through a memory map cost no system call per page.
-  sqlite3_exec(db, "PRAGMA query_only = ON; PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-
+  (void)brumlet_core::store::sql::exec(db, "PRAGMA mmap_size = 268435456");
   auto version = brumlet_core::store::sql::query_integer(db, "PRAGMA user_version");
   if (!version) return std::unexpected(failed(version.error()));
-  const std::int64_t found = *version;
-  if (found > kSchemaVersion) {
-    return std::unexpected(BmError::failure(brumlet_core::store::StoreError(brumlet_core::store::StoreError::TooNew{found}).text()));
+  if (*version > kSchemaVersion) {
+    return std::unexpected(
+        BmError::failure(StoreError(StoreError::TooNew{*version}).text()));
   }
   // A database the wrapper has not finished creating holds no commands yet.
-  if (found < kSchemaVersion) return std::optional<Reader>();
-  return std::optional<Reader>(std::move(reader));
+  if (*version < kSchemaVersion) return std::optional<Reader>();
+  return std::optional<Reader>(Reader(std::move(**opened), dir));
 }
-
-Reader::Reader(Reader&& other) noexcept : db_(std::exchange(other.db_, nullptr)), dir_(std::move(other.dir_)) {}
-
-Reader& Reader::operator=(Reader&& other) noexcept {
-  if (this != &other) {
-    sqlite3_close(db_);
-    db_ = std::exchange(other.db_, nullptr);
-    dir_ = std::move(other.dir_);
-  }
-  return *this;
-}
-
-Reader::~Reader() { sqlite3_close(db_); }
 
 std::string Reader::like_escape(std::string_view text) {
   std::string out;
@@ -123,7 +97,7 @@ std::string Reader::like_escape(std::string_view text) {
 }
 
 std::expected<std::optional<CommandRow>, BmError> Reader::command(std::int64_t id) {
-  auto rows = commands(db_, std::string("SELECT ") + kColumns + " FROM commands WHERE id = ?1", id);
+  auto rows = commands(db_.get(), std::string("SELECT ") + kColumns + " FROM commands WHERE id = ?1", id);
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::optional<CommandRow>();
   return std::optional<CommandRow>(std::move(rows->front()));
@@ -146,12 +120,12 @@ std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scop
     sql += where + " ORDER BY id DESC LIMIT ?4";
   }
   // Unused parameters stay unbound (NULL): the text names only those it needs.
-  return commands(db_, sql, scope.session, scope.below_seq, before_id, limit);
+  return commands(db_.get(), sql, scope.session, scope.below_seq, before_id, limit);
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,
                                                                         std::int64_t limit) {
-  return commands(db_, std::string("SELECT ") + kColumns +
+  return commands(db_.get(), std::string("SELECT ") + kColumns +
                           " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' ORDER BY id DESC LIMIT ?2",
                   "%" + like_escape(needle) + "%", limit);
 }
@@ -160,7 +134,7 @@ std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_cl
   std::string sql = "SELECT id, pid, tty, terminal, started_at, ended_at FROM sessions";
   if (!include_closed) sql += " WHERE ended_at IS NULL";
   sql += " ORDER BY started_at DESC, id";
-  auto st = Statement::prepare(db_, sql);
+  auto st = Statement::prepare(db_.get(), sql);
   if (!st) return std::unexpected(failed(st.error()));
   std::vector<SessionRow> rows;
   while (true) {
@@ -179,13 +153,13 @@ std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_cl
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::running_in(std::string_view session) {
-  return commands(db_, std::string("SELECT ") + kColumns +
+  return commands(db_.get(), std::string("SELECT ") + kColumns +
                           " FROM commands WHERE session_id = ?1 AND status = 'running' ORDER BY id DESC",
                   session);
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::running_any() {
-  return commands(db_, std::string("SELECT ") + kColumns + " FROM commands WHERE status = 'running' ORDER BY id DESC");
+  return commands(db_.get(), std::string("SELECT ") + kColumns + " FROM commands WHERE status = 'running' ORDER BY id DESC");
 }
 
 }  // namespace brumlet_bm::queries

@@ -1,7 +1,6 @@
-// Read queries of the recording store for bm. The connection is opened
-// read-write without create (WAL readers need the shared-memory file) but
-// with `query_only`, so nothing here can change the store; every statement is
-// prepared with bound parameters. A `Reader` belongs to one thread.
+// Read queries of the recording store for bm, on the read-only connection of
+// `peek` (no create, `query_only`); every statement is prepared with bound
+// parameters. A `Reader` belongs to one thread.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +12,7 @@
 #include <vector>
 
 #include "bm/error.hpp"
-
-struct sqlite3;
+#include "bm/peek.hpp"
 
 namespace brumlet_bm::queries {
 
@@ -56,9 +54,6 @@ class Reader {
   /// None when the data directory holds no database yet.
   static std::expected<std::optional<Reader>, BmError> open(const std::filesystem::path& dir);
 
-  Reader(Reader&&) noexcept;
-  Reader& operator=(Reader&&) noexcept;
-  ~Reader();
 
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -76,8 +71,8 @@ class Reader {
   static std::string like_escape(std::string_view text);
 
  private:
-  Reader(sqlite3* db, std::filesystem::path dir) : db_(db), dir_(std::move(dir)) {}
-  sqlite3* db_ = nullptr;
+  Reader(peek::Db db, std::filesystem::path dir) : db_(std::move(db)), dir_(std::move(dir)) {}
+  peek::Db db_;
   std::filesystem::path dir_;
 };
 
