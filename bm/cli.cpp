@@ -94,8 +94,12 @@ std::optional<std::int64_t> count_back(std::string_view word) {
 }  // namespace
 
 void Context::error_line(const std::string& message) {
+  // The application deletes every "bm: " from what we print, so none may
+  // stand inside a message (a query or a path can hold one).
+  std::string text = message;
+  for (size_t at = text.find("bm: "); at != std::string::npos; at = text.find("bm: ", at + 5)) text.insert(at + 2, 1, ' ');
   err += "bm: ";
-  err += message;
+  err += text;
   err += '\n';
 }
 

@@ -144,6 +144,8 @@ TEST_F(Prompt, SearchFindsCommandLinesAndOutput) {
   r = run_bm({"search", "-n"}, env());  // the word after search is the query, whatever it looks like
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "bm: no command matches \"-n\"\n");
+  r = run_bm({"search", "xbm: y"}, env());  // no "bm: " inside a message, whatever the user typed
+  EXPECT_EQ(r.err, "bm: no command matches \"xbm : y\"\n");
 }
 
 TEST_F(Prompt, OutputKindsInJson) {
