@@ -13,10 +13,13 @@
 //
 // The command line is parsed by CLI11 with every global option allowed in
 // any position (the application runs `--json search QUERY -n 20 --json`).
-// Two adjustments happen before CLI11 sees the words: `-N` (count back) is a
-// positional number, and the first operand of a `verbatim_first_operand`
-// command is passed as `--<name>-operand=WORD` so a query such as "-v" is
-// never taken for an option.
+// `-N` (count back) reaches us as the positional "N" (CLI11 takes a dash and
+// digits for a value, not an option). One adjustment happens before CLI11
+// sees the words: the first operand of a `verbatim_first_operand` command is
+// passed as `--<name>-operand=WORD`, so a query such as "-v" is never taken
+// for an option; such a command names its operand option that way, e.g.
+// `sub.add_option("query,--search-operand", ...)`. Options of a command that
+// take a value and may be followed by a command word belong in `takes_value`.
 #include "bm/cli.hpp"
 
 #include <CLI/CLI.hpp>
