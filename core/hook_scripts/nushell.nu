@@ -79,8 +79,9 @@ def --env _brumlet_precmd [] {
   print --no-newline ("\e" + ']7717;bm;' + $env.BRUMLET_NU.nonce + ';end;' + ($status | into string) + ';' + (_brumlet_dir_field) + (char bel))
 }
 
-# ssh, recording the remote shell here.
-def bmssh [...args: string] {
+# ssh, recording the remote shell here. Wrapped, so that ssh's own flags
+# (-p 2222) pass through instead of being refused as flags of bmssh.
+def --wrapped bmssh [...args: string] {
   let remote = 'BRUMLET=1 BRUMLET_NONCE=' + $env.BRUMLET_NU.nonce + ' BRUMLET_REMOTE=$(hostname -s 2>/dev/null || hostname) exec ${SHELL:-/bin/sh} -li'
   ^ssh -t ...$args $remote
 }

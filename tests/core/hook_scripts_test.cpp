@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "tests/support/hook_script_fixture.hpp"
 #include "tests/support/shell_harness.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -15,36 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using brumlet_core::hooks::Shell;
 using brumlet_core::marker::Marker;
+using brumlet_test::HookScript;
+using brumlet_test::pasted;
 using brumlet_test::ShellHarness;
-
-class HookScript : public testing::TestWithParam<Shell::Kind> {
- protected:
-  Shell shell() const { return GetParam(); }
-  void SetUp() override {
-    if (!brumlet_test::shell_available(shell())) GTEST_SKIP() << shell().name() << " is not installed";
-  }
-  ShellHarness::Options options() const { return ShellHarness::Options(shell()); }
-  // Starts the shell.
-  std::unique_ptr<ShellHarness> start(const ShellHarness::Options& o) {
-    auto sh = ShellHarness::start(o);
-    // Only nushell loses what is typed before its prompt.
-    if (sh && o.settle.count() > 0) {
-      EXPECT_TRUE(sh->wait_for_quiet(o.settle)) << "no prompt";
-    }
-    return sh;
-  }
-  // The command line that prints `sh_code`'s output through /bin/sh, the
-  // same in every shell.
-  static std::string via_sh(const std::string& sh_code) { return "sh -c '" + sh_code + "'"; }
-};
-
-std::string name_of(const testing::TestParamInfo<Shell::Kind>& info) {
-  return std::string(Shell(info.param).name());
-}
-
-// Pasted text reaches the line editor as it stands, control characters
-// included (typed, they would be taken as keys).
-std::string pasted(const std::string& text) { return "\x1b[200~" + text + "\x1b[201~"; }
 
 // `cd` into `name` (a directory under HOME), in the shell's own quoting.
 std::string cd_line(Shell shell, std::string_view name) {
@@ -252,91 +226,6 @@ TEST_P(HookScript, RemoteShellSendsHostAndNoNumber) {
   EXPECT_THAT(sh->raw(), testing::HasSubstr(";start;~echo hi;~" + where + "\a"));
 }
 
-// What the saved-commands key ended up as, for each kind of request.
-TEST_P(HookScript, SavedKeyTexts) {
-  struct Case {
-    std::optional<std::string> key;
-    std::string active;
-    std::string before_hook;
-  };
-  std::vector<Case> cases = {
-      {std::nullopt, "ctrl-g", ""},
-      {"", "ctrl-g", ""},
-      {"none", "none", ""},
-      {"ctrl-y", "ctrl-y", ""},
-      {"ctrl-j", "none (ctrl-j is the terminal's own key)", ""},
-      {"ctrl-G", "none (BRUMLET_SAVED_KEY=ctrl-G is not ctrl-<letter> or none)", ""},
-      {"ctrl-gg", "none (BRUMLET_SAVED_KEY=ctrl-gg is not ctrl-<letter> or none)", ""},
-  };
-  switch (shell().kind()) {
-    case Shell::Zsh:
-      cases.push_back({std::nullopt, "none (navi uses ctrl-g)", "_navi_widget() { :; }; zle -N _navi_widget"});
-      break;
-    case Shell::Fish:
-      cases.push_back({std::nullopt, "none (navi uses ctrl-g)", "function _navi_smart_replace; end"});
-      break;
-    default:
-      // Compared without regard to case; an unnamed binding is described.
-      cases.push_back({"ctrl-y", "none (ctrl-y is already bound to mine in $env.config.keybindings)",
-                       "$env.config.keybindings ++= [{name: mine, modifier: CONTROL, keycode: Char_Y, "
-                       "mode: emacs, event: {send: menu, name: completion_menu}}]"});
-      cases.push_back({"ctrl-y", "none (ctrl-y is already bound to a keybinding of your own in $env.config.keybindings)",
-                       "$env.config.keybindings ++= [{modifier: control, keycode: char_y, "
-                       "mode: emacs, event: {send: menu, name: completion_menu}}]"});
-      break;
-  }
-  // All shells start at once; each is asked in turn.
-  std::vector<std::unique_ptr<ShellHarness>> shells;
-  for (const Case& c : cases) {
-    auto o = options();
-    o.env = {c.key ? "BRUMLET_SAVED_KEY=" + *c.key : "BRUMLET_SAVED_KEY"};
-    o.before_hook = c.before_hook;
-    shells.push_back(ShellHarness::start(o));
-    ASSERT_TRUE(shells.back());
-  }
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(testing::Message() << (c.key ? *c.key : "(unset)") << " " << c.before_hook);
-    auto& sh = shells[i];
-    auto shown = sh->run(via_sh("echo \"[$BRUMLET_SAVED_KEY_ACTIVE]\""));
-    ASSERT_TRUE(shown);
-    EXPECT_THAT(shown->head, testing::HasSubstr("[" + c.active + "]"));
-  }
-}
-
-// The key runs `bm saved --pick -- <line>`: a pick replaces the line, a
-// cancel (status 1) leaves it. The bm path comes from the snippet.
-TEST_P(HookScript, SavedKeyReplacesTheLineWithThePick) {
-  brumlet_test::TempDir tools;
-  const fs::path bm = tools / "bm";
-  brumlet_test::write_file(bm,
-                           "#!/bin/sh\n"
-                           "[ \"$1 $2 $3\" = 'saved --pick --' ] || exit 2\n"
-                           "[ \"$4\" = 'echo keep' ] && exit 1\n"
-                           "printf 'echo picked:%s\\n' \"$4\"\n",
-                           0755);
-  auto o = options();
-  o.snippet = shell().bm_snippet(bm.string());
-  auto sh = start(o);
-  ASSERT_TRUE(sh);
-  for (const std::string typed : {"abc", "echo keep"}) {
-    SCOPED_TRACE(typed);
-    const std::size_t before = sh->commands().size();
-    sh->wait_for_quiet(o.settle);
-    sh->type(typed + "\x07");
-    // The widget must be done before Return: nushell drops keys typed while
-    // it runs a host command.
-    ASSERT_TRUE(sh->wait_for_quiet(std::max(o.settle, std::chrono::milliseconds(100))));
-    sh->type("\r");
-    ASSERT_TRUE(sh->wait_for_commands(before + 1));
-  }
-  const auto starts = sh->starts();
-  ASSERT_EQ(starts.size(), 2u);
-  EXPECT_EQ(starts[0].cmd, "echo picked:abc");
-  EXPECT_THAT(sh->commands()[0].head, testing::HasSubstr("picked:abc"));
-  EXPECT_EQ(starts[1].cmd, "echo keep");
-}
-
 // An empty nonce: zsh loads nothing; fish and nushell load and send markers
 // that the recorder refuses.
 TEST_P(HookScript, EmptyNonce) {
@@ -344,6 +233,7 @@ TEST_P(HookScript, EmptyNonce) {
   o.env = {"BRUMLET_NONCE="};
   auto sh = start(o);
   ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_prompt());
   sh->wait_for_quiet(o.settle);
   sh->line(via_sh("echo ran-$((1+1))"));
   ASSERT_TRUE(sh->wait_for_output("ran-2"));
@@ -353,7 +243,8 @@ TEST_P(HookScript, EmptyNonce) {
   EXPECT_EQ(sent, shell() != Shell::Zsh);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, HookScript, testing::Values(Shell::Zsh, Shell::Fish, Shell::Nushell), name_of);
+INSTANTIATE_TEST_SUITE_P(Shells, HookScript, testing::Values(Shell::Zsh, Shell::Fish, Shell::Nushell),
+                         brumlet_test::shell_name);
 
 // zsh: the user's options do not reach the hooks (characters are still
 // counted as characters, arrays from 1), and a precmd function of the user's
