@@ -294,4 +294,10 @@ std::string script(Shell shell) {
   return {};
 }
 
+Outcome command(std::string_view shell) {
+  const auto parsed = Shell::parse(shell);
+  if (!parsed) return Outcome::usage("completions takes bash, zsh, fish or nushell");
+  return Outcome::ok(script(*parsed));
+}
+
 }  // namespace brumlet_bm::completions

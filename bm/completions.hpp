@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bm/outcome.hpp"
 #include "core/hooks.hpp"
 
 namespace brumlet_bm::completions {
@@ -16,5 +17,8 @@ namespace brumlet_bm::completions {
 /// registers it for `bm`; fish: `complete` rules; nushell: `extern`
 /// signatures with value completers.
 std::string script(brumlet_core::hooks::Shell shell);
+
+/// `bm completions <shell>`: the script; a usage error for another word.
+Outcome command(std::string_view shell);
 
 }  // namespace brumlet_bm::completions

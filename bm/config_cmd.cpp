@@ -1,6 +1,7 @@
 #include "bm/config_cmd.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "bm/dotfile.hpp"
 #include "core/config.hpp"
@@ -486,6 +487,28 @@ std::expected<std::vector<std::string>, std::string> change_terminals(const fs::
     if (auto w = dotfile::write_atomic(*target, *after, 0600); !w) return std::unexpected(w.error());
   }
   return terminals_of(*after);
+}
+
+Outcome command(const CommandOptions& options, bool json, const std::optional<fs::path>& file) {
+  const int chosen = int(options.init) + int(options.terminals) + int(options.add.has_value()) + int(options.remove.has_value());
+  if (chosen != 1)
+    return Outcome::usage("config takes one of --init, --terminals, --add-terminal ID, --remove-terminal ID");
+  if (!file) return Outcome::failure("no configuration file: HOME is not set");
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+  if (options.init) {
+    if (auto made = init(*file); !made) return Outcome::failure(made.error());
+    if (json) return Outcome::ok(nlohmann::json{{"path", file->string()}}.dump(-1, ' ', false, kReplace) + "\n");
+    return Outcome::ok(file->string() + "\n");
+  }
+  std::expected<std::vector<std::string>, std::string> list;
+  if (options.terminals) list = terminals(*file);
+  else if (options.add) list = change_terminals(*file, Change::Add, *options.add);
+  else list = change_terminals(*file, Change::Remove, *options.remove);
+  if (!list) return Outcome::failure(list.error());
+  if (json) return Outcome::ok(nlohmann::json(*list).dump(-1, ' ', false, kReplace) + "\n");
+  std::string out;
+  for (const std::string& id : *list) out += id + "\n";
+  return Outcome::ok(out);
 }
 
 }  // namespace brumlet_bm::config_cmd

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bm/outcome.hpp"
+
 namespace brumlet_bm::config_cmd {
 
 /// The documented file `config --init` writes: every setting, commented out
@@ -49,5 +51,16 @@ enum class Change { Add, Remove };
 /// the list after the change.
 std::expected<std::vector<std::string>, std::string> change_terminals(const std::filesystem::path& file,
                                                                       Change change, std::string_view id);
+
+/// `bm config` with exactly one of --init, --terminals, --add-terminal ID,
+/// --remove-terminal ID. JSON: {"path": ...} for --init, an array of
+/// strings for the others; text: the path, or one id a line.
+struct CommandOptions {
+  bool init = false;
+  bool terminals = false;
+  std::optional<std::string> add;
+  std::optional<std::string> remove;
+};
+Outcome command(const CommandOptions& options, bool json, const std::optional<std::filesystem::path>& file);
 
 }  // namespace brumlet_bm::config_cmd

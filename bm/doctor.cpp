@@ -285,4 +285,9 @@ bool any_failed(const std::vector<Check>& checks) {
   return std::ranges::any_of(checks, [](const Check& c) { return c.level == Level::Fail; });
 }
 
+Outcome command(bool as_json) {
+  const auto found = checks(gather());
+  return {any_failed(found) ? 1 : 0, as_json ? json(found) : text(found), {}};
+}
+
 }  // namespace brumlet_bm::doctor

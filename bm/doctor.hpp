@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bm/outcome.hpp"
 #include "bm/pause_cmd.hpp"
 #include "bm/setup.hpp"
 
@@ -70,5 +71,9 @@ bool any_failed(const std::vector<Check>& checks);
 
 /// What the store holds (a read-only look; nothing is created).
 Recording look_at_store(const std::filesystem::path& data_dir);
+
+/// `bm doctor`: the checks on standard output (JSON or text) and exit
+/// status 1 when one fails.
+Outcome command(bool json);
 
 }  // namespace brumlet_bm::doctor

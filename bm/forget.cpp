@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/fd.hpp"
+#include "core/notify.hpp"
 #include "core/store/sql.hpp"
 
 namespace brumlet_bm::forget {
@@ -132,6 +133,36 @@ std::expected<std::size_t, std::string> forget_all(Store& store) {
   (void)store.sweep_orphan_blobs(std::chrono::minutes(1));
   if (auto s = scrub(db); !s) return std::unexpected(s.error());
   return static_cast<std::size_t>(count);
+}
+
+Outcome command(const CommandOptions& options, Asker& asker, const std::optional<fs::path>& data_dir) {
+  if (options.all == !options.ids.empty())
+    return Outcome::usage(options.all ? "--all and --id do not go together" : "forget needs --id N or --all");
+  if (options.all && !options.yes) {
+    if (!asker.interactive()) return Outcome::usage("forget --all without a terminal needs --yes");
+    auto answer = asker.ask("Delete every recorded command and its output for good? [y/N] ");
+    if (!answer || !said_yes(*answer)) return Outcome::ok("Nothing deleted.\n");
+  }
+  std::error_code ec;
+  if (!data_dir || !fs::exists(*data_dir / "db.sqlite", ec)) return Outcome::failure("nothing recorded yet");
+  auto store = Store::open(*data_dir);
+  if (!store) return Outcome::failure(store.error().text());
+  if (options.all) {
+    auto n = forget_all(*store);
+    if (!n) return Outcome::failure(n.error());
+    brumlet_core::notify::signal_change(*data_dir);
+    return Outcome::ok("Deleted " + std::to_string(*n) + (*n == 1 ? " command" : " commands") + " and their output.\n");
+  }
+  auto gone = forget_ids(*store, options.ids);
+  if (!gone) return Outcome::failure(gone.error());
+  brumlet_core::notify::signal_change(*data_dir);
+  std::string out;
+  for (const Forgotten& f : *gone) {
+    std::string line = f.cmd.substr(0, f.cmd.find('\n'));
+    if (line.size() > 80) line = line.substr(0, 79) + "…";
+    out += "Deleted command " + std::to_string(f.id) + ": " + line + "\n";
+  }
+  return Outcome::ok(out);
 }
 
 }  // namespace brumlet_bm::forget

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <expected>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "bm/outcome.hpp"
 #include "core/store.hpp"
 
 namespace brumlet_bm::forget {
@@ -30,5 +33,15 @@ std::expected<std::vector<Forgotten>, std::string> forget_ids(brumlet_core::stor
 /// went. Sessions still open keep their rows, so their wrappers can go on
 /// recording.
 std::expected<std::size_t, std::string> forget_all(brumlet_core::store::Store& store);
+
+/// `bm forget --id N...` or `bm forget --all [--yes]` (the previous command
+/// of this terminal is chosen by the caller and passed as an id). --all asks
+/// at a terminal and needs --yes without one. Sends the change signal.
+struct CommandOptions {
+  std::vector<std::int64_t> ids;
+  bool all = false;
+  bool yes = false;
+};
+Outcome command(const CommandOptions& options, Asker& asker, const std::optional<std::filesystem::path>& data_dir);
 
 }  // namespace brumlet_bm::forget

@@ -6,6 +6,7 @@
 
 #include "bm/dotfile.hpp"
 #include "bm/peek.hpp"
+#include "core/notify.hpp"
 #include "core/store.hpp"
 #include "core/store/sql.hpp"
 
@@ -153,6 +154,45 @@ Status global_status(const fs::path& data_dir, std::uint64_t now) {
   }
   if (!until) return {};
   return {true, until};
+}
+
+Outcome pause_command(const PauseOptions& options, const std::optional<fs::path>& data_dir,
+                      const std::optional<std::string>& session, std::uint64_t now) {
+  std::optional<std::uint64_t> length;
+  if (options.duration) {
+    length = parse_duration(*options.duration);
+    if (!length)
+      return Outcome::usage("--for takes a length such as 30s, 15m, 1h, 2d or 1h30m (got \"" + *options.duration + "\")");
+  }
+  if (options.here && (!session || session->empty()))
+    return Outcome::failure("--here pauses a recorded terminal, and this one is not (BRUMLET_SESSION is not set)");
+  if (!data_dir) return Outcome::failure("no data directory: HOME is not set");
+  const fs::path file =
+      options.here ? brumlet_core::pause::path(*data_dir, *session) : brumlet_core::pause::global_path(*data_dir);
+  const Windows windows = paused(brumlet_core::pause::read(file), now, length, prune_before(*data_dir, now));
+  if (auto w = write(file, windows); !w) return Outcome::failure(w.error());
+  brumlet_core::notify::signal_change(*data_dir);
+  std::string out = std::string("Recording paused ") + (options.here ? "in this terminal" : "in every terminal");
+  out += length ? " for " + format_duration(*length) + "; bm resume starts it again sooner.\n" : " until bm resume.\n";
+  return Outcome::ok(out);
+}
+
+Outcome resume_command(const std::optional<fs::path>& data_dir, const std::optional<std::string>& session,
+                       std::uint64_t now) {
+  if (!data_dir) return Outcome::failure("no data directory: HOME is not set");
+  std::vector<fs::path> files{brumlet_core::pause::global_path(*data_dir)};
+  if (session && !session->empty()) files.push_back(brumlet_core::pause::path(*data_dir, *session));
+  const std::uint64_t cutoff = prune_before(*data_dir, now);
+  bool any = false;
+  for (const fs::path& file : files) {
+    auto windows = resumed(brumlet_core::pause::read(file), now, cutoff);
+    if (!windows) continue;
+    if (auto w = write(file, *windows); !w) return Outcome::failure(w.error());
+    any = true;
+  }
+  if (!any) return Outcome::ok("Recording was not paused.\n");
+  brumlet_core::notify::signal_change(*data_dir);
+  return Outcome::ok("Recording resumed.\n");
 }
 
 }  // namespace brumlet_bm::pause_cmd

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "bm/outcome.hpp"
 #include "core/pause.hpp"
 
 namespace brumlet_bm::pause_cmd {
@@ -65,5 +66,18 @@ struct Status {
   std::optional<std::uint64_t> until;  ///< none while paused: until resumed
 };
 Status global_status(const std::filesystem::path& data_dir, std::uint64_t now);
+
+/// `bm pause [--for D] [--here]`. `data_dir` none: no home folder;
+/// `session` is BRUMLET_SESSION (needed by --here). Sends the change signal.
+struct PauseOptions {
+  std::optional<std::string> duration;  ///< --for
+  bool here = false;
+};
+Outcome pause_command(const PauseOptions& options, const std::optional<std::filesystem::path>& data_dir,
+                      const std::optional<std::string>& session, std::uint64_t now);
+
+/// `bm resume`: ends the pauses of every terminal and of this one at now.
+Outcome resume_command(const std::optional<std::filesystem::path>& data_dir,
+                       const std::optional<std::string>& session, std::uint64_t now);
 
 }  // namespace brumlet_bm::pause_cmd

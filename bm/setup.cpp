@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -597,6 +598,76 @@ std::vector<Found> inspect(const Home& home, const std::vector<Target>& targets)
     out.push_back(std::move(f));
   }
   return out;
+}
+
+namespace {
+
+constexpr std::string_view kDone =
+    "Done: open a new terminal, or run exec bash (zsh: exec zsh, fish: exec fish) in one that is open.\n"
+    "bm doctor checks the setup.\n";
+constexpr std::string_view kRemoved =
+    "Brumlet's lines are out of your start-up files: new terminals are not recorded.\n";
+
+// The key asked for at the terminal: empty keeps `current`.
+std::optional<std::string> ask_key(Asker& asker, const std::string& current) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto answer = asker.ask("Key for saved commands at the prompt (ctrl-<letter> or none) [" + current + "]: ");
+    if (!answer) return std::nullopt;
+    const std::string key(brumlet_core::text::trim(*answer));
+    if (key.empty()) return current;
+    if (valid_saved_key(key)) return key;
+    asker.show("\"" + key + "\" is neither ctrl-<letter> nor none.\n");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Outcome command(const CommandOptions& options, Asker& asker, const Home& home, std::string_view path_value,
+                const fs::path& default_bin) {
+  if (options.dry_run && options.yes) return Outcome::usage("--dry-run and --yes do not go together");
+  Request request;
+  request.remove = options.remove;
+  request.bin = options.bin ? fs::absolute(fs::path(*options.bin)).lexically_normal() : default_bin;
+  while (request.bin.has_filename() == false && request.bin.has_parent_path() && request.bin != request.bin.root_path())
+    request.bin = request.bin.parent_path();  // "dir/" names the same folder as "dir"
+  if (!options.remove && !brumlet_core::hooks::is_program(request.bin / "brumlet-shell"))
+    return Outcome::failure("no brumlet-shell program in " + request.bin.string() +
+                            " (--bin names the folder that holds brumlet-shell and bm)");
+
+  const bool interactive = !options.dry_run && !options.yes && asker.interactive();
+  if (!options.dry_run && !options.yes && !interactive)
+    return Outcome::usage("not on a terminal: add --yes to write the setup, or --dry-run to see it");
+  if (options.saved_key && !options.saved_key->empty()) {
+    if (!valid_saved_key(*options.saved_key))
+      return Outcome::usage("--saved-key must be ctrl-<letter> or none (got \"" + *options.saved_key + "\")");
+    request.saved_key = *options.saved_key;
+  } else if (options.saved_key && !interactive) {
+    return Outcome::usage("--saved-key needs a key (ctrl-<letter> or none) when not on a terminal");
+  }
+
+  const std::vector<Target> files = targets(home, shells_to_set_up(home, path_value));
+  if (interactive && !options.remove && request.saved_key.empty()) {
+    auto key = ask_key(asker, current_saved_key(home, files).value_or(std::string(kDefaultSavedKey)));
+    if (!key) return Outcome::failure("nothing written");
+    request.saved_key = *key;
+  }
+  auto changes = plan(home, files, request);
+  if (!changes) return Outcome::failure(changes.error());
+  const std::string listing = describe(home, *changes, options.remove);
+  if (options.dry_run) return Outcome::ok(listing + std::string(kDryRunLine) + "\n");
+
+  const bool any = std::ranges::any_of(*changes, [](const Change& c) { return c.changes(); });
+  if (interactive) {
+    asker.show(listing);
+    if (!any) return Outcome::ok("Nothing to change.\n");
+    auto answer = asker.ask("Write these changes? [y/N] ");
+    if (!answer || !said_yes(*answer)) return Outcome::ok("Nothing written.\n");
+  }
+  if (auto applied = apply(*changes); !applied) return Outcome::failure(applied.error());
+  std::string out = interactive ? std::string() : listing;
+  if (!any) return Outcome::ok(out + "Nothing to change.\n");
+  return Outcome::ok(out + std::string(options.remove ? kRemoved : kDone));
 }
 
 }  // namespace brumlet_bm::setup

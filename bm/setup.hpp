@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bm/outcome.hpp"
 #include "core/hooks.hpp"
 
 namespace brumlet_bm::setup {
@@ -150,5 +151,21 @@ struct Found {
   std::string text;                  ///< the user's text, blocks taken out
 };
 std::vector<Found> inspect(const Home& home, const std::vector<Target>& targets);
+
+/// `bm setup` as typed.
+struct CommandOptions {
+  bool dry_run = false;
+  bool yes = false;
+  bool remove = false;
+  std::optional<std::string> bin;        ///< --bin DIR; none: `default_bin`
+  std::optional<std::string> saved_key;  ///< --saved-key KEY; "" when given without a value (ask)
+};
+
+/// Runs `bm setup`: the dry run prints the plan and the dry-run line; --yes
+/// writes; without either, a person at a terminal is shown the plan, asked
+/// for the saved-commands key and asked to confirm; without a terminal it is
+/// a usage error. `path_value` is PATH (which shells are installed).
+Outcome command(const CommandOptions& options, Asker& asker, const Home& home, std::string_view path_value,
+                const std::filesystem::path& default_bin);
 
 }  // namespace brumlet_bm::setup

@@ -105,5 +105,11 @@ TEST(Nushell, LoadsAndDeclaresEveryCommand) {
   EXPECT_THAT(r.out, HasSubstr("nushell"));
 }
 
+TEST(Command, NamesTheShellsItKnows) {
+  for (const char* shell : {"bash", "zsh", "fish", "nushell"}) EXPECT_EQ(command(shell).status, 0) << shell;
+  EXPECT_EQ(command("tcsh").status, 2);
+  EXPECT_EQ(command("").status, 2);
+}
+
 }  // namespace
 }  // namespace brumlet_bm::completions

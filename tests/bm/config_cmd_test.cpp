@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/config.hpp"
@@ -141,6 +142,33 @@ TEST(ConfigFile, AddingToNoFileStartsFromTheTemplate) {
   ASSERT_TRUE(after) << after.error();
   EXPECT_THAT(*after, ElementsAre("foot"));
   EXPECT_THAT(slurp(file), HasSubstr("[record]\nterminals = [\"foot\"]\n# Extra private commands"));
+}
+
+// The options of one command line: "--init", "--terminals", "--add-terminal ID", ...
+CommandOptions options(std::initializer_list<std::pair<std::string_view, std::string>> given) {
+  CommandOptions o;
+  for (const auto& [name, value] : given) {
+    if (name == "--init") o.init = true;
+    if (name == "--terminals") o.terminals = true;
+    if (name == "--add-terminal") o.add = value;
+    if (name == "--remove-terminal") o.remove = value;
+  }
+  return o;
+}
+
+TEST(ConfigCommand, AnswersTheApplicationInJson) {
+  TempDir dir;
+  const fs::path file = dir / "brumlet" / "config.toml";
+  const std::string path_json = nlohmann::json{{"path", file.string()}}.dump() + "\n";
+  EXPECT_EQ(command(options({{"--init", ""}}), true, file).out, path_json);
+  EXPECT_EQ(command(options({{"--terminals", ""}}), true, file).out, "[]\n");
+  EXPECT_EQ(command(options({{"--add-terminal", "foot"}}), true, file).out, "[\"foot\"]\n");
+  EXPECT_EQ(command(options({{"--add-terminal", "kitty"}}), false, file).out, "foot\nkitty\n");
+  EXPECT_EQ(command(options({{"--remove-terminal", "foot"}}), true, file).out, "[\"kitty\"]\n");
+  EXPECT_EQ(command(options({{"--add-terminal", "-x"}}), true, file).status, 1);
+  EXPECT_EQ(command(options({}), true, file).status, 2);
+  EXPECT_EQ(command(options({{"--init", ""}, {"--terminals", ""}}), true, file).status, 2);
+  EXPECT_EQ(command(options({{"--terminals", ""}}), true, std::nullopt).status, 1);
 }
 
 }  // namespace

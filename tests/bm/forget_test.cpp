@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/capture.hpp"
+#include "tests/bm/fake_asker.hpp"
 #include "core/store/sql.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -122,6 +123,26 @@ TEST_F(Forget, AllKeepsOpenSessionsRecording) {
   EXPECT_EQ(sessions, 1) << "the ended session goes, the open one stays";
   record("after", "still recording");
   EXPECT_EQ(rows(), 1);
+}
+
+TEST_F(Forget, CommandAsksBeforeForgettingEverything) {
+  const std::int64_t a = record("zq-one", "1");
+  record("zq-two", "2");
+  brumlet_test::FakeAsker no_terminal(false);
+  EXPECT_EQ(command({{}, true, false}, no_terminal, dir_.path()).status, 2) << "--all without a terminal needs --yes";
+  brumlet_test::FakeAsker says_no(true, {"n"});
+  EXPECT_EQ(command({{}, true, false}, says_no, dir_.path()).out, "Nothing deleted.\n");
+  EXPECT_EQ(rows(), 2);
+
+  Outcome r = command({{a}, false, false}, no_terminal, dir_.path());
+  EXPECT_EQ(r.out, "Deleted command " + std::to_string(a) + ": zq-one\n");
+  brumlet_test::FakeAsker says_yes(true, {"yes"});
+  r = command({{}, true, false}, says_yes, dir_.path());
+  EXPECT_EQ(r.out, "Deleted 1 command and their output.\n");
+  EXPECT_EQ(rows(), 0);
+
+  EXPECT_EQ(command({{}, false, false}, no_terminal, dir_.path()).status, 2);
+  EXPECT_EQ(command({{a}, false, false}, no_terminal, dir_.path() / "none").error, "nothing recorded yet");
 }
 
 }  // namespace

@@ -132,5 +132,29 @@ TEST_F(PauseFiles, GlobalStatusFollowsChainedWindows) {
   EXPECT_FALSE(global_status(data_, now).paused);
 }
 
+TEST_F(PauseFiles, CommandsWriteTheRightFileAndSayWhatTheyDid) {
+  const std::uint64_t now = 100 * kDay;
+  const std::string session = "0123abcd-ef";
+  Outcome r = pause_command({"1h30m", false}, data_, session, now);
+  ASSERT_EQ(r.status, 0) << r.error;
+  EXPECT_EQ(r.out, "Recording paused in every terminal for 1h 30m; bm resume starts it again sooner.\n");
+  EXPECT_TRUE(pause::covers(data_, std::nullopt, now + kHour));
+  EXPECT_TRUE(fs::exists(data_ / "changed")) << "the change signal";
+
+  r = pause_command({std::nullopt, true}, data_, session, now + kMin);
+  EXPECT_EQ(r.out, "Recording paused in this terminal until bm resume.\n");
+  EXPECT_TRUE(fs::exists(data_ / "paused-0123abcdef"));
+  EXPECT_TRUE(pause::covers(data_, session, now + 10 * kDay));
+  EXPECT_FALSE(pause::covers(data_, "other", now + 10 * kDay));
+
+  EXPECT_EQ(resume_command(data_, session, now + 2 * kMin).out, "Recording resumed.\n");
+  EXPECT_FALSE(pause::covers(data_, session, now + 2 * kMin));
+  EXPECT_EQ(resume_command(data_, session, now + 3 * kMin).out, "Recording was not paused.\n");
+
+  EXPECT_EQ(pause_command({"90", false}, data_, session, now).status, 2);
+  EXPECT_EQ(pause_command({std::nullopt, true}, data_, std::nullopt, now).status, 1);
+  EXPECT_EQ(pause_command({"1h", false}, std::nullopt, session, now).status, 1);
+}
+
 }  // namespace
 }  // namespace brumlet_bm::pause_cmd

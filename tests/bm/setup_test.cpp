@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/bm/fake_asker.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -242,6 +243,88 @@ TEST_F(SetupFiles, DescribeListsEveryFileAndBlock) {
   EXPECT_THAT(text, HasSubstr("~/.config/fish/conf.d/brumlet.fish: new file with\n"));
   apply_ok(changes);
   EXPECT_THAT(describe(home_, planned(), false), HasSubstr("~/.bashrc: already set up\n"));
+}
+
+
+// The command as a person or the application runs it.
+class SetupCommand : public SetupFiles {
+ protected:
+  void SetUp() override {
+    SetupFiles::SetUp();
+    fs::create_directories(bin_);
+    write_file(bin_ / "brumlet-shell", "#!/bin/sh\n", 0755);
+  }
+  Outcome run(CommandOptions o, brumlet_test::FakeAsker asker = brumlet_test::FakeAsker(false)) {
+    last_asker_ = asker;
+    return command(o, last_asker_, home_, "/usr/bin:/bin", "/nowhere");
+  }
+  brumlet_test::FakeAsker last_asker_;
+};
+
+TEST_F(SetupCommand, DryRunPrintsThePlanAndWritesNothing) {
+  CommandOptions o;
+  o.dry_run = true;
+  o.bin = bin_.string();
+  Outcome r = run(o);
+  ASSERT_EQ(r.status, 0) << r.error;
+  EXPECT_THAT(r.out, HasSubstr("~/.bashrc: new file with\n  at the top:\n    # >>> brumlet >>>\n"));
+  EXPECT_TRUE(r.out.ends_with("# <<< brumlet <<<\n(dry run: nothing written)\n"));
+  EXPECT_THAT(r.out, HasSubstr(brumlet_core::hooks::quote(Shell::Bash, (bin_ / "brumlet-shell").string())));
+  EXPECT_TRUE(fs::is_empty(home_.home)) << "nothing written";
+}
+
+TEST_F(SetupCommand, YesWritesAndTwiceChangesNothing) {
+  CommandOptions o;
+  o.yes = true;
+  o.bin = bin_.string() + "/";
+  Outcome r = run(o);
+  ASSERT_EQ(r.status, 0) << r.error;
+  EXPECT_THAT(r.out, HasSubstr("Done: open a new terminal"));
+  EXPECT_TRUE(slurp(home_.home / ".bashrc").starts_with(early_block(Shell::Bash, bin_))) << "the trailing / is gone";
+  r = run(o);
+  EXPECT_THAT(r.out, HasSubstr("Nothing to change."));
+  o.remove = true;
+  o.bin.reset();
+  r = run(o);
+  ASSERT_EQ(r.status, 0) << r.error;
+  EXPECT_EQ(slurp(home_.home / ".bashrc"), "");
+}
+
+TEST_F(SetupCommand, RefusesWhatItCannotDo) {
+  const std::pair<CommandOptions, int> cases[] = {
+      {{.dry_run = false, .yes = false, .remove = false, .bin = bin_.string(), .saved_key = {}}, 2},  // no terminal
+      {{.dry_run = true, .yes = true, .remove = false, .bin = bin_.string(), .saved_key = {}}, 2},
+      {{.dry_run = false, .yes = true, .remove = false, .bin = bin_.string(), .saved_key = "ctrl-G"}, 2},
+      {{.dry_run = false, .yes = true, .remove = false, .bin = bin_.string(), .saved_key = ""}, 2},
+      {{.dry_run = false, .yes = true, .remove = false, .bin = (dir_.path() / "empty").string(), .saved_key = {}}, 1},
+  };
+  for (const auto& [o, status] : cases) {
+    Outcome r = run(o);
+    EXPECT_EQ(r.status, status) << r.error;
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(r.error.find("bm: "), std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_empty(home_.home));
+}
+
+TEST_F(SetupCommand, AtATerminalAsksForTheKeyAndConfirmation) {
+  CommandOptions o;
+  o.bin = bin_.string();
+  Outcome r = run(o, brumlet_test::FakeAsker(true, {"alt-x", "ctrl-t", "n"}));
+  EXPECT_EQ(r.out, "Nothing written.\n");
+  EXPECT_THAT(last_asker_.asked, HasSubstr("[ctrl-g]: "));
+  EXPECT_THAT(last_asker_.shown, HasSubstr("\"alt-x\" is neither ctrl-<letter> nor none."));
+  EXPECT_THAT(last_asker_.shown, HasSubstr("export BRUMLET_SAVED_KEY='ctrl-t'"));
+  EXPECT_TRUE(fs::is_empty(home_.home));
+
+  r = run(o, brumlet_test::FakeAsker(true, {"", "y"}));
+  ASSERT_EQ(r.status, 0) << r.error;
+  EXPECT_THAT(slurp(home_.home / ".zshrc"), HasSubstr("export BRUMLET_SAVED_KEY='ctrl-g'"));
+  // The next run offers the key now written.
+  o.saved_key = "";
+  r = run(o, brumlet_test::FakeAsker(true, {"none", "yes"}));
+  EXPECT_THAT(last_asker_.asked, HasSubstr("[ctrl-g]: "));
+  EXPECT_THAT(slurp(home_.home / ".zshrc"), HasSubstr("export BRUMLET_SAVED_KEY='none'"));
 }
 
 // The blocks run in the real shells, against a stand-in brumlet-shell that
