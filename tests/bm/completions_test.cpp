@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/process.hpp"
+#include "tests/support/shell_harness.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_bm::completions {
@@ -103,6 +104,20 @@ TEST(Nushell, LoadsAndDeclaresEveryCommand) {
   EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.out, HasSubstr("14\n"));
   EXPECT_THAT(r.out, HasSubstr("nushell"));
+}
+
+// brumlet-shell appends the completions to the nushell hook, which runs as a
+// pre-prompt hook: what it defines must stay defined at the prompt.
+TEST(Nushell, DefinitionsMadeInAPrePromptHookStay) {
+  if (!brumlet_test::shell_available(Shell::Nushell)) GTEST_SKIP() << "no nushell here";
+  brumlet_test::ShellHarness::Options o(Shell::Nushell);
+  o.script = script(Shell::Nushell);
+  auto sh = brumlet_test::ShellHarness::start(o);
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_quiet());
+  const std::size_t before = sh->output().size();
+  sh->line("print $'externs=(scope externs | where name =~ \"^bm\" | length)'");
+  EXPECT_TRUE(sh->wait_for_output_after(before, "externs=14")) << sh->output().substr(before);
 }
 
 TEST(Command, NamesTheShellsItKnows) {

@@ -120,6 +120,31 @@ TEST_P(HookScript, BmsshHandsTheNonceToTheRemoteShell) {
                                             " exec ${SHELL:-/bin/sh} -li]"));
 }
 
+// bm completion is set up without starting bm; the first Tab after "bm "
+// loads what `bm completions <shell>` prints and completes with it.
+TEST_P(HookScript, BmCompletionLoadsOnFirstUse) {
+  if (shell() == Shell::Nushell) GTEST_SKIP() << "nushell's completions come with the hook text";
+  brumlet_test::TempDir tools;
+  brumlet_test::write_file(tools / "bm",
+                           "#!/bin/sh\n"
+                           "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n"
+                           "case \"$1 $2\" in\n"
+                           "  'completions zsh') echo '_bm() { compadd hello-from-bm; }' ;;\n"
+                           "  'completions fish') echo 'complete -c bm -f -a hello-from-bm' ;;\n"
+                           "esac\n",
+                           0755);
+  auto o = options();
+  o.path = tools.path().string() + ":" + std::getenv("PATH");
+  if (shell() == Shell::Zsh) o.before_hook = "autoload -Uz compinit && compinit -u -D";
+  auto sh = start(o);
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_prompt());
+  EXPECT_FALSE(fs::exists(tools / "calls")) << "bm ran at start-up";
+  auto completed = sh->run("bm \t");
+  ASSERT_TRUE(completed);
+  EXPECT_THAT(completed->cmd, testing::StartsWith("bm hello-from-bm"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, HookScript, testing::Values(Shell::Zsh, Shell::Fish, Shell::Nushell),
                          brumlet_test::shell_name);
 

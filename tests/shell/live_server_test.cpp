@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +17,7 @@
 #include <thread>
 
 #include "core/live_files.hpp"
+#include "tests/shell/live_client.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_shell::live {
@@ -35,45 +34,10 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-sockaddr_un address(const fs::path& p) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
-  return addr;
-}
+using brumlet_test::ask;
+using brumlet_test::connect_to;
 
-UniqueFd connect_to(const fs::path& p) {
-  UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  auto addr = address(p);
-  if (::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return {};
-  return s;
-}
-
-// Everything the server sends until it closes (waits at most `limit`).
-std::string read_reply(int s, std::chrono::milliseconds limit = 5000ms) {
-  std::string out;
-  char buf[4096];
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd p{s, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-      return out + "<timed out>";
-    ssize_t n = ::read(s, buf, sizeof buf);
-    if (n <= 0) return out;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
-std::string ask(const fs::path& socket, std::string_view request) {
-  UniqueFd s = connect_to(socket);
-  if (!s) return "<no connection>";
-  // The server may close before the request is written (a refused peer):
-  // no SIGPIPE for the test.
-  (void)::send(s.get(), request.data(), request.size(), MSG_NOSIGNAL);
-  return read_reply(s.get());
-}
+std::string read_reply(int s) { return brumlet_test::read_to_end(s); }
 
 class LiveDir : public ::testing::Test {
  protected:
@@ -233,7 +197,9 @@ class Server : public LiveDir {
     // peer check itself is what refuses it.
     ::chmod(dir_.c_str(), 0755);
     socket_ = dir_ / "s.sock";
-    auto addr = address(socket_);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket_.c_str(), sizeof addr.sun_path - 1);
     listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     ASSERT_EQ(::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(::chmod(socket_.c_str(), 0777), 0);
@@ -287,23 +253,7 @@ TEST_F(Server, ShortOrSilentClientsAreClosedAndTheNextOneIsServed) {
 
 TEST_F(Server, RefusesAPeerOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  int pipefd[2];
-  ASSERT_EQ(::pipe2(pipefd, O_CLOEXEC), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) _exit(2);
-    std::string reply = ask(socket_, "running?\n");
-    (void)!::write(pipefd[1], reply.data(), reply.size());
-    _exit(0);
-  }
-  ::close(pipefd[1]);
-  UniqueFd from_child(pipefd[0]);
-  std::string reply = read_reply(from_child.get());
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(reply, "");
+  EXPECT_EQ(brumlet_test::ask_as(65534, 65534, socket_, "running?\n"), "");
   EXPECT_EQ(answered_, 0);
   EXPECT_EQ(ask(socket_, "running?\n"), "RUN\n");
 }

@@ -1,52 +1,26 @@
 // The live socket of a real wrapped bash session: what a client hears while
 // commands run, who may ask, stale sockets of killed wrappers, and the
 // session nonce handed back to a shell that replaced itself.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <regex>
 
 #include "core/live.hpp"
+#include "tests/shell/live_client.hpp"
 #include "tests/shell/wrapped_session.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using brumlet_core::fd::UniqueFd;
 using brumlet_core::hooks::Shell;
 using brumlet_test::Row;
 using brumlet_test::ShellCase;
 using namespace std::chrono_literals;
 
-// One request on a fresh connection; everything the server sent before it
-// closed, "<no connection>" when connecting failed.
-std::string ask(const fs::path& socket, std::string_view request) {
-  UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket.c_str(), sizeof addr.sun_path - 1);
-  if (::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "<no connection>";
-  (void)::send(s.get(), request.data(), request.size(), MSG_NOSIGNAL);
-  std::string out;
-  char buf[65536];
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  for (;;) {
-    pollfd p{s.get(), POLLIN, 0};
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return out + "<timed out>";
-    ssize_t n = ::read(s.get(), buf, sizeof buf);
-    if (n <= 0) return out;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-}
+using brumlet_test::ask;
 
 class LiveSession : public brumlet_test::WrappedSession {
  protected:
@@ -120,27 +94,10 @@ TEST_P(LiveSession, AClientHearsWhatRunsUnlessItIsPrivateOrPaused) {
 TEST_P(LiveSession, OnlyTheSameUserGetsAnAnswer) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   ASSERT_NO_FATAL_FAILURE(start());
-  const fs::path sock = socket();
-  int pipefd[2];
-  ASSERT_EQ(::pipe2(pipefd, O_CLOEXEC), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) _exit(2);
-    std::string reply = ask(sock, "running?\n");
-    (void)!::write(pipefd[1], reply.data(), reply.size());
-    _exit(0);
-  }
-  ::close(pipefd[1]);
-  UniqueFd from_child(pipefd[0]);
-  std::string reply;
-  char buf[256];
-  for (ssize_t n; (n = ::read(from_child.get(), buf, sizeof buf)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_FALSE(reply.starts_with("LIVE1")) << reply;
-  EXPECT_EQ(ask(sock, "running?\n"), "LIVE1 IDLE\n");
+  auto reply = brumlet_test::ask_as(65534, 65534, socket(), "running?\n");
+  ASSERT_TRUE(reply) << "the client could not run as nobody";
+  EXPECT_EQ(*reply, "<no connection>") << "the live folder is private";
+  EXPECT_EQ(ask(socket(), "running?\n"), "LIVE1 IDLE\n");
 }
 
 TEST_P(LiveSession, AKilledWrappersSocketIsSweptByTheNextSession) {
