@@ -288,6 +288,16 @@ TEST(Session, StuckRecorderDropsOutputButNeverTheTerminals) {
   EXPECT_EQ(r.out, "1|1\n") << r.err;
 }
 
+TEST(Session, TerminalWithoutASizeGivesTheShellEightyByTwentyFour) {
+  TempHome home;
+  OuterTerminal term({kWrapper}, test_env(home, "/bin/bash"), 0, 0);
+  term.send("echo \"SI\"\"ZE:$(stty size):\"; exit 0\r");
+  auto size = term.expect("SIZE:(\\d+ \\d+):");
+  ASSERT_TRUE(size) << term.output();
+  EXPECT_EQ((*size)[1], "24 80");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
 TEST(Session, RunsWithoutADataDirectory) {
   TempHome home;
   std::vector<std::string> env;
