@@ -264,8 +264,8 @@ TEST(Session, StuckRecorderDropsOutputButNeverTheTerminals) {
 
   // Many small writes: many queue messages. The start marker's debug line
   // blocks the recorder on the FIFO from the first of them on.
-  term.send("for i in $(seq 1 30000); do echo \"line $i\"; done; echo \"DO\"\"NE\"\r");
-  ASSERT_TRUE(term.expect("line 30000\r\nDONE", 60s)) << "the terminal got everything";
+  term.send("for i in $(seq 1 60000); do echo \"line $i\"; done; echo \"DO\"\"NE\"\r");
+  ASSERT_TRUE(term.expect("line 60000\r\nDONE", 60s)) << "the terminal got everything";
 
   // Let the recorder go on: read the FIFO until the test ends.
   brumlet_core::fd::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -284,8 +284,18 @@ TEST(Session, StuckRecorderDropsOutputButNeverTheTerminals) {
   drain.join();
 
   auto r = brumlet_test::run({"sqlite3", (home / "data/db.sqlite").string(),
-                              "SELECT truncated, bytes < 30000 * 6 FROM commands WHERE cmd LIKE 'for i in%'"});
+                              "SELECT truncated, bytes < 60000 * 6 FROM commands WHERE cmd LIKE 'for i in%'"});
   EXPECT_EQ(r.out, "1|1\n") << r.err;
+}
+
+TEST(Session, TerminalWithoutASizeGivesTheShellEightyByTwentyFour) {
+  TempHome home;
+  OuterTerminal term({kWrapper}, test_env(home, "/bin/bash"), 0, 0);
+  term.send("echo \"SI\"\"ZE:$(stty size):\"; exit 0\r");
+  auto size = term.expect("SIZE:(\\d+ \\d+):");
+  ASSERT_TRUE(size) << term.output();
+  EXPECT_EQ((*size)[1], "24 80");
+  EXPECT_EQ(term.wait_exit(), 0);
 }
 
 TEST(Session, RunsWithoutADataDirectory) {
