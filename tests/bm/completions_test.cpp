@@ -51,19 +51,21 @@ TEST(Bash, OffersCommandsOptionsAndValues) {
   for (const auto& [line, offers] : cases) EXPECT_EQ(bash_offers(line), offers) << line;
 }
 
-TEST(Zsh, LoadsAfterCompinitAndRegistersUnderscoreBm) {
+TEST(Zsh, DefinesUnderscoreBmAndRegistersItWhenCompsysIsThere) {
   TempDir dir;
   write_file(dir / "c.zsh", script(Shell::Zsh));
+  // compinit itself is slow (it reads every completion function); a
+  // stand-in compdef shows what the script asks of it.
   auto r = run({"zsh", "-f", "-c",
-                "autoload -Uz compinit && compinit -u -d " + (dir / "zcompdump").string() + " && source " +
-                    (dir / "c.zsh").string() + " && whence -w _bm && print -r -- $_comps[bm]"});
+                "compdef() { print -r -- \"compdef $*\"; }; source " + (dir / "c.zsh").string() + " && whence -w _bm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "_bm: function\n_bm\n");
-  // Without compinit it still loads quietly (the hook only calls it from completion).
+  EXPECT_EQ(r.out, "compdef _bm bm\n_bm: function\n");
+  // Without compsys it still loads quietly (the hook only calls it from completion).
   r = run({"zsh", "-f", "-c", "source " + (dir / "c.zsh").string() + " && whence -w _bm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "_bm: function\n");
 }
 
 TEST(Fish, OffersCommandsOptionsAndValues) {
