@@ -93,19 +93,31 @@ std::string_view values_of(Value v) {
   }
 }
 
-// Every option that takes a value, "|"-separated (a case pattern).
-std::string value_options_pattern() {
+// The options whose value is of a kind `wanted` accepts, "|"-separated (a
+// case pattern), each once.
+template <class Wanted>
+std::string options_pattern(Wanted wanted) {
   std::string out;
   auto add = [&](const Option& o) {
-    if (o.value == Value::None) return;
-    if (out.find(std::string(o.name) + "|") != std::string::npos) return;
-    out += std::string(o.name) + "|";
+    if (!wanted(o.value)) return;
+    const std::string name(o.name);
+    if (("|" + out + "|").find("|" + name + "|") != std::string::npos) return;
+    out += (out.empty() ? "" : "|") + name;
   };
   for (const Option& o : globals()) add(o);
   for (const Command& c : commands())
     for (const Option& o : c.options) add(o);
-  if (!out.empty()) out.pop_back();
   return out;
+}
+
+// Every option that takes a value.
+std::string value_options_pattern() {
+  return options_pattern([](Value v) { return v != Value::None; });
+}
+
+// The options whose values are one of the fixed lists.
+std::string options_of(Value kind) {
+  return options_pattern([kind](Value v) { return v == kind; });
 }
 
 std::string command_names(std::string_view separator) {
@@ -135,13 +147,7 @@ std::string bash() {
   s += "      " + command_names("|") + ") cmd=${COMP_WORDS[i]}; break ;;\n    esac\n  done\n";
   s += "  COMPREPLY=()\n  case $prev in\n";
   for (Value v : {Value::Mode, Value::Key, Value::Client}) {
-    std::string pattern;
-    for (const Option& o : globals())
-      if (o.value == v) pattern += (pattern.empty() ? "" : "|") + std::string(o.name);
-    for (const Command& c : commands())
-      for (const Option& o : c.options)
-        if (o.value == v) pattern += (pattern.empty() ? "" : "|") + std::string(o.name);
-    s += "    " + pattern + ") COMPREPLY=($(compgen -W " + quote(Shell::Bash, values_of(v)) +
+    s += "    " + options_of(v) + ") COMPREPLY=($(compgen -W " + quote(Shell::Bash, values_of(v)) +
          " -- \"$cur\")); return 0 ;;\n";
   }
   s += "    --bin) COMPREPLY=($(compgen -d -- \"$cur\")); return 0 ;;\n";
@@ -167,13 +173,7 @@ std::string zsh() {
   s += "      (" + command_names("|") + ") cmd=$words[i]; break ;;\n    esac\n  done\n";
   s += "  case $words[CURRENT-1] in\n";
   for (Value v : {Value::Mode, Value::Key, Value::Client}) {
-    std::string pattern;
-    for (const Option& o : globals())
-      if (o.value == v) pattern += (pattern.empty() ? "" : "|") + std::string(o.name);
-    for (const Command& c : commands())
-      for (const Option& o : c.options)
-        if (o.value == v) pattern += (pattern.empty() ? "" : "|") + std::string(o.name);
-    s += "    (" + pattern + ") compadd -- " + std::string(values_of(v)) + "; return ;;\n";
+    s += "    (" + options_of(v) + ") compadd -- " + std::string(values_of(v)) + "; return ;;\n";
   }
   s += "    (--bin) _files -/; return ;;\n";
   s += "    (" + value_options_pattern() + ") _message value; return ;;\n  esac\n";

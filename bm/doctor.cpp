@@ -74,6 +74,7 @@ void rc_check(const Facts& f, std::vector<Check>& out) {
     }
     return;
   }
+  out.push_back({"rc", Level::Fail, "no home folder: the start-up files cannot be found", "set HOME"});
 }
 
 void block_checks(const Facts& f, std::vector<Check>& out) {

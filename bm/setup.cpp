@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using brumlet_core::hooks::Shell;
 
 // Block texts. @SH@ stands for the quoted path of brumlet-shell and @KEY@ for
-// the quoted saved-commands key. The early blocks keep the program in one
+// the quoted saved-commands key (see `fill`). The early blocks keep the program in one
 // variable (`_brumlet_sh`) that `bm doctor` reads back.
 //
 // Why each step is there:
@@ -32,9 +32,10 @@ using brumlet_core::hooks::Shell;
 // - The terminals' own shell integrations were loaded into the shell being
 //   replaced; the variables tell the hook where they are, to load them again.
 
-constexpr std::string_view kBashEarly = R"BLOCK(# >>> brumlet >>>
+// bash and zsh share the syntax of these two; @...@ marks where they differ.
+constexpr std::string_view kPosixEarly = R"BLOCK(# >>> brumlet >>>
 # Brumlet: record the commands of this terminal (written by bm setup; bm setup --remove takes it out).
-if [[ $- == *i* ]]; then
+if @INTERACTIVE@; then
   _brumlet_sh=@SH@
   _brumlet_rn=
   if [[ -n ${BRUMLET-} && -z ${BRUMLET_NONCE-} && -n ${BRUMLET_SESSION-} && -x $_brumlet_sh ]]; then
@@ -43,13 +44,13 @@ if [[ $- == *i* ]]; then
   if [[ -n $_brumlet_rn ]]; then
     export BRUMLET_NONCE=$_brumlet_rn BRUMLET_REEXEC=1
   elif [[ -x $_brumlet_sh ]] && "$_brumlet_sh" --should-wrap 2>/dev/null; then
-    if shopt -q login_shell; then export BRUMLET_LOGIN=1; fi
-    case ${BASH_SOURCE[1]-} in */shellIntegration-bash.sh) export BRUMLET_VSCODE_BASH=${BASH_SOURCE[1]} ;; esac
+    if @LOGIN@; then export BRUMLET_LOGIN=1; fi
+    @VSCODE@
     if [[ -n ${GHOSTTY_RESOURCES_DIR-} ]]; then export BRUMLET_GHOSTTY=1; fi
     if [[ -n ${KITTY_INSTALLATION_DIR-} && -n ${KITTY_SHELL_INTEGRATION-} ]]; then
-      export BRUMLET_KITTY_BASH=$KITTY_INSTALLATION_DIR/shell-integration/bash/kitty.bash KITTY_SHELL_INTEGRATION
+      export @KITTY@ KITTY_SHELL_INTEGRATION
     fi
-    export BRUMLET_SHELL=$BASH
+    export BRUMLET_SHELL=@SHELL@
     exec "$_brumlet_sh"
   fi
   unset _brumlet_sh _brumlet_rn
@@ -57,48 +58,27 @@ fi
 # <<< brumlet <<<
 )BLOCK";
 
-constexpr std::string_view kBashLate = R"BLOCK(# >>> brumlet >>>
+constexpr std::string_view kPosixLate = R"BLOCK(# >>> brumlet >>>
 # Brumlet: the recording hook, in shells that brumlet-shell started.
 if [[ -n ${BRUMLET_NONCE-} ]]; then
   export BRUMLET_SAVED_KEY=@KEY@
-  eval "$(@SH@ hook bash)"
+  eval "$(@SH@ hook @NAME@)"
 fi
 # <<< brumlet <<<
 )BLOCK";
 
-constexpr std::string_view kZshEarly = R"BLOCK(# >>> brumlet >>>
-# Brumlet: record the commands of this terminal (written by bm setup; bm setup --remove takes it out).
-if [[ -o interactive ]]; then
-  _brumlet_sh=@SH@
-  _brumlet_rn=
-  if [[ -n ${BRUMLET-} && -z ${BRUMLET_NONCE-} && -n ${BRUMLET_SESSION-} && -x $_brumlet_sh ]]; then
-    _brumlet_rn=$("$_brumlet_sh" --nonce "$$" 2>/dev/null)
-  fi
-  if [[ -n $_brumlet_rn ]]; then
-    export BRUMLET_NONCE=$_brumlet_rn BRUMLET_REEXEC=1
-  elif [[ -x $_brumlet_sh ]] && "$_brumlet_sh" --should-wrap 2>/dev/null; then
-    if [[ -o login ]]; then export BRUMLET_LOGIN=1; fi
-    if [[ -n ${VSCODE_ZDOTDIR-} ]]; then export BRUMLET_VSCODE_ZDOTDIR=$VSCODE_ZDOTDIR; fi
-    if [[ -n ${GHOSTTY_RESOURCES_DIR-} ]]; then export BRUMLET_GHOSTTY=1; fi
-    if [[ -n ${KITTY_INSTALLATION_DIR-} && -n ${KITTY_SHELL_INTEGRATION-} ]]; then
-      export BRUMLET_KITTY_ZSH=$KITTY_INSTALLATION_DIR/shell-integration/zsh/kitty-integration KITTY_SHELL_INTEGRATION
-    fi
-    export BRUMLET_SHELL=${${ZSH_ARGZERO:-zsh}#-}
-    exec "$_brumlet_sh"
-  fi
-  unset _brumlet_sh _brumlet_rn
-fi
-# <<< brumlet <<<
-)BLOCK";
-
-constexpr std::string_view kZshLate = R"BLOCK(# >>> brumlet >>>
-# Brumlet: the recording hook, in shells that brumlet-shell started.
-if [[ -n ${BRUMLET_NONCE-} ]]; then
-  export BRUMLET_SAVED_KEY=@KEY@
-  eval "$(@SH@ hook zsh)"
-fi
-# <<< brumlet <<<
-)BLOCK";
+// What differs between bash and zsh in the blocks above.
+struct PosixDialect {
+  std::string_view name, interactive, login, vscode, kitty, shell;
+};
+constexpr PosixDialect kBash{
+    "bash", "[[ $- == *i* ]]", "shopt -q login_shell",
+    "case ${BASH_SOURCE[1]-} in */shellIntegration-bash.sh) export BRUMLET_VSCODE_BASH=${BASH_SOURCE[1]} ;; esac",
+    "BRUMLET_KITTY_BASH=$KITTY_INSTALLATION_DIR/shell-integration/bash/kitty.bash", "$BASH"};
+constexpr PosixDialect kZsh{
+    "zsh", "[[ -o interactive ]]", "[[ -o login ]]",
+    "if [[ -n ${VSCODE_ZDOTDIR-} ]]; then export BRUMLET_VSCODE_ZDOTDIR=$VSCODE_ZDOTDIR; fi",
+    "BRUMLET_KITTY_ZSH=$KITTY_INSTALLATION_DIR/shell-integration/zsh/kitty-integration", "${${ZSH_ARGZERO:-zsh}#-}"};
 
 constexpr std::string_view kFishEarly = R"BLOCK(# >>> brumlet >>>
 # Brumlet: record the commands of this terminal (written by bm setup; bm setup --remove takes it out).
@@ -176,21 +156,30 @@ fi
 # <<< brumlet <<<
 )BLOCK";
 
-std::string fill(std::string_view pattern, std::string_view sh, std::string_view key) {
+// `pattern` with each "@NAME@" replaced by its value.
+std::string fill(std::string_view pattern, std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
   std::string out;
   out.reserve(pattern.size() + 64);
   for (std::size_t i = 0; i < pattern.size();) {
-    if (pattern.substr(i).starts_with("@SH@")) {
-      out += sh;
-      i += 4;
-    } else if (pattern.substr(i).starts_with("@KEY@")) {
-      out += key;
-      i += 5;
-    } else {
-      out += pattern[i++];
+    bool replaced = false;
+    if (pattern[i] == '@') {
+      for (const auto& [name, value] : values) {
+        if (pattern.substr(i + 1).starts_with(name) && pattern.substr(i + 1 + name.size()).starts_with('@')) {
+          out += value;
+          i += name.size() + 2;
+          replaced = true;
+          break;
+        }
+      }
     }
+    if (!replaced) out += pattern[i++];
   }
   return out;
+}
+
+std::string posix_early(const PosixDialect& d, std::string_view sh) {
+  return fill(kPosixEarly, {{"INTERACTIVE", d.interactive}, {"SH", sh}, {"LOGIN", d.login}, {"VSCODE", d.vscode},
+                            {"KITTY", d.kitty}, {"SHELL", d.shell}});
 }
 
 std::string program(const fs::path& bin) { return (bin / "brumlet-shell").string(); }
@@ -269,10 +258,10 @@ bool valid_saved_key(std::string_view key) {
 std::string early_block(Shell shell, const fs::path& bin) {
   const std::string sh = brumlet_core::hooks::quote(shell, program(bin));
   switch (shell.kind()) {
-    case Shell::Bash: return fill(kBashEarly, sh, "");
-    case Shell::Zsh: return fill(kZshEarly, sh, "");
-    case Shell::Fish: return fill(kFishEarly, sh, "");
-    case Shell::Nushell: return fill(kNuEarly, sh, "");
+    case Shell::Bash: return posix_early(kBash, sh);
+    case Shell::Zsh: return posix_early(kZsh, sh);
+    case Shell::Fish: return fill(kFishEarly, {{"SH", sh}});
+    case Shell::Nushell: return fill(kNuEarly, {{"SH", sh}});
   }
   return {};
 }
@@ -281,10 +270,10 @@ std::string late_block(Shell shell, const fs::path& bin, std::string_view saved_
   const std::string sh = brumlet_core::hooks::quote(shell, program(bin));
   const std::string key = brumlet_core::hooks::quote(shell, saved_key);
   switch (shell.kind()) {
-    case Shell::Bash: return fill(kBashLate, sh, key);
-    case Shell::Zsh: return fill(kZshLate, sh, key);
-    case Shell::Fish: return fill(kFishLate, sh, key);
-    case Shell::Nushell: return fill(kNuLate, sh, key);
+    case Shell::Bash:
+    case Shell::Zsh: return fill(kPosixLate, {{"KEY", key}, {"SH", sh}, {"NAME", shell.name()}});
+    case Shell::Fish: return fill(kFishLate, {{"KEY", key}, {"SH", sh}});
+    case Shell::Nushell: return fill(kNuLate, {{"KEY", key}, {"SH", sh}});
   }
   return {};
 }

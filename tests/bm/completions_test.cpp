@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/process.hpp"
+#include "tests/support/shell_harness.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_bm::completions {
@@ -50,19 +51,21 @@ TEST(Bash, OffersCommandsOptionsAndValues) {
   for (const auto& [line, offers] : cases) EXPECT_EQ(bash_offers(line), offers) << line;
 }
 
-TEST(Zsh, LoadsAfterCompinitAndRegistersUnderscoreBm) {
+TEST(Zsh, DefinesUnderscoreBmAndRegistersItWhenCompsysIsThere) {
   TempDir dir;
   write_file(dir / "c.zsh", script(Shell::Zsh));
+  // compinit itself is slow (it reads every completion function); a
+  // stand-in compdef shows what the script asks of it.
   auto r = run({"zsh", "-f", "-c",
-                "autoload -Uz compinit && compinit -u -d " + (dir / "zcompdump").string() + " && source " +
-                    (dir / "c.zsh").string() + " && whence -w _bm && print -r -- $_comps[bm]"});
+                "compdef() { print -r -- \"compdef $*\"; }; source " + (dir / "c.zsh").string() + " && whence -w _bm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "_bm: function\n_bm\n");
-  // Without compinit it still loads quietly (the hook only calls it from completion).
+  EXPECT_EQ(r.out, "compdef _bm bm\n_bm: function\n");
+  // Without compsys it still loads quietly (the hook only calls it from completion).
   r = run({"zsh", "-f", "-c", "source " + (dir / "c.zsh").string() + " && whence -w _bm"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "_bm: function\n");
 }
 
 TEST(Fish, OffersCommandsOptionsAndValues) {
@@ -103,6 +106,20 @@ TEST(Nushell, LoadsAndDeclaresEveryCommand) {
   EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.out, HasSubstr("14\n"));
   EXPECT_THAT(r.out, HasSubstr("nushell"));
+}
+
+// brumlet-shell appends the completions to the nushell hook, which runs as a
+// pre-prompt hook: what it defines must stay defined at the prompt.
+TEST(Nushell, DefinitionsMadeInAPrePromptHookStay) {
+  if (!brumlet_test::shell_available(Shell::Nushell)) GTEST_SKIP() << "no nushell here";
+  brumlet_test::ShellHarness::Options o(Shell::Nushell);
+  o.script = script(Shell::Nushell);
+  auto sh = brumlet_test::ShellHarness::start(o);
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_quiet());
+  const std::size_t before = sh->output().size();
+  sh->line("print $'externs=(scope externs | where name =~ \"^bm\" | length)'");
+  EXPECT_TRUE(sh->wait_for_output_after(before, "externs=14")) << sh->output().substr(before);
 }
 
 TEST(Command, NamesTheShellsItKnows) {

@@ -120,7 +120,8 @@ TEST_F(Recording, NewShellsOfEveryKindAreWrappedAndRecorded) {
     auto r = row(cmd);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->has_output);
-    EXPECT_THAT(sh->output(), ::testing::HasSubstr("hi-from-" + shell + "\r\n"));
+    // The store can be ahead of the terminal: the recorder never waits for it.
+    EXPECT_TRUE(sh->wait_for_output("hi-from-" + shell + "\r\n")) << sh->output();
   }
 }
 
@@ -143,7 +144,7 @@ TEST_F(Recording, PauseSkipsAndResumeRecordsAgain) {
   sh->type("go\r");
   ASSERT_TRUE(sh->wait_until([&] { return row("read x; echo overlap-$((3+3))").has_value(); })) << sh->output();
   EXPECT_FALSE(row("read x; echo overlap-$((3+3))")->has_output);
-  EXPECT_THAT(sh->output(), ::testing::HasSubstr("overlap-6"));
+  EXPECT_TRUE(sh->wait_for_output("overlap-6")) << sh->output();
 }
 
 }  // namespace

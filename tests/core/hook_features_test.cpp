@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/hook_script_fixture.hpp"
 #include "tests/support/shell_harness.hpp"
@@ -75,8 +76,10 @@ TEST_P(HookScript, SavedKeyTexts) {
 TEST_P(HookScript, SavedKeyReplacesTheLineWithThePick) {
   brumlet_test::TempDir tools;
   const fs::path bm = tools / "bm";
+  // It leaves one line in "calls" as it ends, so the test knows when it ran.
   brumlet_test::write_file(bm,
                            "#!/bin/sh\n"
+                           "trap 'echo \"$4\" >> \"$(dirname \"$0\")/calls\"' EXIT\n"
                            "[ \"$1 $2 $3\" = 'saved --pick --' ] || exit 2\n"
                            "[ \"$4\" = 'echo keep' ] && exit 1\n"
                            "printf 'echo picked:%s\\n' \"$4\"\n",
@@ -85,15 +88,24 @@ TEST_P(HookScript, SavedKeyReplacesTheLineWithThePick) {
   o.snippet = shell().bm_snippet(bm.string());
   auto sh = start(o);
   ASSERT_TRUE(sh);
+  std::size_t calls = 0;
+  const auto calls_made = [&] {
+    std::ifstream in(tools / "calls");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
   for (const std::string typed : {"abc", "echo keep"}) {
     SCOPED_TRACE(typed);
     const std::size_t before = sh->commands().size();
     ASSERT_TRUE(sh->wait_for_prompt());
     sh->wait_for_quiet(o.settle);
     sh->type(typed + "\x07");
-    // The widget must be done before Return: nushell drops keys typed while
-    // it runs a host command.
-    ASSERT_TRUE(sh->wait_for_quiet(std::max(o.settle, std::chrono::milliseconds(100))));
+    // Return only once the widget is done: nushell drops keys typed while it
+    // runs a host command.
+    ASSERT_TRUE(sh->wait_until([&] { return calls_made() > calls; }));
+    ++calls;
+    sh->wait_for_quiet(o.settle);
     sh->type("\r");
     ASSERT_TRUE(sh->wait_for_commands(before + 1));
   }
@@ -118,6 +130,31 @@ TEST_P(HookScript, BmsshHandsTheNonceToTheRemoteShell) {
   EXPECT_THAT(ssh->head, testing::HasSubstr("[-t][web1][-p][2222][BRUMLET=1 BRUMLET_NONCE=" + o.nonce +
                                             " BRUMLET_REMOTE=$(hostname -s 2>/dev/null || hostname)"
                                             " exec ${SHELL:-/bin/sh} -li]"));
+}
+
+// bm completion is set up without starting bm; the first Tab after "bm "
+// loads what `bm completions <shell>` prints and completes with it.
+TEST_P(HookScript, BmCompletionLoadsOnFirstUse) {
+  if (shell() == Shell::Nushell) GTEST_SKIP() << "nushell's completions come with the hook text";
+  brumlet_test::TempDir tools;
+  brumlet_test::write_file(tools / "bm",
+                           "#!/bin/sh\n"
+                           "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n"
+                           "case \"$1 $2\" in\n"
+                           "  'completions zsh') echo '_bm() { compadd hello-from-bm; }' ;;\n"
+                           "  'completions fish') echo 'complete -c bm -f -a hello-from-bm' ;;\n"
+                           "esac\n",
+                           0755);
+  auto o = options();
+  o.path = tools.path().string() + ":" + std::getenv("PATH");
+  if (shell() == Shell::Zsh) o.before_hook = "autoload -Uz compinit && compinit -u -D";
+  auto sh = start(o);
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_prompt());
+  EXPECT_FALSE(fs::exists(tools / "calls")) << "bm ran at start-up";
+  auto completed = sh->run("bm \t");
+  ASSERT_TRUE(completed);
+  EXPECT_THAT(completed->cmd, testing::StartsWith("bm hello-from-bm"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, HookScript, testing::Values(Shell::Zsh, Shell::Fish, Shell::Nushell),
