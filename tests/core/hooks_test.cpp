@@ -166,8 +166,13 @@ TEST_F(ProgramsTest, SiblingBmIsTheProgramBeside) {
   EXPECT_EQ(sibling_bm(tmp_ / "bin" / "brumlet-shell"), tmp_ / "bin" / "bm");
   EXPECT_FALSE(sibling_bm(tmp_ / "dir" / "brumlet-shell"));  // bm is a directory there
   EXPECT_FALSE(sibling_bm("brumlet-shell"));                 // no parent
-  // The running program's folder holds no bm.
-  EXPECT_FALSE(sibling_bm());
+  // Without an argument: beside the running program, when a bm is built there.
+  const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "bm";
+  if (is_program(beside)) {
+    EXPECT_EQ(sibling_bm(), beside);
+  } else {
+    EXPECT_FALSE(sibling_bm());
+  }
 }
 
 TEST_F(ProgramsTest, HelpersToAddOnlyWhenNoBmIsReachable) {
