@@ -72,12 +72,17 @@ struct Outer {
   pty::Pair pair;
   pty::Child child{-1};
 
-  explicit Outer(const std::vector<std::string>& argv, std::vector<std::string> env)
-      : pair(std::move(*pty::open({40, 120}))) {
+  bool started = false;
+
+  explicit Outer(const std::vector<std::string>& argv, std::vector<std::string> env) {
+    auto opened = pty::open({40, 120});
+    if (!opened) return;
+    pair = std::move(*opened);
     auto c = pty::spawn(pair.slave, {argv.front(), argv, std::move(env), std::nullopt});
-    if (!c) std::abort();
+    if (!c) return;
     child = std::move(*c);
     pair.slave.reset();
+    started = true;
   }
   ~Outer() {
     if (auto pid = child.pid()) {
@@ -125,6 +130,10 @@ void bulk(benchmark::State& state, bool wrapped) {
                                             : std::vector<std::string>{"/usr/bin/script", "-qfec",
                                                                        "cat " + f.file.string(), "/dev/null"};
     Outer outer(argv, f.env(f.cat_shell));
+    if (!outer.started) {
+      state.SkipWithError("cannot start the program");
+      return;
+    }
     bytes = outer.drain();
   }
   if (bytes < f.file_size) state.SkipWithError("output went missing");
@@ -137,6 +146,10 @@ void echo(benchmark::State& state, bool wrapped) {
                                           : std::vector<std::string>{"/usr/bin/script", "-qfec",
                                                                      f.echo_shell.string(), "/dev/null"};
   Outer outer(argv, f.env(f.echo_shell));
+  if (!outer.started) {
+    state.SkipWithError("cannot start the program");
+    return;
+  }
   // Settle: one key must come back before the clock starts.
   if (::write(outer.pair.master.get(), "a", 1) != 1 || !outer.await('a')) {
     state.SkipWithError("no echo");

@@ -4,7 +4,8 @@
 #   - bulk output: `cat` of a 200 MiB file (BRUMLET_BENCH_MIB to change it),
 #     goal: wrapper / plain hop <= 1.05;
 #   - echo latency: one keystroke until its echo comes back.
-# Runs are interleaved (REPETITIONS, default 7) and compared by their medians.
+# Runs are interleaved (REPETITIONS, default 7) and compared by their medians
+# and by their best runs (the least disturbed by other work on the machine).
 # Usage: bench/wrapper_bench.sh [build dir]   (after a build)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,7 +29,9 @@ def med(name):
     return statistics.median(runs[name])
 for kind, unit, scale in (("bulk", "ms", 1000.0), ("echo", "us", 1.0)):
     w, s = med(kind + "/wrapper"), med(kind + "/script")
+    wm, sm = min(runs[kind + "/wrapper"]), min(runs[kind + "/script"])
     print(f"{kind}: wrapper {w/scale:.1f} {unit}, plain hop {s/scale:.1f} {unit}, ratio {w/s:.3f} "
+          f"(best runs: {wm/scale:.1f} vs {sm/scale:.1f} {unit}, ratio {wm/sm:.3f}) "
           f"(median of {len(runs[kind + '/wrapper'])}; wrapper runs {sorted(round(x/scale, 1) for x in runs[kind + '/wrapper'])}, "
           f"plain {sorted(round(x/scale, 1) for x in runs[kind + '/script'])})")
 PY

@@ -22,7 +22,8 @@ class Shell {
  public:
   enum Kind : std::uint8_t { Zsh, Bash, Fish, Nushell };
 
-  constexpr Shell(Kind kind) noexcept : kind_(kind) {}  // NOLINT: a Kind is a Shell
+  // Implicit on purpose: Shell::Zsh reads as a Shell wherever one is wanted.
+  constexpr Shell(Kind kind) noexcept : kind_(kind) {}
 
   /// "zsh", "bash", "fish", "nushell" or "nu"; exact and case-sensitive.
   static std::optional<Shell> parse(std::string_view name) noexcept;

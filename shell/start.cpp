@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/config.hpp"
@@ -22,6 +21,7 @@ namespace {
 
 namespace pty = brumlet_platform::pty;
 namespace wrap = brumlet_core::wrap;
+using brumlet_core::hooks::is_program;
 
 std::string_view last_component(std::string_view path) {
   auto slash = path.rfind('/');
@@ -49,12 +49,6 @@ std::optional<std::string> passwd_shell() {
   if (shell.empty() || shell.front() != '/' || last_component(shell) == "brumlet-shell") return std::nullopt;
   return shell;
 }
-
-}  // namespace
-
-bool is_program(const std::string& path) { return brumlet_core::hooks::is_program(path); }
-
-namespace {
 
 bool is_unknown_or_dumb(const wrap::WrapDecision& d) {
   if (auto* w = std::get_if<wrap::WrapDecision::Wrap>(&d.value))

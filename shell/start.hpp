@@ -51,9 +51,6 @@ std::expected<std::string, Error> random_hex();
 /// first that is a program.
 std::string choose_shell(const Environment& env);
 
-/// True for a regular file (symbolic links followed) with an execute bit.
-bool is_program(const std::string& path);
-
 /// Replaces the process with `shell`. With an error, first prints the
 /// fallback line and sets the pane, terminal and depth variables. Exits 127
 /// when the exec fails.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/hook_script_fixture.hpp"
 #include "tests/support/shell_harness.hpp"
@@ -75,8 +76,10 @@ TEST_P(HookScript, SavedKeyTexts) {
 TEST_P(HookScript, SavedKeyReplacesTheLineWithThePick) {
   brumlet_test::TempDir tools;
   const fs::path bm = tools / "bm";
+  // It leaves one line in "calls" as it ends, so the test knows when it ran.
   brumlet_test::write_file(bm,
                            "#!/bin/sh\n"
+                           "trap 'echo \"$4\" >> \"$(dirname \"$0\")/calls\"' EXIT\n"
                            "[ \"$1 $2 $3\" = 'saved --pick --' ] || exit 2\n"
                            "[ \"$4\" = 'echo keep' ] && exit 1\n"
                            "printf 'echo picked:%s\\n' \"$4\"\n",
@@ -85,15 +88,24 @@ TEST_P(HookScript, SavedKeyReplacesTheLineWithThePick) {
   o.snippet = shell().bm_snippet(bm.string());
   auto sh = start(o);
   ASSERT_TRUE(sh);
+  std::size_t calls = 0;
+  const auto calls_made = [&] {
+    std::ifstream in(tools / "calls");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
   for (const std::string typed : {"abc", "echo keep"}) {
     SCOPED_TRACE(typed);
     const std::size_t before = sh->commands().size();
     ASSERT_TRUE(sh->wait_for_prompt());
     sh->wait_for_quiet(o.settle);
     sh->type(typed + "\x07");
-    // The widget must be done before Return: nushell drops keys typed while
-    // it runs a host command.
-    ASSERT_TRUE(sh->wait_for_quiet(std::max(o.settle, std::chrono::milliseconds(100))));
+    // Return only once the widget is done: nushell drops keys typed while it
+    // runs a host command.
+    ASSERT_TRUE(sh->wait_until([&] { return calls_made() > calls; }));
+    ++calls;
+    sh->wait_for_quiet(o.settle);
     sh->type("\r");
     ASSERT_TRUE(sh->wait_for_commands(before + 1));
   }

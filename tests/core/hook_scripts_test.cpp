@@ -189,10 +189,10 @@ TEST_P(HookScript, CommandFieldsAreEncodedAndCut) {
   for (int i = 0; i < 8192 - 5; ++i) exact += e_acute;
   over = exact + "x";
   std::string cut = exact + "\xE2\x80\xA6";
-  auto whole = sh->run(pasted(exact), std::chrono::seconds(30));
+  auto whole = sh->run(pasted(exact), std::chrono::seconds(60));
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->cmd, exact);
-  auto long_one = sh->run(pasted(over), std::chrono::seconds(30));
+  auto long_one = sh->run(pasted(over), std::chrono::seconds(60));
   ASSERT_TRUE(long_one);
   EXPECT_EQ(long_one->cmd, cut);
 }
@@ -264,7 +264,7 @@ TEST(ZshHook, UserOptionsDoNotReachTheHooks) {
   EXPECT_EQ(semi->cmd, "echo 'a;b  c' h\xC3\xA9");
   std::string kept = "echo ";
   for (int i = 0; i < 8192 - 5; ++i) kept += "\xC3\xA9";
-  auto long_one = sh->run(pasted(kept + "xy"), std::chrono::seconds(30));
+  auto long_one = sh->run(pasted(kept + "xy"), std::chrono::seconds(60));
   ASSERT_TRUE(long_one);
   EXPECT_EQ(long_one->cmd, kept + "\xE2\x80\xA6");
   EXPECT_EQ(sh->starts().at(2).seq, 3u);

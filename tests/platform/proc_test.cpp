@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
+#include <string>
+
 namespace brumlet_platform::proc {
 namespace {
 
@@ -31,6 +34,29 @@ TEST(ParseStat, NameRunsFromFirstOpenToLastClose) {
     EXPECT_EQ(got->ppid, c.ppid);
     EXPECT_EQ(got->pgrp, c.pgrp);
     EXPECT_EQ(got->session, c.session);
+  }
+}
+
+// Whatever a process calls itself (blanks, parentheses, text that looks like
+// the fields after it), the fields are read after the last ")".
+TEST(ParseStat, SeededNamesNeverConfuseTheFields) {
+  std::mt19937 random(7717);
+  const std::string alphabet = "() S1234567890abc\t\n)(";
+  for (int round = 0; round < 2000; ++round) {
+    std::string name;
+    const int length = static_cast<int>(random() % 16);
+    for (int i = 0; i < length; ++i) name += alphabet[random() % alphabet.size()];
+    const pid_t ppid = static_cast<pid_t>(random() % 100000), pgrp = static_cast<pid_t>(random() % 100000),
+                session = static_cast<pid_t>(random() % 100000);
+    const std::string text = "42 (" + name + ") S " + std::to_string(ppid) + " " + std::to_string(pgrp) + " " +
+                             std::to_string(session) + " 0 -1 4194560\n";
+    SCOPED_TRACE(text);
+    auto got = parse_stat(text);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->comm, name);
+    EXPECT_EQ(got->ppid, ppid);
+    EXPECT_EQ(got->pgrp, pgrp);
+    EXPECT_EQ(got->session, session);
   }
 }
 

@@ -16,7 +16,7 @@
 #include <set>
 #include <thread>
 
-#include "shell/start.hpp"
+#include "core/hooks.hpp"
 #include "tests/shell/outer_terminal.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -76,7 +76,7 @@ bool same_modes(const struct termios& a, const struct termios& b) {
 class WrappedShell : public testing::TestWithParam<ShellCase> {
  protected:
   void SetUp() override {
-    if (!brumlet_shell::is_program(GetParam().path)) GTEST_SKIP() << GetParam().path << " is not installed";
+    if (!brumlet_core::hooks::is_program(GetParam().path)) GTEST_SKIP() << GetParam().path << " is not installed";
   }
   TempHome home;
 };
@@ -209,7 +209,7 @@ TEST_F(BashSession, ShellOfThisTerminalGetsTheSessionNonce) {
 // A pane of a multiplexer started from a recorded shell is a terminal of its
 // own: it is wrapped again, one level deeper.
 TEST_F(BashSession, NewTmuxPaneIsWrappedAgain) {
-  if (!brumlet_shell::is_program("/usr/bin/tmux")) GTEST_SKIP() << "no tmux";
+  if (!brumlet_core::hooks::is_program("/usr/bin/tmux")) GTEST_SKIP() << "no tmux";
   const std::string socket = "brumlet-test-" + std::to_string(::getpid());
   const std::string report = (home.path() / "pane.txt").string();
   term->send("tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 24 " + kWrapper +

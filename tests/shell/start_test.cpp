@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/hooks.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -172,7 +173,7 @@ TEST(ChooseShell, Table) {
   // An unusable SHELL still gives a program, never the wrapper itself.
   for (std::string shell : {"SHELL=/usr/local/bin/brumlet-shell", "SHELL=zsh", "SHELL=", "SHELL=/nonexistent/zsh"}) {
     std::string chosen = choose_shell(Environment({shell}));
-    EXPECT_TRUE(is_program(chosen)) << shell << " gave " << chosen;
+    EXPECT_TRUE(brumlet_core::hooks::is_program(chosen)) << shell << " gave " << chosen;
     EXPECT_FALSE(chosen.ends_with("brumlet-shell")) << shell;
   }
 }

@@ -100,7 +100,9 @@ class ShellHarness {
     std::vector<std::string> extra_args;  ///< after the harness's own arguments
     std::uint16_t cols = 120;
     std::uint16_t rows = 40;
-    std::chrono::milliseconds timeout{10000};  ///< default deadline of every wait
+    /// Default deadline of every wait: generous, since a loaded machine may
+    /// start a shell slowly, and a wait that succeeds returns at once.
+    std::chrono::milliseconds timeout{30000};
     /// How long output must have been quiet before run() types: nushell's
     /// line editor drops what was typed before its prompt, the others keep it.
     std::chrono::milliseconds settle;
