@@ -249,43 +249,62 @@ TEST_F(BashSession, TerminalIsClaimedWhileTheShellRuns) {
   EXPECT_FALSE(fs::exists(claim)) << claim;
 }
 
-// A recorder that cannot keep up (here: stuck writing its debug log into a
-// FIFO nobody reads) never holds the terminal back: the output all reaches
-// the screen, the recorder's share is dropped, and the command it was
-// recording is marked truncated once it catches up.
-TEST(Session, StuckRecorderDropsOutputButNeverTheTerminals) {
+// A session whose recorder is stuck: its debug log is a FIFO that nobody
+// reads, so the recorder blocks at the first debug line (the start of the
+// first command) until the test reads the FIFO.
+class StuckRecorder : public testing::Test {
+ protected:
+  void SetUp() override {
+    brumlet_test::write_file(home / ".bashrc", "PS1='$ '\neval \"$(" + kWrapper + " hook bash)\"\n");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto env = test_env(home, "/bin/bash");
+    env.push_back("BRUMLET_DEBUG_LOG=" + fifo.string());
+    term.emplace(std::vector<std::string>{kWrapper}, env);
+    // Many small writes make many queue messages: far more than it holds.
+    term->send("for i in $(seq 1 60000); do echo \"line $i\"; done; echo \"DO\"\"NE\"\r");
+    ASSERT_TRUE(term->expect("line 60000\r\nDONE", 60s)) << "the terminal got everything";
+  }
+  void TearDown() override {
+    stop = true;
+    if (drain.joinable()) drain.join();
+  }
+  // Lets the recorder go on: reads the FIFO until the test ends.
+  void unblock() {
+    reader.reset(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader);
+    drain = std::thread([this] {
+      char buf[4096];
+      while (!stop) {
+        struct pollfd p = {reader.get(), POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::read(reader.get(), buf, sizeof buf) <= 0) std::this_thread::sleep_for(10ms);
+      }
+    });
+  }
+
   TempHome home;
-  brumlet_test::write_file(home / ".bashrc", "PS1='$ '\neval \"$(" + kWrapper + " hook bash)\"\n");
   const fs::path fifo = home / "debug.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto env = test_env(home, "/bin/bash");
-  env.push_back("BRUMLET_DEBUG_LOG=" + fifo.string());
-  OuterTerminal term({kWrapper}, env);
-
-  // Many small writes: many queue messages. The start marker's debug line
-  // blocks the recorder on the FIFO from the first of them on.
-  term.send("for i in $(seq 1 60000); do echo \"line $i\"; done; echo \"DO\"\"NE\"\r");
-  ASSERT_TRUE(term.expect("line 60000\r\nDONE", 60s)) << "the terminal got everything";
-
-  // Let the recorder go on: read the FIFO until the test ends.
-  brumlet_core::fd::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  ASSERT_TRUE(reader);
+  std::optional<OuterTerminal> term;
+  brumlet_core::fd::UniqueFd reader;
   std::atomic<bool> stop{false};
-  std::thread drain([&] {
-    char buf[4096];
-    while (!stop) {
-      struct pollfd p = {reader.get(), POLLIN, 0};
-      if (::poll(&p, 1, 50) > 0 && ::read(reader.get(), buf, sizeof buf) <= 0) std::this_thread::sleep_for(10ms);
-    }
-  });
-  term.send("exit 0\r");
-  EXPECT_EQ(term.wait_exit(20s), 0);
-  stop = true;
-  drain.join();
+  std::thread drain;
+};
 
+// The recorder's share of the output is dropped, never the terminal's, and
+// the command it was recording is marked truncated once it catches up.
+TEST_F(StuckRecorder, DropsOutputAndMarksTheCommandTruncated) {
+  unblock();
+  term->send("exit 0\r");
+  EXPECT_EQ(term->wait_exit(20s), 0);
   auto r = brumlet_test::run({"sqlite3", (home / "data/db.sqlite").string(),
                               "SELECT truncated, bytes < 60000 * 6 FROM commands WHERE cmd LIKE 'for i in%'"});
   EXPECT_EQ(r.out, "1|1\n") << r.err;
+}
+
+// With the queue still full, End cannot be queued: the wrapper gives the
+// recorder up after a second instead of waiting for it.
+TEST_F(StuckRecorder, DoesNotHoldTheWrapperAfterTheShellExits) {
+  term->send("exit 4\r");
+  EXPECT_EQ(term->wait_exit(5s), 4);
 }
 
 TEST(Session, TerminalWithoutASizeGivesTheShellEightyByTwentyFour) {
