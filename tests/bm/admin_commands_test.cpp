@@ -227,6 +227,19 @@ TEST_F(Commands, PauseResumeAndForgetFromThePrompt) {
   EXPECT_EQ(bm({"forget", "--id", std::to_string(r.id)}).status, 1) << "gone for good";
 }
 
+TEST_F(Commands, SetupAtATerminalAsksAndWrites) {
+  // bm itself on the terminal, as when a person types `bm setup`.
+  PtyShell sh({(kBin / "bm").string(), "setup"}, env(), home_);
+  ASSERT_TRUE(sh.started());
+  ASSERT_TRUE(sh.wait_for_output("[ctrl-g]: ")) << sh.output();
+  sh.type("ctrl-t\r");
+  ASSERT_TRUE(sh.wait_for_output("Write these changes? [y/N] ")) << sh.output();
+  EXPECT_THAT(sh.output(), HasSubstr("~/.bashrc: new file with"));
+  sh.type("y\r");
+  ASSERT_TRUE(sh.wait_for_output("Done: open a new terminal")) << sh.output();
+  EXPECT_THAT(slurp(home_ / ".bashrc"), HasSubstr("export BRUMLET_SAVED_KEY='ctrl-t'"));
+}
+
 TEST_F(Commands, ConfigAndCompletionsForTheApplicationAndTheShells) {
   auto init = bm({"--json", "config", "--init"});
   ASSERT_EQ(init.status, 0) << init.err;
