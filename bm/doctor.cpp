@@ -261,14 +261,14 @@ std::vector<Check> checks(const Facts& f) {
 }
 
 std::string json(const std::vector<Check>& checks) {
-  nlohmann::json array = nlohmann::json::array();
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const Check& c : checks) {
-    nlohmann::json o = {{"id", c.id}, {"level", level_word(c.level)}, {"what", c.what}};
+    nlohmann::ordered_json o = {{"id", c.id}, {"level", level_word(c.level)}, {"what", c.what}};
     if (c.fix) o["fix"] = *c.fix;
     array.push_back(std::move(o));
   }
   // Invalid UTF-8 (a file name) is replaced rather than failing the answer.
-  return array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string text(const std::vector<Check>& checks) {
