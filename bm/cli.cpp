@@ -28,6 +28,7 @@
 #include <csignal>
 #include <functional>
 
+#include "bm/admin_cli.hpp"
 #include "bm/copy_cmd.hpp"
 #include "bm/search_cmd.hpp"
 #include "bm/sessions_cmd.hpp"
@@ -41,6 +42,13 @@ const Command kCommands[] = {
     {"search", true, &define_search},
     {"sessions", false, &define_sessions},
     {"wait", false, &define_wait},
+    {"setup", false, &define_setup},
+    {"doctor", false, &define_doctor},
+    {"pause", false, &define_pause},
+    {"resume", false, &define_resume},
+    {"forget", false, &define_forget},
+    {"config", false, &define_config},
+    {"completions", false, &define_completions},
 };
 
 constexpr const char* kUsage = "usage: bm [OPTIONS] [COMMAND]  (bm --help lists every option)";
@@ -173,7 +181,8 @@ int run(const std::vector<std::string>& args, Context& ctx) {
     if (sub->parsed()) chosen = &action;
   Result r = (*chosen)(ctx);
   if (!r) {
-    ctx.error_line(r.error().message);
+    // A failure may have nothing to add to its output (doctor's checks).
+    if (!r.error().message.empty()) ctx.error_line(r.error().message);
     if (r.error().status == 2) {
       ctx.err += kUsage;
       ctx.err += '\n';

@@ -45,7 +45,6 @@ struct Row {
 class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!brumlet_core::hooks::is_program(kBin / "bm")) GTEST_SKIP() << "the bm program is not built";
     fs::create_directories(home_ / ".local/share/fish/generated_completions");
   }
 
@@ -212,6 +211,14 @@ TEST_F(Commands, PauseResumeAndForgetFromThePrompt) {
   ASSERT_TRUE(sh->wait_until([&] { return row("read x; echo overlap-$((3+3))").has_value(); }));
   EXPECT_FALSE(row("read x; echo overlap-$((3+3))")->blob);
 
+  // forget at the prompt: the previous command of this terminal.
+  ASSERT_TRUE(run(*sh, "echo zq-previous-$((7*7))")) << sh->output();
+  const std::size_t mark = sh->output().size();
+  sh->type("bm forget\r");
+  ASSERT_TRUE(sh->wait_for_output("Deleted command ", mark)) << sh->output().substr(mark);
+  EXPECT_THAT(sh->output().substr(mark), HasSubstr(": echo zq-previous-$((7*7))"));
+  EXPECT_FALSE(row("echo zq-previous-$((7*7))"));
+
   // forget --id: the row, its output file and every copy of its text go.
   const std::string secret = "echo zq-forget-me-$((5*5))";
   ASSERT_TRUE(run(*sh, secret)) << sh->output();
@@ -225,6 +232,11 @@ TEST_F(Commands, PauseResumeAndForgetFromThePrompt) {
   EXPECT_FALSE(fs::exists(blob));
   EXPECT_EQ(data_bytes().find("zq-forget-me"), std::string::npos);
   EXPECT_EQ(bm({"forget", "--id", std::to_string(r.id)}).status, 1) << "gone for good";
+
+  // The application's "erase all".
+  auto all = bm({"forget", "--all", "--yes"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(Commands, SetupAtATerminalAsksAndWrites) {

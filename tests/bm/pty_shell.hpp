@@ -1,7 +1,7 @@
-// A login-like interactive shell on a fresh pseudo-terminal, started exactly
-// as a terminal application starts one: the program, a chosen environment,
-// and nothing else, so that the user's start-up files decide what happens
-// (here: whether `brumlet-shell` takes over). The test types keys and waits
+// A program on a fresh pseudo-terminal, started exactly as a terminal
+// application starts a shell: the program, a chosen environment, and nothing
+// else, so that the user's start-up files decide what happens (whether
+// `brumlet-shell` takes over), or a person's answers (`bm setup`). The test types keys and waits
 // on conditions with deadlines; the destructor kills and reaps the shell and
 // everything it started, the wrapped shell on its own terminal included (the
 // test process is made a child subreaper so orphans come back to it).
