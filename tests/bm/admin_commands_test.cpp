@@ -14,6 +14,7 @@
 #include "core/store/sql.hpp"
 #include "tests/bm/pty_shell.hpp"
 #include "tests/support/process.hpp"
+#include "tests/bm/read_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_bm {
@@ -22,18 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using brumlet_test::PtyShell;
 using brumlet_test::RunResult;
+using brumlet_test::slurp;
 using brumlet_test::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 const fs::path kBin = BRUMLET_BIN_DIR;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Row {
   std::int64_t id = 0;

@@ -9,23 +9,18 @@
 #include <sstream>
 
 #include "core/config.hpp"
+#include "tests/bm/read_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_bm::config_cmd {
 namespace {
 
 namespace fs = std::filesystem;
+using brumlet_test::slurp;
 using brumlet_test::TempDir;
 using brumlet_test::write_file;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct EditCase {
   const char* name;

@@ -10,6 +10,7 @@
 #include "core/capture.hpp"
 #include "tests/bm/fake_asker.hpp"
 #include "core/store/sql.hpp"
+#include "tests/bm/read_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_bm::forget {
@@ -20,15 +21,9 @@ using brumlet_core::capture::CommandOutcome;
 using brumlet_core::capture::CommandRecord;
 using brumlet_core::store::Clock;
 using brumlet_core::store::Store;
+using brumlet_test::slurp;
 using brumlet_test::TempDir;
 using ::testing::HasSubstr;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class Forget : public ::testing::Test {
  protected:

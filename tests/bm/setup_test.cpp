@@ -10,6 +10,7 @@
 
 #include "tests/bm/fake_asker.hpp"
 #include "tests/support/process.hpp"
+#include "tests/bm/read_file.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_bm::setup {
@@ -17,19 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using brumlet_core::hooks::Shell;
+using brumlet_test::slurp;
 using brumlet_test::TempDir;
 using brumlet_test::write_file;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 const Shell kAll[] = {Shell::Bash, Shell::Zsh, Shell::Fish, Shell::Nushell};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 unsigned mode_of(const fs::path& p) {
   struct stat st {};
