@@ -7,6 +7,7 @@
 #include "core/config.hpp"
 #include "core/notify.hpp"
 #include "core/redact.hpp"
+#include "core/overloaded.hpp"
 #include "core/store.hpp"
 #include "shell/debug_log.hpp"
 #include "shell/store_sink.hpp"
@@ -14,16 +15,8 @@
 
 namespace brumlet_shell::record {
 
+using brumlet_core::Overloaded;
 using brumlet_core::capture::RecorderEvent;
-
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 RecorderLoop::RecorderLoop(brumlet_core::capture::Recorder recorder, Sinks sinks)
     : recorder_(std::move(recorder)), sinks_(std::move(sinks)) {}

@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "core/overloaded.hpp"
 #include "core/pause.hpp"
 #include "core/redact.hpp"
 #include "shell/debug_log.hpp"
@@ -13,14 +14,7 @@ namespace brumlet_shell::sink {
 using brumlet_core::capture::CommandOutcome;
 using brumlet_core::capture::RecorderEvent;
 
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
+using brumlet_core::Overloaded;
 
 void FollowDirectory::handle(RecorderEvent event) {
   const std::string* dir = std::visit(
