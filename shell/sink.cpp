@@ -11,10 +11,9 @@
 
 namespace brumlet_shell::sink {
 
+using brumlet_core::Overloaded;
 using brumlet_core::capture::CommandOutcome;
 using brumlet_core::capture::RecorderEvent;
-
-using brumlet_core::Overloaded;
 
 void FollowDirectory::handle(RecorderEvent event) {
   const std::string* dir = std::visit(
