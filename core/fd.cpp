@@ -33,6 +33,8 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view data) no
       if (errno == EINTR) continue;
       return std::unexpected(last_error());
     }
+    // A write that takes nothing would make this loop spin forever.
+    if (n == 0) return std::unexpected(std::error_code(EIO, std::system_category()));
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};

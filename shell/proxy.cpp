@@ -97,6 +97,8 @@ void pump_output(int master_fd, record::RecorderHandle recorder, int out_fd) {
     if (drained && pending.empty()) {
       recorder.send_chunk(std::move(chunk), std::chrono::system_clock::now());
     } else {
+      // Sized once per hand-over: growing from empty would copy a bulk burst several times.
+      if (pending.empty()) pending.reserve(kCoalesceSize);
       pending.append(*chunk);
       if (drained || pending.size() >= kCoalesceSize) recorder.send_output(std::exchange(pending, {}));
     }
