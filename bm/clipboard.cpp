@@ -1,7 +1,6 @@
 #include "bm/clipboard.hpp"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +11,7 @@
 #include <cstring>
 
 #include "core/fd.hpp"
-
-extern char** environ;
+#include "platform/spawn.hpp"
 
 namespace brumlet_bm::clipboard {
 namespace {
@@ -45,31 +43,9 @@ std::expected<void, std::string> run_helper(const std::vector<std::string>& argv
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("clipboard: ") + std::strerror(errno));
   UniqueFd read_end(fds[0]), write_end(fds[1]);
-  UniqueFd null_fd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, read_end.get(), 0);
-  if (null_fd) {
-    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, null_fd.get(), 2);
-  }
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::unexpected("cannot run " + argv[0] + ": " + std::strerror(rc));
+  auto started = brumlet_platform::spawn::start(argv, {read_end.get(), -1, -1});
+  if (!started) return std::unexpected("cannot run " + argv[0] + ": " + std::strerror(started.error()));
+  const pid_t pid = *started;
   read_end.reset();
 
   // A helper that exits without reading must not kill us with SIGPIPE.

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +21,12 @@
 #include "core/fd.hpp"
 #include "core/hooks.hpp"
 #include "core/text.hpp"
+#include "platform/spawn.hpp"
 #include "shell/debug_log.hpp"
 #include "shell/environment.hpp"
 #include "shell/fatal.hpp"
 #include "shell/live_server.hpp"
 #include "shell/start.hpp"
-
-extern char** environ;
 
 namespace brumlet_shell {
 namespace {
@@ -49,25 +47,10 @@ std::optional<std::string> nushell_completions() {
   if (::pipe2(pipe_fds, O_CLOEXEC) < 0) return std::nullopt;
   brumlet_core::fd::UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, write_end.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {program.data(), const_cast<char*>("completions"), const_cast<char*>("nushell"), nullptr};
-  pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, program.c_str(), &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  auto started = brumlet_platform::spawn::start({program, "completions", "nushell"}, {-1, write_end.get(), -1});
   write_end.reset();
-  if (rc != 0) return std::nullopt;
+  if (!started) return std::nullopt;
+  const pid_t pid = *started;
 
   std::string text;
   bool complete = false;
