@@ -82,7 +82,7 @@ _brumlet_safe() {
 # Sets _brumlet_f to the marker form of $1: "~" and the escaped text, or the
 # Base64 of the raw text when a control character would survive escaping.
 _brumlet_field() {
-  local t=$1 e bs='\' 
+  local t=$1 e bs='\'
   e=${t//"$bs"/"$bs$bs"}
   e=${e//;/"${bs}x3b"}
   e=${e//$'\a'/"${bs}x07"}
@@ -347,8 +347,7 @@ fi
 # Puts alias names back in place of their values, so `ll` is recorded as typed
 # rather than as what it stands for. Values are only compared, never run.
 _brumlet_unalias() {
-  local text=$1 round line name value best_name best_value
-  local list
+  local text=$1 round line name value best_name best_value list
   list=$(_brumlet_alias_list)
   for round in 1 2 3 4; do
     best_name=
@@ -378,7 +377,7 @@ EOF
 # What was typed, for a line that history left out; sets _brumlet_u. A line
 # left out for a leading blank comes back with it, so it stays private.
 _brumlet_unlisted() {
-  local cmd=$1 spaced= dups= prev= pat pats p_trim c_trim bs='\'
+  local cmd=$1 spaced= dups= prev= pat pats p_trim c_trim
   case :$SHELLOPTS: in *:history:*) ;; *) _brumlet_u=$cmd; return ;; esac
   if [ "${HISTSIZE-x}" = 0 ]; then _brumlet_u=$cmd; return; fi
   _brumlet_unalias "$cmd"
