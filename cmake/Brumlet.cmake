@@ -1,12 +1,21 @@
 # Helpers shared by the folders' CMakeLists.
 
-# brumlet_sources(VAR DIR [EXCLUDE name...]): every .cpp below DIR, sorted, so
-# a new module needs no edit of a build file.
+# brumlet_sources(VAR DIR [EXCLUDE name...] [EXCLUDE_DIRS sub...] [QT]): every
+# .cpp below DIR, sorted, so a new module needs no edit of a build file.
+# EXCLUDE_DIRS leaves out whole subfolders of DIR. QT also takes the headers
+# (so AUTOMOC sees every Q_OBJECT) and the .qrc resource files.
 function(brumlet_sources var dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  cmake_parse_arguments(ARG "QT" "" "EXCLUDE;EXCLUDE_DIRS" ${ARGN})
+  set(patterns ${dir}/*.cpp)
+  if(ARG_QT)
+    list(APPEND patterns ${dir}/*.hpp ${dir}/*.qrc)
+  endif()
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${patterns})
   foreach(name IN LISTS ARG_EXCLUDE)
     list(FILTER found EXCLUDE REGEX "/${name}$")
+  endforeach()
+  foreach(sub IN LISTS ARG_EXCLUDE_DIRS)
+    list(FILTER found EXCLUDE REGEX "^${dir}/${sub}/")
   endforeach()
   list(SORT found)
   set(${var} ${found} PARENT_SCOPE)

@@ -9,6 +9,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   bash zsh fish tmux sqlite3 zstd procps util-linux vim-tiny less
   xvfb xdotool xclip dbus
+  qt6-base-dev qt6-svg-dev libgl-dev
+  libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-shape0-dev libxcb-res0-dev
+  fonts-dejavu-core xauth ccache
 )
 
 BUILD_DIR=${BRUMLET_BUILD_DIR:-"$here/build"}
@@ -44,7 +47,15 @@ install_nushell() {
     || echo "warning: nushell could not be installed; its tests will be skipped" >&2
 }
 
+# ccache makes a second build of the same sources (another checkout, CI after
+# a session on the same machine) a matter of seconds.
+cmake_launcher() {
+  command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  return 0
+}
+
 build_all() {
-  cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  export CCACHE_BASEDIR="$here"
+  cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(cmake_launcher) >/dev/null
   cmake --build "$BUILD_DIR" -j "$(jobs_to_use)"
 }
