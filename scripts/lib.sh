@@ -55,7 +55,7 @@ cmake_launcher() {
 }
 
 build_all() {
-  export CCACHE_BASEDIR="$here"
+  export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
   cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(cmake_launcher) >/dev/null
   cmake --build "$BUILD_DIR" -j "$(jobs_to_use)"
 }
