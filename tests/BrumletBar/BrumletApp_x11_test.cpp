@@ -126,7 +126,7 @@ TEST(BrumletApp, UnregisterLoginItemMode) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("unregister-login-item: FAIL cannot create folder ")) << r.err;
-  EXPECT_TRUE(r.err.ends_with("autostart: File exists\n") || r.err.ends_with(": Not a directory\n")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("autostart: Not a directory\n")) << r.err;
 }
 
 }  // namespace
