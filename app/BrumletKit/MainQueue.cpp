@@ -44,7 +44,10 @@ MainQueue::Handle QtMainQueue::start(double seconds, double tolerance, bool repe
   work->hasContext = context != nullptr;
   work->context = context;
   work->run = std::move(fn);
-  auto* timer = new QTimer(context ? context : anchor_.get());
+  // A timer without a context goes with the application, never outlives its
+  // event dispatcher.
+  QObject* parent = context ? context : QCoreApplication::instance();
+  auto* timer = new QTimer(parent ? parent : anchor_.get());
   int ms = toMilliseconds(seconds);
   if (repeat) ms = std::max(ms, 1);
   timer->setInterval(ms);

@@ -67,8 +67,9 @@ class MainQueue {
   static MainQueue& main();
 };
 
-/// The real queue: one QTimer per item, parented to its context so the timer
-/// dies with it; posts go through the main thread's event queue.
+/// The real queue: one QTimer per item, parented to its context (else to the
+/// application) so the timer dies with it; posts go through the main thread's
+/// event queue.
 class QtMainQueue final : public MainQueue {
  public:
   QtMainQueue();
@@ -83,8 +84,7 @@ class QtMainQueue final : public MainQueue {
   Handle start(double seconds, double tolerance, bool repeat, QObject* context,
                std::function<void()> fn);
 
-  /// Lives on the main thread: receives posts, and parents timers of items
-  /// without a context.
+  /// Lives on the main thread and receives posts.
   std::unique_ptr<QObject> anchor_;
 };
 
