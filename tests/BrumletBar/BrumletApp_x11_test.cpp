@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,31 +70,47 @@ class Running {
   pid_t pid_ = -1;
 };
 
-TEST(BrumletApp, LogsItsLaunchPrivatelyAndEndsCleanlyOnSigterm) {
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(BrumletApp, LogsItsLaunchPrivatelyAndEndsCleanlyOnSigtermOrSigint) {
   const fs::path folder = brumlet_test::appDirs().stateHome / "brumlet";
   const fs::path log = folder / "app.log";
-  Running app;
-  ASSERT_GT(app.pid(), 0);
+  const std::string launched = std::string("info dev.brumlet.app.app launched ") + BRUMLET_VERSION + "\n";
+  const struct {
+    int signal;
+    const char* name;
+  } signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+  for (size_t run = 0; run < std::size(signals); ++run) {
+    Running app;
+    ASSERT_GT(app.pid(), 0);
 
-  // The launch is logged within a moment; the deadline only guards a hang on
-  // a loaded machine.
-  const auto started = Clock::now();
-  const std::string expected = std::string("info dev.brumlet.app.app launched ") + BRUMLET_VERSION + "\n";
-  while (readAll(log).find(expected) == std::string::npos && Clock::now() - started < 20s) {
-    std::this_thread::sleep_for(20ms);
+    // The launch is logged within a moment; the deadline only guards a hang
+    // on a loaded machine.
+    const auto started = Clock::now();
+    while (count(readAll(log), launched) <= run && Clock::now() - started < 20s) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(count(readAll(log), launched), run + 1) << readAll(log);
+    std::cout << "launch logged after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count() << " ms\n";
+
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const auto stopping = Clock::now();
+    ASSERT_EQ(::kill(app.pid(), signals[run].signal), 0);
+    EXPECT_EQ(app.waitExit(10s), 0) << signals[run].name;
+    std::cout << "ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping).count()
+              << " ms after " << signals[run].name << "\n";
   }
-  ASSERT_NE(readAll(log).find(expected), std::string::npos) << readAll(log);
-  const auto launchTook = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-  std::cout << "launch logged after " << launchTook.count() << " ms\n";
-
-  struct stat st {};
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
-  ASSERT_EQ(::stat(log.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
-
-  ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
-  EXPECT_EQ(app.waitExit(10s), 0);
 }
 
 // --unregister-login-item, through the program as a user would run it.
