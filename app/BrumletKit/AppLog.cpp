@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -296,18 +295,24 @@ std::mutex fileMutex;
 QString installedPath;             // guarded by fileMutex
 QtMessageHandler previousHandler;  // set once by install()
 
+bool ours(std::string_view category) {
+  const std::string_view subsystem(kSubsystem);
+  return category.starts_with(subsystem) &&
+         (category.size() == subsystem.size() || category[subsystem.size()] == '.');
+}
+
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (previousHandler) previousHandler(type, context, text);
   const char* name = context.category ? context.category : "";
-  const std::string_view category(name);
-  if (type == QtDebugMsg || !category.starts_with(kSubsystem)) return;
-  if (category.size() != std::strlen(kSubsystem) && category[std::strlen(kSubsystem)] != '.') return;
-  QString path;
-  {
-    std::lock_guard lock(fileMutex);
-    path = installedPath;
+  // The file first: a fatal message ends the process in the next handler.
+  if (type != QtDebugMsg && ours(name)) {
+    QString path;
+    {
+      std::lock_guard lock(fileMutex);
+      path = installedPath;
+    }
+    AppLog::writeLine(path, type, name, text, QDateTime::currentDateTime());
   }
-  AppLog::writeLine(path, type, name, text, QDateTime::currentDateTime());
+  if (previousHandler) previousHandler(type, context, text);
 }
 
 }  // namespace
