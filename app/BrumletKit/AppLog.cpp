@@ -137,7 +137,7 @@ bool isLength(char c) { return c == 'h' || c == 'l' || c == 'j' || c == 'z' || c
 
 }  // namespace
 
-QString AppLog::format(std::string_view fmt, std::initializer_list<Arg> args) {
+QString AppLog::format(std::string_view fmt, std::span<const Arg> args) {
   QString out;
   auto next = args.begin();
   size_t i = 0;

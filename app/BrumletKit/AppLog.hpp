@@ -24,6 +24,7 @@
 
 #include <concepts>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -60,7 +61,10 @@ class AppLog {
   static const QLoggingCategory& category(std::string_view part);
 
   /// The message text of a format string with its arguments (rules above).
-  static QString format(std::string_view fmt, std::initializer_list<Arg> args);
+  static QString format(std::string_view fmt, std::span<const Arg> args);
+  static QString format(std::string_view fmt, std::initializer_list<Arg> args) {
+    return format(fmt, std::span<const Arg>(args.begin(), args.size()));
+  }
 
   template <class... A>
   static void debug(const QLoggingCategory& c, std::string_view fmt, const A&... a) {

@@ -50,20 +50,10 @@ TEST(AppLog, FormatStringsHideTextUnlessPublic) {
       {"%{public}s: über ✓", {"日本"}, "日本: über ✓"},
   };
   for (const auto& c : cases) {
-    QString got;
-    switch (c.args.size()) {  // format takes an initializer list; spell out the sizes used
-      case 0: got = AppLog::format(c.fmt, {}); break;
-      case 1: got = AppLog::format(c.fmt, {c.args[0]}); break;
-      case 2: got = AppLog::format(c.fmt, {c.args[0], c.args[1]}); break;
-      case 3: got = AppLog::format(c.fmt, {c.args[0], c.args[1], c.args[2]}); break;
-      case 5: got = AppLog::format(c.fmt, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4]}); break;
-      case 6:
-        got = AppLog::format(c.fmt, {c.args[0], c.args[1], c.args[2], c.args[3], c.args[4], c.args[5]});
-        break;
-      default: FAIL() << "no case for " << c.args.size() << " arguments";
-    }
+    const QString got = AppLog::format(c.fmt, c.args);
     EXPECT_EQ(got.toStdString(), c.expected) << c.fmt;
   }
+  EXPECT_EQ(AppLog::format("none %%", {}), "none %");
 }
 
 // The handler is process-wide: one test drives it through its whole life.
