@@ -1,0 +1,149 @@
+// The real program under Xvfb: it starts, logs its launch to the private
+// file, ends cleanly on SIGTERM; and its one-shot login-item mode.
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kProgram = std::string(BRUMLET_BIN_DIR) + "/BrumletBar";
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The program running in the background; killed and reaped if a test
+/// leaves it behind.
+class Running {
+ public:
+  Running() {
+    char* argv[] = {const_cast<char*>(kProgram.c_str()), nullptr};
+    if (::posix_spawn(&pid_, kProgram.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~Running() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  /// The exit status once it ended within `limit`; -1 if it is still running.
+  int waitExit(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(BrumletApp, LogsItsLaunchPrivatelyAndEndsCleanlyOnSigtermOrSigint) {
+  const fs::path folder = brumlet_test::appDirs().stateHome / "brumlet";
+  const fs::path log = folder / "app.log";
+  const std::string launched = std::string("info dev.brumlet.app.app launched ") + BRUMLET_VERSION + "\n";
+  const struct {
+    int signal;
+    const char* name;
+  } signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+  for (size_t run = 0; run < std::size(signals); ++run) {
+    Running app;
+    ASSERT_GT(app.pid(), 0);
+
+    // The launch is logged within a moment; the deadline only guards a hang
+    // on a loaded machine.
+    const auto started = Clock::now();
+    while (count(readAll(log), launched) <= run && Clock::now() - started < 20s) {
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(count(readAll(log), launched), run + 1) << readAll(log);
+    std::cout << "launch logged after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count() << " ms\n";
+
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const auto stopping = Clock::now();
+    ASSERT_EQ(::kill(app.pid(), signals[run].signal), 0);
+    EXPECT_EQ(app.waitExit(10s), 0) << signals[run].name;
+    std::cout << "ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopping).count()
+              << " ms after " << signals[run].name << "\n";
+  }
+}
+
+// --unregister-login-item, through the program as a user would run it.
+TEST(BrumletApp, UnregisterLoginItemMode) {
+  const auto& dirs = brumlet_test::appDirs();
+  const fs::path userEntry = dirs.configHome / "autostart/dev.brumlet.app.desktop";
+  const std::string entry = "[Desktop Entry]\nType=Application\nName=Brumlet\nExec=" + kProgram + "\n";
+
+  // Never registered: nothing to do, nothing written, no word.
+  auto r = brumlet_test::run({kProgram, "--unregister-login-item"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_FALSE(fs::exists(dirs.configHome / "autostart"));
+
+  // Registered: removed. The option counts wherever it stands.
+  fs::create_directories(userEntry.parent_path());
+  brumlet_test::write_file(userEntry, entry);
+  r = brumlet_test::run({kProgram, "--export-diagnostics", "--unregister-login-item"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_FALSE(fs::exists(userEntry));
+
+  // Started by a system entry, and the user's autostart folder cannot be
+  // made (a file stands in its place, which stops root too).
+  fs::remove_all(dirs.configHome / "autostart");
+  fs::create_directories(dirs.configDirs / "autostart");
+  brumlet_test::write_file(dirs.configDirs / "autostart/dev.brumlet.app.desktop", entry);
+  brumlet_test::write_file(dirs.configHome / "autostart", "not a folder");
+  r = brumlet_test::run({kProgram, "--unregister-login-item"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("unregister-login-item: FAIL cannot create folder ")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("autostart: Not a directory\n")) << r.err;
+}
+
+}  // namespace

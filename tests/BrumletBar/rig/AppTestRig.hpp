@@ -1,0 +1,41 @@
+// The test rig of the desktop application: every tests/BrumletBar program
+// runs with this main, which makes one QApplication (Fusion, DejaVu Sans,
+// the style's own palette) and gives each test fresh HOME and XDG folders.
+//
+// The kind of a test program follows from its name, as CTest runs it:
+// "*_x11_test" under Xvfb (xcb platform), "*_dbus_test" inside its own
+// session bus, "*_x11_dbus_test" both; every other program renders
+// offscreen. Run directly, an x11 program uses whatever DISPLAY is set.
+//
+// Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+class QImage;
+
+namespace brumlet_test {
+
+/// This test's private folders, made afresh before each test and removed
+/// after it; the environment (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
+/// XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, XDG_CONFIG_DIRS) points
+/// at them and QSettings writes below `configHome`.
+struct AppTestDirs {
+  std::filesystem::path home;
+  std::filesystem::path configHome;
+  std::filesystem::path dataHome;
+  std::filesystem::path stateHome;
+  std::filesystem::path cacheHome;
+  std::filesystem::path runtimeDir;
+  std::filesystem::path configDirs;  ///< stands for /etc/xdg: the only system config folder
+};
+
+const AppTestDirs& appDirs();
+
+/// build/test-artifacts/<test program>/<name>, its folder made; kept after the run.
+std::filesystem::path artifactPath(const std::string& name);
+/// Saves `image` as a PNG artefact `<name>.png`; returns its path.
+std::filesystem::path saveArtifact(const QImage& image, const std::string& name);
+
+}  // namespace brumlet_test
