@@ -16,7 +16,6 @@ class OutputMode {
 
   constexpr OutputMode(Value value) : value_(value) {}
   constexpr operator Value() const { return value_; }
-  friend constexpr bool operator==(OutputMode, OutputMode) = default;
 
   /// Also the order of cycling with next().
   static const std::array<OutputMode, 3> allCases;
