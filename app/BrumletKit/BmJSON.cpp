@@ -1,11 +1,11 @@
 #include "BrumletKit/BmJSON.hpp"
 
-#include <cmath>
-#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <type_traits>
+
+#include "BrumletKit/JsonNumber.hpp"
 
 namespace BrumletKit::BmJSON {
 
@@ -26,38 +26,6 @@ std::string element(const std::string& path, std::size_t i) { return path + "[" 
 
 QString failure(const std::string& path, std::string_view what) {
   return QString::fromStdString(path.empty() ? std::string(what) : path + ": " + std::string(what));
-}
-
-// A whole number of type I, from a JSON integer or from a float with no
-// fraction (bm never writes one, but 5.0 is five). Never converts through
-// a wider or narrower type without a range check: nlohmann's own get<int>
-// would turn 3.5 into 3, true into 1 and wrap 5000000000.
-template <class I>
-std::expected<I, std::string> wholeNumber(const json& v) {
-  using L = std::numeric_limits<I>;
-  if (v.is_number_unsigned()) {
-    const auto u = v.get_ref<const json::number_unsigned_t&>();
-    if (u > static_cast<std::make_unsigned_t<I>>(L::max())) return std::unexpected("out of range");
-    return static_cast<I>(u);
-  }
-  if (v.is_number_integer()) {
-    const auto s = v.get_ref<const json::number_integer_t&>();
-    if (s < 0 && !L::is_signed) return std::unexpected("out of range");
-    if constexpr (L::is_signed)
-      if (s < static_cast<json::number_integer_t>(L::min()) || s > static_cast<json::number_integer_t>(L::max()))
-        return std::unexpected("out of range");
-    return static_cast<I>(s);
-  }
-  if (v.is_number_float()) {
-    const double d = v.get_ref<const json::number_float_t&>();
-    if (!std::isfinite(d) || std::trunc(d) != d) return std::unexpected("not a whole number");
-    // The bounds as doubles are exact powers of two: min is inclusive, max + 1 exclusive.
-    const double low = L::is_signed ? -std::ldexp(1.0, L::digits) : 0.0;
-    const double high = std::ldexp(1.0, L::digits);
-    if (d < low || d >= high) return std::unexpected("out of range");
-    return static_cast<I>(d);
-  }
-  return std::unexpected("not a number");
 }
 
 class Reader;
