@@ -25,7 +25,8 @@ QString HotKeyCombo::display() const {
 
 QByteArray HotKeyCombo::toJson() const {
   nlohmann::ordered_json j{{"keyCode", keyCode}, {"modifiers", modifiers}, {"key", key.toStdString()}};
-  return QByteArray::fromStdString(j.dump());
+  // Replacing bad UTF-8 rather than throwing; a QString's UTF-8 is valid anyway.
+  return QByteArray::fromStdString(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::optional<HotKeyCombo> HotKeyCombo::fromJson(const QByteArray& bytes) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 
@@ -211,6 +212,23 @@ TEST(BmJSON, AnswersOfTheWrongShape) {
   EXPECT_EQ(BmJSON::decode<CommandInfo>("[]").error(), "not an object");
   EXPECT_EQ(BmJSON::decode<QStringList>("[\"a\", 1]").error(), "[1]: not a string");
   EXPECT_EQ(BmJSON::decode<BmJSON::ConfigFile>("{}").error(), "path: missing");
+}
+
+// Damaged answers (bytes changed, cut short) either decode or fail with a
+// detail; nothing throws or crashes. Seeded, so a failure repeats.
+TEST(BmJSON, DamagedAnswersFailCleanly) {
+  const std::string valid = json::array({session(), session()}).dump();
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = valid;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; ++i) text[random() % text.size()] = static_cast<char>(random() % 256);
+    if (round % 7 == 0) text.resize(random() % text.size());
+    auto decoded = BmJSON::decode<QList<SessionInfo>>(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (!decoded) {
+      EXPECT_FALSE(decoded.error().isEmpty()) << text;
+    }
+  }
 }
 
 }  // namespace

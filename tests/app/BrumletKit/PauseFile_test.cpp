@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -47,6 +48,22 @@ TEST(PauseFile, CoversAtOneThousand) {
   };
   for (const auto& c : cases) EXPECT_EQ(PauseFile::covers(QString::fromUtf8(c.text), 1000), c.expected) << c.text;
   EXPECT_EQ(PauseFile::covers(u"0", -5), false);  // before 1970
+}
+
+// Any text of the file's alphabet gets an answer, and a text that parses
+// never turns malformed by adding blank lines around it.
+TEST(PauseFile, RandomTextsOfTheFilesAlphabet) {
+  const char alphabet[] = "0123456789 +-\n\t\ra";
+  std::mt19937 random(1216);
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) text += alphabet[random() % (sizeof alphabet - 1)];
+    const auto ms = static_cast<std::int64_t>(random() % 3000);
+    const auto plain = PauseFile::covers(QString::fromUtf8(text), ms);
+    if (plain) {
+      EXPECT_EQ(PauseFile::covers(QString::fromUtf8("\n  \n" + text + "\n\n"), ms), plain) << text;
+    }
+  }
 }
 
 class PauseFileIn : public testing::Test {
