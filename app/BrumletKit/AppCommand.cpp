@@ -1,7 +1,8 @@
 #include "BrumletKit/AppCommand.hpp"
 
 #include <QMap>
-#include <charconv>
+
+#include "BrumletKit/Decimal.hpp"
 
 namespace BrumletKit {
 
@@ -37,18 +38,6 @@ QMap<QString, QString> parameters(const QUrl& url) {
   return out;
 }
 
-// A signed 64-bit decimal: an optional sign, then digits only.
-std::optional<std::int64_t> decimal(const QString& text) {
-  QByteArray bytes = text.toUtf8();
-  if (bytes.startsWith('+')) bytes.remove(0, 1);
-  if (bytes.isEmpty() || bytes.startsWith('+')) return std::nullopt;
-  std::int64_t value = 0;
-  const char* end = bytes.constData() + bytes.size();
-  auto [ptr, ec] = std::from_chars(bytes.constData(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::optional<AppCommand> AppCommand::fromUrl(const QUrl& url) {
@@ -69,7 +58,7 @@ std::optional<AppCommand> AppCommand::fromUrl(const QUrl& url) {
   }
   auto it = params.find(QStringLiteral("id"));
   if (it == params.end()) return AppCommand(CopyLatest{mode});
-  auto id = decimal(*it);
+  auto id = decimal<std::int64_t>(*it);
   if (!id || *id < 1) return std::nullopt;
   return AppCommand(Copy{*id, mode});
 }

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <charconv>
+#include <algorithm>
+
+#include "BrumletKit/Decimal.hpp"
 
 namespace BrumletKit::PauseFile {
 
@@ -13,19 +15,6 @@ namespace {
 // Spacing characters: tab and the Unicode space separators. Line breaks are
 // not among them, so a carriage return survives the trim and spoils the line.
 bool isSpacing(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
-
-std::optional<std::uint64_t> number(QStringView piece) {
-  if (piece.startsWith(u'+')) piece = piece.mid(1);
-  if (piece.isEmpty()) return std::nullopt;
-  const QByteArray bytes = piece.toUtf8();
-  for (char c : bytes)
-    if (c < '0' || c > '9') return std::nullopt;
-  std::uint64_t value = 0;
-  const char* end = bytes.constData() + bytes.size();
-  auto [ptr, ec] = std::from_chars(bytes.constData(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -36,7 +25,7 @@ std::optional<bool> covers(QStringView text, std::int64_t ms) {
     std::uint64_t numbers[2] = {};
     qsizetype count = 0;
     for (QStringView piece : line.split(u' ', Qt::SkipEmptyParts)) {
-      auto n = number(piece);
+      auto n = decimal<std::uint64_t>(piece);
       if (!n || count == 2) return std::nullopt;
       numbers[count++] = *n;
     }
