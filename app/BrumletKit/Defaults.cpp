@@ -1,12 +1,17 @@
 #include "BrumletKit/Defaults.hpp"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace BrumletKit {
 
 Defaults& Defaults::standard() {
-  static Defaults* const shared = new Defaults(
-      std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "brumlet", "BrumletBar"));
+  static Defaults* const shared = [] {
+    auto* defaults = new Defaults(
+        std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "brumlet", "BrumletBar"));
+    if (auto* app = QCoreApplication::instance()) defaults->moveToThread(app->thread());
+    return defaults;
+  }();
   return *shared;
 }
 

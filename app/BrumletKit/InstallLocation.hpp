@@ -23,7 +23,8 @@ class InstallLocation {
   constexpr operator Value() const { return value_; }
 
   /// The location of the folder that holds the running BrumletBar (the
-  /// "bundle"), against /usr, /usr/local, /opt and ~/.local.
+  /// "bundle"), against /usr, /usr/local, /opt and ~/.local. Needs the
+  /// QCoreApplication (it knows the program's folder).
   static InstallLocation current();
   /// The applications folders current() uses, for the user `home`.
   static QStringList applicationFolders(const QString& home);
