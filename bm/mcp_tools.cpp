@@ -218,8 +218,8 @@ Answer wait_for_command(Args& a) {
   if (row->status == "running") {
     Answer still;
     still.record = store_view::row_json(*row);
-    still.text = "command " + std::to_string(row->id) + " is still running after " + std::to_string(seconds) +
-                 " s; wait again, or follow its output so far";
+    still.text = "command " + std::to_string(row->id) + " (" + still.record.value("cmd", std::string()) +
+                 ") is still running after " + std::to_string(seconds) + " s; wait again, or follow its output so far";
     return still;
   }
   const auto settings = store_view::load_settings();
