@@ -35,13 +35,14 @@ class Args {
     if (!args_.contains(key) || args_[key].is_null()) return std::nullopt;
     const Json& v = args_[key];
     // An unsigned value above the signed range is out of range too.
-    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(max))) {
-      fail(std::string(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
-      return std::nullopt;
-    }
-    const std::int64_t n = v.get<std::int64_t>();
-    if (n < min || n > max) {
-      fail(std::string(key) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+    const bool whole = v.is_number_integer() &&
+                       !(v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(max));
+    const std::int64_t n = whole ? v.get<std::int64_t>() : 0;
+    if (!whole || n < min || n > max) {
+      std::string why = std::string(key) + " must be a whole number";
+      if (min != INT64_MIN) why += " from " + std::to_string(min);
+      if (max != INT64_MAX) why += " to " + std::to_string(max);
+      fail(std::move(why));
       return std::nullopt;
     }
     return n;
