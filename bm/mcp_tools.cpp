@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bm/cli.hpp"
+#include "bm/search_cmd.hpp"
 #include "bm/store_view.hpp"
 #include "bm/wait_cmd.hpp"
 
@@ -234,8 +235,15 @@ Answer search_commands(Args& a) {
   const auto query = a.text("query");
   const auto limit = a.integer("limit", 1, kMaxLimit);
   if (a.problem()) return Answer::failure(*a.problem());
-  return list_answer("commands",
-                     ask_bm({"--json", "search", *query, "-n", std::to_string(limit.value_or(kDefaultLimit))}));
+  // Called directly, not through the command line: any text is a query,
+  // even one that reads like an option.
+  cli::Context ctx;
+  ctx.globals.json = true;
+  auto searched = cli::search(ctx, *query, limit.value_or(kDefaultLimit));
+  if (!searched) return list_answer("commands", std::unexpected(searched.error().message));
+  Json found = Json::parse(ctx.out, nullptr, false);
+  if (found.is_discarded()) return Answer::failure("bm gave no readable answer");
+  return list_answer("commands", std::move(found));
 }
 
 // ---- the table ----------------------------------------------------------

@@ -222,6 +222,12 @@ TEST_F(McpServer, ToolsAnswerWhatBmJsonAnswers) {
   EXPECT_EQ(got[8]["structuredContent"]["status"], "running");
   EXPECT_THAT(got[8]["content"][0]["text"].get<std::string>(), HasSubstr("still running"));
   for (const Json& g : got) EXPECT_EQ(g["isError"], false) << g;
+
+  // A query is any text, even one that reads like an option or is empty.
+  auto queries = results({call(1, "search_commands", {{"query", "--help"}}), call(2, "search_commands", {{"query", ""}})});
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0]["structuredContent"]["commands"], Json::array());
+  EXPECT_EQ(queries[1]["structuredContent"]["commands"].size(), 3u) << queries[1];
 }
 
 TEST_F(McpServer, SecretsReachTheAgentOnlyRedactedInEveryTool) {
