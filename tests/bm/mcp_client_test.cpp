@@ -10,6 +10,7 @@
 
 #include "core/hooks.hpp"
 #include "tests/bm/fixture.hpp"
+#include "tests/bm/steady_json.hpp"
 #include "tests/shell/outer_terminal.hpp"
 
 namespace {
@@ -18,22 +19,12 @@ namespace fs = std::filesystem;
 using brumlet_core::hooks::Shell;
 using brumlet_test::OuterTerminal;
 using Json = nlohmann::json;
+using bm_test::steady;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
 
 const std::string kWrapper = std::string(BRUMLET_BIN_DIR) + "/brumlet-shell";
 const std::string kSecretTail(36, 'A');
-
-// A running row's duration grows with the clock.
-Json steady(Json j) {
-  if (j.is_object()) {
-    if (j.value("status", "") == "running") j.erase("duration_ms");
-    for (auto& [k, v] : j.items()) v = steady(v);
-  } else if (j.is_array()) {
-    for (auto& v : j) v = steady(v);
-  }
-  return j;
-}
 
 class AgentClient : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/bm/fixture.hpp"
+#include "tests/bm/steady_json.hpp"
 #include "tests/bm/live_server.hpp"
 
 namespace {
@@ -27,17 +28,6 @@ Json request(const Json& id, const std::string& method, Json params = Json::obje
 
 Json call(const Json& id, const std::string& tool, Json arguments = Json::object()) {
   return request(id, "tools/call", {{"name", tool}, {"arguments", std::move(arguments)}});
-}
-
-// A running row's duration grows with the clock: left out where compared.
-Json steady(Json j) {
-  if (j.is_object()) {
-    if (j.value("status", "") == "running") j.erase("duration_ms");
-    for (auto& [k, v] : j.items()) v = steady(v);
-  } else if (j.is_array()) {
-    for (auto& v : j) v = steady(v);
-  }
-  return j;
 }
 
 class McpServer : public ::testing::Test {
