@@ -2,6 +2,7 @@
 // coding agent that registers Brumlet's agent server, and whether the
 // program it names is still there to run. `scan` reads the files (a missing
 // or unreadable file registers nothing); `checks` judges what it found.
+// Used by one thread.
 #pragma once
 
 #include <filesystem>
