@@ -30,6 +30,7 @@
 
 #include "bm/admin_cli.hpp"
 #include "bm/copy_cmd.hpp"
+#include "bm/mcp_cmd.hpp"
 #include "bm/search_cmd.hpp"
 #include "bm/sessions_cmd.hpp"
 #include "bm/wait_cmd.hpp"
@@ -49,6 +50,7 @@ const Command kCommands[] = {
     {"forget", false, &define_forget},
     {"config", false, &define_config},
     {"completions", false, &define_completions},
+    {"mcp", false, &define_mcp},
 };
 
 constexpr const char* kUsage = "usage: bm [OPTIONS] [COMMAND]  (bm --help lists every option)";

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bm/mcp_config.hpp"
+
 namespace brumlet_bm::completions {
 namespace {
 
@@ -88,7 +90,14 @@ std::string_view values_of(Value v) {
   switch (v) {
     case Value::Mode: return "smart full errors";
     case Value::Key: return "ctrl-g none";
-    case Value::Client: return "claude-code cursor claude-desktop codex vscode gemini";
+    case Value::Client: {
+      static const std::string ids = [] {
+        std::string out;
+        for (const auto& c : mcp_config::clients()) out += (out.empty() ? "" : " ") + std::string(c.id);
+        return out;
+      }();
+      return ids;
+    }
     default: return "";
   }
 }

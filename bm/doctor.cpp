@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "bm/agents_check.hpp"
 #include "bm/dotfile.hpp"
 #include "bm/peek.hpp"
 #include "core/config.hpp"
@@ -236,6 +237,8 @@ Facts gather() {
   f.at_prompt = ::isatty(0) == 1;
   f.brumlet = env("BRUMLET");
   f.saved_key_active = env("BRUMLET_SAVED_KEY_ACTIVE");
+  std::error_code ec;
+  f.agents = agents_check::checks(agents_check::scan(f.home, fs::current_path(ec)), f.home, f.path);
   return f;
 }
 
@@ -246,6 +249,7 @@ std::vector<Check> checks(const Facts& f) {
   bash_login_check(f, out);
   recording_check(f, out);
   terminal_checks(f, out);
+  out.insert(out.end(), f.agents.begin(), f.agents.end());
   if (f.pause.paused) {
     std::string what = "recording paused";
     what += f.pause.until ? " for another " +

@@ -52,6 +52,7 @@ struct Facts {
   bool at_prompt = false;                        ///< standard input is a terminal
   std::optional<std::string> brumlet;            ///< BRUMLET of this shell
   std::optional<std::string> saved_key_active;   ///< BRUMLET_SAVED_KEY_ACTIVE
+  std::vector<Check> agents;                     ///< bm/agents_check's findings
   std::int64_t now_ms = 0;
 };
 

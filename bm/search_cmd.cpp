@@ -57,6 +57,8 @@ std::string plain_lower(const brumlet_core::blob::Blob& blob) {
   return out;
 }
 
+}  // namespace
+
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   if (limit < 1) return std::unexpected(BmError::usage("-n needs a count of at least 1"));
   auto store = store_view::open_store();
@@ -100,8 +102,6 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     ctx.out += copy_form::list_line(*it, secrets::scrub(it->cmd).text) + "\n";
   return {};
 }
-
-}  // namespace
 
 std::function<Result(Context&)> define_search(CLI::App& sub, Context&) {
   auto query = std::make_shared<std::string>();

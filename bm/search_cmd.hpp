@@ -11,4 +11,8 @@ namespace brumlet_bm::cli {
 
 std::function<Result(Context&)> define_search(CLI::App& sub, Context& ctx);
 
+/// The search itself, `query` taken as it is: what `bm search QUERY -n
+/// LIMIT` prints (JSON when `ctx.globals.json`).
+Result search(Context& ctx, const std::string& query, std::int64_t limit);
+
 }  // namespace brumlet_bm::cli

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,11 +23,32 @@ namespace {
 // a wrapper killed outright never signals its command's end.
 constexpr int kRecheckMs = 5000;
 
-std::expected<std::optional<queries::CommandRow>, BmError> target(queries::Reader& store, const Globals& g) {
-  if (!g.ids.empty()) {
-    auto row = store.command(g.ids.front());
+Result wait(Context& ctx) {
+  auto store = store_view::open_store();
+  if (!store) return std::unexpected(store.error());
+  std::optional<std::int64_t> id;
+  if (!ctx.globals.ids.empty()) id = ctx.globals.ids.front();
+  auto found = wait_target(*store, id);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::unexpected(nothing_running());
+  auto row = wait_until_finished(*store, std::move(**found));
+  if (!row) return std::unexpected(row.error());
+
+  const auto settings = store_view::load_settings();
+  std::vector<store_view::Shown> shown;
+  shown.push_back(store_view::show(*store, std::move(*row), ctx.globals.mode.value_or(settings.mode), settings));
+  ctx.globals.print = true;
+  return deliver(ctx, shown, false);
+}
+
+}  // namespace
+
+std::expected<std::optional<queries::CommandRow>, BmError> wait_target(queries::Reader& store,
+                                                                       std::optional<std::int64_t> id) {
+  if (id) {
+    auto row = store.command(*id);
     if (!row) return std::unexpected(row.error());
-    if (!*row) return std::unexpected(BmError::failure("no command with id " + std::to_string(g.ids.front())));
+    if (!*row) return std::unexpected(BmError::failure("no command with id " + std::to_string(*id)));
     return row;
   }
   auto rows = store.running_any();
@@ -37,23 +59,24 @@ std::expected<std::optional<queries::CommandRow>, BmError> target(queries::Reade
   return std::optional<queries::CommandRow>();
 }
 
-Result wait(Context& ctx) {
-  auto store = store_view::open_store();
-  if (!store) return std::unexpected(store.error());
-  auto found = target(*store, ctx.globals);
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return std::unexpected(nothing_running());
-  queries::CommandRow row = std::move(**found);
-
+std::expected<queries::CommandRow, BmError> wait_until_finished(
+    queries::Reader& store, queries::CommandRow row, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  using std::chrono::steady_clock;
   // Watch before the next read, so a change between them is not missed.
   brumlet_core::fd::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  if (!watch || ::inotify_add_watch(watch.get(), store->dir().c_str(),
+  if (!watch || ::inotify_add_watch(watch.get(), store.dir().c_str(),
                                     IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
     return std::unexpected(BmError::failure(std::string("cannot watch the store: ") + std::strerror(errno)));
   }
   while (row.status == "running") {
+    int wait_ms = kRecheckMs;
+    if (deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - steady_clock::now());
+      if (left.count() <= 0) return row;
+      wait_ms = static_cast<int>(std::min<std::int64_t>(wait_ms, left.count()));
+    }
     pollfd p{watch.get(), POLLIN, 0};
-    const int rc = ::poll(&p, 1, kRecheckMs);
+    const int rc = ::poll(&p, 1, wait_ms);
     if (rc < 0 && errno != EINTR) return std::unexpected(BmError::failure(std::strerror(errno)));
     if (rc > 0) {
       alignas(inotify_event) char buf[4096];
@@ -61,23 +84,16 @@ Result wait(Context& ctx) {
       }
     } else if (rc == 0) {
       std::error_code ec;
-      if (!std::filesystem::exists(brumlet_core::live::socket_path(store->dir(), row.session), ec))
+      if (!std::filesystem::exists(brumlet_core::live::socket_path(store.dir(), row.session), ec))
         return std::unexpected(BmError::failure("the terminal running that command is gone"));
     }
-    auto again = store->command(row.id);
+    auto again = store.command(row.id);
     if (!again) return std::unexpected(again.error());
     if (!*again) return std::unexpected(BmError::failure("that command was deleted while waiting"));
     row = std::move(**again);
   }
-
-  const auto settings = store_view::load_settings();
-  std::vector<store_view::Shown> shown;
-  shown.push_back(store_view::show(*store, std::move(row), ctx.globals.mode.value_or(settings.mode), settings));
-  ctx.globals.print = true;
-  return deliver(ctx, shown, false);
+  return row;
 }
-
-}  // namespace
 
 std::function<Result(Context&)> define_wait(CLI::App& sub, Context&) {
   sub.description("Wait for a running command to finish, then print it");

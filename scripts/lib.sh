@@ -47,6 +47,23 @@ install_nushell() {
     || echo "warning: nushell could not be installed; its tests will be skipped" >&2
 }
 
+# The official TypeScript SDK of the Model Context Protocol: its stdio client
+# drives `bm mcp` in a test as a coding agent would. Git-ignored like
+# nushell; a failed install only skips that test.
+MCP_SDK_VERSION=1.32.2
+MCP_SDK_DIR="$here/.tools/mcp-sdk"
+install_mcp_sdk() {
+  command -v npm >/dev/null 2>&1 || { echo "warning: no npm: the agent client test will be skipped" >&2; return 0; }
+  local pkg="$MCP_SDK_DIR/node_modules/@modelcontextprotocol/sdk/package.json"
+  if [ -f "$pkg" ] && grep -q "\"version\": \"$MCP_SDK_VERSION\"" "$pkg"; then
+    return 0
+  fi
+  mkdir -p "$MCP_SDK_DIR"
+  (cd "$MCP_SDK_DIR" && npm install --silent --no-audit --no-fund --prefix "$MCP_SDK_DIR" \
+      "@modelcontextprotocol/sdk@$MCP_SDK_VERSION" >/dev/null 2>&1) \
+    || echo "warning: the MCP SDK could not be installed; the agent client test will be skipped" >&2
+}
+
 # ccache makes a second build of the same sources (another checkout, CI after
 # a session on the same machine) a matter of seconds.
 cmake_launcher() {

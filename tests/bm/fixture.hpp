@@ -141,9 +141,10 @@ struct RunResult {
 };
 
 // Runs the built bm with exactly `env` (plus PATH) and `args`; stdin is
-// /dev/null. Waits at most `limit`, then kills it.
+// `input` (/dev/null unless given). Waits at most `limit`, then kills it.
 inline RunResult run_bm(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                        std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                        std::chrono::milliseconds limit = std::chrono::seconds(20),
+                        const fs::path& input = "/dev/null") {
   std::vector<std::string> argv_s = {std::string(BRUMLET_BIN_DIR) + "/bm"};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<std::string> env_s;
@@ -163,7 +164,7 @@ inline RunResult run_bm(const std::vector<std::string>& args, const std::map<std
   if (::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC)) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
   posix_spawnattr_t attr;
