@@ -37,3 +37,13 @@ function(brumlet_embed_text target symbol file)
   target_sources(${target} PRIVATE ${out})
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
 endfunction()
+
+# brumlet_autogen_follows_headers(TARGET SOURCES): with Ninja, AUTOMOC reruns
+# only for the files its last run saw, so a header that a later glob adds
+# (a merge, a new class) would never be scanned and its Q_OBJECT would fail to
+# link. Making every header a dependency of the autogen step closes that gap.
+function(brumlet_autogen_follows_headers target sources)
+  set(headers ${sources})
+  list(FILTER headers INCLUDE REGEX "\\.hpp$")
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${headers})
+endfunction()
