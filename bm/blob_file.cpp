@@ -25,4 +25,10 @@ std::expected<blob::Blob, std::string> read(const std::filesystem::path& file) {
   return std::move(*decoded);
 }
 
+std::expected<blob::Blob, std::string> read_stored(const std::filesystem::path& data_dir, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    return std::unexpected(std::string("output file: not a plain name"));
+  return read(data_dir / "blobs" / name);
+}
+
 }  // namespace brumlet_bm::blob_file

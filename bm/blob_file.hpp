@@ -13,4 +13,9 @@ namespace brumlet_bm::blob_file {
 
 std::expected<brumlet_core::blob::Blob, std::string> read(const std::filesystem::path& file);
 
+/// `<data_dir>/blobs/<name>`, where `name` comes from the database: only a
+/// plain file name inside blobs/ is read.
+std::expected<brumlet_core::blob::Blob, std::string> read_stored(const std::filesystem::path& data_dir,
+                                                                 const std::string& name);
+
 }  // namespace brumlet_bm::blob_file
