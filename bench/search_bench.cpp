@@ -8,12 +8,14 @@
 //
 // The baseline, measured in the same iteration: reading the same 200 output
 // files from disk into memory (warm cache, as the search meets them).
-// Counters: `search_ms` (one bm process, start to exit), `read_ms`, and
-// `ratio` = search_ms / read_ms. Target: search_ms well under 1000.
+// Counters: `search_ms` (one bm process, start to exit), `read_ms`,
+// `ratio` = search_ms / read_ms, and `bm_cpu_ms` (the search's threads
+// together). Target: search_ms under 1000.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,16 +134,28 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
 
-  double read_ms = 0, search_ms = 0;
-  for (auto _ : state) {
-    auto t = std::chrono::steady_clock::now();
+  // The cheapest read there is: each file whole into one reused buffer.
+  std::string buffer;
+  auto read_all = [&] {
     size_t total = 0;
     for (const auto& p : blobs) {
       brumlet_core::fd::UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-      auto bytes = brumlet_core::fd::read_all(fd.get(), blob::kMaxDecodedSize);
-      if (bytes) total += bytes->size();
+      buffer.resize(fs::file_size(p));
+      for (size_t got = 0; got < buffer.size();) {
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      total += buffer.size();
     }
     benchmark::DoNotOptimize(total);
+  };
+  read_all();  // both measure warm files, as a search right after the commands meets them
+
+  double read_ms = 0, search_ms = 0, bm_cpu_ms = 0;
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    read_all();
     read_ms += ms_since(t);
 
     t = std::chrono::steady_clock::now();
@@ -151,8 +165,11 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
       break;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     search_ms += ms_since(t);
+    bm_cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     // "no command matches" is the expected answer: status 0 with an empty list.
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("bm failed");
@@ -163,6 +180,8 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
   state.counters["search_ms"] = benchmark::Counter(search_ms, benchmark::Counter::kAvgIterations);
   state.counters["read_ms"] = benchmark::Counter(read_ms, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = read_ms > 0 ? search_ms / read_ms : 0;
+  // All threads of the search together: steadier than wall time on a shared machine.
+  state.counters["bm_cpu_ms"] = benchmark::Counter(bm_cpu_ms, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_SearchNoMatchVsReadingTheOutputs)->Unit(benchmark::kMillisecond)->Iterations(5);

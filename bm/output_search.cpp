@@ -15,24 +15,30 @@ namespace {
 
 namespace blob = brumlet_core::blob;
 
-constexpr unsigned char kDrop = 0;
-constexpr unsigned char kEsc = 1;
-
-// What each byte of plain text becomes: itself lower-cased, kDrop for the
-// control characters a search leaves out, kEsc where an escape sequence
-// begins.
-constexpr std::array<unsigned char, 256> make_table() {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if (c == 0x1b) t[c] = kEsc;
-    else if (c == '\n') t[c] = '\n';
-    else if (c < 0x20 || c == 0x7f) t[c] = kDrop;
-    else if (c >= 'A' && c <= 'Z') t[c] = static_cast<unsigned char>(c + 32);
-    else t[c] = static_cast<unsigned char>(c);
-  }
-  return t;
+// ASCII upper case to lower case in eight bytes at once; other bytes, UTF-8
+// sequences included, stay as they are.
+std::uint64_t lower8(std::uint64_t x) {
+  constexpr std::uint64_t k7f = 0x7f7f7f7f7f7f7f7fULL, k80 = 0x8080808080808080ULL;
+  const std::uint64_t low7 = x & k7f;
+  const std::uint64_t above_z = low7 + 0x2525252525252525ULL;  // bit 7 set above 'Z'
+  const std::uint64_t from_a = low7 + 0x3f3f3f3f3f3f3f3fULL;   // bit 7 set from 'A'
+  const std::uint64_t upper = ~x & (from_a ^ above_z) & k80;
+  return x | (upper >> 2);
 }
-constexpr std::array<unsigned char, 256> kTable = make_table();
+
+void lower_copy(const char* src, size_t n, char* dst) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + i, 8);
+    x = lower8(x);
+    std::memcpy(dst + i, &x, 8);
+  }
+  for (; i < n; ++i) {
+    const char c = src[i];
+    dst[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+}
 
 }  // namespace
 
@@ -43,63 +49,94 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-std::string plain_lower(const blob::Blob& blob) {
-  size_t total = 0;
-  for (const auto& ev : blob.events)
-    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) total += b->data.size();
-  std::string out(total, '\0');
-  char* dst = out.data();
-  size_t n = 0;
-  // The escape state carries across events, as it does in a terminal.
-  enum { Text, Esc, Csi, Osc, OscEsc } state = Text;
-  for (const auto& ev : blob.events) {
-    const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value);
-    if (!b) continue;
-    const auto* p = reinterpret_cast<const unsigned char*>(b->data.data());
-    const size_t size = b->data.size();
-    for (size_t i = 0; i < size; ++i) {
-      const unsigned char c = p[i];
-      if (state == Text) {
-        // The common case, without branches but the rare escape.
-        const unsigned char v = kTable[c];
-        if (v == kEsc) [[unlikely]] {
-          state = Esc;
-          continue;
-        }
-        dst[n] = static_cast<char>(v);
-        n += v != kDrop;
-        continue;
+void PlainScan::feed(std::string_view data) {
+  if (text_.size() < used_ + data.size()) text_.resize(std::max(used_ + data.size(), text_.size() * 2));
+  char* dst = text_.data();
+  size_t i = 0;
+  while (i < data.size()) {
+    if (state_ == Text) {
+      // Plain text runs up to the next escape: copied eight bytes at a time.
+      const void* esc = std::memchr(data.data() + i, 0x1b, data.size() - i);
+      const size_t end = esc ? static_cast<size_t>(static_cast<const char*>(esc) - data.data()) : data.size();
+      lower_copy(data.data() + i, end - i, dst + used_);
+      used_ += end - i;
+      i = end;
+      if (esc) {
+        state_ = Esc;
+        ++i;
       }
-      switch (state) {
-        case Esc:
-          state = c == '[' ? Csi : c == ']' ? Osc : Text;
-          break;
-        case Csi:
-          if (c >= 0x40 && c <= 0x7e) state = Text;
-          break;
-        case Osc:
-          if (c == 0x07) state = Text;
-          else if (c == 0x1b) state = OscEsc;
-          break;
-        case OscEsc:
-          state = c == '\\' ? Text : Osc;
-          break;
-        case Text:
-          break;
-      }
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(data[i++]);
+    switch (state_) {
+      case Esc:
+        state_ = c == '[' ? Csi : c == ']' ? Osc : Text;
+        break;
+      case Csi:
+        if (c >= 0x40 && c <= 0x7e) state_ = Text;
+        break;
+      case Osc:
+        if (c == 0x07) state_ = Text;
+        else if (c == 0x1b) state_ = OscEsc;
+        break;
+      case OscEsc:
+        state_ = c == '\\' ? Text : Osc;
+        break;
+      case Text:
+        break;
     }
   }
-  out.resize(n);
-  return out;
+}
+
+void PlainScan::clear() {
+  used_ = 0;
+  state_ = Text;
+}
+
+bool PlainScan::holds(std::string_view needle_lower) const {
+  return !needle_lower.empty() && ::memmem(text_.data(), used_, needle_lower.data(), needle_lower.size());
+}
+
+std::string plain_lower(const blob::Blob& blob) {
+  PlainScan scan;
+  for (const auto& ev : blob.events)
+    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) scan.feed(b->data);
+  return std::string(scan.text());
+}
+
+bool rendered_holds(const blob::Blob& blob, std::string_view needle_lower) {
+  const output::Rendered shown = output::render(blob);
+  return shown.text && ascii_lower(*shown.text).find(needle_lower) != std::string::npos;
 }
 
 bool output_holds(const blob::Blob& blob, std::string_view needle_lower) {
   if (needle_lower.empty()) return false;
-  const std::string plain = plain_lower(blob);
-  if (!::memmem(plain.data(), plain.size(), needle_lower.data(), needle_lower.size())) return false;
-  const output::Rendered shown = output::render(blob);
-  return shown.text && ascii_lower(*shown.text).find(needle_lower) != std::string::npos;
+  PlainScan scan;
+  for (const auto& ev : blob.events)
+    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) scan.feed(b->data);
+  return scan.holds(needle_lower) && rendered_holds(blob, needle_lower);
 }
+
+namespace {
+
+// One worker's buffers, kept from file to file: at megabytes per output,
+// fresh allocations (and the page faults behind them) cost more than the
+// scan itself.
+struct Worker {
+  std::string file, scratch;
+  PlainScan scan;
+
+  bool holds(const std::filesystem::path& data_dir, const std::string& name, std::string_view needle_lower) {
+    if (!blob_file::read_stored_bytes(data_dir, name, file)) return false;
+    scan.clear();
+    if (!blob::scan_bytes(file, scratch, [&](std::string_view data) { scan.feed(data); })) return false;
+    if (!scan.holds(needle_lower)) return false;
+    auto decoded = blob::Blob::decode(file);
+    return decoded && rendered_holds(*decoded, needle_lower);
+  }
+};
+
+}  // namespace
 
 std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
                                std::string_view needle, const Limits& limits,
@@ -116,6 +153,7 @@ std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std:
   std::atomic<size_t> found{0};
   std::atomic<bool> stop{false};
   auto work = [&] {
+    Worker worker;
     while (!stop.load(std::memory_order_relaxed)) {
       const size_t i = next.fetch_add(1);
       if (i >= rows.size()) return;
@@ -124,9 +162,7 @@ std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std:
         stop = true;
         return;
       }
-      if (!row.blob) continue;
-      auto b = blob_file::read_stored(data_dir, *row.blob);
-      if (!b || !output_holds(*b, needle_lower)) continue;
+      if (!row.blob || !worker.holds(data_dir, *row.blob, needle_lower)) continue;
       matched[i] = 1;
       found.fetch_add(1);
     }

@@ -1,8 +1,8 @@
 // Finding text in recorded outputs as the user would see it: rendered and
 // redacted, so a secret cannot be found by guessing it. Replaying a large
 // output costs far more than reading it, so every output is first scanned as
-// plain bytes (escape sequences and control characters left out, ASCII
-// lower-cased) and replayed only when the text is there. The outputs are
+// plain bytes (escape sequences left out, ASCII lower-cased) and replayed
+// only when the text is there. The outputs are
 // examined by a few worker threads, newest first; the work stops once enough
 // matches are certain, or at a time limit. `find` is safe on any thread; it
 // joins every thread it starts before it returns.
@@ -25,8 +25,23 @@ namespace brumlet_bm::output_search {
 /// ASCII letters lower-cased, every other byte as it is.
 std::string ascii_lower(std::string_view text);
 
-/// The output's bytes without escape sequences and control characters (line
-/// breaks kept), ASCII lower-cased. Text a terminal shows is contiguous here
+/// Output bytes fed in order (escape state kept across feeds) become plain
+/// text: escape sequences left out, ASCII lower-cased. Its buffer is kept
+/// across `clear`.
+class PlainScan {
+ public:
+  void feed(std::string_view data);
+  void clear();
+  bool holds(std::string_view needle_lower) const;
+  std::string_view text() const { return {text_.data(), used_}; }
+
+ private:
+  std::string text_;
+  std::size_t used_ = 0;
+  enum { Text, Esc, Csi, Osc, OscEsc } state_ = Text;
+};
+
+/// The output's bytes without escape sequences, ASCII lower-cased. Text a terminal shows is contiguous here
 /// unless the program moved the cursor inside a word, which search may then
 /// miss.
 std::string plain_lower(const brumlet_core::blob::Blob& blob);
@@ -38,7 +53,7 @@ bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_
 struct Limits {
   std::size_t want = 20;  // stop once this many newest matches are certain
   std::chrono::milliseconds time = std::chrono::seconds(4);
-  unsigned threads = 4;
+  unsigned threads = 8;  // at most: never more than the machine has
 };
 
 /// The ids among `rows` (newest first) whose output holds `needle`. `newer`

@@ -12,9 +12,17 @@ using brumlet_core::blob::Blob;
 
 Blob blob_of(std::vector<Event> events) { return Blob{std::move(events), 40, 10}; }
 
-TEST(OutputSearch, PlainBytesLeaveOutEscapesAndControls) {
+TEST(OutputSearch, PlainBytesLeaveOutEscapes) {
   const Blob b = blob_of({BytesEv("\x1b[1;31mERROR\x1b[0m: Disk\r\n\x1b]0;title\x07" "Full\x1b["), BytesEv("2K!\n")});
-  EXPECT_EQ(search::plain_lower(b), "error: disk\nfull!\n") << "an escape cut between events is still skipped";
+  EXPECT_EQ(search::plain_lower(b), "error: disk\r\nfull!\n") << "an escape cut between events is still skipped";
+  // Every byte value: only A to Z change.
+  std::string all;
+  for (int c = 0; c < 256; ++c)
+    if (c != 0x1b) all.push_back(static_cast<char>(c));
+  std::string expected = all;
+  for (char& c : expected)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  EXPECT_EQ(search::plain_lower(blob_of({BytesEv(all)})), expected);
 }
 
 TEST(OutputSearch, OnlyTheRenderedRedactedTextCounts) {
