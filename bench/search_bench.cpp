@@ -14,9 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bm_process.hpp"
 #include "core/blob.hpp"
 #include "core/fd.hpp"
 #include "core/store.hpp"
@@ -120,19 +118,7 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
   std::vector<fs::path> blobs;
   for (const auto& e : fs::directory_iterator(dir / "blobs")) blobs.push_back(e.path());
 
-  const std::string bm = std::string(BRUMLET_BIN_DIR) + "/bm";
-  std::vector<std::string> args = {bm, "--json", "search", "no-such-word", "-n", "20", "--json"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string home = "BRUMLET_HOME=" + dir.string();
-  std::string config = "BRUMLET_CONFIG=/nonexistent";
-  char* envp[] = {home.data(), config.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  bench::BmProcess bm({"--json", "search", "no-such-word", "-n", "20", "--json"}, dir);
 
   // The cheapest read there is: each file whole into one reused buffer.
   std::string buffer;
@@ -159,24 +145,14 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
     read_ms += ms_since(t);
 
     t = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawn(&pid, bm.c_str(), &fa, nullptr, argv.data(), envp) != 0) {
-      state.SkipWithError("spawn failed");
-      break;
-    }
-    int status = 0;
-    struct rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    // No match is status 0 with an empty list.
+    const bool ok = bm.run_once(bm_cpu_ms);
     search_ms += ms_since(t);
-    bm_cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    // "no command matches" is the expected answer: status 0 with an empty list.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!ok) {
       state.SkipWithError("bm failed");
       break;
     }
   }
-  posix_spawn_file_actions_destroy(&fa);
   state.counters["search_ms"] = benchmark::Counter(search_ms, benchmark::Counter::kAvgIterations);
   state.counters["read_ms"] = benchmark::Counter(read_ms, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = read_ms > 0 ? search_ms / read_ms : 0;
