@@ -30,7 +30,8 @@ std::expected<void, std::string> read_bytes(const std::filesystem::path& file, s
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(std::string("output file: not a file"));
   if (static_cast<std::uint64_t>(st.st_size) > blob::kMaxDecodedSize)
     return std::unexpected(std::string("output file: ") + std::strerror(EFBIG));
-  out.resize(static_cast<size_t>(st.st_size));
+  // The read writes every byte kept: no need to zero them first.
+  out.resize_and_overwrite(static_cast<size_t>(st.st_size), [](char*, size_t n) { return n; });
   size_t got = 0;
   while (got < out.size()) {
     const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);

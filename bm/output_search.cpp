@@ -49,7 +49,31 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+namespace {
+// Plain text searched at a time: small enough to stay in the cache between
+// being written and being searched.
+constexpr size_t kBlock = 64 * 1024;
+}  // namespace
+
 void PlainScan::feed(std::string_view data) {
+  for (size_t at = 0; at < data.size() && !found_; at += kBlock) {
+    feed_slice(data.substr(at, kBlock));
+    if (!needle_.empty() && used_ >= kBlock) search_block();
+  }
+}
+
+void PlainScan::search_block() {
+  if (::memmem(text_.data(), used_, needle_.data(), needle_.size())) {
+    found_ = true;
+    return;
+  }
+  // A match may still begin in the last bytes.
+  const size_t keep = std::min(used_, needle_.size() - 1);
+  std::memmove(text_.data(), text_.data() + used_ - keep, keep);
+  used_ = keep;
+}
+
+void PlainScan::feed_slice(std::string_view data) {
   if (text_.size() < used_ + data.size()) text_.resize(std::max(used_ + data.size(), text_.size() * 2));
   char* dst = text_.data();
   size_t i = 0;
@@ -90,11 +114,12 @@ void PlainScan::feed(std::string_view data) {
 
 void PlainScan::clear() {
   used_ = 0;
+  found_ = false;
   state_ = Text;
 }
 
-bool PlainScan::holds(std::string_view needle_lower) const {
-  return !needle_lower.empty() && ::memmem(text_.data(), used_, needle_lower.data(), needle_lower.size());
+bool PlainScan::found() const {
+  return found_ || (!needle_.empty() && ::memmem(text_.data(), used_, needle_.data(), needle_.size()));
 }
 
 std::string plain_lower(const blob::Blob& blob) {
@@ -104,17 +129,22 @@ std::string plain_lower(const blob::Blob& blob) {
   return std::string(scan.text());
 }
 
+
+namespace {
+
 bool rendered_holds(const blob::Blob& blob, std::string_view needle_lower) {
   const output::Rendered shown = output::render(blob);
   return shown.text && ascii_lower(*shown.text).find(needle_lower) != std::string::npos;
 }
 
+}  // namespace
+
 bool output_holds(const blob::Blob& blob, std::string_view needle_lower) {
   if (needle_lower.empty()) return false;
-  PlainScan scan;
+  PlainScan scan{std::string(needle_lower)};
   for (const auto& ev : blob.events)
     if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) scan.feed(b->data);
-  return scan.holds(needle_lower) && rendered_holds(blob, needle_lower);
+  return scan.found() && rendered_holds(blob, needle_lower);
 }
 
 namespace {
@@ -123,14 +153,17 @@ namespace {
 // fresh allocations (and the page faults behind them) cost more than the
 // scan itself.
 struct Worker {
+  explicit Worker(std::string_view needle) : needle_lower(needle), scan(std::string(needle)) {}
+
+  std::string_view needle_lower;
   std::string file, scratch;
   PlainScan scan;
 
-  bool holds(const std::filesystem::path& data_dir, const std::string& name, std::string_view needle_lower) {
+  bool holds(const std::filesystem::path& data_dir, const std::string& name) {
     if (!blob_file::read_stored_bytes(data_dir, name, file)) return false;
     scan.clear();
     if (!blob::scan_bytes(file, scratch, [&](std::string_view data) { scan.feed(data); })) return false;
-    if (!scan.holds(needle_lower)) return false;
+    if (!scan.found()) return false;
     auto decoded = blob::Blob::decode(file);
     return decoded && rendered_holds(*decoded, needle_lower);
   }
@@ -153,7 +186,7 @@ std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std:
   std::atomic<size_t> found{0};
   std::atomic<bool> stop{false};
   auto work = [&] {
-    Worker worker;
+    Worker worker{needle_lower};
     while (!stop.load(std::memory_order_relaxed)) {
       const size_t i = next.fetch_add(1);
       if (i >= rows.size()) return;
@@ -162,7 +195,7 @@ std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std:
         stop = true;
         return;
       }
-      if (!row.blob || !worker.holds(data_dir, *row.blob, needle_lower)) continue;
+      if (!row.blob || !worker.holds(data_dir, *row.blob)) continue;
       matched[i] = 1;
       found.fetch_add(1);
     }

@@ -26,18 +26,27 @@ namespace brumlet_bm::output_search {
 std::string ascii_lower(std::string_view text);
 
 /// Output bytes fed in order (escape state kept across feeds) become plain
-/// text: escape sequences left out, ASCII lower-cased. Its buffer is kept
-/// across `clear`.
+/// text: escape sequences left out, ASCII lower-cased. With a needle, the
+/// text is searched a block at a time while it is still in the cache and
+/// only the last few bytes are kept; without one, all of it is kept
+/// (`text`). Its buffer is kept across `clear`.
 class PlainScan {
  public:
+  explicit PlainScan(std::string needle_lower = {}) : needle_(std::move(needle_lower)) {}
   void feed(std::string_view data);
   void clear();
-  bool holds(std::string_view needle_lower) const;
+  /// Whether the text fed since `clear` holds the needle.
+  bool found() const;
   std::string_view text() const { return {text_.data(), used_}; }
 
  private:
+  void feed_slice(std::string_view data);
+  void search_block();
+
+  std::string needle_;
   std::string text_;
   std::size_t used_ = 0;
+  bool found_ = false;
   enum { Text, Esc, Csi, Osc, OscEsc } state_ = Text;
 };
 

@@ -67,6 +67,12 @@ int window_log_for(std::size_t max_size) {
   return log;
 }
 
+// Makes room for `n` bytes that are about to be written: no time spent
+// zeroing megabytes first.
+void make_room(std::string& s, std::size_t n) {
+  s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
+}
+
 // Exactly one zstd frame, nothing after it, at most `max_size` bytes out,
 // decompressed into `out` (whose present size is used as room before it
 // grows); gives the number of bytes produced.
@@ -90,13 +96,13 @@ std::expected<std::size_t, BlobError> decompress_into(std::string_view file, std
   // The buffer may grow to one byte past the bound, so exceeding it shows.
   const std::size_t hard_cap = max_size + 1;
   const std::size_t first = known ? std::max<std::size_t>(declared, 1) : std::min<std::size_t>(hard_cap, 64 * 1024);
-  if (out.size() < first) out.resize(first);
+  if (out.size() < first) make_room(out, first);
   std::size_t produced = 0;
   ZSTD_inBuffer in{file.data(), file.size(), 0};
   for (;;) {
     if (produced == out.size()) {
       if (out.size() >= hard_cap) return std::unexpected(BlobError::TooLarge);
-      out.resize(std::min(hard_cap, out.size() * 2));
+      make_room(out, std::min(hard_cap, out.size() * 2));
     }
     ZSTD_outBuffer buffer{out.data() + produced, out.size() - produced, 0};
     const std::size_t result = ZSTD_decompressStream(ctx.get(), &buffer, &in);

@@ -47,6 +47,26 @@ TEST(OutputSearch, OnlyTheRenderedRedactedTextCounts) {
       << "one line across events";
 }
 
+TEST(OutputSearch, TheScanFindsTextAcrossItsBlocks) {
+  // Plain text is searched 64 KiB at a time: a match or an escape sequence
+  // may straddle any two blocks.
+  for (size_t before : {size_t{65536 - 3}, size_t{65536 - 6}, size_t{65536}, size_t{3 * 65536 + 1}}) {
+    std::string out;
+    for (size_t i = 0; out.size() < before; ++i) out += (i % 61 == 60) ? '\n' : 'x';
+    out.resize(before);
+    search::PlainScan scan("needle");
+    scan.feed(out + "NEE\x1b[1mDLE");
+    EXPECT_TRUE(scan.found()) << before;
+    scan.clear();
+    scan.feed(out);
+    scan.feed("nee");
+    scan.feed("dl");
+    EXPECT_FALSE(scan.found()) << before;
+    scan.feed("e");
+    EXPECT_TRUE(scan.found()) << before;
+  }
+}
+
 class Find : public ::testing::Test {
  protected:
   void SetUp() override {
