@@ -43,6 +43,7 @@ std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(queries:
 
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   if (limit < 1) return std::unexpected(BmError::usage("-n needs a count of at least 1"));
+  (void)store_view::load_settings();  // the user's redaction patterns: what they hide is not found
   auto store = store_view::open_store();
   if (!store) return std::unexpected(store.error());
   auto found = matching_lines(*store, query, limit);

@@ -175,6 +175,14 @@ TEST_F(Prompt, SearchSeesOnlyTheRedactedTextAndLeavesOutRunningBm) {
 
   r = run_bm({"search", "search"}, env(4));
   EXPECT_EQ(r.status, 1) << "only the running search itself would match: " << r.out;
+
+  // The user's own patterns hide text from search too.
+  const auto config = dir_.path() / "config.toml";
+  Store::write_file(config, "[redact]\npatterns = [\"plumb[a-z]+\"]\n");
+  auto e = env(4);
+  e["BRUMLET_CONFIG"] = config.string();
+  r = run_bm({"search", "plumbago"}, e);
+  EXPECT_EQ(r.status, 1) << r.out;
 }
 
 TEST_F(Prompt, OutputKindsInJson) {
