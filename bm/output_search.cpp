@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -26,18 +27,29 @@ std::uint64_t lower8(std::uint64_t x) {
   return x | (upper >> 2);
 }
 
-void lower_copy(const char* src, size_t n, char* dst) {
+static_assert(std::endian::native == std::endian::little, "the byte found first is the lowest");
+
+// Copies `src` lower-cased up to its first escape byte, eight bytes at a
+// time; gives how many bytes came before it (all `n` when there is none).
+size_t lower_copy_to_escape(const char* src, size_t n, char* dst) {
+  constexpr std::uint64_t k01 = 0x0101010101010101ULL, k80 = 0x8080808080808080ULL;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     std::uint64_t x;
     std::memcpy(&x, src + i, 8);
-    x = lower8(x);
-    std::memcpy(dst + i, &x, 8);
+    const std::uint64_t lowered = lower8(x);
+    std::memcpy(dst + i, &lowered, 8);
+    // A byte equal to ESC becomes zero; the lowest flagged byte is exact.
+    const std::uint64_t y = x ^ (k01 * 0x1b);
+    const std::uint64_t esc = (y - k01) & ~y & k80;
+    if (esc) return i + static_cast<size_t>(__builtin_ctzll(esc)) / 8;
   }
   for (; i < n; ++i) {
     const char c = src[i];
+    if (c == 0x1b) return i;
     dst[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   }
+  return n;
 }
 
 }  // namespace
@@ -79,13 +91,11 @@ void PlainScan::feed_slice(std::string_view data) {
   size_t i = 0;
   while (i < data.size()) {
     if (state_ == Text) {
-      // Plain text runs up to the next escape: copied eight bytes at a time.
-      const void* esc = std::memchr(data.data() + i, 0x1b, data.size() - i);
-      const size_t end = esc ? static_cast<size_t>(static_cast<const char*>(esc) - data.data()) : data.size();
-      lower_copy(data.data() + i, end - i, dst + used_);
-      used_ += end - i;
-      i = end;
-      if (esc) {
+      // Plain text runs up to the next escape.
+      const size_t run = lower_copy_to_escape(data.data() + i, data.size() - i, dst + used_);
+      used_ += run;
+      i += run;
+      if (i < data.size()) {
         state_ = Esc;
         ++i;
       }

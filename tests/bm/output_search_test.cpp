@@ -23,6 +23,11 @@ TEST(OutputSearch, PlainBytesLeaveOutEscapes) {
   for (char& c : expected)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   EXPECT_EQ(search::plain_lower(blob_of({BytesEv(all)})), expected);
+  // An escape at every place within eight bytes.
+  for (size_t at = 0; at < 17; ++at)
+    EXPECT_EQ(search::plain_lower(blob_of({BytesEv(std::string(at, 'X') + "AB\x1b[31mCD\x1b[0m")})),
+              std::string(at, 'x') + "abcd")
+        << at;
 }
 
 TEST(OutputSearch, OnlyTheRenderedRedactedTextCounts) {
