@@ -12,9 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bm_process.hpp"
 #include "core/blob.hpp"
 #include "core/store.hpp"
 
@@ -116,37 +114,14 @@ void build_store(const fs::path& dir) {
 // One run of bm, output to /dev/null; the time is the process's whole life.
 void run_bm(benchmark::State& state, std::vector<std::string> args) {
   build_store(store_dir());
-  const std::string bm = std::string(BRUMLET_BIN_DIR) + "/bm";
-  args.insert(args.begin(), bm);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string home = "BRUMLET_HOME=" + store_dir().string();
-  std::string config = "BRUMLET_CONFIG=/nonexistent";
-  char* envp[] = {home.data(), config.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  bench::BmProcess bm(std::move(args), store_dir());
   double cpu_ms = 0;
   for (auto _ : state) {
-    pid_t pid;
-    if (posix_spawn(&pid, bm.c_str(), &fa, nullptr, argv.data(), envp) != 0) {
-      state.SkipWithError("spawn failed");
-      break;
-    }
-    int status = 0;
-    struct rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!bm.run_once(cpu_ms)) {
       state.SkipWithError("bm failed");
       break;
     }
   }
-  posix_spawn_file_actions_destroy(&fa);
   // The child's own CPU time: steadier than wall time on a shared machine.
   state.counters["bm_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
 }

@@ -98,6 +98,7 @@ Action define_forget(CLI::App& sub, cli::Context&) {
   return [=](cli::Context& ctx) -> cli::Result {
     forget::CommandOptions options = *o;
     options.ids = ctx.globals.ids;
+    (void)store_view::load_settings();  // the user's redaction patterns for what is printed
     if (!options.all && options.ids.empty()) {
       // The previous command of this terminal, as `bm` would copy it.
       auto store = store_view::open_store();

@@ -13,4 +13,12 @@ namespace brumlet_bm::blob_file {
 
 std::expected<brumlet_core::blob::Blob, std::string> read(const std::filesystem::path& file);
 
+/// `<data_dir>/blobs/<name>`, where `name` comes from the database: only a
+/// plain file name inside blobs/ is read.
+std::expected<brumlet_core::blob::Blob, std::string> read_stored(const std::filesystem::path& data_dir,
+                                                                 const std::string& name);
+
+/// The same file's bytes, still compressed, into `out` (its room reused).
+bool read_stored_bytes(const std::filesystem::path& data_dir, const std::string& name, std::string& out);
+
 }  // namespace brumlet_bm::blob_file

@@ -96,6 +96,7 @@ Result running(Context& ctx, const Globals& g, const store_view::OutputSettings&
   output::Output out = output::from_blob(snap->blob, g.mode.value_or(settings.mode), settings.cut);
   std::vector<Shown> shown;
   shown.push_back(store_view::show_output(std::move(*row), std::move(out)));
+  shown.back().snapshot_bytes = output::produced_bytes(snap->blob);
   return deliver(ctx, shown, false);
 }
 

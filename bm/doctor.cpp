@@ -286,13 +286,13 @@ std::string text(const std::vector<Check>& checks) {
   return out;
 }
 
-bool any_failed(const std::vector<Check>& checks) {
-  return std::ranges::any_of(checks, [](const Check& c) { return c.level == Level::Fail; });
+bool any_not_ok(const std::vector<Check>& checks) {
+  return std::ranges::any_of(checks, [](const Check& c) { return c.level != Level::Ok; });
 }
 
 Outcome command(bool as_json) {
   const auto found = checks(gather());
-  return {any_failed(found) ? 1 : 0, as_json ? json(found) : text(found), {}};
+  return {any_not_ok(found) ? 1 : 0, as_json ? json(found) : text(found), {}};
 }
 
 }  // namespace brumlet_bm::doctor

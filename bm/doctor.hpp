@@ -67,14 +67,14 @@ std::vector<Check> checks(const Facts& facts);
 std::string json(const std::vector<Check>& checks);
 /// The same for people, one check a line with its fix below.
 std::string text(const std::vector<Check>& checks);
-/// True when a check fails (exit status 1).
-bool any_failed(const std::vector<Check>& checks);
+/// True when some check is not ok, a warning included (exit status 1).
+bool any_not_ok(const std::vector<Check>& checks);
 
 /// What the store holds (a read-only look; nothing is created).
 Recording look_at_store(const std::filesystem::path& data_dir);
 
 /// `bm doctor`: the checks on standard output (JSON or text) and exit
-/// status 1 when one fails.
+/// status 1 when one is not ok.
 Outcome command(bool json);
 
 }  // namespace brumlet_bm::doctor

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "bm/secrets.hpp"
 #include "core/fd.hpp"
 #include "core/notify.hpp"
 #include "core/store/sql.hpp"
@@ -158,7 +159,9 @@ Outcome command(const CommandOptions& options, Asker& asker, const std::optional
   brumlet_core::notify::signal_change(*data_dir);
   std::string out;
   for (const Forgotten& f : *gone) {
-    std::string line = f.cmd.substr(0, f.cmd.find('\n'));
+    // Redacted whole before it is shortened, so no cut shows part of a secret.
+    const std::string shown = secrets::scrub(f.cmd).text;
+    std::string line = shown.substr(0, shown.find('\n'));
     if (line.size() > 80) line = line.substr(0, 79) + "…";
     out += "Deleted command " + std::to_string(f.id) + ": " + line + "\n";
   }

@@ -42,6 +42,15 @@ Rendered render(const blob::Blob& blob) {
   return out;
 }
 
+std::uint64_t produced_bytes(const blob::Blob& blob) {
+  std::uint64_t n = 0;
+  for (const auto& ev : blob.events) {
+    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) n += b->data.size();
+    else if (const auto* g = std::get_if<blob::BlobEvent::Gap>(&ev.value)) n += g->count;
+  }
+  return n;
+}
+
 Output from_blob(const blob::Blob& blob, cut::Mode mode, const cut::Settings& settings) {
   Rendered whole = render(blob);
   Output out;
@@ -60,9 +69,7 @@ Output from_blob(const blob::Blob& blob, cut::Mode mode, const cut::Settings& se
 
 Output from_file(const std::filesystem::path& data_dir, const std::string& name, cut::Mode mode,
                  const cut::Settings& settings) {
-  // The name comes from the database: only a plain file name inside blobs/.
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
-  auto blob = blob_file::read(data_dir / "blobs" / name);
+  auto blob = blob_file::read_stored(data_dir, name);
   if (!blob) return {};
   return from_blob(*blob, mode, settings);
 }

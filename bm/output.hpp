@@ -34,6 +34,9 @@ struct Rendered {
 
 Rendered render(const brumlet_core::blob::Blob& blob);
 
+/// The bytes the command wrote: those kept and those a gap stands for.
+std::uint64_t produced_bytes(const brumlet_core::blob::Blob& blob);
+
 Output from_blob(const brumlet_core::blob::Blob& blob, cut::Mode mode, const cut::Settings& settings);
 
 /// Reads `<dir>/blobs/<name>`; a missing or damaged file gives an empty

@@ -124,10 +124,13 @@ std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scop
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,
-                                                                        std::int64_t limit) {
-  return commands(db_.get(), std::string("SELECT ") + kColumns +
-                          " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' ORDER BY id DESC LIMIT ?2",
-                  "%" + like_escape(needle) + "%", limit);
+                                                                        std::int64_t limit,
+                                                                        std::optional<std::int64_t> before_id) {
+  return commands(db_.get(),
+                  std::string("SELECT ") + kColumns +
+                      " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' AND (?3 IS NULL OR id < ?3)"
+                      " ORDER BY id DESC LIMIT ?2",
+                  "%" + like_escape(needle) + "%", limit, before_id);
 }
 
 std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_closed) {

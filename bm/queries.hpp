@@ -61,8 +61,10 @@ class Reader {
   /// Up to `limit` rows of the scope, newest first, starting below `before_id`.
   std::expected<std::vector<CommandRow>, BmError> newest(const Scope& scope, std::int64_t limit,
                                                          std::optional<std::int64_t> before_id = {});
-  /// Command lines containing `needle` (case-insensitive for ASCII), newest first.
-  std::expected<std::vector<CommandRow>, BmError> search_commands(std::string_view needle, std::int64_t limit);
+  /// Command lines containing `needle` (case-insensitive for ASCII), newest
+  /// first, starting below `before_id`.
+  std::expected<std::vector<CommandRow>, BmError> search_commands(std::string_view needle, std::int64_t limit,
+                                                                  std::optional<std::int64_t> before_id = {});
   std::expected<std::vector<SessionRow>, BmError> sessions(bool include_closed);
   std::expected<std::vector<CommandRow>, BmError> running_in(std::string_view session);
   std::expected<std::vector<CommandRow>, BmError> running_any();

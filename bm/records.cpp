@@ -32,8 +32,13 @@ Json command(const queries::CommandRow& row, const CommandExtras& extras) {
   if (!running && row.ended_at) j["ended_at_ms"] = *row.ended_at;
   const std::int64_t end = running ? extras.now_ms : row.ended_at.value_or(row.started_at);
   j["duration_ms"] = static_cast<std::uint64_t>(end > row.started_at ? end - row.started_at : 0);
-  j["bytes"] = row.bytes;
-  j["has_output"] = row.blob.has_value();
+  if (extras.snapshot_bytes) {
+    j["bytes"] = *extras.snapshot_bytes;
+    j["has_output"] = *extras.snapshot_bytes > 0;
+  } else {
+    j["bytes"] = row.bytes;
+    j["has_output"] = row.blob.has_value();
+  }
   const bool exited_zero = row.status == "completed" && row.exit_code == 0;
   j["skip"] = verdicts::skip(row.cmd, exited_zero);
   const output::Output* out = extras.output;
@@ -58,7 +63,8 @@ Json session(const queries::SessionRow& row, Json running, std::optional<Json> l
   j["short_id"] = row.id.substr(0, 8);
   j["pid"] = static_cast<std::int32_t>(row.pid);
   if (row.tty) j["tty"] = *row.tty;
-  if (row.terminal) j["terminal"] = *row.terminal;
+  // "unknown" is how the wrapper records a terminal it did not recognise.
+  if (row.terminal && *row.terminal != "unknown") j["terminal"] = *row.terminal;
   j["started_at_ms"] = row.started_at;
   if (row.ended_at) j["ended_at_ms"] = *row.ended_at;
   j["running"] = std::move(running);

@@ -29,6 +29,9 @@ struct CommandExtras {
   const output::Output* output = nullptr;  // with the output fields when given
   std::optional<std::string> markdown;
   std::int64_t now_ms = 0;  // for the duration of a running command
+  // A live snapshot's own figures: the store's row of a running command
+  // says nothing of its output yet.
+  std::optional<std::uint64_t> snapshot_bytes;
 };
 
 Json command(const queries::CommandRow& row, const CommandExtras& extras);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace brumlet_bm::render {
@@ -136,6 +137,10 @@ struct Replay::Impl {
   bool in_alt = false;
   bool used_alt = false;
   std::vector<std::string> last_alt;  // the alternate screen as last shown
+  // The alternate screen just before it scrolled, while nothing has been
+  // drawn since: programs such as vim print line breaks on the last row as
+  // they leave, and that scroll is no screen anyone saw.
+  std::optional<std::vector<std::string>> alt_before_scroll;
   Lines lines;
   // Row whose last column was just written: a glyph landing at column 0 of
   // the next row with no cursor motion in between is the terminal wrapping.
@@ -170,6 +175,7 @@ struct Replay::Impl {
     auto* self = static_cast<Impl*>(user);
     Grid& g = self->grid();
     if (pos.row < 0 || pos.row >= g.rows || pos.col < 0 || pos.col >= g.cols) return 1;
+    if (self->in_alt) self->alt_before_scroll.reset();
     if (pos.col == 0 && self->wrap_row == pos.row - 1) g.wrapped[pos.row] = 1;
     Cell& cell = g.at(pos.row, pos.col);
     cell = Cell{};
@@ -224,6 +230,8 @@ struct Replay::Impl {
   static int on_scrollrect(VTermRect rect, int downward, int rightward, void* user) {
     auto* self = static_cast<Impl*>(user);
     Grid& g = self->grid();
+    if (self->in_alt && downward > 0 && rightward == 0 && !self->alt_before_scroll)
+      self->alt_before_scroll = screen_rows(g);
     // Rows scrolled off the top of the primary screen are the history: they
     // become text now, as a terminal's scrollback would keep them.
     if (!self->in_alt && rect.start_row == 0 && rect.start_col == 0 && rect.end_col == g.cols &&
@@ -266,8 +274,7 @@ struct Replay::Impl {
       self->in_alt = true;
       self->used_alt = true;
     } else {
-      self->last_alt = self->screen_rows(self->alt);
-      self->in_alt = false;
+      self->leave_alt();
     }
     self->wrap_row = kNone;
     return 1;
@@ -307,6 +314,12 @@ struct Replay::Impl {
     return std::move(l.done);
   }
 
+  void leave_alt() {
+    last_alt = alt_before_scroll ? std::move(*alt_before_scroll) : screen_rows(alt);
+    alt_before_scroll.reset();
+    in_alt = false;
+  }
+
   // Moves what the primary screen shows into the lines, then blanks it.
   void flush_primary() {
     int last = primary.rows - 1;
@@ -322,8 +335,15 @@ Replay::Replay(std::uint16_t cols, std::uint16_t rows)
 Replay::~Replay() = default;
 
 void Replay::bytes(std::string_view data) {
-  // vterm_input_write consumes everything it is given.
-  if (!data.empty()) vterm_input_write(impl_->vt, data.data(), data.size());
+  // libvterm's stack use grows with the length of one write (a run of text
+  // is decoded into an array on the stack), so megabytes in one call would
+  // overflow it. It keeps its parser state between writes: slices may cut
+  // escape sequences and characters anywhere.
+  constexpr size_t kSlice = 16 * 1024;
+  for (size_t at = 0; at < data.size(); at += kSlice) {
+    const size_t n = std::min(kSlice, data.size() - at);
+    vterm_input_write(impl_->vt, data.data() + at, n);
+  }
 }
 
 void Replay::resize(std::uint16_t cols, std::uint16_t rows) {
@@ -332,10 +352,7 @@ void Replay::resize(std::uint16_t cols, std::uint16_t rows) {
 
 void Replay::gap(std::uint64_t omitted) {
   Impl& s = *impl_;
-  if (s.in_alt) {
-    s.last_alt = Impl::screen_rows(s.alt);
-    s.in_alt = false;
-  }
+  if (s.in_alt) s.leave_alt();
   s.flush_primary();
   s.lines.push_line(gap_line(omitted));
   vterm_state_reset(s.state, 1);

@@ -5,88 +5,69 @@
 #include <algorithm>
 #include <memory>
 
-#include "bm/blob_file.hpp"
 #include "bm/copy_form.hpp"
+#include "bm/output_search.hpp"
 #include "bm/secrets.hpp"
 #include "bm/store_view.hpp"
+#include "bm/verdicts.hpp"
 
 namespace brumlet_bm::cli {
 namespace {
 
 constexpr std::int64_t kOutputWindow = 200;
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// The output bytes without escape sequences and control characters, ASCII
-// lower-cased: a cheap first look before the full replay. Text a terminal
-// shows is contiguous in these bytes unless the program moved the cursor
-// inside a word, which search may then miss.
-std::string plain_lower(const brumlet_core::blob::Blob& blob) {
-  std::string out;
-  enum { Text, Esc, Csi, Osc, OscEsc } state = Text;
-  for (const auto& ev : blob.events) {
-    const auto* b = std::get_if<brumlet_core::blob::BlobEvent::Bytes>(&ev.value);
-    if (!b) continue;
-    for (unsigned char c : b->data) {
-      switch (state) {
-        case Text:
-          if (c == 0x1b) state = Esc;
-          else if (c == '\n' || c >= 0x20) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c));
-          break;
-        case Esc:
-          state = c == '[' ? Csi : c == ']' ? Osc : Text;
-          break;
-        case Csi:
-          if (c >= 0x40 && c <= 0x7e) state = Text;
-          break;
-        case Osc:
-          if (c == 0x07) state = Text;
-          else if (c == 0x1b) state = OscEsc;
-          break;
-        case OscEsc:
-          state = c == '\\' ? Text : Osc;
-          break;
-      }
+// Command lines holding the query once redacted, newest first, at most
+// `limit`; running bm invocations (this search among them) left out. The
+// store's LIKE narrows the candidates; the redacted form decides.
+std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(queries::Reader& store,
+                                                                        const std::string& query,
+                                                                        std::int64_t limit) {
+  const std::string needle = output_search::ascii_lower(query);
+  std::vector<queries::CommandRow> rows;
+  std::optional<std::int64_t> before;
+  const std::int64_t page = std::clamp<std::int64_t>(limit * 2, 50, 1000);
+  while (static_cast<std::int64_t>(rows.size()) < limit) {
+    auto found = store.search_commands(query, page, before);
+    if (!found) return std::unexpected(found.error());
+    for (auto& row : *found) {
+      if (row.status == "running" && verdicts::is_bm_invocation(row.cmd)) continue;
+      if (output_search::ascii_lower(secrets::scrub(row.cmd).text).find(needle) == std::string::npos) continue;
+      rows.push_back(std::move(row));
+      if (static_cast<std::int64_t>(rows.size()) == limit) break;
     }
+    if (static_cast<std::int64_t>(found->size()) < page) break;
+    before = found->back().id;
   }
-  return out;
+  return rows;
 }
 
 }  // namespace
 
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   if (limit < 1) return std::unexpected(BmError::usage("-n needs a count of at least 1"));
+  (void)store_view::load_settings();  // the user's redaction patterns: what they hide is not found
   auto store = store_view::open_store();
   if (!store) return std::unexpected(store.error());
-  auto found = store->search_commands(query, limit);
+  auto found = matching_lines(*store, query, limit);
   if (!found) return std::unexpected(found.error());
   std::vector<queries::CommandRow> rows = std::move(*found);
 
   if (static_cast<std::int64_t>(rows.size()) < limit && !query.empty()) {
-    // Output is searched as the user would see it (rendered and redacted):
-    // a secret cannot be found by guessing it.
     queries::Scope finished;
     finished.finished_only = true;
     auto recent = store->newest(finished, kOutputWindow);
     if (!recent) return std::unexpected(recent.error());
-    const std::string needle = ascii_lower(query);
-    for (auto& row : *recent) {
-      // Newest first: once `limit` matches are at least this new, no older
-      // output can make the list.
-      const auto newer = std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id >= row.id; });
-      if (newer >= limit) break;
-      if (!row.blob) continue;
-      if (std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; })) continue;
-      auto blob = blob_file::read(store->dir() / "blobs" / *row.blob);
-      if (!blob || plain_lower(*blob).find(needle) == std::string::npos) continue;
-      auto shown = output::render(*blob);
-      if (shown.text && ascii_lower(*shown.text).find(needle) != std::string::npos) rows.push_back(std::move(row));
-    }
+    std::erase_if(*recent, [&](const auto& row) {
+      return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; });
+    });
+    auto newer = [&rows](std::int64_t id) {
+      return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id > id; }));
+    };
+    output_search::Limits limits;
+    limits.want = static_cast<std::size_t>(limit);
+    const auto ids = output_search::find(store->dir(), *recent, query, limits, newer);
+    for (auto& row : *recent)
+      if (std::find(ids.begin(), ids.end(), row.id) != ids.end()) rows.push_back(std::move(row));
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
     if (static_cast<std::int64_t>(rows.size()) > limit) rows.resize(static_cast<size_t>(limit));
   }

@@ -12,6 +12,7 @@ namespace brumlet_bm::cli {
 namespace {
 
 Result sessions(Context& ctx, bool all) {
+  (void)store_view::load_settings();  // the user's redaction patterns for the command lines shown
   auto store = store_view::open_store();
   if (!store) return std::unexpected(store.error());
   auto rows = store->sessions(all);

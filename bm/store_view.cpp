@@ -121,6 +121,7 @@ records::Json shown_json(const Shown& shown) {
   extras.output = &shown.output;
   extras.markdown = shown.markdown;
   extras.now_ms = now_ms();
+  extras.snapshot_bytes = shown.snapshot_bytes;
   return records::command(shown.row, extras);
 }
 

@@ -57,6 +57,7 @@ struct Shown {
   output::Output output;
   std::string shown_cmd;  // the command line, redacted
   std::string markdown;
+  std::optional<std::uint64_t> snapshot_bytes;  // a running command's output so far
 };
 
 Shown show(const queries::Reader& store, queries::CommandRow row, cut::Mode mode, const OutputSettings& settings);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/store.hpp"
+
 namespace brumlet_bm::verdicts {
 namespace {
 
@@ -45,7 +47,8 @@ bool is_bm_invocation(std::string_view cmd) {
 }
 
 bool skip(std::string_view cmd, bool exited_zero) {
-  if (is_bm_invocation(cmd)) return true;
+  // A private command left only this placeholder: nothing to copy.
+  if (is_bm_invocation(cmd) || cmd == brumlet_core::store::kPrivatePlaceholder) return true;
   auto words = program_words(cmd);
   if (words.empty()) return false;
   const std::string_view w = words.front();

@@ -11,7 +11,8 @@ namespace brumlet_bm::verdicts {
 /// or ends in "/bm".
 bool is_bm_invocation(std::string_view cmd);
 
-/// Not the user's work as a "latest" command: bm itself, `exit`/`logout`,
+/// Not the user's work as a "latest" command: bm itself, a private command's
+/// placeholder, `exit`/`logout`,
 /// and a lone `clear`, `reset`, `cd`, `pushd`, `popd`, `tput clear|reset`
 /// that exited 0.
 bool skip(std::string_view cmd, bool exited_zero);

@@ -4,6 +4,7 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -43,9 +44,9 @@ class Reader {
     return true;
   }
 
-  bool take_bytes(std::size_t n, std::string& out) {
+  bool take_view(std::size_t n, std::string_view& out) {
     if (rest_.size() < n) return false;
-    out.assign(rest_.substr(0, n));
+    out = rest_.substr(0, n);
     rest_.remove_prefix(n);
     return true;
   }
@@ -66,8 +67,17 @@ int window_log_for(std::size_t max_size) {
   return log;
 }
 
-// Exactly one zstd frame, nothing after it, at most `max_size` bytes out.
-std::expected<std::string, BlobError> decompress(std::string_view file, std::size_t max_size) {
+// Makes room for `n` bytes that are about to be written: no time spent
+// zeroing megabytes first.
+void make_room(std::string& s, std::size_t n) {
+  s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
+}
+
+// Exactly one zstd frame, nothing after it, at most `max_size` bytes out,
+// decompressed into `out` (whose present size is used as room before it
+// grows); gives the number of bytes produced.
+std::expected<std::size_t, BlobError> decompress_into(std::string_view file, std::size_t max_size,
+                                                      std::string& out) {
   if (file.size() < kZstdMagic.size()) {
     return std::unexpected(kZstdMagic.starts_with(file) ? BlobError::Truncated : BlobError::NotABlob);
   }
@@ -85,14 +95,14 @@ std::expected<std::string, BlobError> decompress(std::string_view file, std::siz
 
   // The buffer may grow to one byte past the bound, so exceeding it shows.
   const std::size_t hard_cap = max_size + 1;
-  std::string out;
-  out.resize(known ? std::max<std::size_t>(declared, 1) : std::min<std::size_t>(hard_cap, 64 * 1024));
+  const std::size_t first = known ? std::max<std::size_t>(declared, 1) : std::min<std::size_t>(hard_cap, 64 * 1024);
+  if (out.size() < first) make_room(out, first);
   std::size_t produced = 0;
   ZSTD_inBuffer in{file.data(), file.size(), 0};
   for (;;) {
     if (produced == out.size()) {
       if (out.size() >= hard_cap) return std::unexpected(BlobError::TooLarge);
-      out.resize(std::min(hard_cap, out.size() * 2));
+      make_room(out, std::min(hard_cap, out.size() * 2));
     }
     ZSTD_outBuffer buffer{out.data() + produced, out.size() - produced, 0};
     const std::size_t result = ZSTD_decompressStream(ctx.get(), &buffer, &in);
@@ -111,42 +121,53 @@ std::expected<std::string, BlobError> decompress(std::string_view file, std::siz
     // more output: the file stops early.
     if (in.pos == in.size && buffer.pos < buffer.size) return std::unexpected(BlobError::Truncated);
   }
-  out.resize(produced);
-  return out;
+  return produced;
 }
 
-std::expected<Blob, BlobError> parse(std::string_view raw) {
+// Walks the decompressed events in order: `bytes` sees each Bytes event's
+// data as a view into `raw`, `other` every Resize and Gap event.
+template <class OnBytes, class OnOther>
+std::expected<void, BlobError> walk(std::string_view raw, std::uint16_t& cols, std::uint16_t& rows, OnBytes&& bytes,
+                                    OnOther&& other) {
   if (!raw.starts_with(kMagic)) return std::unexpected(BlobError::NotABlob);
   Reader reader(raw.substr(kMagic.size()));
-  Blob blob;
-  if (!reader.take(blob.cols) || !reader.take(blob.rows)) return std::unexpected(BlobError::Damaged);
+  if (!reader.take(cols) || !reader.take(rows)) return std::unexpected(BlobError::Damaged);
   while (!reader.empty()) {
     std::uint8_t tag = 0;
     reader.take(tag);
     switch (tag) {
       case kTagBytes: {
         std::uint32_t length = 0;
-        BlobEvent::Bytes bytes;
-        if (!reader.take(length) || !reader.take_bytes(length, bytes.data)) return std::unexpected(BlobError::Damaged);
-        blob.events.push_back({std::move(bytes)});
+        std::string_view data;
+        if (!reader.take(length) || !reader.take_view(length, data)) return std::unexpected(BlobError::Damaged);
+        bytes(data);
         break;
       }
       case kTagResize: {
         BlobEvent::Resize resize;
         if (!reader.take(resize.cols) || !reader.take(resize.rows)) return std::unexpected(BlobError::Damaged);
-        blob.events.push_back({resize});
+        other(BlobEvent{resize});
         break;
       }
       case kTagGap: {
         BlobEvent::Gap gap;
         if (!reader.take(gap.count)) return std::unexpected(BlobError::Damaged);
-        blob.events.push_back({gap});
+        other(BlobEvent{gap});
         break;
       }
       default:
         return std::unexpected(BlobError::Damaged);
     }
   }
+  return {};
+}
+
+std::expected<Blob, BlobError> parse(std::string_view raw) {
+  Blob blob;
+  auto walked = walk(
+      raw, blob.cols, blob.rows, [&](std::string_view data) { blob.events.push_back({BlobEvent::Bytes{std::string(data)}}); },
+      [&](BlobEvent event) { blob.events.push_back(std::move(event)); });
+  if (!walked) return std::unexpected(walked.error());
   return blob;
 }
 
@@ -240,9 +261,18 @@ std::expected<std::string, BlobError> Blob::encode() const {
 }
 
 std::expected<Blob, BlobError> Blob::decode(std::string_view file, std::size_t max_size) {
-  auto raw = decompress(file, max_size);
-  if (!raw) return std::unexpected(raw.error());
-  return parse(*raw);
+  std::string raw;
+  auto produced = decompress_into(file, max_size, raw);
+  if (!produced) return std::unexpected(produced.error());
+  return parse(std::string_view(raw).substr(0, *produced));
+}
+
+std::expected<void, BlobError> scan_bytes(std::string_view file, std::string& scratch,
+                                          const std::function<void(std::string_view)>& bytes, std::size_t max_size) {
+  auto produced = decompress_into(file, max_size, scratch);
+  if (!produced) return std::unexpected(produced.error());
+  std::uint16_t cols = 0, rows = 0;
+  return walk(std::string_view(scratch).substr(0, *produced), cols, rows, bytes, [](const BlobEvent&) {});
 }
 
 }  // namespace brumlet_core::blob

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,5 +97,12 @@ struct Blob {
 
   bool operator==(const Blob&) const = default;
 };
+
+/// The data of every Bytes event of a file, in order, as views into
+/// `scratch`: the decompressed bytes land there, and its room is kept for the
+/// next call, so scanning many files allocates once. Checks as `decode`.
+std::expected<void, BlobError> scan_bytes(std::string_view file, std::string& scratch,
+                                          const std::function<void(std::string_view)>& bytes,
+                                          std::size_t max_size = kMaxDecodedSize);
 
 }  // namespace brumlet_core::blob

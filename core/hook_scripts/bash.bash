@@ -23,14 +23,20 @@ _brumlet_nonce=$BRUMLET_NONCE
 # trap think a bound key is running and skip every command.
 unset BRUMLET_NONCE BRUMLET_LOGIN READLINE_LINE READLINE_POINT READLINE_MARK
 
+_brumlet_seq=0
 if [ -n "${BRUMLET_REEXEC:-}" ]; then
   # The shell that exec'd us was running a command: close it.
   printf '\033]7717;bm;%s;end;0\007' "$_brumlet_nonce"
+  # The session goes on, so does its count: bm finds this terminal's
+  # previous command by it, across the exec.
+  case ${BRUMLET_CMD_SEQ:-} in
+    ''|*[!0-9]*|???????????????????*) ;;
+    *) _brumlet_seq=$((10#$BRUMLET_CMD_SEQ)) ;;
+  esac
 fi
 unset BRUMLET_REEXEC
 
 _brumlet_running=0
-_brumlet_seq=0
 _brumlet_remote=${BRUMLET_REMOTE:-}
 _brumlet_bm=${_brumlet_bm:-}
 _brumlet_at_prompt=0

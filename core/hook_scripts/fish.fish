@@ -16,14 +16,19 @@ if set -q BRUMLET_NONCE
     set -e BRUMLET_NONCE
     set -e BRUMLET_LOGIN
 
+    set -g _brumlet_seq 0
     if set -q BRUMLET_REEXEC
         # The shell that exec'd into this one never saw its command end.
         printf '\e]7717;bm;%s;end;0\a' "$_brumlet_nonce"
         set -e BRUMLET_REEXEC
+        # The session goes on, so does its count: bm finds this terminal's
+        # previous command by it, across the exec.
+        if string match -qr '^[0-9]{1,15}$' -- "$BRUMLET_CMD_SEQ"
+            set -g _brumlet_seq (math "$BRUMLET_CMD_SEQ")
+        end
     end
 
     set -g _brumlet_running 0
-    set -g _brumlet_seq 0
     set -g _brumlet_remote ''
     set -q BRUMLET_REMOTE; and set _brumlet_remote "$BRUMLET_REMOTE"
 

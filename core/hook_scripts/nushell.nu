@@ -177,5 +177,11 @@ if 'BRUMLET_NONCE' in $env {
     print --no-newline ("\e" + ']7717;bm;' + $env.BRUMLET_NU.nonce + ';end;0' + (char bel))
     hide-env BRUMLET_REEXEC
     $env.BRUMLET_NU = ($env.BRUMLET_NU | merge {running: false})
+    # The session goes on, so does its count: bm finds this terminal's
+    # previous command by it, across the exec.
+    let last = ($env.BRUMLET_CMD_SEQ? | default '' | into string)
+    if ($last =~ '^[0-9]{1,18}$') {
+      $env.BRUMLET_NU = ($env.BRUMLET_NU | merge {seq: ($last | into int)})
+    }
   }
 }

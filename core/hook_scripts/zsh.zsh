@@ -20,13 +20,18 @@ _brumlet_load() {
   typeset -g _brumlet_nonce=$BRUMLET_NONCE
   unset BRUMLET_NONCE
 
+  typeset -gi _brumlet_running=0 _brumlet_seq=0
   if [[ -n ${BRUMLET_REEXEC-} ]]; then
     # The shell that exec'd into this one never saw its command end.
     builtin printf '\e]7717;bm;%s;end;0\a' "$_brumlet_nonce"
     unset BRUMLET_REEXEC
+    # The session goes on, so does its count: bm finds this terminal's
+    # previous command by it, across the exec.
+    if [[ ${BRUMLET_CMD_SEQ-} == <-> && ${#BRUMLET_CMD_SEQ} -le 18 ]]; then
+      _brumlet_seq=$(( 10#$BRUMLET_CMD_SEQ ))
+    fi
   fi
 
-  typeset -gi _brumlet_running=0 _brumlet_seq=0
   typeset -g _brumlet_remote=${BRUMLET_REMOTE-}
 
   # Encodes $1 as one marker field into REPLY. No process is started unless

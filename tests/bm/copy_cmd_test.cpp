@@ -72,6 +72,10 @@ TEST_F(Prompt, SkippedCommandsAreNotThePreviousOne) {
   store_.add({.session = kHere, .cmd = "cd /nope", .exit_code = 1, .output = "cd: no such file\r\n", .hook_seq = 7});
   r = run_bm({"--print"}, env(8));
   EXPECT_EQ(r.out, "```\n$ cd /nope\ncd: no such file\n```\nexit 1\n");
+  // A line typed with a leading blank is kept only as a placeholder.
+  store_.add({.session = kHere, .cmd = " echo private", .output = "private\r\n", .hook_seq = 8});
+  r = run_bm({"--print"}, env(9));
+  EXPECT_EQ(r.out, "```\n$ cd /nope\ncd: no such file\n```\nexit 1\n");
 }
 
 TEST_F(Prompt, CopiesThroughTheClipboardCommandAndSaysWhatItCopied) {
@@ -146,6 +150,39 @@ TEST_F(Prompt, SearchFindsCommandLinesAndOutput) {
   EXPECT_EQ(r.err, "bm: no command matches \"-n\"\n");
   r = run_bm({"search", "xbm: y"}, env());  // no "bm: " inside a message, whatever the user typed
   EXPECT_EQ(r.err, "bm: no command matches \"xbm : y\"\n");
+}
+
+TEST_F(Prompt, SearchSeesOnlyTheRedactedTextAndLeavesOutRunningBm) {
+  const std::string token = "ghp_" + std::string(36, 'Z');
+  store_.add({.session = kOther, .cmd = "gh auth login --with-token " + token, .output = "logged in\r\n",
+              .hook_seq = 2});
+  store_.add({.session = kOther, .cmd = "cat creds", .output = "token=" + token + " plumbago\r\n", .hook_seq = 3});
+  // This search itself, still running.
+  store_.add({.session = kHere, .cmd = "bm search " + token, .status = "running", .exit_code = {}, .hook_seq = 4});
+
+  auto r = run_bm({"search", token}, env(4));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, "");
+  r = run_bm({"search", token.substr(0, 24)}, env(4));
+  EXPECT_EQ(r.status, 1) << "a guessed prefix of the secret finds nothing either: " << r.out;
+
+  r = run_bm({"search", "with-token"}, env(4));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("gh auth login --with-token [REDACTED:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(token), std::string::npos) << r.out;
+  r = run_bm({"search", "plumbago"}, env(4));
+  EXPECT_NE(r.out.find("cat creds"), std::string::npos) << r.out;
+
+  r = run_bm({"search", "search"}, env(4));
+  EXPECT_EQ(r.status, 1) << "only the running search itself would match: " << r.out;
+
+  // The user's own patterns hide text from search too.
+  const auto config = dir_.path() / "config.toml";
+  Store::write_file(config, "[redact]\npatterns = [\"plumb[a-z]+\"]\n");
+  auto e = env(4);
+  e["BRUMLET_CONFIG"] = config.string();
+  r = run_bm({"search", "plumbago"}, e);
+  EXPECT_EQ(r.status, 1) << r.out;
 }
 
 TEST_F(Prompt, OutputKindsInJson) {

@@ -68,7 +68,7 @@ TEST_F(Doctor, BeforeSetupRcAndRecordingFail) {
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->level, Level::Fail);
   EXPECT_TRUE(rec->what.starts_with("nothing recorded yet"));
-  EXPECT_TRUE(any_failed(checks));
+  EXPECT_TRUE(any_not_ok(checks));
   EXPECT_FALSE(find(checks, "binary"));
   EXPECT_FALSE(find(checks, "pause"));
 }
@@ -92,7 +92,14 @@ TEST_F(Doctor, AfterSetupAndOneCommandEverythingIsOk) {
             "bash login shells (ssh, the console) load ~/.bashrc through ~/.bash_profile");
   EXPECT_FALSE(find(checks, "rc_version"));
   EXPECT_FALSE(find(checks, "rc_bin"));
-  EXPECT_FALSE(any_failed(checks));
+  EXPECT_FALSE(any_not_ok(checks));
+
+  // A warning alone (here the pause) makes the exit status 1 too.
+  f.pause = {true, std::nullopt};
+  checks = doctor::checks(f);
+  EXPECT_EQ(find(checks, "pause")->level, Level::Warn);
+  EXPECT_FALSE(std::ranges::any_of(checks, [](const Check& c) { return c.level == Level::Fail; }));
+  EXPECT_TRUE(any_not_ok(checks));
 }
 
 TEST_F(Doctor, MissingRecorderGivesTheTextTheApplicationMatches) {

@@ -136,6 +136,12 @@ TEST_F(Forget, CommandAsksBeforeForgettingEverything) {
   EXPECT_EQ(r.out, "Deleted 1 command and their output.\n");
   EXPECT_EQ(rows(), 0);
 
+  const std::string token = "ghp_" + std::string(36, 'Q');
+  const std::int64_t secret = record("curl -H 'Authorization: token " + token + "' https://api.example", "{}");
+  r = command({{secret}, false, false}, no_terminal, dir_.path());
+  EXPECT_EQ(r.out.find(token.substr(4, 20)), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("[REDACTED:"));
+
   EXPECT_EQ(command({{}, false, false}, no_terminal, dir_.path()).status, 2);
   EXPECT_EQ(command({{a}, false, false}, no_terminal, dir_.path() / "none").error, "nothing recorded yet");
 }

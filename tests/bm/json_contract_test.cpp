@@ -184,6 +184,26 @@ TEST_F(JsonContract, RunningSnapshotGivesAStrictObject) {
   EXPECT_EQ(check_command(j), "") << j.dump();
   EXPECT_EQ(j["status"], "running");
   EXPECT_EQ(j["text"], "compiling 1/3");
+  // The figures are the snapshot's, not the running row's empty ones.
+  EXPECT_EQ(j["bytes"], std::string("compiling 1/3\r\n").size());
+  EXPECT_EQ(j["has_output"], true);
+}
+
+TEST_F(JsonContract, AnUnrecognisedTerminalLeavesTheKeyOut) {
+  const std::string unknown = "dddddddddddddddddddddddddddddddd";
+  store_.session(unknown, false, "/dev/pts/9", "unknown");
+  json open = decode_ok({"--json", "sessions"});
+  int seen = 0;
+  for (const auto& s : open) {
+    EXPECT_EQ(check_session(s), "") << s.dump();
+    if (s["id"] == unknown) {
+      ++seen;
+      EXPECT_FALSE(s.contains("terminal")) << s.dump();
+    } else {
+      EXPECT_EQ(s["terminal"], "kitty");
+    }
+  }
+  EXPECT_EQ(seen, 1);
 }
 
 TEST_F(JsonContract, VersionIsOneLineOfText) {

@@ -49,6 +49,38 @@ TEST(Render, AlternateScreenGivesItsLastScreenTrimmed) {
   EXPECT_EQ(out.text, "final text\n~");
 }
 
+TEST(Render, LeavingTheAlternateScreenKeepsItAsItWasBeforeTheLastScroll) {
+  // vim's exit: the last row, a line break that scrolls the screen, then
+  // the switch back. The first line must survive.
+  const std::string vim =
+      "\x1b[?1049h\x1b[H\x1b[2Jline one\r\nline two\r\nline three\r\n~\r\n~\r\n\"notes\" 3L written"
+      "\x1b[6;1H\r\n\x1b[?1049l";
+  Replay r(20, 6);
+  r.bytes(vim);
+  EXPECT_EQ(r.finish().text, "line one\nline two\nline three\n~\n~\n\"notes\" 3L written");
+
+  // Text drawn after a scroll is what the screen showed last.
+  Replay log(20, 3);
+  log.bytes("\x1b[?1049ha\r\nb\r\nc\r\nd\x1b[?1049l");
+  EXPECT_EQ(log.finish().text, "b\nc\nd");
+}
+
+TEST(Render, MegabytesInOneEventReplay) {
+  // One event as large as the kept tail: handed to the terminal whole, it
+  // overflowed the stack.
+  std::string big;
+  big.reserve(5 * 1024 * 1024 + 64);
+  for (int i = 1; big.size() < 5 * 1024 * 1024; ++i) big += std::to_string(i) + " \xe2\x9c\x93 \x1b[32mok\x1b[0m\r\n";
+  Replay r(80, 24);
+  r.bytes(big);
+  const std::string text = r.finish().text;
+  const size_t last = text.rfind('\n');
+  ASSERT_NE(last, std::string::npos);
+  const std::string last_line = text.substr(last + 1);
+  EXPECT_TRUE(last_line.ends_with(" \xe2\x9c\x93 ok")) << last_line;
+  EXPECT_TRUE(text.starts_with("1 \xe2\x9c\x93 ok\n2 \xe2\x9c\x93 ok\n")) << text.substr(0, 40);
+}
+
 TEST(Render, GapBecomesOneLineAndTheTailStartsFresh) {
   Replay r(20, 4);
   r.bytes("head 1\r\nhead 2\r\n\x1b[31m");

@@ -30,6 +30,8 @@ TEST(Verdicts, Skip) {
       {"clear; ls", true, false},
       {"make", true, false},
       {"", true, false},
+      {" (private)", true, true},  // what the store keeps of a line that began with a blank
+      {" (private)", false, true},
   };
   for (const auto& c : cases) EXPECT_EQ(skip(c.cmd, c.exited_zero), c.skip) << c.cmd;
 }

@@ -212,6 +212,23 @@ TEST_P(HookScript, ReexecEndsTheReplacingCommand) {
   EXPECT_EQ(sh->starts()[0].seq, 1u);
 }
 
+// The session goes on across the exec, so does its count: the first command
+// of the new shell follows the replacing one (BRUMLET_CMD_SEQ, exported for
+// it), whatever the number looks like.
+TEST_P(HookScript, ReexecCountsOnFromTheReplacingCommand) {
+  const std::pair<const char*, std::uint64_t> cases[] = {{"41", 42}, {"08", 9}, {"4x", 1}, {"", 1}};
+  for (const auto& [last, first] : cases) {
+    auto o = options();
+    o.env = {"BRUMLET_REEXEC=1", std::string("BRUMLET_CMD_SEQ=") + last};
+    auto sh = start(o);
+    ASSERT_TRUE(sh) << last;
+    ASSERT_TRUE(sh->run("echo hi")) << last;
+    ASSERT_TRUE(sh->run("echo again")) << last;
+    EXPECT_EQ(sh->starts().at(0).seq, first) << last;
+    EXPECT_EQ(sh->starts().at(1).seq, first + 1) << last;
+  }
+}
+
 // A shell reached through bmssh names its host in the directory field and
 // sends no number.
 TEST_P(HookScript, RemoteShellSendsHostAndNoNumber) {

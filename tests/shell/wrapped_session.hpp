@@ -60,7 +60,7 @@ class WrappedSession : public testing::TestWithParam<ShellCase> {
     switch (c.shell.kind()) {
       case Shell::Bash:
         // As the installed start-up lines do, a shell that replaced the wrapped
-        // one (exec bash) asks the wrapper for the session's nonce.
+        // one (exec bash, exec zsh) asks the wrapper for the session's nonce.
         brumlet_test::write_file(home_ / ".bashrc",
                                  "PS1='$ '\n"
                                  "if [ -z \"$BRUMLET_NONCE\" ] && [ \"$BRUMLET\" = 1 ] &&\n"
@@ -70,7 +70,13 @@ class WrappedSession : public testing::TestWithParam<ShellCase> {
                                  "[ -n \"$BRUMLET_NONCE\" ] && source ~/hook.bash\n");
         break;
       case Shell::Zsh:
-        brumlet_test::write_file(home_ / ".zshrc", "PS1='%# '\n[[ -n $BRUMLET_NONCE ]] && source ~/hook.zsh\n");
+        brumlet_test::write_file(home_ / ".zshrc",
+                                 "PS1='%# '\n"
+                                 "if [[ -z $BRUMLET_NONCE && $BRUMLET = 1 ]] &&\n"
+                                 "   BRUMLET_NONCE=$(brumlet-shell --nonce $$); then\n"
+                                 "  export BRUMLET_NONCE BRUMLET_REEXEC=1\n"
+                                 "fi\n"
+                                 "[[ -n $BRUMLET_NONCE ]] && source ~/hook.zsh\n");
         break;
       default:
         fs::create_directories(home_ / ".config/fish");

@@ -1,0 +1,165 @@
+// `bm search` when nothing matches: the worst case, where the outputs of the
+// last 200 commands are all examined. Each of the 200 commands keeps 5 MiB of
+// output (a 1 MiB head, a gap, a 4 MiB tail) of coloured log lines. The store
+// is built once under $BM_SEARCH_BENCH_DIR (default /tmp/bm-search-bench)
+// and reused.
+//
+//   cmake --build build --target search_bench bm && build/bin/search_bench
+//
+// The baseline, measured in the same iteration: reading the same 200 output
+// files from disk into memory (warm cache, as the search meets them).
+// Counters: `search_ms` (one bm process, start to exit), `read_ms`,
+// `ratio` = search_ms / read_ms, and `bm_cpu_ms` (the search's threads
+// together). Target: search_ms under 1000.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bm_process.hpp"
+#include "core/blob.hpp"
+#include "core/fd.hpp"
+#include "core/store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace blob = brumlet_core::blob;
+
+constexpr int kCommands = 200;
+constexpr size_t kHead = 1 << 20;
+constexpr size_t kTail = 4 << 20;
+
+fs::path store_dir() {
+  const char* d = std::getenv("BM_SEARCH_BENCH_DIR");
+  return d && *d ? fs::path(d) : fs::path("/tmp/bm-search-bench");
+}
+
+// Build-log lines with colours, paths, hashes and timings: about as
+// compressible as real ones.
+std::string log_text(std::mt19937_64& rng, size_t bytes) {
+  static const char* words[] = {"Compiling", "Linking", "warning:", "src/main.c", "ok", "test", "passed",
+                                "Downloading", "Resolving", "done", "target", "release", "debug", "build"};
+  std::string out;
+  out.reserve(bytes + 128);
+  char hex[17];
+  while (out.size() < bytes) {
+    if (rng() % 4 == 0) out += "\x1b[32m";
+    out += words[rng() % 14];
+    if (out.back() == 'm' && out[out.size() - 2] == '2') out += "\x1b[0m";
+    out += ' ';
+    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(rng()));
+    out += hex;
+    out += " \x1b[0m";
+    out += std::to_string(rng() % 100000);
+    out += "ms\r\n";
+  }
+  out.resize(bytes);
+  return out;
+}
+
+void build_store(const fs::path& dir) {
+  namespace store = brumlet_core::store;
+  if (fs::exists(dir / ".complete")) return;
+  fs::remove_all(dir);
+  auto db = store::Store::open(dir);
+  auto ok = [](const auto& result) {
+    if (!result) {
+      std::fprintf(stderr, "store: %s\n", result.error().text().c_str());
+      std::exit(1);
+    }
+  };
+  ok(db);
+  const std::string session(32, 'a');
+  ok(db->start_session({session, 1000, "/dev/pts/1", "kitty"}));
+  // A few different outputs, each stored under many commands: the files are
+  // separate, the set-up stays quick.
+  std::mt19937_64 rng(7);
+  std::vector<std::string> files;
+  for (int i = 0; i < 4; ++i) {
+    blob::Blob b{{blob::BlobEvent{blob::BlobEvent::Bytes{log_text(rng, kHead)}},
+                  blob::BlobEvent{blob::BlobEvent::Gap{123'456'789}},
+                  blob::BlobEvent{blob::BlobEvent::Bytes{log_text(rng, kTail)}}},
+                 120,
+                 40};
+    files.push_back(b.encode().value());
+  }
+  for (int i = 1; i <= kCommands; ++i) {
+    const auto start = store::Clock::time_point(std::chrono::milliseconds(1'700'000'000'000 + std::int64_t{i} * 60'000));
+    auto row = db->insert_running(session, "make --case " + std::to_string(i), "/src", start, static_cast<std::uint64_t>(i));
+    ok(row);
+    store::CommandEnd end;
+    end.ended_at = start + std::chrono::milliseconds(1234);
+    end.exit_code = 0;
+    end.bytes = kHead + kTail + 123'456'789;
+    end.omitted = 123'456'789;
+    end.cols = 120;
+    end.rows = 40;
+    ok(db->finish_encoded(*row, end, {}, files[static_cast<size_t>(i) % files.size()]));
+  }
+  std::ofstream(dir / ".complete") << "ok\n";
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
+  const fs::path dir = store_dir();
+  build_store(dir);
+  std::vector<fs::path> blobs;
+  for (const auto& e : fs::directory_iterator(dir / "blobs")) blobs.push_back(e.path());
+
+  bench::BmProcess bm({"--json", "search", "no-such-word", "-n", "20", "--json"}, dir);
+
+  // The cheapest read there is: each file whole into one reused buffer.
+  std::string buffer;
+  auto read_all = [&] {
+    size_t total = 0;
+    for (const auto& p : blobs) {
+      brumlet_core::fd::UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+      buffer.resize(fs::file_size(p));
+      for (size_t got = 0; got < buffer.size();) {
+        const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      total += buffer.size();
+    }
+    benchmark::DoNotOptimize(total);
+  };
+  read_all();  // both measure warm files, as a search right after the commands meets them
+
+  double read_ms = 0, search_ms = 0, bm_cpu_ms = 0;
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    read_all();
+    read_ms += ms_since(t);
+
+    t = std::chrono::steady_clock::now();
+    // No match is status 0 with an empty list.
+    const bool ok = bm.run_once(bm_cpu_ms);
+    search_ms += ms_since(t);
+    if (!ok) {
+      state.SkipWithError("bm failed");
+      break;
+    }
+  }
+  state.counters["search_ms"] = benchmark::Counter(search_ms, benchmark::Counter::kAvgIterations);
+  state.counters["read_ms"] = benchmark::Counter(read_ms, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = read_ms > 0 ? search_ms / read_ms : 0;
+  // All threads of the search together: steadier than wall time on a shared machine.
+  state.counters["bm_cpu_ms"] = benchmark::Counter(bm_cpu_ms, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_SearchNoMatchVsReadingTheOutputs)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "bm/output_search.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "bm/blob_file.hpp"
+#include "bm/output.hpp"
+
+namespace brumlet_bm::output_search {
+namespace {
+
+namespace blob = brumlet_core::blob;
+
+// ASCII upper case to lower case in eight bytes at once; other bytes, UTF-8
+// sequences included, stay as they are.
+std::uint64_t lower8(std::uint64_t x) {
+  constexpr std::uint64_t k7f = 0x7f7f7f7f7f7f7f7fULL, k80 = 0x8080808080808080ULL;
+  const std::uint64_t low7 = x & k7f;
+  const std::uint64_t above_z = low7 + 0x2525252525252525ULL;  // bit 7 set above 'Z'
+  const std::uint64_t from_a = low7 + 0x3f3f3f3f3f3f3f3fULL;   // bit 7 set from 'A'
+  const std::uint64_t upper = ~x & (from_a ^ above_z) & k80;
+  return x | (upper >> 2);
+}
+
+static_assert(std::endian::native == std::endian::little, "the byte found first is the lowest");
+
+// Copies `src` lower-cased up to its first escape byte, eight bytes at a
+// time; gives how many bytes came before it (all `n` when there is none).
+size_t lower_copy_to_escape(const char* src, size_t n, char* dst) {
+  constexpr std::uint64_t k01 = 0x0101010101010101ULL, k80 = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + i, 8);
+    const std::uint64_t lowered = lower8(x);
+    std::memcpy(dst + i, &lowered, 8);
+    // A byte equal to ESC becomes zero; the lowest flagged byte is exact.
+    const std::uint64_t y = x ^ (k01 * 0x1b);
+    const std::uint64_t esc = (y - k01) & ~y & k80;
+    if (esc) return i + static_cast<size_t>(__builtin_ctzll(esc)) / 8;
+  }
+  for (; i < n; ++i) {
+    const char c = src[i];
+    if (c == 0x1b) return i;
+    dst[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+namespace {
+// Plain text searched at a time: small enough to stay in the cache between
+// being written and being searched.
+constexpr size_t kBlock = 64 * 1024;
+}  // namespace
+
+void PlainScan::feed(std::string_view data) {
+  for (size_t at = 0; at < data.size() && !found_; at += kBlock) {
+    feed_slice(data.substr(at, kBlock));
+    if (!needle_.empty() && used_ >= kBlock) search_block();
+  }
+}
+
+void PlainScan::search_block() {
+  if (::memmem(text_.data(), used_, needle_.data(), needle_.size())) {
+    found_ = true;
+    return;
+  }
+  // A match may still begin in the last bytes.
+  const size_t keep = std::min(used_, needle_.size() - 1);
+  std::memmove(text_.data(), text_.data() + used_ - keep, keep);
+  used_ = keep;
+}
+
+void PlainScan::feed_slice(std::string_view data) {
+  if (text_.size() < used_ + data.size()) text_.resize(std::max(used_ + data.size(), text_.size() * 2));
+  char* dst = text_.data();
+  size_t i = 0;
+  while (i < data.size()) {
+    if (state_ == Text) {
+      // Plain text runs up to the next escape.
+      const size_t run = lower_copy_to_escape(data.data() + i, data.size() - i, dst + used_);
+      used_ += run;
+      i += run;
+      if (i < data.size()) {
+        state_ = Esc;
+        ++i;
+      }
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(data[i++]);
+    switch (state_) {
+      case Esc:
+        state_ = c == '[' ? Csi : c == ']' ? Osc : Text;
+        break;
+      case Csi:
+        if (c >= 0x40 && c <= 0x7e) state_ = Text;
+        break;
+      case Osc:
+        if (c == 0x07) state_ = Text;
+        else if (c == 0x1b) state_ = OscEsc;
+        break;
+      case OscEsc:
+        state_ = c == '\\' ? Text : Osc;
+        break;
+      case Text:
+        break;
+    }
+  }
+}
+
+void PlainScan::clear() {
+  used_ = 0;
+  found_ = false;
+  state_ = Text;
+}
+
+bool PlainScan::found() const {
+  return found_ || (!needle_.empty() && ::memmem(text_.data(), used_, needle_.data(), needle_.size()));
+}
+
+std::string plain_lower(const blob::Blob& blob) {
+  PlainScan scan;
+  for (const auto& ev : blob.events)
+    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) scan.feed(b->data);
+  return std::string(scan.text());
+}
+
+
+namespace {
+
+bool rendered_holds(const blob::Blob& blob, std::string_view needle_lower) {
+  const output::Rendered shown = output::render(blob);
+  return shown.text && ascii_lower(*shown.text).find(needle_lower) != std::string::npos;
+}
+
+}  // namespace
+
+bool output_holds(const blob::Blob& blob, std::string_view needle_lower) {
+  if (needle_lower.empty()) return false;
+  PlainScan scan{std::string(needle_lower)};
+  for (const auto& ev : blob.events)
+    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) scan.feed(b->data);
+  return scan.found() && rendered_holds(blob, needle_lower);
+}
+
+namespace {
+
+// One worker's buffers, kept from file to file: at megabytes per output,
+// fresh allocations (and the page faults behind them) cost more than the
+// scan itself.
+struct Worker {
+  explicit Worker(std::string_view needle) : needle_lower(needle), scan(std::string(needle)) {}
+
+  std::string_view needle_lower;
+  std::string file, scratch;
+  PlainScan scan;
+
+  bool holds(const std::filesystem::path& data_dir, const std::string& name) {
+    if (!blob_file::read_stored_bytes(data_dir, name, file)) return false;
+    scan.clear();
+    if (!blob::scan_bytes(file, scratch, [&](std::string_view data) { scan.feed(data); })) return false;
+    if (!scan.found()) return false;
+    auto decoded = blob::Blob::decode(file);
+    return decoded && rendered_holds(*decoded, needle_lower);
+  }
+};
+
+}  // namespace
+
+std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
+                               std::string_view needle, const Limits& limits,
+                               const std::function<std::size_t(std::int64_t id)>& newer) {
+  const std::string needle_lower = ascii_lower(needle);
+  if (needle_lower.empty() || rows.empty() || limits.want == 0) return {};
+  const auto deadline = std::chrono::steady_clock::now() + limits.time;
+
+  // Work is handed out newest first, so what has been handed out is always
+  // the newest part of the list: once it holds enough matches, the rest is
+  // older than every one of them.
+  std::vector<std::uint8_t> matched(rows.size(), 0);
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> found{0};
+  std::atomic<bool> stop{false};
+  auto work = [&] {
+    Worker worker{needle_lower};
+    while (!stop.load(std::memory_order_relaxed)) {
+      const size_t i = next.fetch_add(1);
+      if (i >= rows.size()) return;
+      const auto& row = rows[i];
+      if (found.load() + newer(row.id) >= limits.want || std::chrono::steady_clock::now() >= deadline) {
+        stop = true;
+        return;
+      }
+      if (!row.blob || !worker.holds(data_dir, *row.blob)) continue;
+      matched[i] = 1;
+      found.fetch_add(1);
+    }
+  };
+  const unsigned threads = std::clamp<unsigned>(std::min(limits.threads, std::thread::hardware_concurrency()), 1,
+                                                static_cast<unsigned>(std::min<size_t>(rows.size(), 64)));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, same answer
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+
+  std::vector<std::int64_t> ids;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (matched[i]) ids.push_back(rows[i].id);
+  return ids;
+}
+
+}  // namespace brumlet_bm::output_search

@@ -1,0 +1,76 @@
+// Finding text in recorded outputs as the user would see it: rendered and
+// redacted, so a secret cannot be found by guessing it. Replaying a large
+// output costs far more than reading it, so every output is first scanned as
+// plain bytes (escape sequences left out, ASCII lower-cased) and replayed
+// only when the text is there. The outputs are
+// examined by a few worker threads, newest first; the work stops once enough
+// matches are certain, or at a time limit. `find` is safe on any thread; it
+// joins every thread it starts before it returns.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bm/queries.hpp"
+#include "core/blob.hpp"
+
+namespace brumlet_bm::output_search {
+
+/// ASCII letters lower-cased, every other byte as it is.
+std::string ascii_lower(std::string_view text);
+
+/// Output bytes fed in order (escape state kept across feeds) become plain
+/// text: escape sequences left out, ASCII lower-cased. With a needle, the
+/// text is searched a block at a time while it is still in the cache and
+/// only the last few bytes are kept; without one, all of it is kept
+/// (`text`). Its buffer is kept across `clear`.
+class PlainScan {
+ public:
+  explicit PlainScan(std::string needle_lower = {}) : needle_(std::move(needle_lower)) {}
+  void feed(std::string_view data);
+  void clear();
+  /// Whether the text fed since `clear` holds the needle.
+  bool found() const;
+  std::string_view text() const { return {text_.data(), used_}; }
+
+ private:
+  void feed_slice(std::string_view data);
+  void search_block();
+
+  std::string needle_;
+  std::string text_;
+  std::size_t used_ = 0;
+  bool found_ = false;
+  enum { Text, Esc, Csi, Osc, OscEsc } state_ = Text;
+};
+
+/// The output's bytes without escape sequences, ASCII lower-cased. Text a terminal shows is contiguous here
+/// unless the program moved the cursor inside a word, which search may then
+/// miss.
+std::string plain_lower(const brumlet_core::blob::Blob& blob);
+
+/// Whether the output, rendered and redacted, holds `needle_lower`
+/// (ASCII-lower-cased) anywhere; the cheap scan comes first.
+bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_lower);
+
+struct Limits {
+  std::size_t want = 20;  // stop once this many newest matches are certain
+  std::chrono::milliseconds time = std::chrono::seconds(4);
+  unsigned threads = 8;  // at most: never more than the machine has
+};
+
+/// The ids among `rows` (newest first) whose output holds `needle`. `newer`
+/// counts matches found elsewhere (command lines) newer than a row: once
+/// they and the output matches reach `want`, older outputs cannot make the
+/// list and are not read.
+std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
+                               std::string_view needle, const Limits& limits,
+                               const std::function<std::size_t(std::int64_t id)>& newer);
+
+}  // namespace brumlet_bm::output_search

@@ -1,0 +1,128 @@
+#include "bm/output_search.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/bm/fixture.hpp"
+
+namespace {
+
+using namespace bm_test;
+namespace search = brumlet_bm::output_search;
+using brumlet_core::blob::Blob;
+
+Blob blob_of(std::vector<Event> events) { return Blob{std::move(events), 40, 10}; }
+
+TEST(OutputSearch, PlainBytesLeaveOutEscapes) {
+  const Blob b = blob_of({BytesEv("\x1b[1;31mERROR\x1b[0m: Disk\r\n\x1b]0;title\x07" "Full\x1b["), BytesEv("2K!\n")});
+  EXPECT_EQ(search::plain_lower(b), "error: disk\r\nfull!\n") << "an escape cut between events is still skipped";
+  // Every byte value: only A to Z change.
+  std::string all;
+  for (int c = 0; c < 256; ++c)
+    if (c != 0x1b) all.push_back(static_cast<char>(c));
+  std::string expected = all;
+  for (char& c : expected)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  EXPECT_EQ(search::plain_lower(blob_of({BytesEv(all)})), expected);
+  // An escape at every place within eight bytes.
+  for (size_t at = 0; at < 17; ++at)
+    EXPECT_EQ(search::plain_lower(blob_of({BytesEv(std::string(at, 'X') + "AB\x1b[31mCD\x1b[0m")})),
+              std::string(at, 'x') + "abcd")
+        << at;
+}
+
+TEST(OutputSearch, OnlyTheRenderedRedactedTextCounts) {
+  const std::string token = "ghp_" + std::string(36, 'K');
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string needle;
+    bool found;
+  };
+  const Case cases[] = {
+      {"plain text", "build ok\r\n", "BUILD OK", true},
+      {"across colours", "\x1b[32mbuild\x1b[0m ok\r\n", "build ok", true},
+      {"a secret is not found by guessing it", "token " + token + "\r\n", token, false},
+      {"nor by its start", "token " + token + "\r\n", token.substr(0, 20), false},
+      {"overwritten text is gone", "downloading\rdone       \r\n", "downloading", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(search::output_holds(blob_of({BytesEv(c.output)}), search::ascii_lower(c.needle)), c.found) << c.name;
+  }
+  EXPECT_TRUE(search::output_holds(blob_of({BytesEv("build "), ResizeEv(50, 10), BytesEv("ok\r\n")}), "build ok"))
+      << "one line across events";
+}
+
+TEST(OutputSearch, TheScanFindsTextAcrossItsBlocks) {
+  // Plain text is searched 64 KiB at a time: a match or an escape sequence
+  // may straddle any two blocks.
+  for (size_t before : {size_t{65536 - 3}, size_t{65536 - 6}, size_t{65536}, size_t{3 * 65536 + 1}}) {
+    std::string out;
+    for (size_t i = 0; out.size() < before; ++i) out += (i % 61 == 60) ? '\n' : 'x';
+    out.resize(before);
+    search::PlainScan scan("needle");
+    scan.feed(out + "NEE\x1b[1mDLE");
+    EXPECT_TRUE(scan.found()) << before;
+    scan.clear();
+    scan.feed(out);
+    scan.feed("nee");
+    scan.feed("dl");
+    EXPECT_FALSE(scan.found()) << before;
+    scan.feed("e");
+    EXPECT_TRUE(scan.found()) << before;
+  }
+}
+
+class Find : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_.session(kS);
+    // Newest first as the search walks them: every third output matches.
+    for (int i = 1; i <= 12; ++i)
+      ids_.push_back(store_.add({.session = kS, .cmd = "job " + std::to_string(i),
+                                 .output = (i % 3 == 0 ? "found needle " : "nothing ") + std::to_string(i) + "\r\n",
+                                 .hook_seq = i}));
+    std::reverse(ids_.begin(), ids_.end());
+    for (std::int64_t id : ids_) {
+      brumlet_bm::queries::CommandRow row;
+      row.id = id;
+      row.blob = std::to_string(id) + ".bmb";
+      rows_.push_back(row);
+    }
+  }
+  static std::size_t none(std::int64_t) { return 0; }
+
+  const std::string kS = std::string(32, 'e');
+  TempDir dir_;
+  Store store_{dir_.path()};
+  std::vector<std::int64_t> ids_;
+  std::vector<brumlet_bm::queries::CommandRow> rows_;
+};
+
+TEST_F(Find, GivesTheNewestMatchesAndStopsWhenEnoughAreCertain) {
+  search::Limits all;
+  all.want = 10;
+  for (unsigned threads : {1u, 4u}) {
+    all.threads = threads;
+    EXPECT_EQ(search::find(dir_.path(), rows_, "NEEDLE", all, none),
+              (std::vector<std::int64_t>{ids_[0], ids_[3], ids_[6], ids_[9]}))
+        << threads << " threads";
+  }
+  search::Limits two;
+  two.want = 2;
+  two.threads = 1;
+  EXPECT_EQ(search::find(dir_.path(), rows_, "needle", two, none), (std::vector<std::int64_t>{ids_[0], ids_[3]}));
+  // Two newer matches found elsewhere leave no room for any output.
+  EXPECT_TRUE(search::find(dir_.path(), rows_, "needle", two, [](std::int64_t) { return std::size_t{2}; }).empty());
+}
+
+TEST_F(Find, ATimeLimitBoundsTheWork) {
+  search::Limits none_left;
+  none_left.time = std::chrono::milliseconds(0);
+  EXPECT_TRUE(search::find(dir_.path(), rows_, "needle", none_left, none).empty());
+  // A damaged or missing file is no match, not an error.
+  Store::write_file(dir_.path() / "blobs" / rows_[0].blob.value(), "garbage");
+  search::Limits all;
+  EXPECT_EQ(search::find(dir_.path(), rows_, "needle", all, none).front(), ids_[3]);
+}
+
+}  // namespace
