@@ -732,7 +732,7 @@ Compiled compile_custom(std::span<const std::string> patterns) {
     }
     RE2::Options options = quiet_options();
     options.set_max_mem(1 << 20);
-    auto re = std::make_shared<const RE2>(rules::to_re2(patterns[i]), options);
+    auto re = std::make_shared<const RE2>(rules::custom_to_re2(patterns[i]), options);
     if (re->ok()) {
       out.patterns.emplace_back(std::move(re));
       continue;

@@ -556,6 +556,27 @@ TEST(Custom, WhiteSpaceIsUnicodeAndBoundariesAreAscii) {
             "e\u00a0f [REDACTED:custom]");
 }
 
+// The user's \w and \d take every script's letters and digits, inside
+// classes too, so no part of a non-ASCII secret stays readable.
+TEST(Custom, WordAndDigitClassesAreUnicode) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"(token-\w+)", "token-h\u00e9llo123 end", "[REDACTED:custom] end"},
+      {R"(token-\w+)", "token-\u043f\u0430\u0440\u043e\u043b\u044c.", "[REDACTED:custom]."},
+      {R"(id\d+)", "id\u0663\u0664\u0665 id\uff17 id-", "[REDACTED:custom] [REDACTED:custom] id-"},
+      {R"(k=[\w.]+)", "k=gr\u00fc\u00dfe.x y", "[REDACTED:custom] y"},
+      {R"(n\D+)", "n\u00e9\u00e8 n\u0663", "[REDACTED:custom]\u0663"},
+      {R"(a\Wb)", "a\u00e9b a\u3000b", "a\u00e9b [REDACTED:custom]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redact_with(c.text, compiled({c.pattern})).text, c.expected) << c.pattern << " on " << c.text;
+  }
+}
+
 TEST(CompileCustom, WarnsWithThePatternsPositionAndReason) {
   struct WarnCase {
     std::vector<std::string> patterns;
@@ -577,6 +598,7 @@ TEST(CompileCustom, WarnsWithThePatternsPositionAndReason) {
        1,
        {"redact pattern #1 is not a valid regex (too big once compiled)"}},
       {{"(?=x)"}, 0, {"redact pattern #1 is not a valid regex (invalid perl operator: (?=)"}},
+      {{R"(\w+()"}, 0, {R"(redact pattern #1 is not a valid regex (missing ): \w+())"}},
   };
   for (const WarnCase& c : cases) {
     SCOPED_TRACE(c.patterns.front());
