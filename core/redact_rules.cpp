@@ -22,6 +22,10 @@ constexpr std::string_view kWordMembers =
     R"(\p{L}\p{M}\p{Nd}\p{Nl}\p{Pc}\x{200C}\x{200D}\x{24B6}-\x{24E9}\x{1F130}-\x{1F149}\x{1F150}-\x{1F169})"
     R"(\x{1F170}-\x{1F189})";
 constexpr std::string_view kDigit = R"(\p{Nd})";
+// An empty named group in place of a user's \b or \B (RE2 knows only the
+// ASCII boundary): it marks where the boundary is checked after the match.
+constexpr std::string_view kBoundaryGroup = "(?P<" "_brumlet_b";
+constexpr std::string_view kNotBoundaryGroup = "(?P<" "_brumlet_B";
 constexpr std::string_view kNotDigit = R"(\P{Nd})";
 
 // Every White_Space code point, for classes that subtract from it.
@@ -141,8 +145,9 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   }
 }
 
-std::string translate(std::string_view p, bool unicode) {
+std::string translate(std::string_view p, bool unicode, bool checked_boundaries) {
   std::string out;
+  int boundaries = 0;
   out.reserve(p.size() + 32);
   std::size_t i = 0;
   while (i < p.size()) {
@@ -173,6 +178,11 @@ std::string translate(std::string_view p, bool unicode) {
     } else if (unicode && (rest.starts_with(R"(\d)") || rest.starts_with(R"(\D)"))) {
       out += rest[1] == 'd' ? kDigit : kNotDigit;
       i += 2;
+    } else if (checked_boundaries && (rest.starts_with(R"(\b)") || rest.starts_with(R"(\B)"))) {
+      out += rest[1] == 'b' ? kBoundaryGroup : kNotBoundaryGroup;
+      out += std::to_string(++boundaries);
+      out += ">)";
+      i += 2;
     } else if (rest[0] == '\\' && rest.size() > 1) {
       out += rest.substr(0, 2);
       i += 2;
@@ -188,11 +198,22 @@ std::string translate(std::string_view p, bool unicode) {
 
 }  // namespace
 
-std::string to_re2(std::string_view pattern) { return translate(pattern, false); }
+std::string to_re2(std::string_view pattern) { return translate(pattern, false, false); }
 
-std::string custom_to_re2(std::string_view pattern) { return translate(pattern, true); }
+std::string word_class() { return "[" + std::string(kWordMembers) + "]"; }
+
+std::string custom_to_re2(std::string_view pattern, bool checked_boundaries) {
+  return translate(pattern, true, checked_boundaries);
+}
 
 std::string from_re2_error(std::string error) {
+  for (std::string_view group : {kBoundaryGroup, kNotBoundaryGroup}) {
+    for (std::size_t at = error.find(group); at != std::string::npos; at = error.find(group, at)) {
+      const std::size_t close = error.find(">)", at);
+      if (close == std::string::npos) break;
+      error.replace(at, close + 2 - at, group == kBoundaryGroup ? R"(\b)" : R"(\B)");
+    }
+  }
   replace_all(error, "[^" + std::string(kWordMembers) + "]", R"(\W)");
   replace_all(error, "[" + std::string(kWordMembers) + "]", R"(\w)");
   replace_all(error, kWordMembers, R"(\w)");
