@@ -15,10 +15,11 @@ void signal_change(const std::filesystem::path& data_dir) noexcept {
   fd::UniqueFd changed(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | kFlags, 0666));
   if (!changed) changed.reset(::open(file.c_str(), O_RDONLY | kFlags));
   if (changed) {
-    // Only the modification time: UTIME_NOW needs ownership or write access,
-    // so a read-only file of ours is stamped as well.
+    // Only the modification time, which needs ownership: a read-only file of
+    // ours is stamped as well. A file of another user's that we may write
+    // (the shared 0666 file) takes only both times set to now.
     const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    (void)::futimens(changed.get(), times);
+    if (::futimens(changed.get(), times) != 0) (void)::futimens(changed.get(), nullptr);
   }
   brumlet_platform::notify::post(kChangedName);
 }

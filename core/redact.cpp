@@ -239,11 +239,12 @@ bool cuts_marker(std::string_view text, const StringPiece& secret) {
 // built in `out` only when something was replaced. Returns the number of
 // replacements. Group `secret` is the part a replacement hides; a match whose
 // secret would cut a marker apart is kept, so markers are never redacted again.
-template <class Decide>
+// `accept` (groups, search position) may refuse a match: the search goes on
+// from the character after its start.
+template <class Decide, class Accept>
 std::size_t run_pass(std::string_view text, std::string& out, const RE2& re, int groups, int secret,
-                     Decide&& decide) {
-  std::array<StringPiece, 8> g;
-  groups = std::min<int>(groups, g.size());
+                     Decide&& decide, Accept&& accept) {
+  std::vector<StringPiece> g(static_cast<std::size_t>(std::max(groups, 1)));
   const StringPiece subject(text.data(), text.size());
   std::size_t replaced = 0;
   std::size_t copied = 0;
@@ -252,7 +253,7 @@ std::size_t run_pass(std::string_view text, std::string& out, const RE2& re, int
          re.Match(subject, pos, text.size(), RE2::UNANCHORED, g.data(), groups)) {
     const std::size_t start = g[0].data() - text.data();
     const std::size_t end = start + g[0].size();
-    if (start == end) {
+    if (start == end || !accept(Groups(g.data(), groups), pos)) {
       pos = next_char(text, start);
       continue;
     }
@@ -271,6 +272,27 @@ std::size_t run_pass(std::string_view text, std::string& out, const RE2& re, int
   }
   if (replaced > 0) out.append(text, copied);
   return replaced;
+}
+
+template <class Decide>
+std::size_t run_pass(std::string_view text, std::string& out, const RE2& re, int groups, int secret,
+                     Decide&& decide) {
+  return run_pass(text, out, re, std::min(groups, 8), secret, std::forward<Decide>(decide),
+                  [](Groups, std::size_t) { return true; });
+}
+
+bool is_word_char(std::string_view text, std::size_t start, std::size_t end) {
+  static const RE2 word(rules::word_class(), quiet_options());
+  return start < end && RE2::FullMatch(StringPiece(text.data() + start, end - start), word);
+}
+
+// A Unicode word boundary at byte `at`: a word character on one side only
+// (the ends of the text count as non-word).
+bool word_boundary(std::string_view text, std::size_t at) {
+  std::size_t before = at;
+  while (before > 0 && (static_cast<unsigned char>(text[--before]) & 0xC0) == 0x80) {
+  }
+  return is_word_char(text, before, at) != is_word_char(text, at, std::min(next_char(text, at), text.size()));
 }
 
 // The text the passes work on: the caller's until a pass changes it, then the
@@ -701,11 +723,33 @@ Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
   Working w{input, {}};
   for (const Pattern& p : custom) {
     std::string out;
-    const std::size_t n =
-        run_pass(w.text, out, p.regex(), 1, 0, [](Groups g) -> std::optional<std::string> {
-          if (is_marker(view(g[0]))) return std::nullopt;
-          return marker("custom");
-        });
+    const auto decide = [](Groups g) -> std::optional<std::string> {
+      if (is_marker(view(g[0]))) return std::nullopt;
+      return marker("custom");
+    };
+    std::size_t n = 0;
+    if (p.boundaries().empty()) {
+      n = run_pass(w.text, out, p.regex(), 1, 0, decide);
+    } else {
+      // Each refused match costs a search from where the last one began; once
+      // that has scanned the text a few times over, the boundaries are taken
+      // as met, which can only hide more.
+      std::size_t budget = 4 * w.text.size() + 65536;
+      const std::string_view text = w.text;
+      n = run_pass(text, out, p.regex(), p.regex().NumberOfCapturingGroups() + 1, 0, decide,
+                   [&](Groups g, std::size_t pos) {
+                     if (budget == 0) return true;
+                     for (const Pattern::Boundary& b : p.boundaries()) {
+                       const StringPiece& at = g[static_cast<std::size_t>(b.group)];
+                       if (at.data() == nullptr) continue;  // in a branch that did not match
+                       if (word_boundary(text, at.data() - text.data()) == b.wanted) continue;
+                       const std::size_t cost = g[0].data() + g[0].size() - text.data() - pos + 1;
+                       budget = cost < budget ? budget - cost : 0;
+                       return budget == 0;
+                     }
+                     return true;
+                   });
+    }
     if (n > 0) w.replace(std::move(out));
     add_count(r.counts, "custom", n);
   }
@@ -732,9 +776,14 @@ Compiled compile_custom(std::span<const std::string> patterns) {
     }
     RE2::Options options = quiet_options();
     options.set_max_mem(1 << 20);
-    auto re = std::make_shared<const RE2>(rules::to_re2(patterns[i]), options);
+    auto re = std::make_shared<const RE2>(rules::custom_to_re2(patterns[i], true), options);
     if (re->ok()) {
-      out.patterns.emplace_back(std::move(re));
+      std::vector<Pattern::Boundary> boundaries;
+      for (const auto& [name, group] : re->NamedCapturingGroups()) {
+        if (name.starts_with("_brumlet_b")) boundaries.push_back({group, true});
+        if (name.starts_with("_brumlet_B")) boundaries.push_back({group, false});
+      }
+      out.patterns.emplace_back(std::move(re), std::move(boundaries));
       continue;
     }
     const std::string why = re->error_code() == RE2::ErrorPatternTooLarge

@@ -36,11 +36,21 @@ struct Redacted {
 /// A compiled user pattern. Cheap to copy; the compiled form is shared.
 class Pattern {
  public:
-  explicit Pattern(std::shared_ptr<const re2::RE2> re) noexcept : re_(std::move(re)) {}
+  /// Where the pattern had \b (wanted) or \B: an empty capture group whose
+  /// position must be, or must not be, a Unicode word boundary.
+  struct Boundary {
+    int group = 0;
+    bool wanted = true;
+  };
+
+  explicit Pattern(std::shared_ptr<const re2::RE2> re, std::vector<Boundary> boundaries = {})
+      : re_(std::move(re)), boundaries_(std::make_shared<const std::vector<Boundary>>(std::move(boundaries))) {}
   const re2::RE2& regex() const noexcept { return *re_; }
+  const std::vector<Boundary>& boundaries() const noexcept { return *boundaries_; }
 
  private:
   std::shared_ptr<const re2::RE2> re_;
+  std::shared_ptr<const std::vector<Boundary>> boundaries_;
 };
 
 /// What `compile_custom` makes of the user's pattern list.

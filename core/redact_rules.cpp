@@ -14,6 +14,20 @@ constexpr std::string_view kSpaceMembers = R"(\t-\r\x{85}\p{Z})";
 constexpr std::string_view kSpace = R"([\t-\r\x{85}\p{Z}])";
 constexpr std::string_view kNotSpace = R"([^\t-\r\x{85}\p{Z}])";
 
+// Unicode word characters (Alphabetic, marks, decimal digits, connector
+// punctuation, the join controls) as class members: the letters, the letter
+// numbers and the few symbols that are Alphabetic too (circled and squared
+// Latin letters).
+constexpr std::string_view kWordMembers =
+    R"(\p{L}\p{M}\p{Nd}\p{Nl}\p{Pc}\x{200C}\x{200D}\x{24B6}-\x{24E9}\x{1F130}-\x{1F149}\x{1F150}-\x{1F169})"
+    R"(\x{1F170}-\x{1F189})";
+constexpr std::string_view kDigit = R"(\p{Nd})";
+// An empty named group in place of a user's \b or \B (RE2 knows only the
+// ASCII boundary): it marks where the boundary is checked after the match.
+constexpr std::string_view kBoundaryGroup = "(?P<" "_brumlet_b";
+constexpr std::string_view kNotBoundaryGroup = "(?P<" "_brumlet_B";
+constexpr std::string_view kNotDigit = R"(\P{Nd})";
+
 // Every White_Space code point, for classes that subtract from it.
 constexpr char32_t kSpaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
                                 0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
@@ -63,7 +77,7 @@ std::optional<std::string> spaces_outside(std::string_view members) {
 
 // Copies the class that starts at p[i] == '[' into `out`, translated, and
 // returns the index after it.
-std::size_t translate_class(std::string_view p, std::size_t i, std::string& out) {
+std::size_t translate_class(std::string_view p, std::size_t i, std::string& out, bool unicode) {
   std::size_t j = i + 1;
   const bool negated = j < p.size() && p[j] == '^';
   if (negated) ++j;
@@ -83,6 +97,12 @@ std::size_t translate_class(std::string_view p, std::size_t i, std::string& out)
     if (p[j] == '\\' && j + 1 < p.size()) {
       if (p[j + 1] == 's') {
         members += kSpaceMembers;
+      } else if (unicode && p[j + 1] == 'w') {
+        members += kWordMembers;
+      } else if (unicode && p[j + 1] == 'd') {
+        members += kDigit;
+      } else if (unicode && p[j + 1] == 'D') {
+        members += kNotDigit;
       } else if (p[j + 1] == 'S') {
         not_space = true;
       } else {
@@ -125,10 +145,9 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   }
 }
 
-}  // namespace
-
-std::string to_re2(std::string_view p) {
+std::string translate(std::string_view p, bool unicode, bool checked_boundaries) {
   std::string out;
+  int boundaries = 0;
   out.reserve(p.size() + 32);
   std::size_t i = 0;
   while (i < p.size()) {
@@ -151,11 +170,24 @@ std::string to_re2(std::string_view p) {
     } else if (rest.starts_with(R"(\S)")) {
       out += kNotSpace;
       i += 2;
+    } else if (unicode && (rest.starts_with(R"(\w)") || rest.starts_with(R"(\W)"))) {
+      out += rest[1] == 'w' ? "[" : "[^";
+      out += kWordMembers;
+      out += ']';
+      i += 2;
+    } else if (unicode && (rest.starts_with(R"(\d)") || rest.starts_with(R"(\D)"))) {
+      out += rest[1] == 'd' ? kDigit : kNotDigit;
+      i += 2;
+    } else if (checked_boundaries && (rest.starts_with(R"(\b)") || rest.starts_with(R"(\B)"))) {
+      out += rest[1] == 'b' ? kBoundaryGroup : kNotBoundaryGroup;
+      out += std::to_string(++boundaries);
+      out += ">)";
+      i += 2;
     } else if (rest[0] == '\\' && rest.size() > 1) {
       out += rest.substr(0, 2);
       i += 2;
     } else if (rest[0] == '[') {
-      i = translate_class(p, i, out);
+      i = translate_class(p, i, out, unicode);
     } else {
       out += rest[0];
       ++i;
@@ -164,7 +196,27 @@ std::string to_re2(std::string_view p) {
   return out;
 }
 
+}  // namespace
+
+std::string to_re2(std::string_view pattern) { return translate(pattern, false, false); }
+
+std::string word_class() { return "[" + std::string(kWordMembers) + "]"; }
+
+std::string custom_to_re2(std::string_view pattern, bool checked_boundaries) {
+  return translate(pattern, true, checked_boundaries);
+}
+
 std::string from_re2_error(std::string error) {
+  for (std::string_view group : {kBoundaryGroup, kNotBoundaryGroup}) {
+    for (std::size_t at = error.find(group); at != std::string::npos; at = error.find(group, at)) {
+      const std::size_t close = error.find(">)", at);
+      if (close == std::string::npos) break;
+      error.replace(at, close + 2 - at, group == kBoundaryGroup ? R"(\b)" : R"(\B)");
+    }
+  }
+  replace_all(error, "[^" + std::string(kWordMembers) + "]", R"(\W)");
+  replace_all(error, "[" + std::string(kWordMembers) + "]", R"(\w)");
+  replace_all(error, kWordMembers, R"(\w)");
   replace_all(error, kNotSpace, R"(\S)");
   replace_all(error, kSpace, R"(\s)");
   replace_all(error, kSpaceMembers, R"(\s)");

@@ -194,6 +194,17 @@ std::string cli_flag_pattern();
 /// a form RE2 rejects with its own reason.
 std::string to_re2(std::string_view pattern);
 
+/// As to_re2, for the user's own patterns, which meet any text: \w \W \d \D
+/// (also inside classes, but for \W) become their Unicode classes, as \s
+/// already is. The built-in patterns keep ASCII digits and word characters.
+/// RE2's \b and \B are ASCII only: with `checked_boundaries` each becomes
+/// an empty group named "_brumlet_b<n>" or "_brumlet_B<n>" whose position the
+/// caller checks against Unicode word characters; without, RE2's own.
+std::string custom_to_re2(std::string_view pattern, bool checked_boundaries);
+
+/// Unicode word characters, as one RE2 class.
+std::string word_class();
+
 /// Puts the user's spelling back into an RE2 error text about a pattern that
 /// `to_re2` rewrote, so a warning quotes what the user wrote.
 std::string from_re2_error(std::string error);

@@ -11,10 +11,10 @@ namespace {
 
 using Kind = Terminal::Kind;
 
-constexpr std::array<std::string_view, 16> kNames = {
+constexpr std::array<std::string_view, 17> kNames = {
     "ghostty", "iterm2", "apple-terminal", "wezterm", "kitty", "vscode",
     "alacritty", "zed", "claude-desktop", "vte", "konsole", "windows-terminal",
-    "foot", "tmux", "screen", "unknown",
+    "foot", "tmux", "screen", "xterm", "unknown",
 };
 
 // TERM_PROGRAM values, compared exactly (case-sensitive).
@@ -89,6 +89,9 @@ std::expected<Terminal, SkipReason> recognize(const EnvLookup& env) {
   for (auto [variable, kind] : kAfterTermProgram)
     if (present(variable)) return Terminal(kind);
   if (term && (*term == "foot" || term->starts_with("foot-"))) return Terminal(Kind::Foot);
+  // Last of all: every terminal started from an xterm inherits its variable,
+  // so any sign of a terminal of its own wins.
+  if (present("XTERM_VERSION")) return Terminal(Kind::Xterm);
   return Terminal(Kind::Unknown);
 }
 

@@ -22,7 +22,7 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view name
 /// A lookup over this process's environment (getenv at each call).
 EnvLookup process_env();
 
-/// The recognised terminal: one of sixteen fixed terminals, or `Other` with
+/// The recognised terminal: one of seventeen fixed terminals, or `Other` with
 /// an application identifier (made only by the wrap decision, from the
 /// configuration's `terminals`). Terminals compare by their name texts.
 class Terminal {
@@ -43,6 +43,7 @@ class Terminal {
     Foot,
     Tmux,
     Screen,
+    Xterm,
     Unknown,
     Other,
   };

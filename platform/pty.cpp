@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,6 +17,11 @@ namespace {
 
 std::error_code errno_code(int e) { return {e, std::system_category()}; }
 std::error_code last_error() { return errno_code(errno); }
+
+ExitStatus decode(int status) {
+  if (WIFEXITED(status)) return ExitStatus{static_cast<std::uint32_t>(WEXITSTATUS(status)), std::nullopt};
+  return ExitStatus{1, WIFSIGNALED(status) ? std::optional<int>(WTERMSIG(status)) : std::nullopt};
+}
 
 // Only async-signal-safe calls in the child of a threaded process.
 [[noreturn]] void report_and_exit(int report_fd) {
@@ -104,6 +110,27 @@ std::optional<pid_t> Child::pid() const noexcept {
   return pid_;
 }
 
+std::expected<std::optional<ExitStatus>, std::error_code> Child::wait_unless(int wake_fd) {
+  if (wake_fd < 0) return wait();
+  if (pid_ <= 0) return std::unexpected(errno_code(ECHILD));
+  // A pidfd turns the end of the process into a readable descriptor; a
+  // kernel without one is asked every 50 ms instead.
+  UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+  for (;;) {
+    struct pollfd fds[2] = {{wake_fd, POLLIN, 0}, {process.get(), POLLIN, 0}};
+    const int n = ::poll(fds, process ? 2 : 1, process ? -1 : 50);
+    if (n < 0 && errno != EINTR) return std::unexpected(last_error());
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return std::nullopt;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r < 0 && errno != EINTR) return std::unexpected(last_error());
+    if (r == pid_) {
+      pid_ = -1;
+      return decode(status);
+    }
+  }
+}
+
 std::expected<ExitStatus, std::error_code> Child::wait() {
   if (pid_ <= 0) return std::unexpected(errno_code(ECHILD));
   int status = 0;
@@ -111,8 +138,7 @@ std::expected<ExitStatus, std::error_code> Child::wait() {
     if (errno != EINTR) return std::unexpected(last_error());
   }
   pid_ = -1;
-  if (WIFEXITED(status)) return ExitStatus{static_cast<std::uint32_t>(WEXITSTATUS(status)), std::nullopt};
-  return ExitStatus{1, WIFSIGNALED(status) ? std::optional<int>(WTERMSIG(status)) : std::nullopt};
+  return decode(status);
 }
 
 std::expected<Child, std::error_code> spawn(const UniqueFd& slave, const Command& command) {

@@ -72,6 +72,10 @@ class Child {
   /// Blocks until the process ends (retrying on EINTR) and reaps it.
   std::expected<ExitStatus, std::error_code> wait();
 
+  /// As wait(), but gives none, leaving the process running and unreaped,
+  /// as soon as `wake_fd` is readable (-1: never).
+  std::expected<std::optional<ExitStatus>, std::error_code> wait_unless(int wake_fd);
+
  private:
   pid_t pid_;
 };

@@ -200,8 +200,10 @@ std::pair<Sender<T>, Receiver<T>> bounded(std::size_t capacity) {
 }
 
 /// One answer handed from one thread to another. The asker keeps one copy of
-/// the shared pointer and waits; the answering thread sets the value once.
-/// An answer nobody waits for any more is simply dropped.
+/// the shared pointer and waits; the question carries a ReplyTo, through
+/// which the answering thread sets the value once. An answer nobody waits
+/// for any more is simply dropped; a question dropped unanswered (a queue
+/// closed with it inside) ends the wait at once.
 template <class T>
 class Reply {
  public:
@@ -214,10 +216,20 @@ class Reply {
     ready_.notify_all();
   }
 
-  /// The answer, or none when `deadline` (steady clock) passed first.
+  /// No answer will come.
+  void abandon() {
+    {
+      std::lock_guard lock(mutex_);
+      abandoned_ = true;
+    }
+    ready_.notify_all();
+  }
+
+  /// The answer; none when `deadline` (steady clock) passed first or when
+  /// the question went unanswered.
   std::optional<T> wait_until(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    if (!ready_.wait_until(lock, deadline, [&] { return value_.has_value(); })) return std::nullopt;
+    if (!ready_.wait_until(lock, deadline, [&] { return value_.has_value() || abandoned_; })) return std::nullopt;
     return std::move(value_);
   }
 
@@ -225,6 +237,32 @@ class Reply {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::optional<T> value_;
+  bool abandoned_ = false;
+};
+
+/// The answering side of a Reply, carried inside a question. Copies share
+/// one guard: when the last of them goes, an answer that was never set is
+/// abandoned, so the asker stops waiting.
+template <class T>
+class ReplyTo {
+ public:
+  ReplyTo() = default;
+  ReplyTo(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor): no one asks
+  ReplyTo(std::shared_ptr<Reply<T>> reply)  // NOLINT(google-explicit-constructor): made from the asker's reply
+      : guard_(reply ? std::make_shared<Guard>(std::move(reply)) : nullptr) {}
+
+  explicit operator bool() const noexcept { return guard_ != nullptr; }
+  Reply<T>* operator->() const noexcept { return guard_->reply.get(); }
+
+ private:
+  struct Guard {
+    explicit Guard(std::shared_ptr<Reply<T>> r) : reply(std::move(r)) {}
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { reply->abandon(); }
+    std::shared_ptr<Reply<T>> reply;
+  };
+  std::shared_ptr<Guard> guard_;
 };
 
 }  // namespace brumlet_shell::channel

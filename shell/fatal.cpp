@@ -1,7 +1,10 @@
 #include "shell/fatal.hpp"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <exception>
 #include <string>
 #include <unistd.h>
@@ -48,6 +51,32 @@ void on_fatal_signal(int sig) {
   ::raise(sig);
 }
 
+// Set once by route_stop_signals, before its handler is installed.
+std::atomic<pid_t> stop_shell{-1};
+std::atomic<int> stop_write_fd{-1};
+
+void on_stop_signal(int sig) {
+  const int saved = errno;
+  term::restore_saved_modes();
+  if (pid_t shell = stop_shell.load(); shell > 0) ::kill(shell, sig);
+  if (int fd = stop_write_fd.load(); fd >= 0) {
+    char one = 1;
+    ssize_t ignored = ::write(fd, &one, 1);  // a full pipe already holds a wake-up
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+// The signals the fatal handler took over; one ignored by whoever started
+// us stays ignored.
+constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kStopSignals[] = {SIGHUP, SIGTERM};
+
+bool ignored_from_start(int sig) {
+  struct sigaction now = {};
+  return ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void install_panic_hook() {
@@ -59,12 +88,25 @@ void install_panic_hook() {
   struct sigaction sa = {};
   sa.sa_handler = &on_fatal_signal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-    struct sigaction old = {};
-    // A signal ignored by whoever started us stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    ::sigaction(sig, &sa, nullptr);
+  for (int sig : kFatalSignals) {
+    if (!ignored_from_start(sig)) ::sigaction(sig, &sa, nullptr);
   }
+}
+
+std::expected<int, std::error_code> route_stop_signals(pid_t shell) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  stop_shell.store(shell);
+  if (int old = stop_write_fd.exchange(fds[1]); old >= 0) ::close(old);
+  struct sigaction sa = {};
+  sa.sa_handler = &on_stop_signal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kStopSignals) {
+    if (!ignored_from_start(sig)) ::sigaction(sig, &sa, nullptr);
+  }
+  return fds[0];
 }
 
 void die(std::string_view what) noexcept {

@@ -245,7 +245,13 @@ std::expected<int, Error> Session::run(SessionConfig config) {
   if (!signals) return fail("register SIGWINCH", signals.error());
   if (auto r = spawn_resize_watcher(*signals, handle, config.master); !r) return fail("spawn resize thread", r.error());
 
-  auto status = config.child.wait();
+  // The window closing (SIGHUP) or a SIGTERM stops the session like the
+  // shell's own exit, and the wrapper leaves as after a signalled shell.
+  UniqueFd stop_signals;
+  if (auto pid = config.child.pid()) {
+    if (auto fd = fatal::route_stop_signals(*pid)) stop_signals.reset(*fd);
+  }
+  auto status = config.child.wait_unless(stop_signals ? stop_signals.get() : -1);
   if (!status) return fail("wait for shell", status.error());
 
   // Stop: each wait is bounded, so a stuck recorder or a background job that
@@ -272,7 +278,7 @@ std::expected<int, Error> Session::run(SessionConfig config) {
     join.detach();
   }
 
-  int code = static_cast<int>(static_cast<std::int32_t>(status->code));
+  int code = *status ? static_cast<int>(static_cast<std::int32_t>((*status)->code)) : 1;
   if (code < 0) code = 1;
   claim.reset();  // only once the recorder has finished or been given up
   done_rx.close();

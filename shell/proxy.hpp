@@ -59,7 +59,8 @@ struct SessionConfig {
 class Session {
  public:
   /// Runs the session to its end: the shell's exit code (1 when a signal
-  /// ended it), or an error with the step that failed as its context.
+  /// ended it, or when SIGHUP or SIGTERM stopped the session before the
+  /// shell exited), or an error with the step that failed as its context.
   static std::expected<int, Error> run(SessionConfig config);
 };
 

@@ -45,7 +45,7 @@ struct RunningCommand {
 };
 
 template <class T>
-using ReplyTo = std::shared_ptr<channel::Reply<T>>;
+using ReplyTo = channel::ReplyTo<T>;
 
 struct Msg {
   /// Output of the shell.

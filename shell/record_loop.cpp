@@ -103,10 +103,10 @@ Sinks make_sinks(const RecorderSetup& setup, const std::optional<std::filesystem
   }
   if (reason) log("storage disabled: " + *reason);
 
+  // Whatever in this process redacts uses the user's patterns too; their
+  // warnings were the configuration reader's to give.
+  (void)brumlet_core::redact::set_custom_patterns(loaded.config.patterns);
   if (debug_log) {
-    // Only a debug log shows redacted text in this process: without one the
-    // user's patterns are never compiled here.
-    (void)brumlet_core::redact::set_custom_patterns(loaded.config.patterns);
     sinks.push_back(std::make_unique<sink::DebugLog>(
         *debug_log, sink::EventRules{.config = std::move(loaded.config),
                                      .data_dir = dir.value_or(std::filesystem::path()),

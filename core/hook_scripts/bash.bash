@@ -23,10 +23,25 @@ _brumlet_nonce=$BRUMLET_NONCE
 # trap think a bound key is running and skip every command.
 unset BRUMLET_NONCE BRUMLET_LOGIN READLINE_LINE READLINE_POINT READLINE_MARK
 
+# Markers go to the terminal itself, never where the command sends its
+# output: the DEBUG trap runs inside a compound command's redirections (a
+# `for` loop sent to a file, a closed standard output). bash cannot keep a
+# descriptor of its own from the programs it starts, so the terminal is
+# opened for each marker; without one, standard output it is.
+_brumlet_tty=
+if { : >/dev/tty; } 2>/dev/null; then _brumlet_tty=/dev/tty; fi
+_brumlet_put() {
+  if [ -n "$_brumlet_tty" ]; then
+    { printf '%s' "$1" >"$_brumlet_tty"; } 2>/dev/null
+  else
+    printf '%s' "$1"
+  fi
+}
+
 _brumlet_seq=0
 if [ -n "${BRUMLET_REEXEC:-}" ]; then
   # The shell that exec'd us was running a command: close it.
-  printf '\033]7717;bm;%s;end;0\007' "$_brumlet_nonce"
+  _brumlet_put $'\033]7717;bm;'"$_brumlet_nonce"$';end;0\007'
   # The session goes on, so does its count: bm finds this terminal's
   # previous command by it, across the exec.
   case ${BRUMLET_CMD_SEQ:-} in
@@ -130,13 +145,14 @@ _brumlet_count() {
 _brumlet_begin() {
   _brumlet_count
   _brumlet_start_marker "$1" "$_brumlet_seq"
-  printf '%s' "$_brumlet_m"
+  _brumlet_put "$_brumlet_m"
 }
 
 _brumlet_end() {
   _brumlet_running=0
   _brumlet_dir_field
-  printf '\033]7717;bm;%s;end;%s;%s\007' "$_brumlet_nonce" "$1" "$_brumlet_f"
+  printf -v _brumlet_m '\033]7717;bm;%s;end;%s;%s\007' "$_brumlet_nonce" "$1" "$_brumlet_f"
+  _brumlet_put "$_brumlet_m"
 }
 
 # Reads the last history entry into _brumlet_hist_num and _brumlet_hist_text.
@@ -297,7 +313,7 @@ _brumlet_debug() {
     _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
     _brumlet_at_prompt=0
     _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
-    { printf '%s' "$_brumlet_m" >/dev/tty; } 2>/dev/null
+    _brumlet_put "$_brumlet_m"
     return 0
   fi
   _brumlet_first_word "$cmd"
@@ -448,7 +464,7 @@ _brumlet_ps0_sub() {
   _brumlet_hist_grew || return 0
   _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
   _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
-  printf '%s' "$_brumlet_m" >&2
+  _brumlet_put "$_brumlet_m" >&2
 }
 
 _brumlet_consider_ps0() {

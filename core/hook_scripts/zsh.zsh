@@ -21,9 +21,34 @@ _brumlet_load() {
   unset BRUMLET_NONCE
 
   typeset -gi _brumlet_running=0 _brumlet_seq=0
+
+  # Markers go to the terminal itself, never where a command sent the
+  # shell's output (exec >file, a closed standard output): through a
+  # descriptor opened now, close-on-exec so that no program inherits it;
+  # else the terminal opened for each marker; else standard output.
+  typeset -g _brumlet_fd= _brumlet_tty=
+  if zmodload -F zsh/system b:sysopen 2>/dev/null &&
+     sysopen -w -o cloexec -u _brumlet_fd /dev/tty 2>/dev/null; then
+    :
+  elif { : >/dev/tty; } 2>/dev/null; then
+    _brumlet_fd=
+    _brumlet_tty=/dev/tty
+  else
+    _brumlet_fd=
+  fi
+  _brumlet_put() {
+    if [[ -n $_brumlet_fd ]]; then
+      builtin print -rn -u $_brumlet_fd -- "$1" 2>/dev/null
+    elif [[ -n $_brumlet_tty ]]; then
+      { builtin print -rn -- "$1" >$_brumlet_tty; } 2>/dev/null
+    else
+      builtin print -rn -- "$1"
+    fi
+  }
+
   if [[ -n ${BRUMLET_REEXEC-} ]]; then
     # The shell that exec'd into this one never saw its command end.
-    builtin printf '\e]7717;bm;%s;end;0\a' "$_brumlet_nonce"
+    _brumlet_put $'\e]7717;bm;'"$_brumlet_nonce"$';end;0\a'
     unset BRUMLET_REEXEC
     # The session goes on, so does its count: bm finds this terminal's
     # previous command by it, across the exec.
@@ -77,12 +102,14 @@ _brumlet_load() {
     _brumlet_field "$cmd"
     local cmd_field=$REPLY
     _brumlet_dir_field
+    local marker
     if [[ -n $_brumlet_remote ]]; then
-      builtin printf '\e]7717;bm;%s;start;%s;%s\a' "$_brumlet_nonce" "$cmd_field" "$REPLY"
+      builtin printf -v marker '\e]7717;bm;%s;start;%s;%s\a' "$_brumlet_nonce" "$cmd_field" "$REPLY"
     else
-      builtin printf '\e]7717;bm;%s;start;%s;%s;%s\a' \
+      builtin printf -v marker '\e]7717;bm;%s;start;%s;%s;%s\a' \
         "$_brumlet_nonce" "$cmd_field" "$REPLY" "$_brumlet_seq"
     fi
+    _brumlet_put "$marker"
   }
 
   _brumlet_precmd() {
@@ -92,7 +119,9 @@ _brumlet_load() {
     _brumlet_running=0
     local REPLY
     _brumlet_dir_field
-    builtin printf '\e]7717;bm;%s;end;%s;%s\a' "$_brumlet_nonce" "$status_" "$REPLY"
+    local marker
+    builtin printf -v marker '\e]7717;bm;%s;end;%s;%s\a' "$_brumlet_nonce" "$status_" "$REPLY"
+    _brumlet_put "$marker"
   }
 
   bmssh() {

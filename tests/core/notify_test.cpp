@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -63,6 +65,34 @@ TEST(SignalChange, StampsWhatCannotBeOpenedForWriting) {
     signal_change(tmp.path());
     EXPECT_GT(mtime_of(changed), hour_ago + 59min);
   }
+}
+
+// The file may belong to someone else (a store once written by another
+// user); its mode lets us write it, which is enough for a stamp.
+TEST(SignalChange, StampsAWritableFileOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to other users";
+  constexpr uid_t kOwner = 65534, kOther = 65533;
+  TempDir tmp;
+  ASSERT_EQ(::chown(tmp.path().c_str(), kOwner, kOwner), 0);
+  const fs::path changed = tmp / "changed";
+  brumlet_test::write_file(changed, "");
+  ASSERT_EQ(::chown(changed.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chmod(changed.c_str(), 0666), 0);
+  const auto hour_ago = std::chrono::system_clock::now() - 1h;
+  set_mtime(changed, hour_ago);
+
+  // The owner of the data directory, without root's privileges.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(kOwner) != 0 || ::setuid(kOwner) != 0) ::_exit(2);
+    signal_change(tmp.path());
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GT(mtime_of(changed), hour_ago + 59min);
 }
 
 TEST(SignalChange, AMissingDirectoryIsNotCreated) {

@@ -556,6 +556,40 @@ TEST(Custom, WhiteSpaceIsUnicodeAndBoundariesAreAscii) {
             "e\u00a0f [REDACTED:custom]");
 }
 
+// The user's \w, \d and \b take every script's letters and digits, inside
+// classes too, so no part of a non-ASCII secret stays readable.
+TEST(Custom, WordDigitAndBoundaryAreUnicode) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"(token-\w+)", "token-h\u00e9llo123 end", "[REDACTED:custom] end"},
+      {R"(token-\w+)", "token-\u043f\u0430\u0440\u043e\u043b\u044c.", "[REDACTED:custom]."},
+      {R"(id\d+)", "id\u0663\u0664\u0665 id\uff17 id-", "[REDACTED:custom] [REDACTED:custom] id-"},
+      {R"(k=[\w.]+)", "k=gr\u00fc\u00dfe.x y", "[REDACTED:custom] y"},
+      {R"(n\D+)", "n\u00e9\u00e8 n\u0663", "[REDACTED:custom]\u0663"},
+      {R"(a\Wb)", "a\u00e9b a\u3000b", "a\u00e9b [REDACTED:custom]"},
+      {R"(\bkey\b)", "cl\u00e9key key key\u00e9 \u00e9key (key)",
+       "cl\u00e9key [REDACTED:custom] key\u00e9 \u00e9key ([REDACTED:custom])"},
+      {"\\b\u043f\u0430\u0440\u043e\u043b\u044c\\b", "\u043c\u043e\u0439\u043f\u0430\u0440\u043e\u043b\u044c \u043f\u0430\u0440\u043e\u043b\u044c",
+       "\u043c\u043e\u0439\u043f\u0430\u0440\u043e\u043b\u044c [REDACTED:custom]"},
+      {R"(\Bkey)", "\u00e9key key", "\u00e9[REDACTED:custom] key"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(redact_with(c.text, compiled({c.pattern})).text, c.expected) << c.pattern << " on " << c.text;
+  }
+}
+
+// Many refused candidates before the real one: every one is still judged.
+TEST(Custom, BoundariesHoldOverALongText) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "\u00e9x";
+  Redacted r = redact_with(text + " x", compiled({R"(\bx\b)"}));
+  EXPECT_EQ(r.text, text + " [REDACTED:custom]");
+}
+
 TEST(CompileCustom, WarnsWithThePatternsPositionAndReason) {
   struct WarnCase {
     std::vector<std::string> patterns;
@@ -577,6 +611,8 @@ TEST(CompileCustom, WarnsWithThePatternsPositionAndReason) {
        1,
        {"redact pattern #1 is not a valid regex (too big once compiled)"}},
       {{"(?=x)"}, 0, {"redact pattern #1 is not a valid regex (invalid perl operator: (?=)"}},
+      {{R"(\w+()"}, 0, {R"(redact pattern #1 is not a valid regex (missing ): \w+())"}},
+      {{R"(\bk()"}, 0, {R"(redact pattern #1 is not a valid regex (missing ): \bk())"}},
   };
   for (const WarnCase& c : cases) {
     SCOPED_TRACE(c.patterns.front());

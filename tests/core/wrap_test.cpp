@@ -61,6 +61,7 @@ TEST(Recognize, EachTerminalByItsOwnVariables) {
       {"foot variant", {{"TERM", "foot-extra"}}, "foot"},
       {"tmux", {{"TMUX", "/tmp/tmux-0/default,1,0"}}, "tmux"},
       {"screen", {{"STY", "4711.pts-0.host"}}, "screen"},
+      {"xterm", {{"XTERM_VERSION", "XTerm(379)"}}, "xterm"},
       {"presence is enough: empty value", {{"KITTY_WINDOW_ID", ""}}, "kitty"},
   };
   for (const auto& c : cases) EXPECT_EQ(recognized(c.env), c.expected) << c.what;
@@ -79,6 +80,9 @@ TEST(Recognize, PrecedenceAndNearMisses) {
       {"konsole before vte", {{"KONSOLE_VERSION", "1"}, {"VTE_VERSION", "1"}}, "konsole"},
       {"vte before windows terminal", {{"VTE_VERSION", "1"}, {"WT_SESSION", "1"}}, "vte"},
       {"windows terminal before foot", {{"WT_SESSION", "1"}, {"TERM", "foot"}}, "windows-terminal"},
+      {"a terminal started from xterm is itself", {{"XTERM_VERSION", "XTerm(379)"}, {"TERM", "foot"}}, "foot"},
+      {"vte started from xterm", {{"XTERM_VERSION", "XTerm(379)"}, {"VTE_VERSION", "7006"}}, "vte"},
+      {"tmux inside xterm", {{"XTERM_VERSION", "XTerm(379)"}, {"TMUX", "x"}}, "tmux"},
       {"program compared with its case", {{"TERM_PROGRAM", "iterm.app"}}, "unknown"},
       {"footx is not foot", {{"TERM", "footx"}}, "unknown"},
       {"xterm-256color is nothing special", {{"TERM", "xterm-256color"}}, "unknown"},

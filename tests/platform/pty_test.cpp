@@ -51,6 +51,37 @@ TEST(Pty, ExitStatusAndDeathBySignal) {
   }
 }
 
+// The wait a wake-up can cut short: the status of a process that ends, or
+// none, with the process left running, once the descriptor is readable.
+TEST(Pty, WaitUnlessAWakeUpComes) {
+  auto pair = pty::open({24, 80});
+  ASSERT_TRUE(pair);
+  int wake[2];
+  ASSERT_EQ(::pipe(wake), 0);
+
+  auto quick = pty::spawn(pair->slave, {"/bin/sh", sh("exit 4"), {}, std::nullopt});
+  ASSERT_TRUE(quick);
+  auto ended = quick->wait_unless(wake[0]);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(*ended);
+  EXPECT_EQ((*ended)->code, 4u);
+  EXPECT_FALSE(quick->pid()) << "reaped";
+
+  auto slow = pty::spawn(pair->slave, {"/bin/sh", sh("sleep 60"), {}, std::nullopt});
+  ASSERT_TRUE(slow);
+  ASSERT_EQ(::write(wake[1], "x", 1), 1);
+  auto woken = slow->wait_unless(wake[0]);
+  ASSERT_TRUE(woken);
+  EXPECT_FALSE(*woken);
+  ASSERT_TRUE(slow->pid()) << "still there to be waited for";
+  ::kill(*slow->pid(), SIGKILL);
+  auto killed = slow->wait();
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(killed->signal, SIGKILL);
+  ::close(wake[0]);
+  ::close(wake[1]);
+}
+
 TEST(Pty, ExecFailureIsReportedByTheSpawn) {
   auto pair = pty::open({24, 80});
   ASSERT_TRUE(pair);

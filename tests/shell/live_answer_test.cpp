@@ -21,14 +21,18 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
 
 // Plays the recorder thread: answers every question from `running`
-// (nothing runs when empty), or never answers when `silent`.
+// (nothing runs when empty), or, when `silent`, holds every question
+// unanswered (a recorder stuck in a slow store write).
 class FakeRecorder {
  public:
   FakeRecorder(std::optional<CommandRecord> running, bool silent = false)
       : queue_(record::make_queue()), running_(std::move(running)), silent_(silent) {
     thread_ = std::thread([this] {
       while (auto msg = queue_.receiver.recv()) {
-        if (silent_) continue;
+        if (silent_) {
+          held_.push_back(std::move(*msg));
+          continue;
+        }
         if (auto* q = std::get_if<record::Msg::Running>(&msg->value)) {
           if (running_)
             q->reply->set(record::RunningCommand{running_->cmd, running_->started_at});
@@ -50,6 +54,7 @@ class FakeRecorder {
   record::Queue queue_;
   std::optional<CommandRecord> running_;
   bool silent_;
+  std::vector<record::Msg> held_;
   std::thread thread_;
 };
 
@@ -120,6 +125,25 @@ TEST_F(Answers, ASilentOrBusyRecorderIsWaitedForTwoSecondsAtMost) {
   before = std::chrono::steady_clock::now();
   EXPECT_EQ(answerer(full.handle)(Request::Snapshot), "LIVE1 IDLE\n");
   EXPECT_GE(std::chrono::steady_clock::now() - before, kAskLimit);
+}
+
+// The recorder ended with the question still in its queue: the question is
+// gone, and so is the wait.
+TEST_F(Answers, AQuestionDroppedUnansweredIsNoAnswerAtOnce) {
+  for (Request request : {Request::Running, Request::Snapshot}) {
+    auto queue = record::make_queue();
+    std::thread ending([&] {
+      // Once the question is queued, the recorder ends without reading it.
+      for (auto deadline = std::chrono::steady_clock::now() + 10s;
+           queue.receiver.size() == 0 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(1ms);
+      queue.receiver.close();
+    });
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(answerer(queue.handle)(request), "LIVE1 IDLE\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, kAskLimit / 2) << "no wait for a dropped question";
+    ending.join();
+  }
 }
 
 TEST_F(Answers, PrivateAndPausedCommandsAreNotShown) {

@@ -53,7 +53,7 @@ class OuterTerminal {
     }
     for (pid_t extra : also_kill_) ::kill(extra, SIGKILL);
     stop_ = true;
-    reader_.join();
+    if (reader_.joinable()) reader_.join();
   }
 
   pid_t pid() const { return pid_; }
@@ -114,6 +114,14 @@ class OuterTerminal {
 
   /// Resizes the terminal; its foreground process group gets SIGWINCH.
   void resize(std::uint16_t rows, std::uint16_t cols) { (void)brumlet_platform::pty::resize(master_.get(), {rows, cols}); }
+
+  /// Closes the terminal as a closed window does: the master side goes, and
+  /// the program, its session leader, gets SIGHUP. Output stops being read.
+  void hang_up() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    master_.reset();
+  }
 
   /// Also killed when the test ends (processes that outlive the program).
   void kill_at_end(pid_t pid) { also_kill_.push_back(pid); }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/redact.hpp"
 #include "core/store.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -210,6 +211,23 @@ TEST_F(RecorderThread, ConfigurationWarningsGoToTheLogOnly) {
   std::ofstream(dir_ / "config.toml") << "[record]\nignore = 5\n";
   run({});
   EXPECT_TRUE(log().starts_with("config: ")) << log();
+}
+
+// The user's redaction patterns are the process's from the session's start,
+// with or without a debug log. They can be set once per process: the case
+// runs in a fresh one.
+TEST_F(RecorderThread, UserPatternsAreInstalledWithoutADebugLog) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ::setenv("BRUMLET_CONFIG", (dir_ / "config.toml").c_str(), 1);
+  std::ofstream(dir_ / "config.toml") << "[redact]\npatterns = [\"token-\\\\w+\"]\n";
+  ::unsetenv("BRUMLET_DEBUG_LOG");
+  const auto start_and_redact = [] {
+    RecorderSetup setup{std::string(32, 'a'), std::string(kNonce), std::nullopt, 80, 24};
+    (void)make_sinks(setup, std::nullopt);
+    auto r = brumlet_core::redact::redact_with("token-h\u00e9llo", brumlet_core::redact::custom_patterns());
+    std::exit(r.text == "[REDACTED:custom]" ? 0 : 1);
+  };
+  EXPECT_EXIT(start_and_redact(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RecorderThread, ASessionIsStoredFromStartToEnd) {

@@ -103,9 +103,12 @@ class WrappedSession : public testing::TestWithParam<ShellCase> {
             "BRUMLET_DEBUG_LOG=" + (home_ / "debug.log").string()};
   }
 
-  // Starts the wrapper and waits for the shell to run its first command.
-  void start() {
-    term_.emplace(std::vector<std::string>{kWrapper}, env());
+  // Starts the wrapper (with `extra_env` added to env()) and waits for the
+  // shell to run its first command.
+  void start(const std::vector<std::string>& extra_env = {}) {
+    auto environment = env();
+    environment.insert(environment.end(), extra_env.begin(), extra_env.end());
+    term_.emplace(std::vector<std::string>{kWrapper}, environment);
     term_->send("echo \"RE\"\"ADY\"\r");
     ASSERT_TRUE(term_->expect("READY")) << term_->output();
     ASSERT_TRUE(wait_rows(1)) << log();
