@@ -96,7 +96,7 @@ std::string markdown(const queries::CommandRow& row, std::string_view shown_cmd,
 std::string join(const std::vector<std::string>& forms) {
   std::string out;
   for (size_t i = 0; i < forms.size(); ++i) {
-    if (i) out += '\n';
+    if (i) out += "\n\n";
     out += forms[i];
   }
   return out;
@@ -145,17 +145,3 @@ std::string status_line(const std::vector<Summary>& copied) {
 
 }  // namespace brumlet_bm::copy_form
 
-namespace brumlet_bm::copy_form {
-
-std::string list_line(const queries::CommandRow& row, std::string_view shown_cmd) {
-  std::string id = std::to_string(row.id);
-  if (id.size() < 6) id.insert(0, 6 - id.size(), ' ');
-  std::string status = records::status_text(row);
-  if (status.size() < 12) status.append(12 - status.size(), ' ');
-  const size_t nl = shown_cmd.find('\n');
-  std::string cmd(shown_cmd.substr(0, nl));
-  if (nl != std::string_view::npos) cmd += " …";
-  return id + "  " + status + "  " + cmd;
-}
-
-}  // namespace brumlet_bm::copy_form

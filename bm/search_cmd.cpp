@@ -3,10 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "bm/blob_file.hpp"
-#include "bm/copy_form.hpp"
+#include "bm/list_rows.hpp"
 #include "bm/secrets.hpp"
 #include "bm/store_view.hpp"
 
@@ -64,6 +65,7 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   auto found = store->search_commands(query, limit);
   if (!found) return std::unexpected(found.error());
   std::vector<queries::CommandRow> rows = std::move(*found);
+  std::map<std::int64_t, std::string> matched;  // id → the output line that matched
 
   if (static_cast<std::int64_t>(rows.size()) < limit && !query.empty()) {
     // Output is searched as the user would see it (rendered and redacted):
@@ -83,7 +85,14 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
       auto blob = blob_file::read(store->dir() / "blobs" / *row.blob);
       if (!blob || plain_lower(*blob).find(needle) == std::string::npos) continue;
       auto shown = output::render(*blob);
-      if (shown.text && ascii_lower(*shown.text).find(needle) != std::string::npos) rows.push_back(std::move(row));
+      if (!shown.text) continue;
+      const std::string lower = ascii_lower(*shown.text);
+      const std::size_t at = lower.find(needle);
+      if (at == std::string::npos) continue;
+      const std::size_t from = shown.text->rfind('\n', at);
+      const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+      matched[row.id] = shown.text->substr(begin, shown.text->find('\n', at) - begin);
+      rows.push_back(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
     if (static_cast<std::int64_t>(rows.size()) > limit) rows.resize(static_cast<size_t>(limit));
@@ -96,20 +105,25 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     return {};
   }
   if (rows.empty()) return std::unexpected(BmError::failure("no command matches \"" + query + "\""));
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    ctx.out += copy_form::list_line(*it, secrets::scrub(it->cmd).text) + "\n";
+  const auto style = list_rows::Style::from_env();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    ctx.out += list_rows::line(*it, secrets::scrub(it->cmd).text, style) + "\n";
+    if (auto m = matched.find(it->id); m != matched.end()) ctx.out += list_rows::match_line(m->second, style) + "\n";
+  }
   return {};
 }
 
 }  // namespace
 
 std::function<Result(Context&)> define_search(CLI::App& sub, Context&) {
-  auto query = std::make_shared<std::string>();
   auto limit = std::make_shared<std::int64_t>(20);
   sub.description("Find a command by its text, or by its output among the last 200");
-  sub.add_option("query,--search-operand", *query, "What to find (taken as typed)")->required();
-  sub.add_option("-n", *limit, "At most N results (default 20)");
-  return [query, limit](Context& ctx) { return search(ctx, *query, *limit); };
+  sub.footer("QUERY is the word right after search, taken as typed: bm search -rf finds rm -rf.");
+  sub.add_option("-n", *limit, "At most N results (default 20)")->type_name("COUNT");
+  return [limit](Context& ctx) -> Result {
+    if (!ctx.operand) return std::unexpected(BmError::usage("search needs a query: what to find (bm search make)"));
+    return search(ctx, *ctx.operand, *limit);
+  };
 }
 
 }  // namespace brumlet_bm::cli

@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "bm/copy_cmd.hpp"
+#include "bm/list_rows.hpp"
+#include "bm/secrets.hpp"
 #include "bm/live_client.hpp"
 #include "core/live_files.hpp"
 #include "bm/store_view.hpp"
@@ -37,6 +39,12 @@ std::expected<std::optional<queries::CommandRow>, BmError> target(queries::Reade
   return std::optional<queries::CommandRow>();
 }
 
+// The first line of a command line.
+std::string headline(const std::string& cmd) {
+  const std::size_t nl = cmd.find('\n');
+  return nl == std::string::npos ? cmd : cmd.substr(0, nl) + " …";
+}
+
 Result wait(Context& ctx) {
   auto store = store_view::open_store();
   if (!store) return std::unexpected(store.error());
@@ -44,6 +52,15 @@ Result wait(Context& ctx) {
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::unexpected(nothing_running());
   queries::CommandRow row = std::move(**found);
+  if (row.status == "running") {
+    // Said at once, not with the output at the end: the wait may be long.
+    const auto style = list_rows::Style::from_env();
+    (void)brumlet_core::fd::write_all(
+        2, list_rows::fit("waiting for " + std::to_string(row.id) + " · " + headline(secrets::scrub(row.cmd).text) +
+                              " (started " + list_rows::age(style.now_ms - row.started_at) + ")",
+                          style.width) +
+               "\n");
+  }
 
   // Watch before the next read, so a change between them is not missed.
   brumlet_core::fd::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));

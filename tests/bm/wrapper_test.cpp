@@ -72,9 +72,9 @@ TEST_F(Wrapped, PromptFormsCopyAndPrintThisTerminalsCommands) {
   ASSERT_TRUE(run(*t, "echo two", "two\r\n"));
   EXPECT_TRUE(run(*t, "bm --print", "```\r\n\\$ echo two\r\ntwo\r\n```\r\n")) << t->output();
   EXPECT_TRUE(run(*t, "bm -2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n")) << t->output();
-  EXPECT_TRUE(run(*t, "bm --last 2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n```\r\n\\$ echo two\r\ntwo\r\n```\r\n"))
+  EXPECT_TRUE(run(*t, "bm --last 2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n\r\n```\r\n\\$ echo two\r\ntwo\r\n```\r\n"))
       << t->output();
-  EXPECT_TRUE(run(*t, "bm", "✓ echo two · exit 0 · 1 line\r\n")) << t->output();
+  EXPECT_TRUE(run(*t, "bm", "✓ echo two · exit 0 · 1 line · copied with sh \\(BRUMLET_CLIPBOARD\\)\r\n")) << t->output();
   std::ifstream in(home_ / "clip");
   std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(copied, "```\n$ echo two\ntwo\n```");
