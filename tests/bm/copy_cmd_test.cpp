@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "tests/bm/fixture.hpp"
+#include "tests/shell/outer_terminal.hpp"
 
 namespace {
 
@@ -103,6 +104,37 @@ TEST_F(Prompt, AFailingClipboardCommandIsAnError) {
   r = run_bm({}, e);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.err.starts_with("bm: cannot run /no/such/helper")) << r.err;
+}
+
+TEST_F(Prompt, WithoutDisplayOrTerminalTheMessageNamesTheDisplay) {
+  for (const bool in_tmux : {false, true}) {
+    auto e = env();
+    if (in_tmux) e["TMUX"] = "/tmp/tmux-0/default,1,0";
+    auto r = run_bm({}, e);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("bm: cannot copy: no display is reachable (DISPLAY and WAYLAND_DISPLAY are not set)"))
+        << r.err;
+    if (::access("/usr/bin/xclip", X_OK) == 0) EXPECT_NE(r.err.find("so xclip cannot copy"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("install"), std::string::npos) << "an installed tool is never called missing: " << r.err;
+    EXPECT_NE(r.err.find("there is no terminal for OSC 52"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("set-clipboard"), std::string::npos) << "nothing was sent";
+  }
+}
+
+TEST_F(Prompt, Osc52InsideTmuxSaysOnceHowTmuxPassesItOn) {
+  std::vector<std::string> e;
+  for (const auto& [k, v] : env()) e.push_back(k + "=" + v);
+  e.push_back("PATH=/usr/bin:/bin");
+  e.push_back("TMUX=/tmp/tmux-0/default,1,0");
+  const std::string hint = "tmux passes OSC 52 on to your terminal only with set-clipboard on";
+  for (const bool first : {true, false}) {
+    brumlet_test::OuterTerminal t({"/bin/sh", "-c", std::string(BRUMLET_BIN_DIR) + "/bm; echo DONE=$?"}, e);
+    ASSERT_TRUE(t.expect("DONE=0\r\n")) << t.output();
+    const std::string out = t.output();
+    EXPECT_NE(out.find("\x1b]52;c;"), std::string::npos) << out;
+    EXPECT_NE(out.find("✓ echo two · exit 0 · 1 line · sent to the terminal (OSC 52)\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(hint) != std::string::npos, first) << out;
+  }
 }
 
 TEST_F(Prompt, WrongCommandLinesGetAPlainSentenceAndTheUsageLine) {
