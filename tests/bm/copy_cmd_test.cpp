@@ -114,7 +114,9 @@ TEST_F(Prompt, WithoutDisplayOrTerminalTheMessageNamesTheDisplay) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("bm: cannot copy: no display is reachable (DISPLAY and WAYLAND_DISPLAY are not set)"))
         << r.err;
-    if (::access("/usr/bin/xclip", X_OK) == 0) EXPECT_NE(r.err.find("so xclip cannot copy"), std::string::npos) << r.err;
+    if (::access("/usr/bin/xclip", X_OK) == 0) {
+      EXPECT_NE(r.err.find("so xclip cannot copy"), std::string::npos) << r.err;
+    }
     EXPECT_EQ(r.err.find("install"), std::string::npos) << "an installed tool is never called missing: " << r.err;
     EXPECT_NE(r.err.find("there is no terminal for OSC 52"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("set-clipboard"), std::string::npos) << "nothing was sent";
@@ -135,6 +137,18 @@ TEST_F(Prompt, Osc52InsideTmuxSaysOnceHowTmuxPassesItOn) {
     EXPECT_NE(out.find("✓ echo two · exit 0 · 1 line · sent to the terminal (OSC 52)\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find(hint) != std::string::npos, first) << out;
   }
+}
+
+TEST_F(Prompt, WaitSaysWhichCommandItWaitsFor) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto id = store_.add({.session = kOther, .cmd = "make watch\n  --all", .status = "running", .exit_code = {},
+                              .started_at = now - 125'000, .hook_seq = 2});
+  // No live socket: the terminal is gone, which bm finds at its next look.
+  auto r = run_bm({"wait"}, env(), std::chrono::seconds(30));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "waiting for " + std::to_string(id) + " · make watch … (started 2m ago)\n"
+                   "bm: the terminal running that command is gone\n");
 }
 
 TEST_F(Prompt, WrongCommandLinesGetAPlainSentenceAndTheUsageLine) {
@@ -194,7 +208,7 @@ TEST_F(Prompt, HelpShowsTheUsageLineOfItsErrors) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("\nusage: bm [OPTIONS] [-N]  or  bm COMMAND ...  (bm --help, bm COMMAND --help)\n"),
             std::string::npos) << r.out;
-  for (const std::vector<std::string> args : {std::vector<std::string>{"search", "--help"}, {"search", "-h"},
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"search", "--help"}, {"search", "-h"},
                                               {"search", "tick", "--help"}, {"--json", "search", "--help"}}) {
     r = run_bm(args, env());
     EXPECT_EQ(r.status, 0) << testing::PrintToString(args);
