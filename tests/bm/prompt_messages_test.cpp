@@ -6,6 +6,7 @@
 
 #include "core/hooks.hpp"
 #include "tests/bm/fixture.hpp"
+#include "tests/bm/prompt_env.hpp"
 #include "tests/shell/outer_terminal.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -19,7 +20,7 @@ using namespace std::chrono_literals;
 const std::string kBin = BRUMLET_BIN_DIR;
 const std::string kWrapper = kBin + "/brumlet-shell";
 
-std::string zsh_path() { return ::access("/usr/bin/zsh", X_OK) == 0 ? "/usr/bin/zsh" : "/bin/zsh"; }
+using bm_test::zsh_path;
 
 class AtThePrompt : public testing::Test {
  protected:
@@ -28,17 +29,7 @@ class AtThePrompt : public testing::Test {
     brumlet_test::write_file(home_ / ".zshrc", "PS1='bm> '\n");
   }
 
-  std::vector<std::string> env(const std::string& shell) const {
-    return {"PATH=" + kBin + ":/usr/local/bin:/usr/bin:/bin",
-            "HOME=" + home_.path().string(),
-            "SHELL=" + shell,
-            "TERM=xterm-256color",
-            "LANG=C.UTF-8",
-            "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
-            "BRUMLET_HOME=" + (home_ / "data").string(),
-            "BRUMLET_CONFIG=/nonexistent",
-            "BRUMLET_CLIPBOARD=sh -c 'cat > \"$0\"' " + (home_ / "clip").string()};
-  }
+  std::vector<std::string> env(const std::string& shell) const { return bm_test::prompt_env(home_.path(), shell); }
 
   // A zsh recorded by the wrapper, loading the hook through the lines of
   // `bm setup` in ~/.zshrc.
