@@ -48,10 +48,12 @@ Action define_setup(CLI::App& sub, cli::Context&) {
   sub.add_flag("--dry-run", o->dry_run, "Show the changes and write nothing");
   sub.add_flag("--yes", o->yes, "Write without asking");
   sub.add_flag("--remove", o->remove, "Take the setup out of the start-up files again");
-  CLI::Option* bin_option = sub.add_option("--bin", *bin, "The folder of brumlet-shell and bm (default: bm's own)");
+  CLI::Option* bin_option =
+      sub.add_option("--bin", *bin, "The folder of brumlet-shell and bm (default: bm's own)")->type_name("DIR");
   CLI::Option* key_option =
       sub.add_option("--saved-key", *key, "The saved-commands key: ctrl-<letter> or none (asks without a value)")
-          ->expected(0, 1);
+          ->expected(0, 1)
+          ->type_name("KEY");
   return [=](cli::Context& ctx) -> cli::Result {
     setup::CommandOptions options = *o;
     if (bin_option->count()) options.bin = *bin;
@@ -74,7 +76,7 @@ Action define_pause(CLI::App& sub, cli::Context&) {
   sub.description("Stop recording, in every terminal or only this one");
   auto o = std::make_shared<pause_cmd::PauseOptions>();
   auto length = std::make_shared<std::string>();
-  CLI::Option* for_option = sub.add_option("--for", *length, "For how long: 30s, 15m, 1h, 2d or 1h30m");
+  CLI::Option* for_option = sub.add_option("--for", *length, "For how long: 30s, 15m, 1h, 2d or 1h30m")->type_name("DURATION");
   sub.add_flag("--here", o->here, "Only this terminal");
   return [=](cli::Context& ctx) {
     pause_cmd::PauseOptions options = *o;
@@ -121,8 +123,8 @@ Action define_config(CLI::App& sub, cli::Context&) {
   auto remove = std::make_shared<std::string>();
   sub.add_flag("--init", o->init, "Create the documented file when it is missing; print its path");
   sub.add_flag("--terminals", o->terminals, "The extra recorded terminals ([record] terminals)");
-  CLI::Option* add_option = sub.add_option("--add-terminal", *add, "Record the shells of this terminal too");
-  CLI::Option* remove_option = sub.add_option("--remove-terminal", *remove, "Stop recording this terminal");
+  CLI::Option* add_option = sub.add_option("--add-terminal", *add, "Record the shells of this terminal too")->type_name("TERMINAL");
+  CLI::Option* remove_option = sub.add_option("--remove-terminal", *remove, "Stop recording this terminal")->type_name("TERMINAL");
   return [=](cli::Context& ctx) {
     config_cmd::CommandOptions options = *o;
     if (add_option->count()) options.add = *add;
@@ -134,7 +136,7 @@ Action define_config(CLI::App& sub, cli::Context&) {
 Action define_completions(CLI::App& sub, cli::Context&) {
   sub.description("Tab completion for bash, zsh, fish or nushell");
   auto shell = std::make_shared<std::string>();
-  sub.add_option("shell", *shell, "bash, zsh, fish or nushell")->required();
+  sub.add_option("shell", *shell, "bash, zsh, fish or nushell")->required()->type_name("SHELL");
   return [=](cli::Context& ctx) { return deliver(ctx, completions::command(*shell)); };
 }
 

@@ -40,6 +40,9 @@ struct Context {
   Globals globals;
   std::string out;
   std::string err;
+  /// The word after a `verbatim_first_operand` command word, exactly as
+  /// typed (may be empty or begin with "-"); none when the line ends there.
+  std::optional<std::string> operand;
 
   /// Prints "bm: " + the message as the run's error line.
   void error_line(const std::string& message);
@@ -50,8 +53,9 @@ using Result = std::expected<void, BmError>;
 /// One registered command word.
 struct Command {
   const char* name;
-  /// The word right after the command word is taken as an operand even when
-  /// it begins with "-" (a search query is what the user typed).
+  /// The word right after the command word is its QUERY, taken as typed even
+  /// when it begins with "-" or is empty (a search query is what the user
+  /// typed); it reaches the action as `Context::operand`.
   bool verbatim_first_operand;
   /// Adds the subcommand's options to `sub` and returns the action to run
   /// when the subcommand was given.

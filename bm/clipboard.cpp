@@ -39,6 +39,49 @@ bool env_set(const char* name) {
   return v && *v;
 }
 
+// A local X display (":0", "unix:0.1") has its socket in /tmp/.X11-unix;
+// one over the network is taken as reachable.
+bool x_reachable() {
+  const char* d = std::getenv("DISPLAY");
+  if (!d || !*d) return false;
+  std::string_view v = d;
+  if (v.starts_with("unix:")) v.remove_prefix(4);
+  if (!v.starts_with(':')) return true;
+  v.remove_prefix(1);
+  const std::string number(v.substr(0, v.find('.')));
+  struct stat st{};
+  return ::stat(("/tmp/.X11-unix/X" + number).c_str(), &st) == 0;
+}
+
+bool wayland_reachable() {
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  if (!w || !*w) return false;
+  std::string socket = w;
+  if (!socket.starts_with('/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    socket = std::string(runtime) + "/" + socket;
+  }
+  struct stat st{};
+  return ::stat(socket.c_str(), &st) == 0;
+}
+
+// Why no display helper could be used, for the error when OSC 52 cannot
+// be sent either.
+std::string no_helper_reason() {
+  std::vector<std::string> installed;
+  for (const char* tool : {"wl-copy", "xclip", "xsel"})
+    if (on_path(tool)) installed.emplace_back(tool);
+  const bool named = env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+  if (!x_reachable() && !wayland_reachable()) {
+    std::string why = named ? "no display is reachable (nothing answers at DISPLAY or WAYLAND_DISPLAY)"
+                            : "no display is reachable (DISPLAY and WAYLAND_DISPLAY are not set)";
+    if (!installed.empty()) why += ", so " + installed.front() + " cannot copy";
+    return why;
+  }
+  return "no clipboard tool for the display (install wl-copy, xclip or xsel)";
+}
+
 std::expected<void, std::string> run_helper(const std::vector<std::string>& argv, std::string_view text) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("clipboard: ") + std::strerror(errno));
@@ -97,8 +140,8 @@ std::vector<std::string> split_words(std::string_view value) {
 
 std::vector<std::string> choose_helper() {
   if (const char* v = std::getenv("BRUMLET_CLIPBOARD"); v && *v) return split_words(v);
-  if (env_set("WAYLAND_DISPLAY") && on_path("wl-copy")) return {"wl-copy"};
-  if (env_set("DISPLAY")) {
+  if (wayland_reachable() && on_path("wl-copy")) return {"wl-copy"};
+  if (x_reachable()) {
     if (on_path("xclip")) return {"xclip", "-selection", "clipboard"};
     if (on_path("xsel")) return {"xsel", "--clipboard", "--input"};
   }
@@ -128,14 +171,20 @@ std::string osc52(std::string_view text) {
   return out;
 }
 
-std::expected<void, std::string> copy(std::string_view text) {
+std::expected<Copied, std::string> copy(std::string_view text) {
   const auto helper = choose_helper();
-  if (!helper.empty()) return run_helper(helper, text);
+  if (!helper.empty()) {
+    if (auto ran = run_helper(helper, text); !ran) return std::unexpected(ran.error());
+    std::string way = "copied with " + helper.front().substr(helper.front().rfind('/') + 1);
+    if (env_set("BRUMLET_CLIPBOARD")) way += " (BRUMLET_CLIPBOARD)";
+    return Copied{way, false};
+  }
+  constexpr std::string_view kInstead = "; bm --print prints instead, or set BRUMLET_CLIPBOARD to a copy command";
   UniqueFd tty(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (!tty) return std::unexpected(std::string("no clipboard: set BRUMLET_CLIPBOARD or install wl-copy, xclip or xsel"));
+  if (!tty) return std::unexpected("cannot copy: " + no_helper_reason() + ", and there is no terminal for OSC 52" + std::string(kInstead));
   if (!brumlet_core::fd::write_all(tty.get(), osc52(text)))
-    return std::unexpected(std::string("no clipboard: writing to the terminal failed"));
-  return {};
+    return std::unexpected("cannot copy: " + no_helper_reason() + ", and writing OSC 52 to the terminal failed" + std::string(kInstead));
+  return Copied{"sent to the terminal (OSC 52)", true};
 }
 
 }  // namespace brumlet_bm::clipboard

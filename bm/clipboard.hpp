@@ -17,10 +17,23 @@ namespace brumlet_bm::clipboard {
 /// and double quotes grouping words (no expansion of any kind).
 std::vector<std::string> split_words(std::string_view value);
 
-/// The helper command to use, or an empty vector for OSC 52.
+/// The helper command to use, or an empty vector for OSC 52. A helper for
+/// a display is chosen only when that display is reachable.
 std::vector<std::string> choose_helper();
 
-std::expected<void, std::string> copy(std::string_view text);
+/// How the text went: "copied with xclip", "sent to the terminal (OSC 52)".
+struct Copied {
+  std::string way;
+  bool osc52 = false;
+};
+
+/// Copies `text`; the error says what is missing, never a tool that is there.
+std::expected<Copied, std::string> copy(std::string_view text);
+
+/// Said once to a user inside tmux whose copy went by OSC 52.
+inline constexpr std::string_view kTmuxHint =
+    "tmux passes OSC 52 on to your terminal only with set-clipboard on (add \"set -g set-clipboard on\" to "
+    "~/.tmux.conf)";
 
 /// The OSC 52 sequence that asks the terminal to set its clipboard.
 std::string osc52(std::string_view text);

@@ -496,9 +496,11 @@ Outcome command(const CommandOptions& options, bool json, const std::optional<fs
   if (!file) return Outcome::failure("no configuration file: HOME is not set");
   constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
   if (options.init) {
-    if (auto made = init(*file); !made) return Outcome::failure(made.error());
+    auto made = init(*file);
+    if (!made) return Outcome::failure(made.error());
     if (json) return Outcome::ok(nlohmann::json{{"path", file->string()}}.dump(-1, ' ', false, kReplace) + "\n");
-    return Outcome::ok(file->string() + "\n");
+    if (*made) return Outcome::ok("created " + file->string() + " (every setting commented out, with its default)\n");
+    return Outcome::ok(file->string() + " is already there: left as it is\n");
   }
   std::expected<std::vector<std::string>, std::string> list;
   if (options.terminals) list = terminals(*file);

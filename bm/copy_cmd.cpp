@@ -1,9 +1,16 @@
 #include "bm/copy_cmd.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 
 #include "bm/clipboard.hpp"
 #include "bm/copy_form.hpp"
+#include "bm/list_rows.hpp"
 #include "bm/live_client.hpp"
 #include "core/live_files.hpp"
 #include "bm/secrets.hpp"
@@ -12,6 +19,27 @@ namespace brumlet_bm::cli {
 namespace {
 
 using store_view::Shown;
+
+// Why a request for the `skip`+1th previous command found none: the store
+// is empty, this terminal has nothing yet, or the history is shorter.
+BmError nothing_found(queries::Reader& store, const store_view::Terminal& here, bool global, std::size_t skip) {
+  if (skip > 0) {
+    auto fewer = store_view::previous(store, here, global, 0, skip);
+    if (!fewer) return fewer.error();
+    if (const std::size_t n = fewer->size(); n > 0) {
+      const std::string count = copy_form::thousands(n) + (n == 1 ? " command" : " commands");
+      return BmError::failure(global ? "only " + count + (n == 1 ? " is" : " are") + " recorded"
+                                     : "this terminal has only " + count);
+    }
+  }
+  if (!global) {
+    auto anywhere = store_view::previous(store, here, true, 0, 1);
+    if (!anywhere) return anywhere.error();
+    if (!anywhere->empty())
+      return BmError::failure("nothing recorded in this terminal yet (bm --global takes the newest of any terminal)");
+  }
+  return nothing_recorded();
+}
 
 Result copy_or_print(Context& ctx, const Globals& g, const store_view::OutputSettings& settings) {
   auto store = store_view::open_store();
@@ -33,9 +61,10 @@ Result copy_or_print(Context& ctx, const Globals& g, const store_view::OutputSet
     const auto here = store_view::this_terminal();
     const std::size_t count = static_cast<std::size_t>(g.last.value_or(1));
     const std::size_t skip = static_cast<std::size_t>(g.back.value_or(1) - 1);
-    auto found = store_view::previous(*store, here, g.global || !here.session, skip, count);
+    const bool global = g.global || !here.session;
+    auto found = store_view::previous(*store, here, global, skip, count);
     if (!found) return std::unexpected(found.error());
-    if (found->empty()) return std::unexpected(nothing_recorded());
+    if (found->empty()) return std::unexpected(nothing_found(*store, here, global, skip));
     rows = std::move(*found);
     std::reverse(rows.begin(), rows.end());
   }
@@ -55,7 +84,7 @@ Result list(Context& ctx, const Globals& g) {
   if (!g.global && here.session) scope.session = here.session;
   auto rows = store->newest(scope, limit);
   if (!rows) return std::unexpected(rows.error());
-  if (rows->empty()) return std::unexpected(nothing_recorded());
+  if (rows->empty()) return std::unexpected(nothing_found(*store, here, !scope.session, 0));
   if (g.json) {
     records::Json arr = records::Json::array();
     for (const auto& row : *rows) arr.push_back(store_view::row_json(row));
@@ -63,8 +92,9 @@ Result list(Context& ctx, const Globals& g) {
     return {};
   }
   // Oldest first, so the newest stands next to the prompt.
+  const auto style = list_rows::Style::from_env();
   for (auto it = rows->rbegin(); it != rows->rend(); ++it)
-    ctx.out += copy_form::list_line(*it, secrets::scrub(it->cmd).text) + "\n";
+    ctx.out += list_rows::line(*it, secrets::scrub(it->cmd).text, style) + "\n";
   return {};
 }
 
@@ -100,6 +130,19 @@ Result running(Context& ctx, const Globals& g, const store_view::OutputSettings&
   return deliver(ctx, shown, false);
 }
 
+// True the first time per data directory, so that a hint is said once and
+// not at every copy (a marker file records that it was said).
+bool first_time(const char* marker) {
+  auto dir = store_view::data_dir();
+  if (!dir) return true;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(*dir, ec)) return true;
+  const int fd = ::open((*dir / marker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno != EEXIST;
+  ::close(fd);
+  return true;
+}
+
 }  // namespace
 
 Result deliver(Context& ctx, const std::vector<Shown>& shown, bool as_array) {
@@ -121,10 +164,12 @@ Result deliver(Context& ctx, const std::vector<Shown>& shown, bool as_array) {
     ctx.out += text + "\n";
     return {};
   }
-  if (auto copied = clipboard::copy(text); !copied) return std::unexpected(BmError::failure(copied.error()));
+  auto copied = clipboard::copy(text);
+  if (!copied) return std::unexpected(BmError::failure(copied.error()));
   std::vector<copy_form::Summary> summary;
   for (const auto& s : shown) summary.push_back({&s.row, s.shown_cmd, &s.output});
-  ctx.err += copy_form::status_line(summary) + "\n";
+  ctx.err += copy_form::status_line(summary) + " · " + copied->way + "\n";
+  if (copied->osc52 && std::getenv("TMUX") && first_time("said-tmux-osc52")) ctx.err += std::string(clipboard::kTmuxHint) + "\n";
   return {};
 }
 

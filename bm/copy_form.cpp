@@ -41,7 +41,7 @@ std::string headline(std::string_view cmd) {
   if (kept.empty()) return "(blank command)";
   if (kept.size() == 1) return kept[0];
   if (kept.size() == 2) return kept[0] + " +1 line";
-  return kept[0] + " +" + std::to_string(kept.size() - 1) + " lines";
+  return kept[0] + " +" + thousands(kept.size() - 1) + " lines";
 }
 
 std::string truncate_chars(const std::string& s, size_t limit) {
@@ -96,7 +96,7 @@ std::string markdown(const queries::CommandRow& row, std::string_view shown_cmd,
 std::string join(const std::vector<std::string>& forms) {
   std::string out;
   for (size_t i = 0; i < forms.size(); ++i) {
-    if (i) out += '\n';
+    if (i) out += "\n\n";
     out += forms[i];
   }
   return out;
@@ -121,7 +121,7 @@ std::string status_line(const std::vector<Summary>& copied) {
     parts.push_back(records::status_text(*s.row));
     parts.push_back(output_part(*s.row, s.output));
     if (s.output && s.output->redactions && *s.output->redactions > 0)
-      parts.push_back(std::to_string(*s.output->redactions) + " redacted");
+      parts.push_back(thousands(*s.output->redactions) + " redacted");
   } else {
     size_t failures = 0;
     std::uint64_t lines = 0, redacted = 0;
@@ -130,10 +130,10 @@ std::string status_line(const std::vector<Summary>& copied) {
       if (s.output && s.output->kept_lines) lines += *s.output->kept_lines;
       if (s.output && s.output->redactions) redacted += *s.output->redactions;
     }
-    parts.push_back(std::string(failures ? "✗" : "✓") + " " + std::to_string(copied.size()) + " commands");
-    if (failures) parts.push_back(std::to_string(failures) + " failed");
+    parts.push_back(std::string(failures ? "✗" : "✓") + " " + thousands(copied.size()) + " commands");
+    if (failures) parts.push_back(thousands(failures) + " failed");
     parts.push_back(thousands(lines) + " lines");
-    if (redacted) parts.push_back(std::to_string(redacted) + " redacted");
+    if (redacted) parts.push_back(thousands(redacted) + " redacted");
   }
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -145,17 +145,3 @@ std::string status_line(const std::vector<Summary>& copied) {
 
 }  // namespace brumlet_bm::copy_form
 
-namespace brumlet_bm::copy_form {
-
-std::string list_line(const queries::CommandRow& row, std::string_view shown_cmd) {
-  std::string id = std::to_string(row.id);
-  if (id.size() < 6) id.insert(0, 6 - id.size(), ' ');
-  std::string status = records::status_text(row);
-  if (status.size() < 12) status.append(12 - status.size(), ' ');
-  const size_t nl = shown_cmd.find('\n');
-  std::string cmd(shown_cmd.substr(0, nl));
-  if (nl != std::string_view::npos) cmd += " …";
-  return id + "  " + status + "  " + cmd;
-}
-
-}  // namespace brumlet_bm::copy_form

@@ -20,7 +20,7 @@ namespace brumlet_bm::copy_form {
 std::string markdown(const queries::CommandRow& row, std::string_view shown_cmd,
                      const std::optional<std::string>& text);
 
-/// Several commands in one paste, in the given order.
+/// Several commands in one paste, in the given order, a blank line between.
 std::string join(const std::vector<std::string>& forms);
 
 struct Summary {
@@ -37,9 +37,3 @@ std::string thousands(std::uint64_t n);
 
 }  // namespace brumlet_bm::copy_form
 
-namespace brumlet_bm::copy_form {
-
-/// One line of a listing: the id, the status and the command's first line.
-std::string list_line(const queries::CommandRow& row, std::string_view shown_cmd);
-
-}  // namespace brumlet_bm::copy_form

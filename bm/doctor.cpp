@@ -10,6 +10,7 @@
 #include <set>
 
 #include "bm/agents_check.hpp"
+#include "bm/copy_form.hpp"
 #include "bm/dotfile.hpp"
 #include "bm/peek.hpp"
 #include "core/config.hpp"
@@ -50,32 +51,58 @@ std::vector<std::string> expected_blocks(const setup::Found& found, const std::s
   return {setup::early_block(found.target.shell, bin), setup::late_block(found.target.shell, bin, k)};
 }
 
+// A shell recorded without start-up lines: scripts/run starts one with the
+// hook loaded from a start-up file of its own.
+bool recorded_here(const Facts& f) {
+  return f.brumlet && *f.brumlet != "fallback" && f.session && !f.session->empty();
+}
+
 void rc_check(const Facts& f, std::vector<Check>& out) {
-  const auto shell = shell_of(f.login_shell);
-  const std::string name = fs::path(f.login_shell).filename().string();
+  // The shell bm was typed in decides, else the login shell: `bash` typed
+  // in a zsh terminal needs ~/.bashrc.
+  const std::string& program = shell_of(f.running_shell) ? f.running_shell : f.login_shell;
+  const auto shell = shell_of(program);
+  const std::string name = fs::path(program).filename().string();
   if (!shell) {
     out.push_back({"rc", Level::Warn,
                    "your shell" + (name.empty() ? std::string() : " (" + name + ")") +
                        " is not one that Brumlet records: bash, zsh, fish or nushell",
                    "use one of those in your terminal; bm setup writes their start-up lines"});
+  }
+  bool first = shell.has_value();
+  // The running shell's file first (the application reads the first "rc"),
+  // then every other shell's file that exists.
+  std::vector<const setup::Found*> order;
+  for (const setup::Found& found : f.files)
+    if (shell && found.target.shell == *shell && !found.target.login_file) order.push_back(&found);
+  for (const setup::Found& found : f.files)
+    if ((!shell || found.target.shell != *shell) && !found.target.login_file && found.exists) order.push_back(&found);
+  if (first && order.empty()) {
+    out.push_back({"rc", Level::Fail, "no home folder: the start-up files cannot be found", "set HOME"});
     return;
   }
-  for (const setup::Found& found : f.files) {
-    if (found.target.shell != *shell || found.target.login_file) continue;
-    const std::string file = shown(found.target.path, f);
-    if (found.error) {
-      out.push_back({"rc", Level::Fail, *found.error, "mend the file by hand, then run bm setup"});
-      return;
-    }
-    if (std::ranges::any_of(found.blocks, is_early)) {
-      out.push_back({"rc", Level::Ok, file + " starts Brumlet's recorder in new " + std::string(shell->name()) + " shells", {}});
-    } else {
+  for (const setup::Found* found : order) {
+    const bool running = first;
+    first = false;
+    const std::string file = shown(found->target.path, f);
+    const std::string sh(found->target.shell.name());
+    if (found->error) {
+      out.push_back({"rc", running ? Level::Fail : Level::Warn, *found->error, "mend the file by hand, then run bm setup"});
+    } else if (std::ranges::any_of(found->blocks, is_early)) {
+      out.push_back({"rc", Level::Ok, file + " starts Brumlet's recorder in new " + sh + " shells", {}});
+    } else if (running && recorded_here(f)) {
+      out.push_back({"rc", Level::Warn,
+                     "this terminal is recorded for this run only: " + file +
+                         " does not start Brumlet's recorder, so new terminals are not recorded",
+                     "run bm setup to record every new terminal"});
+    } else if (running) {
       out.push_back({"rc", Level::Fail, file + " does not start Brumlet's recorder",
                      "run bm setup, then open a new terminal"});
+    } else {
+      out.push_back({"rc", Level::Warn, file + " does not start Brumlet's recorder: new " + sh + " shells are not recorded",
+                     "run bm setup, then open a new terminal"});
     }
-    return;
   }
-  out.push_back({"rc", Level::Fail, "no home folder: the start-up files cannot be found", "set HOME"});
 }
 
 void block_checks(const Facts& f, std::vector<Check>& out) {
@@ -150,7 +177,7 @@ void recording_check(const Facts& f, std::vector<Check>& out) {
     out.push_back({"recording", Level::Fail, std::string(kNothingRecorded), fix});
     return;
   }
-  std::string what = std::to_string(f.recording.commands) +
+  std::string what = copy_form::thousands(static_cast<std::uint64_t>(f.recording.commands)) +
                      (f.recording.commands == 1 ? " command recorded" : " commands recorded");
   if (f.recording.last_ms) {
     const std::int64_t ago = f.now_ms - *f.recording.last_ms;
@@ -168,6 +195,13 @@ void terminal_checks(const Facts& f, std::vector<Check>& out) {
   } else if (*f.brumlet == "fallback") {
     out.push_back({"terminal", Level::Warn,
                    "recording could not start in this terminal (its first line said why)", "open a new terminal"});
+  } else if (f.here_pause.paused) {
+    out.push_back({"terminal", Level::Warn,
+                   "this terminal is recorded, but paused " +
+                       (f.here_pause.until ? "for another " + pause_cmd::format_duration(
+                                                                  *f.here_pause.until - static_cast<std::uint64_t>(f.now_ms))
+                                           : std::string("until you run bm resume")),
+                   "bm resume starts it again"});
   } else {
     out.push_back({"terminal", Level::Ok, "this terminal is recorded", {}});
   }
@@ -236,8 +270,14 @@ Facts gather() {
   f.config_warning = brumlet_core::config::load(f.config_path).warning;
   f.at_prompt = ::isatty(0) == 1;
   f.brumlet = env("BRUMLET");
-  f.saved_key_active = env("BRUMLET_SAVED_KEY_ACTIVE");
+  f.session = env("BRUMLET_SESSION");
+  if (auto dir = brumlet_core::store::default_dir(); dir && f.session && !f.session->empty())
+    f.here_pause = pause_cmd::session_status(*dir, *f.session, static_cast<std::uint64_t>(f.now_ms));
+  // The shell that runs bm: its parent's program.
   std::error_code ec;
+  const fs::path parent = fs::read_symlink("/proc/" + std::to_string(::getppid()) + "/exe", ec);
+  if (!ec) f.running_shell = parent.string();
+  f.saved_key_active = env("BRUMLET_SAVED_KEY_ACTIVE");
   f.agents = agents_check::checks(agents_check::scan(f.home, fs::current_path(ec)), f.home, f.path);
   return f;
 }

@@ -42,6 +42,7 @@ struct Recording {
 struct Facts {
   setup::Home home;
   std::string login_shell;                       ///< SHELL, else the passwd entry's shell
+  std::string running_shell;                     ///< the program of bm's parent (the shell at the prompt)
   std::string path;                              ///< PATH, to find a brumlet-shell run by name
   std::vector<setup::Found> files;               ///< every start-up file setup knows
   Recording recording;
@@ -51,6 +52,8 @@ struct Facts {
   std::optional<std::filesystem::path> config_path;
   bool at_prompt = false;                        ///< standard input is a terminal
   std::optional<std::string> brumlet;            ///< BRUMLET of this shell
+  std::optional<std::string> session;            ///< BRUMLET_SESSION of this shell
+  pause_cmd::Status here_pause;                  ///< `bm pause --here` of this terminal
   std::optional<std::string> saved_key_active;   ///< BRUMLET_SAVED_KEY_ACTIVE
   std::vector<Check> agents;                     ///< bm/agents_check's findings
   std::int64_t now_ms = 0;

@@ -1,5 +1,7 @@
 #include "bm/output_search.hpp"
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -142,9 +144,17 @@ std::string plain_lower(const blob::Blob& blob) {
 
 namespace {
 
-bool rendered_holds(const blob::Blob& blob, std::string_view needle_lower) {
+// The first line of the rendered, redacted output that holds the needle.
+std::optional<std::string> rendered_line(const blob::Blob& blob, std::string_view needle_lower) {
   const output::Rendered shown = output::render(blob);
-  return shown.text && ascii_lower(*shown.text).find(needle_lower) != std::string::npos;
+  if (!shown.text) return std::nullopt;
+  const std::size_t at = ascii_lower(*shown.text).find(needle_lower);
+  if (at == std::string::npos) return std::nullopt;
+  const std::string& text = *shown.text;
+  const std::size_t from = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+  const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+  const std::size_t end = text.find('\n', at);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 }  // namespace
@@ -154,7 +164,7 @@ bool output_holds(const blob::Blob& blob, std::string_view needle_lower) {
   PlainScan scan{std::string(needle_lower)};
   for (const auto& ev : blob.events)
     if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) scan.feed(b->data);
-  return scan.found() && rendered_holds(blob, needle_lower);
+  return scan.found() && rendered_line(blob, needle_lower).has_value();
 }
 
 namespace {
@@ -169,19 +179,20 @@ struct Worker {
   std::string file, scratch;
   PlainScan scan;
 
-  bool holds(const std::filesystem::path& data_dir, const std::string& name) {
-    if (!blob_file::read_stored_bytes(data_dir, name, file)) return false;
+  std::optional<std::string> line_in(const std::filesystem::path& data_dir, const std::string& name) {
+    if (!blob_file::read_stored_bytes(data_dir, name, file)) return std::nullopt;
     scan.clear();
-    if (!blob::scan_bytes(file, scratch, [&](std::string_view data) { scan.feed(data); })) return false;
-    if (!scan.found()) return false;
+    if (!blob::scan_bytes(file, scratch, [&](std::string_view data) { scan.feed(data); })) return std::nullopt;
+    if (!scan.found()) return std::nullopt;
     auto decoded = blob::Blob::decode(file);
-    return decoded && rendered_holds(*decoded, needle_lower);
+    if (!decoded) return std::nullopt;
+    return rendered_line(*decoded, needle_lower);
   }
 };
 
 }  // namespace
 
-std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
+std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
                                std::string_view needle, const Limits& limits,
                                const std::function<std::size_t(std::int64_t id)>& newer) {
   const std::string needle_lower = ascii_lower(needle);
@@ -191,7 +202,7 @@ std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std:
   // Work is handed out newest first, so what has been handed out is always
   // the newest part of the list: once it holds enough matches, the rest is
   // older than every one of them.
-  std::vector<std::uint8_t> matched(rows.size(), 0);
+  std::vector<std::optional<std::string>> matched(rows.size());
   std::atomic<size_t> next{0};
   std::atomic<size_t> found{0};
   std::atomic<bool> stop{false};
@@ -205,8 +216,10 @@ std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std:
         stop = true;
         return;
       }
-      if (!row.blob || !worker.holds(data_dir, *row.blob)) continue;
-      matched[i] = 1;
+      if (!row.blob) continue;
+      auto line = worker.line_in(data_dir, *row.blob);
+      if (!line) continue;
+      matched[i] = std::move(line);
       found.fetch_add(1);
     }
   };
@@ -223,10 +236,10 @@ std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std:
   work();
   for (auto& t : pool) t.join();
 
-  std::vector<std::int64_t> ids;
+  std::vector<Match> found_rows;
   for (size_t i = 0; i < rows.size(); ++i)
-    if (matched[i]) ids.push_back(rows[i].id);
-  return ids;
+    if (matched[i]) found_rows.push_back({rows[i].id, std::move(*matched[i])});
+  return found_rows;
 }
 
 }  // namespace brumlet_bm::output_search

@@ -65,11 +65,18 @@ struct Limits {
   unsigned threads = 8;  // at most: never more than the machine has
 };
 
-/// The ids among `rows` (newest first) whose output holds `needle`. `newer`
+/// A row whose output holds the needle, with the first (redacted) line that
+/// holds it.
+struct Match {
+  std::int64_t id = 0;
+  std::string line;
+};
+
+/// The rows among `rows` (newest first) whose output holds `needle`. `newer`
 /// counts matches found elsewhere (command lines) newer than a row: once
 /// they and the output matches reach `want`, older outputs cannot make the
 /// list and are not read.
-std::vector<std::int64_t> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
+std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
                                std::string_view needle, const Limits& limits,
                                const std::function<std::size_t(std::int64_t id)>& newer);
 

@@ -132,8 +132,10 @@ std::uint64_t prune_before(const fs::path& data_dir, std::uint64_t now) {
   return cutoff;
 }
 
-Status global_status(const fs::path& data_dir, std::uint64_t now) {
-  const FileState state = brumlet_core::pause::read(brumlet_core::pause::global_path(data_dir));
+namespace {
+
+Status file_status(const fs::path& file, std::uint64_t now) {
+  const FileState state = brumlet_core::pause::read(file);
   if (std::holds_alternative<Unreadable>(state)) return {true, std::nullopt};
   const auto* windows = std::get_if<Windows>(&state);
   if (!windows) return {};
@@ -154,6 +156,16 @@ Status global_status(const fs::path& data_dir, std::uint64_t now) {
   }
   if (!until) return {};
   return {true, until};
+}
+
+}  // namespace
+
+Status global_status(const fs::path& data_dir, std::uint64_t now) {
+  return file_status(brumlet_core::pause::global_path(data_dir), now);
+}
+
+Status session_status(const fs::path& data_dir, std::string_view session, std::uint64_t now) {
+  return file_status(brumlet_core::pause::path(data_dir, session), now);
 }
 
 Outcome pause_command(const PauseOptions& options, const std::optional<fs::path>& data_dir,

@@ -66,6 +66,8 @@ struct Status {
   std::optional<std::uint64_t> until;  ///< none while paused: until resumed
 };
 Status global_status(const std::filesystem::path& data_dir, std::uint64_t now);
+/// The pause of one terminal (`bm pause --here`) at `now`.
+Status session_status(const std::filesystem::path& data_dir, std::string_view session, std::uint64_t now);
 
 /// `bm pause [--for D] [--here]`. `data_dir` none: no home folder;
 /// `session` is BRUMLET_SESSION (needed by --here). Sends the change signal.

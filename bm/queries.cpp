@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "bm/copy_form.hpp"
 #include "core/store.hpp"
 #include "core/store/sql.hpp"
 
@@ -126,11 +127,18 @@ std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scop
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,
                                                                         std::int64_t limit,
                                                                         std::optional<std::int64_t> before_id) {
+  const std::string pattern = "%" + like_escape(needle) + "%";
+  // SQLite refuses a longer pattern with "LIKE or GLOB pattern too complex".
+  const int most = sqlite3_limit(db_.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+  if (most >= 0 && pattern.size() > static_cast<std::size_t>(most))
+    return std::unexpected(BmError::usage("the query is too long to search for (" + copy_form::thousands(needle.size()) +
+                                          " bytes; at most " + copy_form::thousands(static_cast<std::uint64_t>(most - 2)) +
+                                          ")"));
   return commands(db_.get(),
                   std::string("SELECT ") + kColumns +
                       " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' AND (?3 IS NULL OR id < ?3)"
                       " ORDER BY id DESC LIMIT ?2",
-                  "%" + like_escape(needle) + "%", limit, before_id);
+                  pattern, limit, before_id);
 }
 
 std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_closed) {

@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "bm/copy_form.hpp"
+#include "bm/list_rows.hpp"
 #include "bm/output_search.hpp"
 #include "bm/secrets.hpp"
 #include "bm/store_view.hpp"
@@ -51,6 +53,7 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   auto found = matching_lines(*store, query, limit);
   if (!found) return std::unexpected(found.error());
   std::vector<queries::CommandRow> rows = std::move(*found);
+  std::map<std::int64_t, std::string> matched;  // id → the output line that matched
 
   if (static_cast<std::int64_t>(rows.size()) < limit && !query.empty()) {
     queries::Scope finished;
@@ -65,9 +68,11 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     };
     output_search::Limits limits;
     limits.want = static_cast<std::size_t>(limit);
-    const auto ids = output_search::find(store->dir(), *recent, query, limits, newer);
-    for (auto& row : *recent)
-      if (std::find(ids.begin(), ids.end(), row.id) != ids.end()) rows.push_back(std::move(row));
+    for (auto& match : output_search::find(store->dir(), *recent, query, limits, newer)) {
+      auto row = std::find_if(recent->begin(), recent->end(), [&](const auto& r) { return r.id == match.id; });
+      matched[match.id] = std::move(match.line);
+      rows.push_back(std::move(*row));
+    }
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
     if (static_cast<std::int64_t>(rows.size()) > limit) rows.resize(static_cast<size_t>(limit));
   }
@@ -79,18 +84,23 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     return {};
   }
   if (rows.empty()) return std::unexpected(BmError::failure("no command matches \"" + query + "\""));
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    ctx.out += copy_form::list_line(*it, secrets::scrub(it->cmd).text) + "\n";
+  const auto style = list_rows::Style::from_env();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    ctx.out += list_rows::line(*it, secrets::scrub(it->cmd).text, style) + "\n";
+    if (auto m = matched.find(it->id); m != matched.end()) ctx.out += list_rows::match_line(m->second, style) + "\n";
+  }
   return {};
 }
 
 std::function<Result(Context&)> define_search(CLI::App& sub, Context&) {
-  auto query = std::make_shared<std::string>();
   auto limit = std::make_shared<std::int64_t>(20);
   sub.description("Find a command by its text, or by its output among the last 200");
-  sub.add_option("query,--search-operand", *query, "What to find (taken as typed)")->required();
-  sub.add_option("-n", *limit, "At most N results (default 20)");
-  return [query, limit](Context& ctx) { return search(ctx, *query, *limit); };
+  sub.footer("QUERY is the word right after search, taken as typed: bm search -rf finds rm -rf.");
+  sub.add_option("-n", *limit, "At most N results (default 20)")->type_name("COUNT");
+  return [limit](Context& ctx) -> Result {
+    if (!ctx.operand) return std::unexpected(BmError::usage("search needs a query: what to find (bm search make)"));
+    return search(ctx, *ctx.operand, *limit);
+  };
 }
 
 }  // namespace brumlet_bm::cli

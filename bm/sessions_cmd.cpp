@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "bm/copy_form.hpp"
+#include "bm/list_rows.hpp"
 #include "bm/secrets.hpp"
 #include "bm/store_view.hpp"
 
@@ -21,6 +21,7 @@ Result sessions(Context& ctx, bool all) {
 
   records::Json arr = records::Json::array();
   std::string text;
+  const auto style = list_rows::Style::from_env();
   for (const auto& s : *rows) {
     auto running = store->running_in(s.id);
     if (!running) return std::unexpected(running.error());
@@ -36,7 +37,7 @@ Result sessions(Context& ctx, bool all) {
 
     text += s.id.substr(0, 8) + "  " + s.terminal.value_or("-") + "  " + s.tty.value_or("-") +
             (s.ended_at ? "  ended" : "  open") + "\n";
-    for (const auto& r : *last) text += "  " + copy_form::list_line(r, secrets::scrub(r.cmd).text) + "\n";
+    for (const auto& r : *last) text += "  " + list_rows::line(r, secrets::scrub(r.cmd).text, style) + "\n";
   }
   ctx.out += ctx.globals.json ? records::dump(arr) + "\n" : text;
   return {};

@@ -478,7 +478,7 @@ std::expected<std::vector<Change>, std::string> plan(const Home& home, const std
 
   std::vector<Change> changes;
   for (const Target& t : targets) {
-    Change c{t, {}, {}, {}, {}, {}};
+    Change c{t, {}, {}, {}, {}, {}, false, false, home.home};
     auto file = dotfile::resolve(t.path);
     if (!file) return std::unexpected(file.error());
     c.file = *file;
@@ -497,8 +497,22 @@ std::expected<std::vector<Change>, std::string> plan(const Home& home, const std
         c.end = late_block(t.shell, request.bin, key);
       }
     }
+    c.had_blocks = !parts->blocks.empty();
     const bool nothing = c.top.empty() && c.end.empty();
-    if (nothing && !c.before) {
+    std::optional<std::string> backup;
+    if (request.remove && c.before) {
+      fs::path b = c.file;
+      b += ".brumlet-backup";
+      auto read = dotfile::read(b);
+      if (!read) return std::unexpected(read.error());
+      backup = *read;
+    }
+    if (backup && (parts->text == *backup || parts->text == *backup + "\n")) {
+      c.after = *backup;  // also without the newline that setup put before its end block
+      c.drop_backup = true;
+    } else if (request.remove && c.before && !backup && parts->text.empty() && c.had_blocks) {
+      c.after.reset();  // setup made this file: nothing of the user's in it
+    } else if (nothing && !c.before) {
       c.after.reset();  // nothing to keep and no file: none is made
     } else if (nothing && t.own_file && brumlet_core::text::trim(parts->text).empty()) {
       c.after.reset();  // our own file, with nothing of the user's in it
@@ -533,29 +547,55 @@ std::string describe(const Home& home, const std::vector<Change>& changes, bool 
       continue;
     }
     if (remove) {
-      out += name + via + ": Brumlet's lines taken out\n";
+      out += name + via + ": Brumlet's lines taken out" + (c.drop_backup ? ", its backup removed" : "") + "\n";
       continue;
     }
-    out += name + via + (c.before ? ": Brumlet's lines replaced by\n" : ": new file with\n");
+    out += name + via + (!c.before ? ": new file with\n" : c.had_blocks ? ": Brumlet's lines replaced in it\n" : ": Brumlet's lines added to it\n");
     if (!c.top.empty()) out += "  at the top:\n" + indent(c.top);
     if (!c.end.empty()) out += "  at the end:\n" + indent(c.end);
   }
   return out;
 }
 
+namespace {
+
+// The folders above a removed file that are left empty, below the home
+// folder: setup made them (~/.config/fish/conf.d on a fresh home).
+void remove_empty_parents(const Change& c) {
+  if (c.file != c.target.path || c.home.empty()) return;  // through a link: the folders are the user's
+  const fs::path home = c.home.lexically_normal();
+  std::error_code ec;
+  for (fs::path dir = c.file.parent_path().lexically_normal(); dir != home && dir.has_relative_path();
+       dir = dir.parent_path()) {
+    const auto rel = dir.lexically_relative(home);
+    if (rel.empty() || *rel.begin() == "..") return;
+    if (!fs::is_directory(dir, ec) || !fs::is_empty(dir, ec) || !fs::remove(dir, ec)) return;
+  }
+}
+
+}  // namespace
+
 std::expected<void, std::string> apply(const std::vector<Change>& changes) {
   for (const Change& c : changes) {
     if (!c.changes()) continue;
-    if (c.before) {
+    // A file that goes held only Brumlet's lines: nothing worth a backup.
+    if (c.before && c.after && !c.drop_backup) {
       fs::path backup = c.file;
       backup += ".brumlet-backup";
       if (auto b = dotfile::backup_once(backup, *c.before); !b) return std::unexpected(b.error());
     }
     if (!c.after) {
       if (auto r = dotfile::remove(c.file); !r) return r;
+      remove_empty_parents(c);
       continue;
     }
-    if (auto w = dotfile::write_atomic(c.file, *c.after); !w) return w;
+    if (c.before != c.after)
+      if (auto w = dotfile::write_atomic(c.file, *c.after); !w) return w;
+    if (c.drop_backup) {
+      fs::path backup = c.file;
+      backup += ".brumlet-backup";
+      if (auto r = dotfile::remove(backup); !r) return r;
+    }
   }
   return {};
 }

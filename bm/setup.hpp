@@ -116,7 +116,12 @@ struct Change {
   std::optional<std::string> before;   ///< none: the file does not exist
   std::optional<std::string> after;    ///< none: the file is removed
   std::string top, end;                ///< the blocks that go in (for the listing)
-  bool changes() const { return before != after; }
+  bool had_blocks = false;             ///< `before` holds Brumlet lines
+  /// Removing: the backup holds nothing the file does not hold again, so it
+  /// goes (and the file gets its exact bytes back).
+  bool drop_backup = false;
+  std::filesystem::path home;          ///< folders are removed only below it
+  bool changes() const { return before != after || drop_backup; }
 };
 
 struct Request {
@@ -126,6 +131,9 @@ struct Request {
 };
 
 /// The changes `request` makes to `targets`; reads the files, writes nothing.
+/// Removing gives back what setup found: a file setup made (no backup, only
+/// Brumlet lines) is removed, a backup equal to the file without the blocks
+/// is restored byte for byte and removed.
 std::expected<std::vector<Change>, std::string> plan(const Home& home, const std::vector<Target>& targets,
                                                      const Request& request);
 
@@ -137,7 +145,9 @@ std::optional<std::string> current_saved_key(const Home& home, const std::vector
 std::string describe(const Home& home, const std::vector<Change>& changes, bool remove);
 
 /// Writes the changes: per file a backup (`<file>.brumlet-backup`, 0600, only
-/// the first time), then the new text atomically. Stops at the first error.
+/// the first time), then the new text atomically. A file removed takes with
+/// it the folders above it that are left empty (up to the home folder):
+/// setup made them. Stops at the first error.
 std::expected<void, std::string> apply(const std::vector<Change>& changes);
 
 /// The marked blocks found in each start-up file that setup knows, for the

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "bm/copy_cmd.hpp"
+#include "bm/list_rows.hpp"
 #include "bm/live_client.hpp"
+#include "bm/secrets.hpp"
 #include "core/live_files.hpp"
 #include "bm/store_view.hpp"
 #include "core/fd.hpp"
@@ -23,6 +25,12 @@ namespace {
 // a wrapper killed outright never signals its command's end.
 constexpr int kRecheckMs = 5000;
 
+// The first line of a command line.
+std::string headline(const std::string& cmd) {
+  const std::size_t nl = cmd.find('\n');
+  return nl == std::string::npos ? cmd : cmd.substr(0, nl) + " …";
+}
+
 Result wait(Context& ctx) {
   auto store = store_view::open_store();
   if (!store) return std::unexpected(store.error());
@@ -31,6 +39,15 @@ Result wait(Context& ctx) {
   auto found = wait_target(*store, id);
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::unexpected(nothing_running());
+  if (const queries::CommandRow& r = **found; r.status == "running") {
+    // Said at once, not with the output at the end: the wait may be long.
+    const auto style = list_rows::Style::from_env();
+    (void)brumlet_core::fd::write_all(
+        2, list_rows::fit("waiting for " + std::to_string(r.id) + " · " + headline(secrets::scrub(r.cmd).text) +
+                              " (started " + list_rows::age(style.now_ms - r.started_at) + ")",
+                          style.width) +
+               "\n");
+  }
   auto row = wait_until_finished(*store, std::move(**found));
   if (!row) return std::unexpected(row.error());
 

@@ -16,7 +16,8 @@ PACKAGES=(
 
 BUILD_DIR=${BRUMLET_BUILD_DIR:-"$here/build"}
 
-jobs_to_use() { nproc 2>/dev/null || echo 2; }
+# BRUMLET_JOBS caps the build jobs on a shared machine.
+jobs_to_use() { echo "${BRUMLET_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 install_packages() {
   local missing=() p
@@ -71,8 +72,19 @@ cmake_launcher() {
   return 0
 }
 
-build_all() {
+configure() {
   export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=true
   cmake -S "$here" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(cmake_launcher) >/dev/null
+}
+
+build_all() {
+  configure
   cmake --build "$BUILD_DIR" -j "$(jobs_to_use)"
+}
+
+# Only the named targets and what they need: no tests, benchmarks or the
+# desktop application.
+build_targets() {
+  configure
+  cmake --build "$BUILD_DIR" -j "$(jobs_to_use)" --target "$@"
 }

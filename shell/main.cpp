@@ -4,6 +4,7 @@
 //   --should-wrap      answer the wrap decision by exit status (0 wrap, 1 not)
 //   --nonce <pid>      print the session nonce for a shell of this tty
 //   --version          print the version
+//   --help             print the usage
 // Exit statuses: the wrapped shell's own after a session, 1 for a session
 // error, 2 for a usage error, 127 when the real shell cannot be executed.
 #include <fcntl.h>
@@ -111,9 +112,28 @@ int print_hook(const std::vector<std::string>& args) {
   return 0;
 }
 
+constexpr std::string_view kUsage =
+    "usage: brumlet-shell [hook zsh|bash|fish|nushell | --should-wrap | --nonce PID | --version | --help]\n";
+
+constexpr std::string_view kHelp =
+    "Records the commands of an interactive shell with their output.\n"
+    "\n"
+    "  (no argument)    run your shell on a recorded terminal (started by the lines bm setup writes)\n"
+    "  hook SHELL       print the recording hook for zsh, bash, fish or nushell\n"
+    "  --should-wrap    exit 0 when this shell should be recorded, 1 when not\n"
+    "  --nonce PID      print the session's nonce for a shell re-executed inside it\n"
+    "  --version        print the version\n"
+    "  --help           print this help\n"
+    "\n"
+    "bm reads what was recorded: bm --help lists its commands.\n";
+
 int run(const std::vector<std::string>& args) {
   if (!args.empty() && is_utf8(args[0])) {
     const std::string& first = args[0];
+    if (first == "--help" || first == "-h") {
+      out(std::string(kUsage) + "\n" + std::string(kHelp));
+      return 0;
+    }
     if (first == "hook") return print_hook(args);
     if (first == "--should-wrap") return decide().wraps() ? 0 : 1;
     if (first == "--nonce") {
@@ -128,7 +148,7 @@ int run(const std::vector<std::string>& args) {
       out("brumlet-shell " BRUMLET_VERSION "\n");
       return 0;
     }
-    err("brumlet-shell: unknown argument " + sink::quote(first) + "\n");
+    err("brumlet-shell: unknown argument " + sink::quote(first) + "\n" + std::string(kUsage));
     return 2;
   }
 

@@ -25,6 +25,13 @@ TEST(Clipboard, HelperChoice) {
   ::unsetenv("WAYLAND_DISPLAY");
   ::unsetenv("DISPLAY");
   EXPECT_TRUE(choose_helper().empty());  // no display: OSC 52
+  // A display named but not there is no display: xclip would only fail.
+  ::setenv("DISPLAY", ":987", 1);
+  ::setenv("WAYLAND_DISPLAY", "wayland-987", 1);
+  ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+  EXPECT_TRUE(choose_helper().empty());
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(Clipboard, Osc52) {

@@ -166,5 +166,13 @@ TEST(ConfigCommand, AnswersTheApplicationInJson) {
   EXPECT_EQ(command(options({{"--terminals", ""}}), true, std::nullopt).status, 1);
 }
 
+TEST(ConfigCommand, InitSaysWhetherItMadeTheFile) {
+  TempDir dir;
+  const fs::path file = dir / "brumlet" / "config.toml";
+  EXPECT_EQ(command(options({{"--init", ""}}), false, file).out,
+            "created " + file.string() + " (every setting commented out, with its default)\n");
+  EXPECT_EQ(command(options({{"--init", ""}}), false, file).out, file.string() + " is already there: left as it is\n");
+}
+
 }  // namespace
 }  // namespace brumlet_bm::config_cmd

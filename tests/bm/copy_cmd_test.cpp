@@ -3,10 +3,14 @@
 // over a store that holds what that terminal ran.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <iterator>
 
 #include "tests/bm/fixture.hpp"
+#include "tests/shell/outer_terminal.hpp"
 
 namespace {
 
@@ -47,7 +51,7 @@ TEST_F(Prompt, PrintTakesThisTerminalsPreviousCommands) {
   const Case cases[] = {
       {{"--print"}, "```\n$ echo two\ntwo\n```\n"},
       {{"-2", "--print"}, "```\n$ echo one\none\n```\n"},
-      {{"--print", "--last", "2"}, "```\n$ echo one\none\n```\n```\n$ echo two\ntwo\n```\n"},
+      {{"--print", "--last", "2"}, "```\n$ echo one\none\n```\n\n```\n$ echo two\ntwo\n```\n"},
       {{"--print", "--global"}, "```\n$ ls\na b\n```\n"},
   };
   for (const auto& c : cases) {
@@ -88,10 +92,10 @@ TEST_F(Prompt, CopiesThroughTheClipboardCommandAndSaysWhatItCopied) {
   std::ifstream in(clip);
   std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(copied, "```\n$ echo two\ntwo\n```");
-  EXPECT_EQ(r.err, "✓ echo two · exit 0 · 1 line\n");
+  EXPECT_EQ(r.err, "✓ echo two · exit 0 · 1 line · copied with sh (BRUMLET_CLIPBOARD)\n");
 
   r = run_bm({"--last", "2"}, e);
-  EXPECT_EQ(r.err, "✓ 2 commands · 2 lines\n");
+  EXPECT_EQ(r.err, "✓ 2 commands · 2 lines · copied with sh (BRUMLET_CLIPBOARD)\n");
 }
 
 TEST_F(Prompt, AFailingClipboardCommandIsAnError) {
@@ -106,45 +110,175 @@ TEST_F(Prompt, AFailingClipboardCommandIsAnError) {
   EXPECT_TRUE(r.err.starts_with("bm: cannot run /no/such/helper")) << r.err;
 }
 
-TEST_F(Prompt, ErrorsAndUsage) {
+TEST_F(Prompt, WithoutDisplayOrTerminalTheMessageNamesTheDisplay) {
+  for (const bool in_tmux : {false, true}) {
+    auto e = env();
+    if (in_tmux) e["TMUX"] = "/tmp/tmux-0/default,1,0";
+    auto r = run_bm({}, e);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("bm: cannot copy: no display is reachable (DISPLAY and WAYLAND_DISPLAY are not set)"))
+        << r.err;
+    if (::access("/usr/bin/xclip", X_OK) == 0) {
+      EXPECT_NE(r.err.find("so xclip cannot copy"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(r.err.find("install"), std::string::npos) << "an installed tool is never called missing: " << r.err;
+    EXPECT_NE(r.err.find("there is no terminal for OSC 52"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("set-clipboard"), std::string::npos) << "nothing was sent";
+  }
+}
+
+TEST_F(Prompt, Osc52InsideTmuxSaysOnceHowTmuxPassesItOn) {
+  std::vector<std::string> e;
+  for (const auto& [k, v] : env()) e.push_back(k + "=" + v);
+  e.push_back("PATH=/usr/bin:/bin");
+  e.push_back("TMUX=/tmp/tmux-0/default,1,0");
+  const std::string hint = "tmux passes OSC 52 on to your terminal only with set-clipboard on";
+  for (const bool first : {true, false}) {
+    brumlet_test::OuterTerminal t({"/bin/sh", "-c", std::string(BRUMLET_BIN_DIR) + "/bm; echo DONE=$?"}, e);
+    ASSERT_TRUE(t.expect("DONE=0\r\n")) << t.output();
+    const std::string out = t.output();
+    EXPECT_NE(out.find("\x1b]52;c;"), std::string::npos) << out;
+    EXPECT_NE(out.find("✓ echo two · exit 0 · 1 line · sent to the terminal (OSC 52)\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(hint) != std::string::npos, first) << out;
+  }
+}
+
+TEST_F(Prompt, WaitSaysWhichCommandItWaitsFor) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto id = store_.add({.session = kOther, .cmd = "make watch\n  --all", .status = "running", .exit_code = {},
+                              .started_at = now - 125'000, .hook_seq = 2});
+  // No live socket: the terminal is gone, which bm finds at its next look.
+  auto r = run_bm({"wait"}, env(), std::chrono::seconds(30));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "waiting for " + std::to_string(id) + " · make watch … (started 2m ago)\n"
+                   "bm: the terminal running that command is gone\n");
+}
+
+TEST_F(Prompt, WrongCommandLinesGetAPlainSentenceAndTheUsageLine) {
+  const std::string root = "usage: bm [OPTIONS] [-N]  or  bm COMMAND ...  (bm --help, bm COMMAND --help)\n";
+  const std::string search = "usage: bm search QUERY [OPTIONS]\n";
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string err_start;
+    std::string err;
   };
   const Case cases[] = {
+      // Missing and bad values.
+      {{"--id"}, 2, "bm: --id needs a command id (a number)\n" + root},
+      {{"--id", "abc"}, 2, "bm: --id takes a command id (a number), not \"abc\"\n" + root},
+      {{"--print", "--id", "99999999999999999999"}, 2,
+       "bm: --id takes a command id (a number), not \"99999999999999999999\"\n" + root},
+      {{"--list", "abc"}, 2, "bm: --list takes a number, not \"abc\"\n" + root},
+      {{"--list=x"}, 2, "bm: --list takes a number, not \"x\"\n" + root},
+      {{"--last"}, 2, "bm: --last needs a number\n" + root},
+      {{"--last", "0"}, 2, "bm: --last needs a count of at least 1\n" + root},
+      {{"--mode"}, 2, "bm: --mode needs smart, full or errors\n" + root},
+      {{"--mode", "Smart"}, 2, "bm: --mode takes smart, full or errors, not \"Smart\"\n" + root},
+      {{"--print=yes"}, 2, "bm: --print takes no value\n" + root},
+      {{"-2", "-3"}, 2, "bm: one -N at a time (got -2 and -3)\n" + root},
+      {{"-0"}, 2, "bm: -N counts back from 1 (bm -2 is the one before the previous command), not \"-0\"\n" + root},
+      // Unknown words.
+      {{"--frob"}, 2, "bm: unknown option \"--frob\"\n" + root},
+      {{"frobnicate"}, 2, "bm: unknown command \"frobnicate\"\n" + root},
+      {{"doctor", "now"}, 2, "bm: doctor takes no word \"now\"\nusage: bm doctor\n"},
+      {{"completions"}, 2, "bm: completions needs a shell: bash, zsh, fish or nushell\nusage: bm completions SHELL\n"},
+      // Options before and after the query.
+      {{"search"}, 2, "bm: search needs a query: what to find (bm search make)\n" + search},
+      {{"search", "tick", "-n"}, 2, "bm: -n needs a number\n" + search},
+      {{"search", "tick", "-n", "x"}, 2, "bm: -n takes a number, not \"x\"\n" + search},
+      {{"search", "tick", "-n", "0"}, 2, "bm: -n needs a count of at least 1\n" + search},
+      {{"search", "tick", "--frob"}, 2, "bm: unknown option \"--frob\"\n" + search},
+      {{"search", "tick", "tock"}, 2,
+       "bm: search takes one query; quote it to find several words together: bm search 'tick tock'\n" + search},
+      {{"-n", "3", "search", "tick"}, 2, "bm: -n is an option of bm search: bm search QUERY [OPTIONS]\n" + root},
+      {{"search", std::string(60'000, 'x')}, 2,
+       "bm: the query is too long to search for (60,000 bytes; at most 49,998)\n" + search},
+      // Well formed, nothing to give.
       {{"--id", "999"}, 1, "bm: no command with id 999\n"},
-      {{"-9", "--print"}, 1, "bm: nothing recorded yet"},
-      {{"--mode", "Smart"}, 2, "bm: --mode must be smart, full or errors (got \"Smart\")\nusage: bm"},
-      {{"frobnicate"}, 2, "bm: unknown command \"frobnicate\"\nusage: bm"},
-      {{"--last", "0"}, 2, "bm: --last needs a count of at least 1\nusage: bm"},
-      {{"--id"}, 2, "bm: "},
+      {{"-9", "--print"}, 1, "bm: this terminal has only 2 commands\n"},
+      {{"search", "-rf", "--json"}, 0, ""},
   };
   for (const auto& c : cases) {
     auto r = run_bm(c.args, env());
-    EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
-    EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
-    // The application removes every "bm: ": none may hide inside a message.
-    EXPECT_EQ(r.err.find("bm: ", 1), std::string::npos) << r.err;
+    const std::string shown = testing::PrintToString(c.args).substr(0, 200);
+    EXPECT_EQ(r.status, c.status) << shown;
+    EXPECT_EQ(r.err, c.err) << shown;
+  }
+}
+
+TEST_F(Prompt, HelpShowsTheUsageLineOfItsErrors) {
+  auto r = run_bm({"--help"}, env());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nusage: bm [OPTIONS] [-N]  or  bm COMMAND ...  (bm --help, bm COMMAND --help)\n"),
+            std::string::npos) << r.out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"search", "--help"}, {"search", "-h"},
+                                              {"search", "tick", "--help"}, {"--json", "search", "--help"}}) {
+    r = run_bm(args, env());
+    EXPECT_EQ(r.status, 0) << testing::PrintToString(args);
+    EXPECT_NE(r.out.find("\nusage: bm search QUERY [OPTIONS]\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(Prompt, SearchTakesTheWordAfterItAsTheQuery) {
+  store_.add({.session = kOther, .cmd = "rm -rf build", .hook_seq = 2});
+  store_.add({.session = kOther, .cmd = "echo tick", .output = "tick\r\n", .hook_seq = 3});
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> cmds;  // found, newest first
+  };
+  const Case cases[] = {
+      {{"--json", "search", "tick", "-n", "3"}, {"echo tick"}},
+      {{"--json", "search", "-n", "3", "tick"}, {"echo tick"}},
+      {{"search", "-rf", "--json"}, {"rm -rf build"}},
+      {{"--json", "search", "echo", "-n", "2"}, {"echo tick", "echo two"}},
+      // The application's form; an empty query is a query (every command
+      // but a bm still running, as this search is).
+      {{"--json", "search", "", "-n", "20", "--json"}, {"echo tick", "rm -rf build", "ls", "echo two", "echo one"}},
+      {{"--json", "search", "", "-n", "2", "--json"}, {"echo tick", "rm -rf build"}},
+  };
+  for (const auto& c : cases) {
+    auto r = run_bm(c.args, env());
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(c.args) << r.err;
+    std::vector<std::string> found;
+    for (const auto& row : nlohmann::json::parse(r.out)) found.push_back(row["cmd"]);
+    EXPECT_EQ(found, c.cmds) << testing::PrintToString(c.args);
   }
 }
 
 TEST_F(Prompt, ListShowsIdsOldestFirstAtThePrompt) {
-  auto r = run_bm({"--list"}, env());
+  auto e = env();
+  e["COLUMNS"] = "70";
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  store_.add({.session = kHere, .cmd = "make -j8 all", .cwd = dir_.path().string() + "/src/brumlet",
+              .exit_code = 2, .started_at = now - 3 * 60'000 - 5'000, .ended_at = now - 3 * 60'000 + 200'000,
+              .hook_seq = 4});
+  store_.add({.session = kHere,
+              .cmd = "printf '%s\\n' a-very-long-command-line-that-does-not-fit-in-seventy-columns\nsecond line",
+              .cwd = "/", .started_at = now - 40'000, .ended_at = now - 39'300, .hook_seq = 5});
+  auto r = run_bm({"--list"}, e);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "     1  exit 0        echo one\n"
-            "     2  exit 0        echo two\n"
-            "     3  running       bm --print\n");
+  const std::regex expected(
+      "     1  [0-9]+d ago    1.5s  exit 0    /home/u/project  echo one\n"
+      "     2  [0-9]+d ago    1.5s  exit 0    /home/u/project  echo two\n"
+      "     3  [0-9]+d ago  .* +/home/u/project  bm --print\n"  // ended by the next command
+      "     5  3m ago    3m25s  exit 2    ~/src/brumlet  make -j8 all\n"
+      "     6  4[0-9]s ago    0.7s  exit 0    /  printf '%s\\\\n' a-very-long-comma…\n");
+  EXPECT_TRUE(std::regex_match(r.out, expected)) << r.out;
 }
 
 TEST_F(Prompt, SearchFindsCommandLinesAndOutput) {
   store_.add({.session = kOther, .cmd = "make test", .exit_code = 2,
-              .output = "compiling\r\nneedle_in_output here\r\n", .hook_seq = 2});
-  auto r = run_bm({"search", "echo"}, env());
-  EXPECT_EQ(r.out, "     1  exit 0        echo one\n     2  exit 0        echo two\n");
-  r = run_bm({"search", "NEEDLE_in", "-n", "5"}, env());
-  EXPECT_EQ(r.out, "     5  exit 2        make test\n");
+              .output = "compiling\r\n  needle_in_output here\r\n", .hook_seq = 2});
+  auto e = env();
+  e["COLUMNS"] = "200";
+  auto r = run_bm({"search", "echo"}, e);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("     1  .*  echo one\n     2  .*  echo two\n"))) << r.out;
+  r = run_bm({"search", "NEEDLE_in", "-n", "5"}, e);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("     5  .*exit 2 .*  make test\n        ↳ needle_in_output here\n")))
+      << r.out;
   r = run_bm({"search", "-n"}, env());  // the word after search is the query, whatever it looks like
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "bm: no command matches \"-n\"\n");

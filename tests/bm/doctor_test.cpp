@@ -153,6 +153,50 @@ TEST_F(Doctor, RcFollowsTheUsersShell) {
   }
 }
 
+TEST_F(Doctor, RcChecksTheShellInUseFirstThenEveryShellWithAFile) {
+  set_up({Shell::Zsh});
+  write_file(home_.home / ".bashrc", "alias ll='ls -l'\n");
+  Facts f = facts("/bin/bash");
+  f.running_shell = "/usr/bin/zsh";
+  auto checks = doctor::checks(f);
+  ASSERT_GE(checks.size(), 2u);
+  EXPECT_EQ(checks[0].what, "~/.zshrc starts Brumlet's recorder in new zsh shells");
+  EXPECT_EQ(checks[0].level, Level::Ok);
+  EXPECT_EQ(checks[1].id, "rc");
+  EXPECT_EQ(checks[1].level, Level::Warn);
+  EXPECT_EQ(checks[1].what, "~/.bashrc does not start Brumlet's recorder: new bash shells are not recorded");
+  // bm run by something that is not a shell: the login shell decides.
+  f.running_shell = "/usr/bin/python3";
+  checks = doctor::checks(f);
+  EXPECT_EQ(checks[0].level, Level::Fail);
+  EXPECT_EQ(checks[0].what, "~/.bashrc does not start Brumlet's recorder");
+}
+
+TEST_F(Doctor, ARecordedTerminalWithoutStartUpLinesIsRecordedForThisRunOnly) {
+  Facts f = facts();
+  f.at_prompt = true;
+  f.brumlet = "1";
+  f.session = std::string(32, 'a');
+  auto checks = doctor::checks(f);
+  EXPECT_EQ(checks.front().level, Level::Warn);
+  EXPECT_EQ(checks.front().what,
+            "this terminal is recorded for this run only: ~/.zshrc does not start Brumlet's recorder, so new terminals are not recorded");
+  EXPECT_EQ(checks.front().fix, "run bm setup to record every new terminal");
+  f.brumlet = "fallback";  // recording failed to start: the setup is what matters
+  EXPECT_EQ(doctor::checks(f).front().level, Level::Fail);
+}
+
+TEST_F(Doctor, ThisTerminalsPauseIsReported) {
+  Facts f = facts();
+  f.at_prompt = true;
+  f.brumlet = "1";
+  f.here_pause = {true, std::nullopt};
+  EXPECT_EQ(find(doctor::checks(f), "terminal")->what, "this terminal is recorded, but paused until you run bm resume");
+  f.here_pause = {true, static_cast<std::uint64_t>(f.now_ms) + 30 * 60'000};
+  EXPECT_EQ(find(doctor::checks(f), "terminal")->what, "this terminal is recorded, but paused for another 30m");
+  EXPECT_FALSE(find(doctor::checks(f), "pause")) << "the pause check is the global pause only";
+}
+
 TEST_F(Doctor, BashLoginShellsThatSkipBashrcAreReported) {
   write_file(home_.home / ".bash_profile", "export A=1\n");
   set_up({Shell::Bash});

@@ -234,7 +234,8 @@ TEST_F(McpServer, SecretsReachTheAgentOnlyRedactedInEveryTool) {
       call(7, "wait_for_command", {{"id", secret_}}),
       call(8, "wait_for_command", {{"id", running_}, {"timeout_seconds", 0}}),
       call(9, "search_commands", {{"query", "curl"}}),
-      call(10, "search_commands", {{"query", "ghp_"}}),
+      // A secret is found only by a word beside it, never by guessing it.
+      call(10, "search_commands", {{"query", "deploy"}}),
   };
   for (const std::string version : {"2024-11-05", "2025-11-25"}) {
     auto got = results(calls, version);

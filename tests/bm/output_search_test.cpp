@@ -90,6 +90,11 @@ class Find : public ::testing::Test {
     }
   }
   static std::size_t none(std::int64_t) { return 0; }
+  static std::vector<std::int64_t> ids(const std::vector<search::Match>& matches) {
+    std::vector<std::int64_t> out;
+    for (const auto& m : matches) out.push_back(m.id);
+    return out;
+  }
 
   const std::string kS = std::string(32, 'e');
   TempDir dir_;
@@ -103,14 +108,17 @@ TEST_F(Find, GivesTheNewestMatchesAndStopsWhenEnoughAreCertain) {
   all.want = 10;
   for (unsigned threads : {1u, 4u}) {
     all.threads = threads;
-    EXPECT_EQ(search::find(dir_.path(), rows_, "NEEDLE", all, none),
+    EXPECT_EQ(ids(search::find(dir_.path(), rows_, "NEEDLE", all, none)),
               (std::vector<std::int64_t>{ids_[0], ids_[3], ids_[6], ids_[9]}))
         << threads << " threads";
   }
   search::Limits two;
   two.want = 2;
   two.threads = 1;
-  EXPECT_EQ(search::find(dir_.path(), rows_, "needle", two, none), (std::vector<std::int64_t>{ids_[0], ids_[3]}));
+  const auto matches = search::find(dir_.path(), rows_, "needle", two, none);
+  EXPECT_EQ(ids(matches), (std::vector<std::int64_t>{ids_[0], ids_[3]}));
+  // Each match carries the line of the output that holds the needle.
+  EXPECT_EQ(matches.front().line, "found needle 12");
   // Two newer matches found elsewhere leave no room for any output.
   EXPECT_TRUE(search::find(dir_.path(), rows_, "needle", two, [](std::int64_t) { return std::size_t{2}; }).empty());
 }
@@ -122,7 +130,7 @@ TEST_F(Find, ATimeLimitBoundsTheWork) {
   // A damaged or missing file is no match, not an error.
   Store::write_file(dir_.path() / "blobs" / rows_[0].blob.value(), "garbage");
   search::Limits all;
-  EXPECT_EQ(search::find(dir_.path(), rows_, "needle", all, none).front(), ids_[3]);
+  EXPECT_EQ(search::find(dir_.path(), rows_, "needle", all, none).front().id, ids_[3]);
 }
 
 }  // namespace

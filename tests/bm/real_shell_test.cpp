@@ -75,10 +75,10 @@ TEST_F(RealShell, PromptFormsFindThisTerminalsCommands) {
   run("echo two");
   EXPECT_EQ(run("bm --print"), "```\n$ echo two\ntwo\n```");
   EXPECT_EQ(run("bm -2 --print"), "```\n$ echo one\none\n```");
-  EXPECT_EQ(run("bm --last 2 --print"), "```\n$ echo one\none\n```\n```\n$ echo two\ntwo\n```");
+  EXPECT_EQ(run("bm --last 2 --print"), "```\n$ echo one\none\n```\n\n```\n$ echo two\ntwo\n```");
 
   // The copy goes to the clipboard command; the status line to the terminal.
-  EXPECT_EQ(run("bm"), "✓ echo two · exit 0 · 1 line");
+  EXPECT_EQ(run("bm"), "✓ echo two · exit 0 · 1 line · copied with sh (BRUMLET_CLIPBOARD)");
   std::ifstream in(data_ / "clip");
   std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(copied, "```\n$ echo two\ntwo\n```");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/bm/fake_asker.hpp"
@@ -218,7 +219,53 @@ TEST_F(SetupFiles, NoLoginFileMakesBashProfile) {
   apply_ok(planned());
   EXPECT_EQ(slurp(home_.home / ".bash_profile"), bash_login_block());
   apply_ok(planned(true));
-  EXPECT_EQ(slurp(home_.home / ".bash_profile"), "") << "a file the user may edit: emptied, not removed";
+  EXPECT_FALSE(fs::exists(home_.home / ".bash_profile")) << "setup made it and nothing of the user's is in it";
+  // A file the user wrote to since is kept, without the block.
+  apply_ok(planned());
+  write_file(home_.home / ".bash_profile", slurp(home_.home / ".bash_profile") + "umask 022\n");
+  apply_ok(planned(true));
+  EXPECT_EQ(slurp(home_.home / ".bash_profile"), "umask 022\n");
+}
+
+// Every file as it is: path, bytes and mode (folders too).
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = e.path().lexically_relative(root).string();
+    const auto perms = std::to_string(static_cast<int>(fs::symlink_status(e.path()).permissions()));
+    if (e.is_symlink()) out[rel] = "link " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory()) out[rel] = "dir " + perms;
+    else out[rel] = perms + " " + slurp(e.path());
+  }
+  return out;
+}
+
+TEST_F(SetupFiles, RemoveLeavesTheHomeAsSetupFoundIt) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;  // relative path → text
+  };
+  const Case cases[] = {
+      {"fresh home", {}},
+      {"the user's files, one without a final newline",
+       {{".bashrc", "alias ll='ls -l'"}, {".profile", "umask 022\n"}, {".zshrc", ""}, {".config/fish/config.fish", "set x 1\n"}}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(home_.home);
+    fs::create_directories(home_.home);
+    for (const auto& [rel, text] : c.files) {
+      fs::create_directories((home_.home / rel).parent_path());
+      write_file(home_.home / rel, text);
+    }
+    const auto before = snapshot(home_.home);
+    apply_ok(planned());
+    apply_ok(planned());  // twice: the backup stays the first one
+    ASSERT_NE(snapshot(home_.home), before) << c.name;
+    const auto removal = planned(true);
+    EXPECT_THAT(describe(home_, removal, true), Not(HasSubstr("already"))) << c.name;
+    apply_ok(removal);
+    EXPECT_EQ(snapshot(home_.home), before) << c.name;
+  }
 }
 
 TEST_F(SetupFiles, UnbalancedMarkersStopTheWholePlan) {
@@ -233,11 +280,12 @@ TEST_F(SetupFiles, DescribeListsEveryFileAndBlock) {
   write_file(home_.home / ".bashrc", "x\n");
   const auto changes = planned();
   const std::string text = describe(home_, changes, false);
-  EXPECT_THAT(text, HasSubstr("~/.bashrc: Brumlet's lines replaced by\n  at the top:\n    # >>> brumlet >>>\n"));
+  EXPECT_THAT(text, HasSubstr("~/.bashrc: Brumlet's lines added to it\n  at the top:\n    # >>> brumlet >>>\n"));
   EXPECT_THAT(text, HasSubstr("~/.zshrc: new file with\n"));
   EXPECT_THAT(text, HasSubstr("~/.config/fish/conf.d/brumlet.fish: new file with\n"));
   apply_ok(changes);
   EXPECT_THAT(describe(home_, planned(), false), HasSubstr("~/.bashrc: already set up\n"));
+  EXPECT_THAT(describe(home_, planned(false, "ctrl-t"), false), HasSubstr("~/.bashrc: Brumlet's lines replaced in it\n"));
 }
 
 
@@ -282,7 +330,8 @@ TEST_F(SetupCommand, YesWritesAndTwiceChangesNothing) {
   o.bin.reset();
   r = run(o);
   ASSERT_EQ(r.status, 0) << r.error;
-  EXPECT_EQ(slurp(home_.home / ".bashrc"), "");
+  EXPECT_FALSE(fs::exists(home_.home / ".bashrc"));
+  EXPECT_TRUE(fs::is_empty(home_.home));
 }
 
 TEST_F(SetupCommand, RefusesWhatItCannotDo) {

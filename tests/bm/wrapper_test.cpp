@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "core/hooks.hpp"
+#include "tests/bm/prompt_env.hpp"
 #include "tests/shell/outer_terminal.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -28,17 +29,7 @@ class Wrapped : public testing::Test {
     brumlet_test::write_file(home_ / ".zshrc", "PS1='bm> '\n[[ -n $BRUMLET_NONCE ]] && source ~/hook.zsh\n");
   }
 
-  std::vector<std::string> env() const {
-    return {"PATH=" + std::string(BRUMLET_BIN_DIR) + ":/usr/local/bin:/usr/bin:/bin",
-            "HOME=" + home_.path().string(),
-            "SHELL=" + std::string(::access("/usr/bin/zsh", X_OK) == 0 ? "/usr/bin/zsh" : "/bin/zsh"),
-            "TERM=xterm-256color",
-            "LANG=C.UTF-8",
-            "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
-            "BRUMLET_HOME=" + (home_ / "data").string(),
-            "BRUMLET_CONFIG=/nonexistent",
-            "BRUMLET_CLIPBOARD=sh -c 'cat > \"$0\"' " + (home_ / "clip").string()};
-  }
+  std::vector<std::string> env() const { return bm_test::prompt_env(home_.path(), bm_test::zsh_path()); }
 
   std::unique_ptr<OuterTerminal> terminal() {
     auto t = std::make_unique<OuterTerminal>(std::vector<std::string>{kWrapper}, env());
@@ -72,9 +63,9 @@ TEST_F(Wrapped, PromptFormsCopyAndPrintThisTerminalsCommands) {
   ASSERT_TRUE(run(*t, "echo two", "two\r\n"));
   EXPECT_TRUE(run(*t, "bm --print", "```\r\n\\$ echo two\r\ntwo\r\n```\r\n")) << t->output();
   EXPECT_TRUE(run(*t, "bm -2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n")) << t->output();
-  EXPECT_TRUE(run(*t, "bm --last 2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n```\r\n\\$ echo two\r\ntwo\r\n```\r\n"))
+  EXPECT_TRUE(run(*t, "bm --last 2 --print", "```\r\n\\$ echo one\r\none\r\n```\r\n\r\n```\r\n\\$ echo two\r\ntwo\r\n```\r\n"))
       << t->output();
-  EXPECT_TRUE(run(*t, "bm", "✓ echo two · exit 0 · 1 line\r\n")) << t->output();
+  EXPECT_TRUE(run(*t, "bm", "✓ echo two · exit 0 · 1 line · copied with sh \\(BRUMLET_CLIPBOARD\\)\r\n")) << t->output();
   std::ifstream in(home_ / "clip");
   std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(copied, "```\n$ echo two\ntwo\n```");

@@ -15,6 +15,8 @@ const std::string kWrapper = std::string(BRUMLET_BIN_DIR) + "/brumlet-shell";
 
 TEST(CommandLine, StatusesAndMessages) {
   const std::string usage = "usage: brumlet-shell hook zsh|bash|fish|nushell\n";
+  const std::string general =
+      "usage: brumlet-shell [hook zsh|bash|fish|nushell | --should-wrap | --nonce PID | --version | --help]\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -22,9 +24,10 @@ TEST(CommandLine, StatusesAndMessages) {
   } cases[] = {
       {{"--version"}, 0, "brumlet-shell " BRUMLET_VERSION "\n", ""},
       {{"--version", "--bogus", "more"}, 0, "brumlet-shell " BRUMLET_VERSION "\n", ""},
-      {{"--Version"}, 2, "", "brumlet-shell: unknown argument \"--Version\"\n"},
-      {{"-h"}, 2, "", "brumlet-shell: unknown argument \"-h\"\n"},
-      {{"say \"hi\"\t"}, 2, "", "brumlet-shell: unknown argument \"say \\\"hi\\\"\\t\"\n"},
+      {{"--Version"}, 2, "", "brumlet-shell: unknown argument \"--Version\"\n" + general},
+      {{"--help"}, 0, general, ""},
+      {{"-h", "more"}, 0, general, ""},
+      {{"say \"hi\"\t"}, 2, "", "brumlet-shell: unknown argument \"say \\\"hi\\\"\\t\"\n" + general},
       {{"hook"}, 2, "", usage},
       {{"hook", "tcsh"}, 2, "", usage},
       {{"hook", "Zsh"}, 2, "", usage},
@@ -37,7 +40,13 @@ TEST(CommandLine, StatusesAndMessages) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     auto r = run(argv);
     EXPECT_EQ(r.status, c.status) << c.args[0];
-    EXPECT_EQ(r.out, c.out) << c.args[0];
+    // Help is the usage line, then what each form does.
+    if (c.args[0] == "--help" || c.args[0] == "-h") {
+      EXPECT_TRUE(r.out.starts_with(c.out + "\n")) << r.out;
+      EXPECT_NE(r.out.find("bm --help"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.out, c.out) << c.args[0];
+    }
     EXPECT_EQ(r.err, c.err) << c.args[0];
   }
 }
