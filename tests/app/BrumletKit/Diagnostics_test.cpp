@@ -11,7 +11,7 @@ namespace {
 using namespace BrumletKit;
 using Level = DoctorCheck::Level;
 
-const QDateTime kExport = QDateTime(QDate(2026, 12, 15), QTime(4, 21, 39, 250), QTimeZone::UTC);
+const QDateTime kExport = QDateTime(QDate(2026, 12, 15), QTime(4, 21, 39, 250), QTimeZone::utc());
 
 TEST(Diagnostics, ReportOfEmptyFacts) {
   const DiagnosticsFacts facts{"1.2.0", "Debian 12", "x86_64", {}, {}, {}, std::nullopt, {}, std::nullopt, {}, {}};
@@ -136,7 +136,7 @@ TEST(Diagnostics, Redaction) {
       {"empty home", "/a/b ann", "", "ann", std::nullopt, "/a/b <user>"},
       {"no host", "annmac", "/home/ann", "ann", std::nullopt, "annmac"},
       {"empty host and user", "ann on annmac", "/home/ann", "", "", "ann on annmac"},
-      {"special characters literal", "/h/a.b+ and /h/aXb+", "/h/a.b+", "a.b+", std::nullopt, "~ and /h/aXb+"},
+      {"special characters literal", "/h/a.b+/x and /h/aXb+/x", "/h/a.b+", "zed", std::nullopt, "~/x and /h/aXb+/x"},
       {"letters beyond ASCII are word characters", "zoë ann éann", "/home/ann", "ann", std::nullopt,
        "zoë <user> éann"},
       {"user name beyond ASCII", "jürgen: jürgenx", "/home/jürgen", "jürgen", std::nullopt, "<user>: jürgenx"},
@@ -145,13 +145,13 @@ TEST(Diagnostics, Redaction) {
 }
 
 TEST(Diagnostics, ArchiveName) {
-  const QDateTime instant(QDate(2026, 12, 15), QTime(4, 21, 39, 900), QTimeZone::UTC);
-  EXPECT_EQ(Diagnostics::fileName(instant, QTimeZone::UTC), "Brumlet Diagnostics 2026-12-15 04.21.39");
+  const QDateTime instant(QDate(2026, 12, 15), QTime(4, 21, 39, 900), QTimeZone::utc());
+  EXPECT_EQ(Diagnostics::fileName(instant, QTimeZone::utc()), "Brumlet Diagnostics 2026-12-15 04.21.39");
   EXPECT_EQ(Diagnostics::fileName(instant, QTimeZone(5 * 3600)), "Brumlet Diagnostics 2026-12-15 09.21.39");
 }
 
 TEST(Diagnostics, CrashReportChoice) {
-  const QDateTime now(QDate(2026, 12, 15), QTime(12, 0), QTimeZone::UTC);
+  const QDateTime now(QDate(2026, 12, 15), QTime(12, 0), QTimeZone::utc());
   const auto ago = [&](qint64 seconds) { return now.addSecs(-seconds); };
 
   QList<Diagnostics::CrashFile> seven;

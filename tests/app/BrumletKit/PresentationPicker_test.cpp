@@ -35,7 +35,7 @@ TEST(PresentationPicker, RowsForAQuery) {
   EXPECT_EQ(ids(pickerRows(recent, "", std::nullopt)), (Ids{3, 1}));  // copyable only
   EXPECT_EQ(ids(pickerRows(recent, "Src", std::nullopt)), (Ids{3}));  // by folder, any case
   EXPECT_EQ(ids(pickerRows(recent, "LS", std::nullopt)), (Ids{1}));
-  EXPECT_EQ(ids(pickerRows(recent, "make ", std::nullopt)), (Ids{}));  // the blank counts
+  EXPECT_EQ(ids(pickerRows(recent, "ls ", std::nullopt)), (Ids{}));  // the blank counts
 
   const SearchResult older{"grep", {row(40, "grep x"), row(41, "cd y")}};
   EXPECT_EQ(ids(pickerRows(recent, "grep", older)), (Ids{40}));
