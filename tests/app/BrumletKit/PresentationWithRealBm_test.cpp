@@ -4,45 +4,23 @@
 // notice built from bm's JSON records must read the same.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
-#include "BrumletKit/BmJSON.hpp"
 #include "BrumletKit/Presentation.hpp"
-#include "core/hooks.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
+#include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/shell/outer_terminal.hpp"
-#include "tests/support/process.hpp"
-#include "tests/support/temp_dir.hpp"
 
 namespace {
 
 using namespace BrumletKit;
-using namespace std::chrono_literals;
 
-const std::string kBin = BRUMLET_BIN_DIR;
-
-class PresentationWithRealBm : public testing::Test {
+class PresentationWithRealBm : public brumlet_test::RealBm {
  protected:
   void SetUp() override {
-    if (!brumlet_core::hooks::is_program("/bin/bash")) GTEST_SKIP() << "no bash";
-    brumlet_test::write_file(home_ / "hook.bash", brumlet_core::hooks::Shell(brumlet_core::hooks::Shell::Bash).script());
-    brumlet_test::write_file(home_ / ".bashrc", "PS1='$ '\n[ -n \"$BRUMLET_NONCE\" ] && source ~/hook.bash\n");
-  }
-
-  std::vector<std::string> env() const {
-    return {"PATH=" + kBin + ":/usr/local/bin:/usr/bin:/bin",
-            "HOME=" + home_.path().string(),
-            "SHELL=/bin/bash",
-            "TERM=xterm-256color",
-            "LANG=C.UTF-8",
-            "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
-            "XDG_DATA_HOME=" + (home_ / ".local/share").string(),
-            "BRUMLET_HOME=" + (home_ / "data").string(),
-            "BRUMLET_CONFIG=" + (home_ / "config.toml").string(),
-            "BRUMLET_CLIPBOARD=dd of=" + clipboard().string() + " status=none"};
+    RealBm::SetUp();
+    extraEnv_ = {"BRUMLET_CLIPBOARD=dd of=" + clipboard().string() + " status=none"};
   }
 
   std::filesystem::path clipboard() const { return home_ / "clipboard.txt"; }
@@ -54,36 +32,10 @@ class PresentationWithRealBm : public testing::Test {
     return QString::fromStdString(s.str());
   }
 
-  brumlet_test::RunResult bm(std::vector<std::string> args) {
-    args.insert(args.begin(), kBin + "/bm");
-    return brumlet_test::run(args, env());
-  }
-
   // What the application shows of bm's standard error: trimmed, without "bm: ".
   static QString message(const brumlet_test::RunResult& r) {
     return QString::fromStdString(r.err).trimmed().remove(u"bm: "_qs);
   }
-
-  template <class T>
-  T decoded(const std::vector<std::string>& args) {
-    auto r = bm(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    auto value = BmJSON::decode<T>(QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
-    EXPECT_TRUE(value) << value.error().toStdString() << "\n" << r.out;
-    return value.value_or(T{});
-  }
-
-  QList<CommandInfo> finished(int count) {
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-      auto r = bm({"--json", "--list", "10", "--global"});
-      auto value = BmJSON::decode<QList<CommandInfo>>(QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
-      if (r.status == 0 && value && std::ranges::count_if(*value, &CommandInfo::isFinished) >= count) return *value;
-      std::this_thread::sleep_for(50ms);
-    }
-    return {};
-  }
-
-  brumlet_test::TempDir home_;
 };
 
 TEST_F(PresentationWithRealBm, NoticesReadLikeBmsStatusLines) {
