@@ -4,72 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "BrumletKit/BmJSON.hpp"
 #include "BrumletKit/SetupStatus.hpp"
-#include "core/hooks.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
+#include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/shell/outer_terminal.hpp"
-#include "tests/support/process.hpp"
-#include "tests/support/temp_dir.hpp"
 
 namespace {
 
 using namespace BrumletKit;
-using brumlet_core::hooks::Shell;
-using namespace std::chrono_literals;
-
-const std::string kBin = BRUMLET_BIN_DIR;
-
-class RealBm : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!brumlet_core::hooks::is_program("/bin/bash")) GTEST_SKIP() << "no bash";
-    brumlet_test::write_file(home_ / "hook.bash", Shell(Shell::Bash).script());
-    brumlet_test::write_file(home_ / ".bashrc", "PS1='$ '\n[ -n \"$BRUMLET_NONCE\" ] && source ~/hook.bash\n");
-  }
-
-  std::vector<std::string> env() const {
-    return {"PATH=" + kBin + ":/usr/local/bin:/usr/bin:/bin",
-            "HOME=" + home_.path().string(),
-            "SHELL=/bin/bash",
-            "TERM=xterm-256color",
-            "LANG=C.UTF-8",
-            "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
-            "XDG_DATA_HOME=" + (home_ / ".local/share").string(),
-            "BRUMLET_HOME=" + (home_ / "data").string(),
-            "BRUMLET_CONFIG=" + (home_ / "config.toml").string()};
-  }
-
-  brumlet_test::RunResult bm(std::vector<std::string> args) {
-    args.insert(args.begin(), kBin + "/bm");
-    return brumlet_test::run(args, env());
-  }
-
-  template <class T>
-  T decoded(const std::vector<std::string>& args, std::initializer_list<int> accepted = {0}) {
-    auto r = bm(args);
-    EXPECT_TRUE(std::ranges::find(accepted, r.status) != accepted.end()) << r.status << " " << r.err;
-    auto value = BmJSON::decode<T>(QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
-    EXPECT_TRUE(value) << value.error().toStdString() << "\n" << r.out;
-    return value.value_or(T{});
-  }
-
-  // The commands bm lists once `count` of them have finished.
-  QList<CommandInfo> finished(int count) {
-    QList<CommandInfo> list;
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-      auto r = bm({"--json", "--list", "10", "--global"});
-      auto value = BmJSON::decode<QList<CommandInfo>>(QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
-      if (r.status == 0 && value && std::ranges::count_if(*value, &CommandInfo::isFinished) >= count) return *value;
-      std::this_thread::sleep_for(50ms);
-    }
-    return list;
-  }
-
-  brumlet_test::TempDir home_;
-};
+using brumlet_test::RealBm;
 
 TEST_F(RealBm, EveryAnswerOfTheApplicationsCommandLinesDecodes) {
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, env());
