@@ -1,0 +1,12 @@
+// The desktop of the multi-screen tests: a primary 1440 × 900 at 96 DPI and a
+// second screen 1920 × 1080 at 144 DPI, placed right of it and 180 px higher.
+#pragma once
+
+inline constexpr const char* kTwoScreens = R"({
+  "screens": [
+    {"name": "Primary", "x": 0, "y": 0, "width": 1440, "height": 900,
+     "logicalDpi": 96, "logicalBaseDpi": 96},
+    {"name": "Second", "x": 1440, "y": -180, "width": 1920, "height": 1080,
+     "logicalDpi": 144, "logicalBaseDpi": 144}
+  ]
+})";
