@@ -36,9 +36,20 @@ Qt::TextElideMode qtElide(ElidedLabel::Elide elide) {
   return Qt::ElideRight;
 }
 
+/// Qt's elision, held to `width` as horizontalAdvance measures it: Qt's own
+/// sum of advances may come out a fraction of a pixel wider.
+QString cut(const QFontMetricsF& fm, const QString& text, Qt::TextElideMode mode, qreal width) {
+  QString out = fm.elidedText(text, mode, width);
+  for (qreal room = width; fm.horizontalAdvance(out) > width && room > 0;) {
+    room -= 0.5;
+    out = fm.elidedText(text, mode, room);
+  }
+  return out;
+}
+
 QString elided(const QFontMetricsF& fm, const QString& text, Qt::TextElideMode mode, qreal width) {
   if (fm.horizontalAdvance(text) <= width) return text;
-  return fm.elidedText(text, mode, width);
+  return cut(fm, text, mode, width);
 }
 
 /// `start` followed by "…", cut at its end until it fits `width`.
@@ -46,7 +57,7 @@ QString withEllipsis(const QFontMetricsF& fm, const QString& start, qreal width)
   const QString whole = start + kEllipsis;
   if (fm.horizontalAdvance(whole) <= width) return whole;
   // Wider than the line: Qt cuts it and puts its own "…" at the end.
-  return fm.elidedText(whole + kEllipsis, Qt::ElideRight, width);
+  return cut(fm, whole + kEllipsis, Qt::ElideRight, width);
 }
 
 QString trimmedEnd(QString s) {
@@ -135,8 +146,8 @@ ElidedLabel::Lines ElidedLabel::layout(const QString& text, const QFont& font, c
     // forced break the line keeps its own text and gains the "…".
     QString run = prepared.mid(lastStart, end - lastStart + 256);
     if (const qsizetype stop = run.indexOf(QChar::LineSeparator); stop >= 0) run.truncate(stop);
-    const QString cut = fm.elidedText(run, Qt::ElideRight, width);
-    last = cut.endsWith(kEllipsis) && cut != run ? cut : withEllipsis(fm, flattened(last), width);
+    const QString shown = cut(fm, run, Qt::ElideRight, width);
+    last = shown.endsWith(kEllipsis) && shown != run ? shown : withEllipsis(fm, flattened(last), width);
   }
   qreal widest = 0;
   for (const QString& line : out.lines) widest = std::max(widest, fm.horizontalAdvance(line));
