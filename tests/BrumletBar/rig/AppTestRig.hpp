@@ -11,9 +11,15 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
+#include <QString>
+
 class QImage;
+
+/// GoogleTest shows a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace brumlet_test {
 
