@@ -58,6 +58,7 @@ QPointer<QVariantAnimation> Motion::fade(QWidget* widget, qreal opacity, double 
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
       effect = new QGraphicsOpacityEffect(widget);
+      effect->setOpacity(1.0);  // Qt's own start value is 0.7
       widget->setGraphicsEffect(effect);
     }
     animation = new QPropertyAnimation(effect, "opacity", widget);
