@@ -1,7 +1,7 @@
 // Renders of views for tests and snapshots, and pixel probes to check them:
 // a widget drawn into an image at a chosen device pixel ratio (what
-// QWidget::grab gives on a screen of that ratio, transparent wherever the
-// widget draws nothing), and colour checks at points given in
+// QWidget::grab gives on a screen of that ratio: a window's background
+// included, transparent where a translucent window draws nothing), and colour checks at points given in
 // device-independent pixels with a tolerance per channel.
 //
 // Main thread only (widgets paint there).
