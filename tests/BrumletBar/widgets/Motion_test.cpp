@@ -124,40 +124,36 @@ struct MotionSwitches {
 
 TEST(Motion, OffJumpsToTheEndAndFinishesOnce) {
   MotionSwitches restore;
-  for (int which = 0; which < 2; ++which) {
-    Motion::setAnimationsEnabled(which != 0);
-    Motion::setReducedMotion(which == 0 ? false : true);
-    ASSERT_TRUE(Motion::motionOff());
+  struct Case {
+    bool enabled, reduced, off;
+  };
+  for (const Case c : {Case{false, false, true}, Case{true, true, true}, Case{true, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " reduced " << c.reduced);
+    Motion::setAnimationsEnabled(c.enabled);
+    Motion::setReducedMotion(c.reduced);
+    ASSERT_EQ(Motion::motionOff(), c.off);
     SpringAnimation spring(0.5, 0.85);
     spring.setStartValue(0.0);
     spring.setEndValue(240.0);
     int finished = 0;
     QObject::connect(&spring, &QAbstractAnimation::finished, [&] { ++finished; });
     EXPECT_TRUE(Motion::start(&spring));
-    EXPECT_EQ(finished, 1);
-    EXPECT_EQ(spring.state(), QAbstractAnimation::Stopped);
-    EXPECT_EQ(spring.currentValue().toDouble(), 240.0);
+    EXPECT_EQ(finished, c.off ? 1 : 0);
+    EXPECT_EQ(spring.state(), c.off ? QAbstractAnimation::Stopped : QAbstractAnimation::Running);
+    if (c.off) EXPECT_EQ(spring.currentValue().toDouble(), 240.0);
+    spring.stop();
 
-    // An endless animation is never started: its target keeps its look.
+    // An endless animation is never started while motion is off: its target
+    // keeps its steady look.
     QVariantAnimation endless;
     endless.setStartValue(1.0);
     endless.setEndValue(0.35);
     endless.setDuration(900);
     endless.setLoopCount(-1);
-    EXPECT_FALSE(Motion::start(&endless));
-    EXPECT_EQ(endless.state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(Motion::start(&endless), !c.off);
+    EXPECT_EQ(endless.state(), c.off ? QAbstractAnimation::Stopped : QAbstractAnimation::Running);
+    endless.stop();
   }
-  Motion::setAnimationsEnabled(true);
-  Motion::setReducedMotion(false);
-  SpringAnimation running(0.5, 0.85);
-  running.setStartValue(0.0);
-  running.setEndValue(1.0);
-  int finished = 0;
-  QObject::connect(&running, &QAbstractAnimation::finished, [&] { ++finished; });
-  EXPECT_TRUE(Motion::start(&running));
-  EXPECT_EQ(running.state(), QAbstractAnimation::Running);
-  EXPECT_EQ(finished, 0);
-  running.stop();
 }
 
 TEST(Motion, FadesAWindowOrAChild) {
