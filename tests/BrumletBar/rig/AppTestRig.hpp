@@ -14,12 +14,12 @@
 #include <ostream>
 #include <string>
 
-#include <QString>
-
 class QImage;
+class QString;
 
-/// GoogleTest shows a QString as its text.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+/// GoogleTest shows a QString as its text. (Declared without Qt's headers,
+/// whose `signals` macro would break tests that name a variable so.)
+void PrintTo(const QString& text, std::ostream* os);
 
 namespace brumlet_test {
 
