@@ -146,6 +146,7 @@ ElidedLabel::Lines ElidedLabel::layout(const QString& text, const QFont& font, c
     // forced break the line keeps its own text and gains the "…".
     QString run = prepared.mid(lastStart, end - lastStart + 256);
     if (const qsizetype stop = run.indexOf(QChar::LineSeparator); stop >= 0) run.truncate(stop);
+    run = flattened(run);
     const QString shown = cut(fm, run, Qt::ElideRight, width);
     last = shown.endsWith(kEllipsis) && shown != run ? shown : withEllipsis(fm, flattened(last), width);
   }
