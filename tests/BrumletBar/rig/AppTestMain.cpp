@@ -95,8 +95,6 @@ fs::path saveArtifact(const QImage& image, const std::string& name) {
 
 }  // namespace brumlet_test
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 int main(int argc, char** argv) {
   using namespace brumlet_test;
   programName = fs::path(argv[0]).filename().string();

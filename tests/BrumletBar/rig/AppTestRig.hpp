@@ -11,15 +11,9 @@
 #pragma once
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 
 class QImage;
-class QString;
-
-/// GoogleTest shows a QString as its text. (Declared without Qt's headers,
-/// whose `signals` macro would break tests that name a variable so.)
-void PrintTo(const QString& text, std::ostream* os);
 
 namespace brumlet_test {
 

@@ -10,6 +10,7 @@
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(ElidedLabel, RendersASheet) {
     const QImage image = Render::grab(sheet, ratio);
     EXPECT_EQ(image.size(), sheet.size() * ratio);
     brumlet_test::saveArtifact(image, ratio == 1.0 ? "elisions" : "elisions@2x");
-    EXPECT_EQ(Render::check(image, {{{2, 2}, Qt::white}}), "");
+    EXPECT_EQ(probe(image, {{{2, 2}, Qt::white}}), "");
   }
 }
 

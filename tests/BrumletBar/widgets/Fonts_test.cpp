@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
-#include "tests/BrumletBar/widgets/TwoScreens.hpp"
+#include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(Render, GrabsAtARatioAndProbesInPoints) {
     const QImage image = Render::grab(widget, ratio);
     EXPECT_EQ(image.size(), QSize(40, 20) * ratio);
     EXPECT_EQ(image.devicePixelRatio(), ratio);
-    EXPECT_EQ(Render::check(image, {{{19.75, 19.75}, Qt::red, 0},
+    EXPECT_EQ(probe(image, {{{19.75, 19.75}, Qt::red, 0},
                                     {{20.25, 10}, QColor(0, 0, 0, 0), 0},
                                     {{34.75, 9.75}, Qt::blue, 0},
                                     {{35.25, 10}, QColor(0, 0, 0, 0), 0}}),
@@ -47,12 +48,12 @@ TEST(Render, GrabsAtARatioAndProbesInPoints) {
 TEST(Render, ProbesReportEveryMiss) {
   Halves widget;
   const QImage image = Render::grab(widget);
-  EXPECT_EQ(Render::check(image, {{{5, 5}, QColor(250, 0, 0), 8}}), "");
-  EXPECT_EQ(Render::check(image, {{{5, 5}, QColor(200, 0, 0), 8}, {{50, 5}, Qt::red}, {{6, 6}, Qt::red}}),
+  EXPECT_EQ(probe(image, {{{5, 5}, QColor(250, 0, 0), 8}}), "");
+  EXPECT_EQ(probe(image, {{{5, 5}, QColor(200, 0, 0), 8}, {{50, 5}, Qt::red}, {{6, 6}, Qt::red}}),
             "at (5, 5): expected #ffc80000, found #ffff0000\n"
             "at (50, 5): expected #ffff0000, found (outside)\n");
   // A plain window has its background, as QWidget::grab shows it.
-  EXPECT_EQ(Render::check(image, {{{30, 2}, widget.palette().color(QPalette::Window), 0}}), "");
+  EXPECT_EQ(probe(image, {{{30, 2}, widget.palette().color(QPalette::Window), 0}}), "");
   // Transparent is transparent whatever colour it carries.
   EXPECT_TRUE(Render::near(QColor(0, 0, 0, 0), QColor(255, 255, 255, 0), 0));
 }

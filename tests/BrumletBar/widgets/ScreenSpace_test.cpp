@@ -7,7 +7,7 @@
 #include "BrumletBar/widgets/FakeScreens.hpp"
 #include "BrumletBar/widgets/Screens.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
-#include "tests/BrumletBar/widgets/TwoScreens.hpp"
+#include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
 

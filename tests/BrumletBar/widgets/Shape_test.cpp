@@ -8,6 +8,7 @@
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(Shape, RoundedRectangleFillsInsideItsCorners) {
       const QImage image = paint({100, 40}, ratio, [&](QPainter& p) {
         Shape::rounded(12, continuous).fill(p, QRectF(0, 0, 100, 40), kInk);
       });
-      EXPECT_EQ(Render::check(image, {{{0, 0}, kNone},
+      EXPECT_EQ(probe(image, {{{0, 0}, kNone},
                                       {{99.5, 0}, kNone},
                                       {{0, 39.5}, kNone},
                                       {{99.5, 39.5}, kNone},
@@ -70,7 +71,7 @@ TEST(Shape, PerCornerRadiiAndOversizedRadiiShrinkToFit) {
   });
   // Square top corners; the bottom radii would need 80 px of each side and
   // 160 of the bottom: both shrink by half, to meet the top and each other.
-  EXPECT_EQ(Render::check(image, {{{0.5, 0.5}, kInk}, {{99.5, 0.5}, kInk}, {{50, 39.5}, kInk},
+  EXPECT_EQ(probe(image, {{{0.5, 0.5}, kInk}, {{99.5, 0.5}, kInk}, {{50, 39.5}, kInk},
                                   {{5, 35}, kNone}, {{95, 35}, kNone}, {{30, 30}, kInk}}),
             "");
 }
@@ -79,7 +80,7 @@ TEST(Shape, CapsuleEndsAreHalfCircles) {
   const QImage image = paint({100, 40}, 2, [&](QPainter& p) {
     Shape::capsule().fill(p, QRectF(0, 0, 100, 40), kInk);
   });
-  EXPECT_EQ(Render::check(image, {{{0.25, 20}, kInk},
+  EXPECT_EQ(probe(image, {{{0.25, 20}, kInk},
                                   {{99.75, 20}, kInk},
                                   {{3, 3}, kNone},
                                   {{97, 37}, kNone},
@@ -105,7 +106,7 @@ TEST(Shape, InsideStrokeStaysInsideTheBounds) {
       }
       EXPECT_EQ(outside, 0) << "ratio " << ratio;
       // The line lies on the bounds' edge, the middle stays empty.
-      EXPECT_EQ(Render::check(image, {{{60, 10.5}, stroke, 40}, {{60, 30}, kNone}}), "") << "ratio " << ratio;
+      EXPECT_EQ(probe(image, {{{60, 10.5}, stroke, 40}, {{60, 30}, kNone}}), "") << "ratio " << ratio;
     }
   }
 }
