@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_test {
@@ -65,6 +66,21 @@ class PerTestFolders : public testing::EmptyTestEventListener {
 
 const AppTestDirs& appDirs() { return dirs; }
 
+bool rerunOnScreens(const std::string& offscreenConfig) {
+  if (std::getenv("BRUMLET_TEST_CHILD")) return false;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path config = dirs.runtimeDir / "screens.json";
+  write_file(config, offscreenConfig);
+  const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+  const RunResult result = run({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + filter},
+                               {"BRUMLET_TEST_CHILD=1", "BRUMLET_TEST_QPA=offscreen:configfile=" + config.string()});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  // A filter that matched nothing passes too: make sure the test ran.
+  EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+  return true;
+}
+
 fs::path artifactPath(const std::string& name) {
   const fs::path dir = fs::path(BRUMLET_ARTIFACT_DIR) / programName;
   fs::create_directories(dir);
@@ -83,7 +99,8 @@ int main(int argc, char** argv) {
   using namespace brumlet_test;
   programName = fs::path(argv[0]).filename().string();
   const bool x11 = programName.find("_x11_") != std::string::npos;
-  ::setenv("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen", 1);
+  const char* childPlatform = std::getenv("BRUMLET_TEST_QPA");
+  ::setenv("QT_QPA_PLATFORM", childPlatform ? childPlatform : x11 ? "xcb" : "offscreen", 1);
   // Nothing of the machine's desktop settings may change a render.
   ::unsetenv("QT_QPA_PLATFORMTHEME");
   ::unsetenv("QT_STYLE_OVERRIDE");

@@ -33,6 +33,15 @@ struct AppTestDirs {
 
 const AppTestDirs& appDirs();
 
+/// Runs the current test again in a child of this test program, on Qt's
+/// offscreen platform configured by `offscreenConfig` (the JSON text of
+/// `-platform offscreen:configfile=…`: screens with name, x, y, width, height,
+/// logicalDpi, logicalBaseDpi), for what the rig's one QApplication cannot
+/// change. In the parent: waits for the child (20 s at most), expects it to
+/// pass, and returns true: the test ends there. In the child: returns false
+/// and the test goes on.
+bool rerunOnScreens(const std::string& offscreenConfig);
+
 /// build/test-artifacts/<test program>/<name>, its folder made; kept after the run.
 std::filesystem::path artifactPath(const std::string& name);
 /// Saves `image` as a PNG artefact `<name>.png`; returns its path.

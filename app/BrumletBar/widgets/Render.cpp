@@ -1,0 +1,59 @@
+#include "BrumletBar/widgets/Render.hpp"
+
+#include <QLayout>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace BrumletBar {
+
+namespace {
+QString describe(const QColor& c) {
+  return c.isValid() ? QStringLiteral("#%1").arg(c.rgba(), 8, 16, QLatin1Char('0')) : QStringLiteral("(outside)");
+}
+}  // namespace
+
+QImage Render::grab(QWidget& widget, qreal devicePixelRatio) {
+  widget.ensurePolished();
+  if (widget.layout()) widget.layout()->activate();
+  const QSize size = widget.size();
+  QImage image(std::max(1, static_cast<int>(std::ceil(size.width() * devicePixelRatio))),
+               std::max(1, static_cast<int>(std::ceil(size.height() * devicePixelRatio))),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  widget.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  return image;
+}
+
+QColor Render::pixel(const QImage& image, const QPointF& point) {
+  const qreal ratio = image.devicePixelRatio();
+  const int x = static_cast<int>(std::floor(point.x() * ratio));
+  const int y = static_cast<int>(std::floor(point.y() * ratio));
+  if (!image.valid(x, y)) return {};
+  return image.pixelColor(x, y);
+}
+
+bool Render::near(const QColor& a, const QColor& b, int tolerance) {
+  if (!a.isValid() || !b.isValid()) return false;
+  // A fully transparent pixel has no colour to compare.
+  if (a.alpha() == 0 && b.alpha() == 0) return true;
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+QString Render::check(const QImage& image, std::span<const Probe> probes) {
+  QString out;
+  for (const Probe& probe : probes) {
+    const QColor found = pixel(image, probe.at);
+    if (near(found, probe.expected, probe.tolerance)) continue;
+    out += QStringLiteral("at (%1, %2): expected %3, found %4\n")
+               .arg(probe.at.x())
+               .arg(probe.at.y())
+               .arg(describe(probe.expected), describe(found));
+  }
+  return out;
+}
+
+}  // namespace BrumletBar

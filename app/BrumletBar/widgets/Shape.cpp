@@ -1,0 +1,133 @@
+#include "BrumletBar/widgets/Shape.hpp"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+
+namespace BrumletBar {
+
+namespace {
+
+// How far along each edge a continuous corner of radius r starts to bend
+// (r × kReach), and its three cubic pieces. Each point is (a, b) from the
+// corner C: C − a·r·u + b·r·v, where u runs along the incoming edge and v
+// along the outgoing one (the outline goes clockwise on screen).
+constexpr qreal kReach = 1.52866483;
+struct Cubic {
+  QPointF c1, c2, end;
+};
+constexpr std::array<Cubic, 3> kContinuous{{
+    {{1.08849296, 0}, {0.86840694, 0}, {0.63149399, 0.07491100}},
+    {{0.37282392, 0.16905899}, {0.16905899, 0.37282392}, {0.07491100, 0.63149399}},
+    {{0, 0.86840694}, {0, 1.08849296}, {0, kReach}},
+}};
+// A quarter circle as one cubic (the usual 0.5523 handle length).
+constexpr qreal kHandle = 0.55228475;
+constexpr std::array<Cubic, 1> kCircular{{{{1 - kHandle, 0}, {0, 1 - kHandle}, {0, 1}}}};
+
+struct Corner {
+  QPointF at;  ///< the rectangle's corner point
+  QPointF u;   ///< direction of the edge arriving at it
+  QPointF v;   ///< direction of the edge leaving it
+  qreal r;
+};
+
+QPointF place(const Corner& c, QPointF ab) { return c.at - ab.x() * c.r * c.u + ab.y() * c.r * c.v; }
+
+template <std::size_t N>
+void addCorner(QPainterPath& path, const Corner& c, const std::array<Cubic, N>& pieces) {
+  if (c.r <= 0) {
+    path.lineTo(c.at);
+    return;
+  }
+  path.lineTo(place(c, {pieces.size() == 3 ? kReach : 1.0, 0}));
+  for (const Cubic& p : pieces) path.cubicTo(place(c, p.c1), place(c, p.c2), place(c, p.end));
+}
+
+}  // namespace
+
+Shape Shape::rounded(Radii radii, bool continuous) {
+  Shape s;
+  s.kind_ = Kind::Rounded;
+  s.radii_ = radii;
+  s.continuous_ = continuous;
+  return s;
+}
+
+Shape Shape::capsule() {
+  Shape s;
+  s.kind_ = Kind::Capsule;
+  return s;
+}
+
+QPainterPath Shape::path(const QRectF& rect) const {
+  QPainterPath path;
+  if (rect.width() <= 0 || rect.height() <= 0) return path;
+  Radii r = radii_;
+  bool continuous = continuous_;
+  if (kind_ == Kind::Capsule) {
+    const qreal half = std::min(rect.width(), rect.height()) / 2;
+    r = Radii{half, half, half, half};
+    continuous = false;
+  }
+  r.topLeft = std::max<qreal>(0, r.topLeft);
+  r.topRight = std::max<qreal>(0, r.topRight);
+  r.bottomRight = std::max<qreal>(0, r.bottomRight);
+  r.bottomLeft = std::max<qreal>(0, r.bottomLeft);
+  // Two corners on one edge may take at most the whole edge between them:
+  // shrink every radius by the same factor until they do.
+  const qreal reach = continuous ? kReach : 1.0;
+  qreal scale = 1.0;
+  auto limit = [&](qreal a, qreal b, qreal edge) {
+    if ((a + b) * reach > edge) scale = std::min(scale, edge / ((a + b) * reach));
+  };
+  limit(r.topLeft, r.topRight, rect.width());
+  limit(r.bottomLeft, r.bottomRight, rect.width());
+  limit(r.topLeft, r.bottomLeft, rect.height());
+  limit(r.topRight, r.bottomRight, rect.height());
+
+  const std::array<Corner, 4> corners{{
+      {rect.topRight(), {1, 0}, {0, 1}, r.topRight * scale},
+      {rect.bottomRight(), {0, 1}, {-1, 0}, r.bottomRight * scale},
+      {rect.bottomLeft(), {-1, 0}, {0, -1}, r.bottomLeft * scale},
+      {rect.topLeft(), {0, -1}, {1, 0}, r.topLeft * scale},
+  }};
+  const Corner& topLeft = corners[3];
+  path.moveTo(topLeft.at + topLeft.r * reach * topLeft.v);
+  for (const Corner& c : corners) {
+    if (continuous) addCorner(path, c, kContinuous);
+    else addCorner(path, c, kCircular);
+  }
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath Shape::insetPath(const QRectF& rect, qreal distance) const {
+  Shape inner = *this;
+  inner.radii_ = Radii{std::max<qreal>(0, radii_.topLeft - distance), std::max<qreal>(0, radii_.topRight - distance),
+                       std::max<qreal>(0, radii_.bottomRight - distance),
+                       std::max<qreal>(0, radii_.bottomLeft - distance)};
+  return inner.path(rect.adjusted(distance, distance, -distance, -distance));
+}
+
+void Shape::fill(QPainter& painter, const QRectF& rect, const QColor& color) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(path(rect), color);
+  painter.restore();
+}
+
+void Shape::strokeInside(QPainter& painter, const QRectF& rect, const QColor& color, qreal width) const {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPen pen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(insetPath(rect, width / 2));
+  painter.restore();
+}
+
+}  // namespace BrumletBar
