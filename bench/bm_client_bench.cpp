@@ -3,7 +3,7 @@
 // verdict) against a bare posix_spawn + waitpid of the same command line.
 // The ratio ClientVersion / BareSpawn is the figure to watch (target ≤ 1.3).
 //
-//   cmake --build build --target bm_client_bench && build/bench/bm_client_bench
+//   cmake --build build --target bm_client_bench && build/bin/bm_client_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -137,7 +138,8 @@ BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, co
   } else {
     request.environment = filteredProcessEnvironment();
   }
-  request.timeout = std::chrono::duration<double>(timeout);
+  // NaN and negative times end the run at once; no time-out outlasts a year.
+  request.timeout = std::chrono::duration<double>(timeout > 0 ? std::min(timeout, 3.2e7) : 0.0);
 
   auto outcome = BmProcess::run(request);
   if (!outcome) return std::unexpected(launchFailure(executable, bundle));

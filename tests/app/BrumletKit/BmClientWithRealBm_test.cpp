@@ -8,14 +8,13 @@
 
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/BmResult.hpp"
-#include "core/hooks.hpp"
+#include "tests/app/BrumletKit/BashHome.hpp"
 #include "tests/app/BrumletKit/FakeBm.hpp"
 #include "tests/shell/outer_terminal.hpp"
 
 namespace {
 
 using namespace BrumletKit;
-using brumlet_core::hooks::Shell;
 using brumlet_test::answer;
 using brumlet_test::spinUntil;
 using Failure = BmClient::Failure;
@@ -25,9 +24,7 @@ const std::string kBin = BRUMLET_BIN_DIR;
 class RealBm : public testing::Test {
  protected:
   void SetUp() override {
-    if (!brumlet_core::hooks::is_program("/bin/bash")) GTEST_SKIP() << "no bash";
-    brumlet_test::write_file(home_ / "hook.bash", Shell(Shell::Bash).script());
-    brumlet_test::write_file(home_ / ".bashrc", "PS1='$ '\n[ -n \"$BRUMLET_NONCE\" ] && source ~/hook.bash\n");
+    if (!brumlet_test::prepareBashHome(home_)) GTEST_SKIP() << "no bash";
   }
 
   BmClient::Environment environment() const {

@@ -8,7 +8,7 @@
 
 #include "BrumletKit/BmJSON.hpp"
 #include "BrumletKit/SetupStatus.hpp"
-#include "core/hooks.hpp"
+#include "tests/app/BrumletKit/BashHome.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 #include "tests/shell/outer_terminal.hpp"
 #include "tests/support/process.hpp"
@@ -17,7 +17,6 @@
 namespace {
 
 using namespace BrumletKit;
-using brumlet_core::hooks::Shell;
 using namespace std::chrono_literals;
 
 const std::string kBin = BRUMLET_BIN_DIR;
@@ -25,9 +24,7 @@ const std::string kBin = BRUMLET_BIN_DIR;
 class RealBm : public testing::Test {
  protected:
   void SetUp() override {
-    if (!brumlet_core::hooks::is_program("/bin/bash")) GTEST_SKIP() << "no bash";
-    brumlet_test::write_file(home_ / "hook.bash", Shell(Shell::Bash).script());
-    brumlet_test::write_file(home_ / ".bashrc", "PS1='$ '\n[ -n \"$BRUMLET_NONCE\" ] && source ~/hook.bash\n");
+    if (!brumlet_test::prepareBashHome(home_)) GTEST_SKIP() << "no bash";
   }
 
   std::vector<std::string> env() const {
