@@ -112,7 +112,8 @@ class BmClient {
 
   // ---- The tool's commands ----
 
-  static const std::array<AgentClient, 6>& agentClients();
+  /// The rows in the settings' order; texts in the current language.
+  static std::array<AgentClient, 6> agentClients();
 
   void latest(OutputMode mode, QObject* context, Done<CommandInfo> done) const;
   void running(qint64 id, OutputMode mode, QObject* context, Done<CommandInfo> done) const;

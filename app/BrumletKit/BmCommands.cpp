@@ -14,8 +14,8 @@ QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
 
 }  // namespace
 
-const std::array<BmClient::AgentClient, 6>& BmClient::agentClients() {
-  static const std::array<AgentClient, 6> rows{{
+std::array<BmClient::AgentClient, 6> BmClient::agentClients() {
+  return {{
       {QStringLiteral("claude-code"), QStringLiteral("Claude Code"),
        QCoreApplication::translate("BmClient", "Run it in a terminal")},
       {QStringLiteral("cursor"), QStringLiteral("Cursor"), QStringLiteral("~/.cursor/mcp.json")},
@@ -25,7 +25,6 @@ const std::array<BmClient::AgentClient, 6>& BmClient::agentClients() {
       {QStringLiteral("vscode"), QStringLiteral("VS Code"), QStringLiteral(".vscode/mcp.json in your project")},
       {QStringLiteral("gemini"), QStringLiteral("Gemini CLI"), QStringLiteral("~/.gemini/settings.json")},
   }};
-  return rows;
 }
 
 void BmClient::latest(OutputMode mode, QObject* context, Done<CommandInfo> done) const {
