@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,6 +108,29 @@ TEST(BmProcess, TheChildGetsNullInputTwoPipesAndNothingElse) {
     fds << fd + " " + target.left(target.startsWith("pipe:") ? 5 : target.size());
   }
   EXPECT_EQ(fds, (QStringList{"0 /dev/null", "1 pipe:", "2 pipe:"})) << got->out.toStdString();
+}
+
+TEST(BmProcess, TheChildStartsWithNoSignalIgnoredOrBlocked) {
+  // The application ignores SIGPIPE and threads may block signals: the tool must not inherit either.
+  auto* before = ::signal(SIGPIPE, SIG_IGN);
+  sigset_t term, old;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &term, &old);
+  FakeBm bm;
+  bm.script("exec /bin/grep -E '^Sig(Ign|Blk):' /proc/self/status\n");
+  auto got = BmProcess::run(shell(bm));
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::signal(SIGPIPE, before);
+  ASSERT_TRUE(got);
+  // Signals 1 to 31; glibc's posix_spawn leaves its own two internal ones (32, 33) ignored.
+  for (const QByteArray& line : got->out.trimmed().split('\n')) {
+    bool ok = false;
+    const qulonglong mask = line.mid(line.indexOf('\t') + 1).toULongLong(&ok, 16);
+    EXPECT_TRUE(ok) << line.toStdString();
+    EXPECT_EQ(mask & 0x7fffffffULL, 0u) << line.toStdString();
+  }
+  EXPECT_EQ(got->out.count('\n'), 2) << got->out.toStdString();
 }
 
 TEST(BmProcess, ASignalDeathNeverPassesForAnAcceptedStatus) {
