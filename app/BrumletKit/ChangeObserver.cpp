@@ -34,7 +34,7 @@ ChangeObserver::ChangeObserver(QString dataDirectory, std::function<void()> onCh
   }
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &ChangeObserver::readEvents);
-  arm();
+  arm(false);
 }
 
 ChangeObserver::~ChangeObserver() {
@@ -50,7 +50,7 @@ void ChangeObserver::notify() {
   pending_ = queue_.after(delay, this, [this] { onChange_(); });
 }
 
-void ChangeObserver::arm() {
+void ChangeObserver::arm(bool moved) {
   if (wd_ >= 0) ::inotify_rm_watch(fd_, wd_);
   wd_ = -1;
   watched_.clear();
@@ -69,9 +69,9 @@ void ChangeObserver::arm() {
     return;
   }
   watched_ = dir;
-  // The directory may have appeared with its first stamp before this watch
-  // existed: that stamp counts.
-  if (atHome && QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(stampName)))) notify();
+  // A directory that appeared while we watched its parent may have had its
+  // first stamp before this watch existed: that stamp counts.
+  if (moved && atHome && QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(stampName)))) notify();
 }
 
 void ChangeObserver::readEvents() {
@@ -93,7 +93,7 @@ void ChangeObserver::readEvents() {
       }
     }
   }
-  if (rearm) arm();
+  if (rearm) arm(true);
   if (stamped) notify();
 }
 

@@ -45,7 +45,9 @@ class ChangeObserver final : public QObject {
   QString watchedDirectory() const { return watched_; }
 
  private:
-  void arm();
+  /// Watches the data directory or its nearest existing parent; `moved`:
+  /// the watch follows a change of the folders, not the start.
+  void arm(bool moved);
   void readEvents();
   void failed(const char* what, int error);
 

@@ -96,6 +96,7 @@ void stamp(const std::filesystem::path& dir) {
 
 TEST(ChangeObserverOnDisk, StampsOfTheChangedFileAreSeenAndOthersAreNot) {
   TempDir data;
+  brumlet_test::write_file(data / "changed", "");  // an old stamp is no news
   int calls = 0;
   ChangeObserver observer(q(data.path()), [&] { ++calls; });
   EXPECT_EQ(observer.watchedDirectory(), q(data.path()));
