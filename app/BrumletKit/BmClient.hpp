@@ -1,0 +1,178 @@
+// The application's one door to recorded data: every data operation runs the
+// bm tool once as a child process (BmProcess) and reads what it prints. A
+// BmClient is a plain value (copied freely); it finds the tool, passes it a
+// cleaned environment, and turns each run into the tool's standard output
+// or one typed Failure whose text the interface shows unchanged.
+//
+// Asynchronous operations run on a thread of their own per call ("brumlet.bm":
+// runs are never queued behind each other) and hand their result to `done` on
+// the thread of `context`, which must run a Qt event loop; nothing is handed
+// over once `context` is destroyed (a null context always receives it).
+// Static functions and `runBlocking` are safe on any thread.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+
+#include "BrumletKit/BmJSON.hpp"
+#include "BrumletKit/CommandInfo.hpp"
+#include "BrumletKit/DoctorCheck.hpp"
+#include "BrumletKit/OutputMode.hpp"
+#include "BrumletKit/SessionInfo.hpp"
+
+namespace BrumletKit {
+
+class BmClient {
+ public:
+  /// The error of every operation; its texts are shown to the user as they are.
+  struct Failure {
+    enum class Kind { exited, badOutput, notFound, appMoved, timedOut };
+    Kind kind = Kind::notFound;
+    int status = 0;   ///< exited: the exit status or the number of the killing signal
+    QString message;  ///< exited: the tool's cleaned message; badOutput: the detail
+
+    static Failure exited(int status, QString message) { return {Kind::exited, status, std::move(message)}; }
+    static Failure badOutput(QString detail) { return {Kind::badOutput, 0, std::move(detail)}; }
+    static Failure notFound() { return {Kind::notFound, 0, {}}; }
+    static Failure appMoved() { return {Kind::appMoved, 0, {}}; }
+    static Failure timedOut() { return {Kind::timedOut, 0, {}}; }
+
+    /// The readable text, localised.
+    QString errorDescription() const;
+    friend bool operator==(const Failure&, const Failure&) = default;
+  };
+
+  template <class T>
+  using Result = std::expected<T, Failure>;
+  template <class T>
+  using Done = std::function<void(Result<T>)>;
+  using Environment = QMap<QString, QString>;
+
+  /// One coding assistant whose tool configuration bm prints.
+  struct AgentClient {
+    QString id;
+    QString name;
+    QString destination;  ///< where the user puts the snippet
+  };
+
+  QString executable;  ///< the bm program's path
+  /// Absent: this process's environment filtered by childEnvironment();
+  /// present: passed to the tool unchanged.
+  std::optional<Environment> environment;
+  double timeout = 10.0;  ///< seconds a run may take before it is ended
+  /// BrumletBar's folder (it plays the application bundle); only used to tell
+  /// appMoved from notFound when the tool fails to start.
+  std::optional<QString> bundle;
+
+  explicit BmClient(QString executable, std::optional<Environment> environment = std::nullopt,
+                    std::optional<QString> bundle = std::nullopt);
+
+  /// The folder that holds the tool (bm setup's --bin).
+  QString helpersDirectory() const;
+  /// The BRUMLET_ variables that reach the tool.
+  static const std::array<QString, 4>& userSettings();
+  /// Every pair except the BRUMLET_ names that are not userSettings().
+  static Environment childEnvironment(const Environment& environment);
+  /// The tool in `bundle` (BrumletBar's folder); only in a development run
+  /// (the folder's parent holds CMakeCache.txt) then ~/.local/bin/bm and
+  /// /usr/local/bin/bm. Absent when none is an executable file.
+  static std::optional<BmClient> locate(const QString& bundle, const QString& home);
+  /// What a failed start means: appMoved only when the tool lay inside a
+  /// bundle that is gone; notFound otherwise.
+  static Failure launchFailure(const QString& executable, const std::optional<QString>& bundle);
+
+  /// One run on the calling thread (what raw() does on its own thread).
+  static Result<QByteArray> runBlocking(const QString& executable, const QStringList& args,
+                                        const std::optional<Environment>& environment, double timeout,
+                                        const QSet<int>& accepting, const std::optional<QString>& bundle);
+  /// The tool's standard error as an `exited` message: UTF-8 (else empty),
+  /// trimmed, every "bm: " removed.
+  static QString cleanedMessage(const QByteArray& err);
+
+  // ---- Running the tool: asynchronous, see the top of this file ----
+
+  /// The tool's standard output when its exit status is in `accepting`.
+  void raw(QStringList args, QSet<int> accepting, QObject* context, Done<QByteArray> done) const;
+  /// raw() with "--json" in front, accepting 0.
+  void run(QStringList args, QObject* context, Done<QByteArray> done) const;
+  /// run() and its output decoded as T (BmJSON::decode); undecodable → badOutput.
+  template <class T>
+  void decode(QStringList args, QObject* context, Done<T> done) const;
+
+  // ---- The tool's commands ----
+
+  /// The rows in the settings' order; texts in the current language.
+  static std::array<AgentClient, 6> agentClients();
+
+  void latest(OutputMode mode, QObject* context, Done<CommandInfo> done) const;
+  void running(qint64 id, OutputMode mode, QObject* context, Done<CommandInfo> done) const;
+  void command(qint64 id, OutputMode mode, QObject* context, Done<CommandInfo> done) const;
+  /// No ids: an empty list, without starting the tool.
+  void commands(QList<qint64> ids, OutputMode mode, QObject* context, Done<QList<CommandInfo>> done) const;
+  void recent(int limit, QObject* context, Done<QList<CommandInfo>> done) const;
+  void search(QString query, int limit, QObject* context, Done<QList<CommandInfo>> done) const;
+  void sessions(bool all, QObject* context, Done<QList<SessionInfo>> done) const;
+  /// Exit status 1 (some check is not ok) is a success too.
+  void doctor(QObject* context, Done<QList<DoctorCheck>> done) const;
+  /// The dry run's text without its notice line (Presentation::setupPreview).
+  void setupPreview(QObject* context, Done<QString> done) const;
+  void applySetup(QObject* context, Done<QString> done) const;
+  /// The configuration file's path, created when missing.
+  void configInit(QObject* context, Done<QString> done) const;
+  void terminals(QObject* context, Done<QStringList> done) const;
+  void addTerminal(QString bundleId, QObject* context, Done<QStringList> done) const;
+  void removeTerminal(QString bundleId, QObject* context, Done<QStringList> done) const;
+  /// The configuration snippet for one of agentClients(), trimmed.
+  void agentConfig(QString clientId, QObject* context, Done<QString> done) const;
+  void forget(qint64 id, QObject* context, Done<void> done) const;
+  void pause(QString duration, QObject* context, Done<void> done) const;
+  void resume(QObject* context, Done<void> done) const;
+  void forgetAll(QObject* context, Done<void> done) const;
+
+  /// Runs `work` on a new thread and hands its result to `done` on
+  /// `context`'s thread (rules at the top of this file).
+  template <class T>
+  static void start(QObject* context, Done<T> done, std::function<Result<T>()> work);
+
+ private:
+  Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting) const;
+  /// The untyped core of start(): `work` gives the call that delivers;
+  /// `failed` delivers when no thread could be started.
+  static void dispatch(QObject* context, std::function<std::function<void()>()> work,
+                       std::function<void()> failed);
+};
+
+template <class T>
+void BmClient::start(QObject* context, Done<T> done, std::function<Result<T>()> work) {
+  dispatch(
+      context,
+      [done, work = std::move(work)]() -> std::function<void()> {
+        return [done, result = work()] { done(result); };
+      },
+      [done] { done(std::unexpected(Failure::timedOut())); });
+}
+
+template <class T>
+void BmClient::decode(QStringList args, QObject* context, Done<T> done) const {
+  args.prepend(QStringLiteral("--json"));
+  start<T>(context, std::move(done), [client = *this, args]() -> Result<T> {
+    auto bytes = client.rawBlocking(args, {0});
+    if (!bytes) return std::unexpected(bytes.error());
+    auto value = BmJSON::decode<T>(QByteArrayView(*bytes));
+    if (!value) return std::unexpected(Failure::badOutput(value.error()));
+    return std::move(*value);
+  });
+}
+
+}  // namespace BrumletKit

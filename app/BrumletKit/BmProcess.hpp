@@ -1,0 +1,44 @@
+// One blocking run of a child program for the bm client: started with
+// posix_spawn (no shell), standard input from /dev/null, standard output and
+// error on two close-on-exec pipes that are read while the child runs, and
+// no other descriptor of ours. A steady-clock deadline ends an overdue child
+// with SIGTERM once, then SIGKILL after a grace period; signals go through a
+// pidfd, so a recycled pid is never hit. After the exit, the pipes are read
+// for at most `drainGrace` in all (a grandchild may keep them open).
+//
+// Thread-safety: `run` blocks its calling thread and shares nothing; any
+// number of runs may go on at once on different threads.
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace BrumletKit::BmProcess {
+
+struct Request {
+  std::string executable;             ///< a path: no PATH search
+  std::vector<std::string> args;      ///< what follows the program name
+  std::vector<std::string> environment;  ///< "NAME=value" entries, exactly the child's
+  std::chrono::duration<double> timeout{10.0};
+  /// How long a child that ignores SIGTERM keeps running before SIGKILL.
+  std::chrono::duration<double> killGrace{2.0};
+  /// How long the pipes are read after the exit, in all.
+  std::chrono::duration<double> drainGrace{2.0};
+};
+
+struct Outcome {
+  bool signalled = false;  ///< ended by a signal; `status` is then its number
+  int status = 0;          ///< exit status, or the signal's number
+  bool timedOut = false;   ///< the deadline passed while the child ran
+  QByteArray out;
+  QByteArray err;
+};
+
+/// Runs the child to its end. The error is the errno of a failed start.
+std::expected<Outcome, int> run(const Request& request);
+
+}  // namespace BrumletKit::BmProcess
