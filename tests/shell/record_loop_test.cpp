@@ -186,7 +186,7 @@ class RecorderThread : public ::testing::Test {
     Queue q = make_queue();
     for (auto& m : messages) ASSERT_EQ(q.handle.try_send(m), channel::TrySend::Sent);
     q.handle.close();
-    RecorderSetup setup{std::string(32, 'a'), std::string(kNonce), std::nullopt, 80, 24};
+    RecorderSetup setup{std::string(32, 'a'), std::string(kNonce), std::nullopt, 80, 24, nullptr};
     run_recorder(setup, q.receiver, q.handle.dropped());
   }
 

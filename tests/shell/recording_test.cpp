@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -146,16 +148,80 @@ TEST_P(BashRecording, ALockedStoreNeverHoldsTheTerminalAndCatchesUpAfterwards) {
     ASSERT_TRUE(term_->expect("LOCKED" + std::to_string(i), 1500ms)) << "the terminal stalled";
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1500ms);
   }
-  // The recorder keeps retrying while the lock is held: let it fail once.
+  // The recorder keeps retrying while the lock is held: let it fail once,
+  // and take the last command's end (the debug log is the last sink).
   EXPECT_TRUE(wait_log("store write failed (will retry): database: ")) << log();
+  EXPECT_TRUE(wait_log("end cmd=\"echo \\\"LOC\\\"\\\"KED6\\\"\"")) << log();
   ASSERT_EQ(sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
 
   ASSERT_TRUE(wait_rows(7, 30s)) << log();
   auto all = rows();
   for (int i = 1; i <= 6; ++i) {
-    EXPECT_EQ(all[static_cast<std::size_t>(i)].cmd, "echo \"LOC\"\"KED" + std::to_string(i) + "\"");
-    EXPECT_TRUE(all[static_cast<std::size_t>(i)].blob);
+    const auto& r = all[static_cast<std::size_t>(i)];
+    EXPECT_EQ(r.cmd, "echo \"LOC\"\"KED" + std::to_string(i) + "\"");
+    EXPECT_EQ(r.status, "completed");
+    EXPECT_GT(r.bytes, 0);
+    // The commands waited in the store's queue, where only the four newest
+    // records keep their output.
+    EXPECT_EQ(r.blob.has_value(), i > 2) << i;
   }
+}
+
+int env_int(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// The store stays locked for a few seconds while commands run; for the long
+// run by hand: BRUMLET_TEST_LOCK_SECONDS=60 BRUMLET_TEST_LOCK_COMMANDS=400.
+TEST_P(BashRecording, EveryCommandRunWhileTheStoreIsLockedIsStoredOnceItIsFree) {
+  const int seconds = env_int("BRUMLET_TEST_LOCK_SECONDS", 3);
+  const int commands = env_int("BRUMLET_TEST_LOCK_COMMANDS", 30);
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_TRUE(term_->expect("\\$ "));
+  ASSERT_EQ(sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto locked = std::chrono::steady_clock::now();
+
+  auto slowest_echo = 0ms;
+  for (int i = 1; i <= commands; ++i) {
+    // Spread over the lock, as a person at the prompt would.
+    std::this_thread::sleep_until(locked + std::chrono::milliseconds(seconds * 1000LL * (i - 1) / commands));
+    const std::string line = "echo \"C\"\"N" + std::to_string(i) + "\"";
+    const auto typed = std::chrono::steady_clock::now();
+    term_->send(line);
+    ASSERT_TRUE(term_->expect("N" + std::to_string(i) + "\"", 1500ms)) << "the keys were not echoed";
+    slowest_echo = std::max(slowest_echo, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - typed));
+    term_->send("\r");
+    ASSERT_TRUE(term_->expect("CN" + std::to_string(i) + "\r\n", 1500ms)) << "the terminal stalled";
+    ASSERT_TRUE(term_->expect("\\$ ", 1500ms)) << "the terminal stalled";
+  }
+  // The recorder keeps up with the shell although nothing can be written
+  // (the debug log, its last sink, has seen the last command end).
+  EXPECT_TRUE(wait_log("end cmd=\"echo \\\"C\\\"\\\"N" + std::to_string(commands) + "\\\"\"",
+                       std::chrono::seconds(seconds) + 10s));
+  std::this_thread::sleep_until(locked + std::chrono::seconds(seconds));
+  EXPECT_EQ(rows().size(), 1u) << "nothing could be written while the lock was held";
+
+  // The terminal is idle from here on: only the retry timer writes.
+  ASSERT_EQ(sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto released = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_rows(1 + static_cast<std::size_t>(commands), 30s)) << log();
+  const auto caught_up =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
+  std::printf("locked %d s, %d commands: slowest echo %lld ms, all stored %lld ms after the release\n", seconds,
+              commands, static_cast<long long>(slowest_echo.count()), static_cast<long long>(caught_up.count()));
+  EXPECT_LT(caught_up, 5s) << "within a second when the machine is not loaded";
+
+  auto all = rows();
+  ASSERT_EQ(all.size(), 1u + static_cast<std::size_t>(commands));
+  for (int i = 1; i <= commands; ++i) {
+    const auto& r = all[static_cast<std::size_t>(i)];
+    EXPECT_EQ(r.cmd, "echo \"C\"\"N" + std::to_string(i) + "\"");
+    EXPECT_EQ(r.status, "completed") << r.cmd;
+    EXPECT_GT(r.bytes, 0) << r.cmd;
+  }
+  EXPECT_EQ(log().find("too many unwritten events"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bash, BashRecording, testing::Values(ShellCase{"bash", "/bin/bash", Shell::Bash}),
