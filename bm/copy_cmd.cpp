@@ -5,6 +5,7 @@
 #include "bm/clipboard.hpp"
 #include "bm/copy_form.hpp"
 #include "bm/live_client.hpp"
+#include "bm/recorder_wait.hpp"
 #include "core/live_files.hpp"
 #include "bm/secrets.hpp"
 
@@ -33,6 +34,10 @@ Result copy_or_print(Context& ctx, const Globals& g, const store_view::OutputSet
     const auto here = store_view::this_terminal();
     const std::size_t count = static_cast<std::size_t>(g.last.value_or(1));
     const std::size_t skip = static_cast<std::size_t>(g.back.value_or(1) - 1);
+    if (!g.global) {
+      if (auto caught_up = recorder_wait::until_previous_stored(*store, here); !caught_up)
+        return std::unexpected(caught_up.error());
+    }
     auto found = store_view::previous(*store, here, g.global || !here.session, skip, count);
     if (!found) return std::unexpected(found.error());
     if (found->empty()) return std::unexpected(nothing_recorded());

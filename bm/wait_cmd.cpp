@@ -1,26 +1,21 @@
 #include "bm/wait_cmd.hpp"
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cstring>
+#include <chrono>
 
+#include "bm/change_watch.hpp"
 #include "bm/copy_cmd.hpp"
 #include "bm/live_client.hpp"
 #include "core/live_files.hpp"
 #include "bm/store_view.hpp"
-#include "core/fd.hpp"
 
 namespace brumlet_bm::cli {
 namespace {
 
 // Between change signals the row is checked again at this interval anyway:
 // a wrapper killed outright never signals its command's end.
-constexpr int kRecheckMs = 5000;
+constexpr auto kRecheck = std::chrono::seconds(5);
 
 std::expected<std::optional<queries::CommandRow>, BmError> target(queries::Reader& store, const Globals& g) {
   if (!g.ids.empty()) {
@@ -46,20 +41,12 @@ Result wait(Context& ctx) {
   queries::CommandRow row = std::move(**found);
 
   // Watch before the next read, so a change between them is not missed.
-  brumlet_core::fd::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  if (!watch || ::inotify_add_watch(watch.get(), store->dir().c_str(),
-                                    IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
-    return std::unexpected(BmError::failure(std::string("cannot watch the store: ") + std::strerror(errno)));
-  }
+  auto watch = ChangeWatch::open(store->dir());
+  if (!watch) return std::unexpected(watch.error());
   while (row.status == "running") {
-    pollfd p{watch.get(), POLLIN, 0};
-    const int rc = ::poll(&p, 1, kRecheckMs);
-    if (rc < 0 && errno != EINTR) return std::unexpected(BmError::failure(std::strerror(errno)));
-    if (rc > 0) {
-      alignas(inotify_event) char buf[4096];
-      while (::read(watch.get(), buf, sizeof(buf)) > 0) {
-      }
-    } else if (rc == 0) {
+    auto changed = watch->wait_until(std::chrono::steady_clock::now() + kRecheck);
+    if (!changed) return std::unexpected(changed.error());
+    if (!*changed) {
       std::error_code ec;
       if (!std::filesystem::exists(brumlet_core::live::socket_path(store->dir(), row.session), ec))
         return std::unexpected(BmError::failure("the terminal running that command is gone"));
