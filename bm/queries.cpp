@@ -51,43 +51,44 @@ CommandRow read_command(const Statement& s) {
   return r;
 }
 
-// Prepares `sql`, binds `args` as ?1.. and reads every row as a command.
-template <class... Args>
-std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std::string& sql, const Args&... args) {
+// Prepares `sql`, binds `args` as ?1.. and reads every row with `read`.
+template <class Row, class... Args>
+std::expected<std::vector<Row>, BmError> read_rows(sqlite3* db, const std::string& sql, Row (*read)(const Statement&),
+                                                   const Args&... args) {
   auto st = Statement::prepare(db, sql);
   if (!st) return std::unexpected(failed(st.error()));
   if (auto bound = st->bind_all(args...); !bound) return std::unexpected(failed(bound.error()));
-  std::vector<CommandRow> rows;
+  std::vector<Row> rows;
   while (true) {
     auto row = st->step();
     if (!row) return std::unexpected(failed(row.error()));
     if (!*row) return rows;
-    rows.push_back(read_command(*st));
+    rows.push_back(read(*st));
   }
+}
+
+template <class... Args>
+std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std::string& sql, const Args&... args) {
+  return read_rows(db, sql, read_command, args...);
 }
 
 constexpr const char* kSessionColumns = "id, pid, tty, terminal, started_at, ended_at";
 
+SessionRow read_session(const Statement& s) {
+  SessionRow r;
+  r.id = s.text(0);
+  r.pid = s.integer(1);
+  r.tty = opt_text(s, 2);
+  r.terminal = opt_text(s, 3);
+  r.started_at = s.integer(4);
+  r.ended_at = opt_int(s, 5);
+  return r;
+}
+
 template <class... Args>
 std::expected<std::vector<SessionRow>, BmError> session_rows(sqlite3* db, const std::string& sql,
                                                              const Args&... args) {
-  auto st = Statement::prepare(db, sql);
-  if (!st) return std::unexpected(failed(st.error()));
-  if (auto bound = st->bind_all(args...); !bound) return std::unexpected(failed(bound.error()));
-  std::vector<SessionRow> rows;
-  while (true) {
-    auto row = st->step();
-    if (!row) return std::unexpected(failed(row.error()));
-    if (!*row) return rows;
-    SessionRow r;
-    r.id = st->text(0);
-    r.pid = st->integer(1);
-    r.tty = opt_text(*st, 2);
-    r.terminal = opt_text(*st, 3);
-    r.started_at = st->integer(4);
-    r.ended_at = opt_int(*st, 5);
-    rows.push_back(std::move(r));
-  }
+  return read_rows(db, sql, read_session, args...);
 }
 
 }  // namespace

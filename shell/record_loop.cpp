@@ -112,21 +112,18 @@ void run_recorder(const RecorderSetup& setup, channel::Receiver<Msg>& receiver,
   brumlet_core::capture::Recorder recorder(setup.nonce, {setup.cols, setup.rows});
   RecorderLoop loop(std::move(recorder), make_sinks(setup, sink::debug_log_path()));
   for (;;) {
-    // A sink with writes to retry is called at its time even when the
-    // shell is idle; otherwise the wait has no limit.
+    // A sink with writes to retry is called at its time whether the shell
+    // is idle or streams output without a command starting or ending;
+    // otherwise the wait has no limit.
     std::optional<Msg> msg;
     if (auto due = loop.retry_at()) {
-      const auto waited = receiver.recv_until(*due, msg);
-      if (waited == channel::Wait::TimedOut) {
-        loop.retry();
-        continue;
-      }
-      if (waited == channel::Wait::Closed) break;
+      if (receiver.recv_until(*due, msg) == channel::Wait::Closed) break;
     } else {
       msg = receiver.recv();
       if (!msg) break;
     }
-    if (!loop.on_message(*msg, dropped.exchange(false))) break;
+    if (msg && !loop.on_message(*msg, dropped.exchange(false))) break;
+    loop.retry();
   }
   // Later sends see the queue closed; questions still queued go unanswered
   // and their askers stop at their deadlines.
