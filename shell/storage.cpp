@@ -1,5 +1,6 @@
 #include "shell/storage.hpp"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "core/notify.hpp"
@@ -7,7 +8,8 @@
 
 namespace brumlet_shell::record {
 
-Storage start_storage(const std::string& session_id, const std::optional<std::string>& terminal) {
+Storage start_storage(const std::string& session_id, const std::optional<std::string>& terminal,
+                      std::optional<std::chrono::milliseconds> lock_wait) {
   namespace config = brumlet_core::config;
   namespace store = brumlet_core::store;
 
@@ -26,6 +28,7 @@ Storage start_storage(const std::string& session_id, const std::optional<std::st
     s.disabled = opened.error().text();
     return s;
   }
+  if (lock_wait) sqlite3_busy_timeout(opened->connection(), static_cast<int>(lock_wait->count()));
   auto started = opened->start_session(store::NewSession{
       .id = session_id,
       .pid = static_cast<std::uint32_t>(::getpid()),
@@ -33,6 +36,8 @@ Storage start_storage(const std::string& session_id, const std::optional<std::st
       .terminal = terminal,
   });
   if (!started) {
+    const int primary = started.error().sqlite_primary();
+    s.locked = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     s.disabled = started.error().text();
     return s;
   }
