@@ -96,7 +96,7 @@ void BM_PumpAndRecorder(benchmark::State& state) {
   ::unsetenv("BRUMLET_DEBUG_LOG");
   double recorded = 0;
   for (auto _ : state) {
-    auto spawned = brumlet_shell::record::spawn({std::string(32, 'b'), kNonce, std::nullopt, 80, 24});
+    auto spawned = brumlet_shell::record::spawn({std::string(32, 'b'), kNonce, std::nullopt, 80, 24, nullptr});
     if (!spawned) std::abort();
     auto& [handle, join] = *spawned;
     pump_all(handle);

@@ -10,6 +10,7 @@
 #include "bm/doctor.hpp"
 #include "bm/forget.hpp"
 #include "bm/pause_cmd.hpp"
+#include "bm/recorder_wait.hpp"
 #include "bm/setup.hpp"
 #include "bm/store_view.hpp"
 #include "core/config.hpp"
@@ -105,6 +106,10 @@ Action define_forget(CLI::App& sub, cli::Context&) {
       // The previous command of this terminal, as `bm` would copy it.
       auto store = store_view::open_store();
       if (!store) return std::unexpected(store.error());
+      if (!ctx.globals.global) {
+        if (auto caught_up = recorder_wait::until_previous_stored(*store, store_view::this_terminal()); !caught_up)
+          return std::unexpected(caught_up.error());
+      }
       auto rows = store_view::previous(*store, store_view::this_terminal(), ctx.globals.global,
                                        static_cast<std::size_t>(ctx.globals.back.value_or(1) - 1), 1);
       if (!rows) return std::unexpected(rows.error());

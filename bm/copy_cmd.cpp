@@ -12,6 +12,7 @@
 #include "bm/copy_form.hpp"
 #include "bm/list_rows.hpp"
 #include "bm/live_client.hpp"
+#include "bm/recorder_wait.hpp"
 #include "core/live_files.hpp"
 #include "bm/secrets.hpp"
 
@@ -62,6 +63,10 @@ Result copy_or_print(Context& ctx, const Globals& g, const store_view::OutputSet
     const std::size_t count = static_cast<std::size_t>(g.last.value_or(1));
     const std::size_t skip = static_cast<std::size_t>(g.back.value_or(1) - 1);
     const bool global = g.global || !here.session;
+    if (!g.global) {
+      if (auto caught_up = recorder_wait::until_previous_stored(*store, here); !caught_up)
+        return std::unexpected(caught_up.error());
+    }
     auto found = store_view::previous(*store, here, global, skip, count);
     if (!found) return std::unexpected(found.error());
     if (found->empty()) return std::unexpected(nothing_found(*store, here, global, skip));

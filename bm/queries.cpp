@@ -52,19 +52,44 @@ CommandRow read_command(const Statement& s) {
   return r;
 }
 
-// Prepares `sql`, binds `args` as ?1.. and reads every row as a command.
-template <class... Args>
-std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std::string& sql, const Args&... args) {
+// Prepares `sql`, binds `args` as ?1.. and reads every row with `read`.
+template <class Row, class... Args>
+std::expected<std::vector<Row>, BmError> read_rows(sqlite3* db, const std::string& sql, Row (*read)(const Statement&),
+                                                   const Args&... args) {
   auto st = Statement::prepare(db, sql);
   if (!st) return std::unexpected(failed(st.error()));
   if (auto bound = st->bind_all(args...); !bound) return std::unexpected(failed(bound.error()));
-  std::vector<CommandRow> rows;
+  std::vector<Row> rows;
   while (true) {
     auto row = st->step();
     if (!row) return std::unexpected(failed(row.error()));
     if (!*row) return rows;
-    rows.push_back(read_command(*st));
+    rows.push_back(read(*st));
   }
+}
+
+template <class... Args>
+std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std::string& sql, const Args&... args) {
+  return read_rows(db, sql, read_command, args...);
+}
+
+constexpr const char* kSessionColumns = "id, pid, tty, terminal, started_at, ended_at";
+
+SessionRow read_session(const Statement& s) {
+  SessionRow r;
+  r.id = s.text(0);
+  r.pid = s.integer(1);
+  r.tty = opt_text(s, 2);
+  r.terminal = opt_text(s, 3);
+  r.started_at = s.integer(4);
+  r.ended_at = opt_int(s, 5);
+  return r;
+}
+
+template <class... Args>
+std::expected<std::vector<SessionRow>, BmError> session_rows(sqlite3* db, const std::string& sql,
+                                                             const Args&... args) {
+  return read_rows(db, sql, read_session, args...);
 }
 
 }  // namespace
@@ -142,25 +167,28 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
 }
 
 std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_closed) {
-  std::string sql = "SELECT id, pid, tty, terminal, started_at, ended_at FROM sessions";
+  std::string sql = std::string("SELECT ") + kSessionColumns + " FROM sessions";
   if (!include_closed) sql += " WHERE ended_at IS NULL";
   sql += " ORDER BY started_at DESC, id";
-  auto st = Statement::prepare(db_.get(), sql);
-  if (!st) return std::unexpected(failed(st.error()));
-  std::vector<SessionRow> rows;
-  while (true) {
-    auto row = st->step();
-    if (!row) return std::unexpected(failed(row.error()));
-    if (!*row) return rows;
-    SessionRow r;
-    r.id = st->text(0);
-    r.pid = st->integer(1);
-    r.tty = opt_text(*st, 2);
-    r.terminal = opt_text(*st, 3);
-    r.started_at = st->integer(4);
-    r.ended_at = opt_int(*st, 5);
-    rows.push_back(std::move(r));
-  }
+  return session_rows(db_.get(), sql);
+}
+
+std::expected<std::optional<SessionRow>, BmError> Reader::session(std::string_view id) {
+  auto rows = session_rows(db_.get(), std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE id = ?1", id);
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return std::optional<SessionRow>();
+  return std::optional<SessionRow>(std::move(rows->front()));
+}
+
+std::expected<bool, BmError> Reader::stored_before(std::string_view session, std::int64_t hook_seq) {
+  constexpr std::string_view kStored =
+      "SELECT EXISTS (SELECT 1 FROM commands c WHERE c.session_id = ?1 "
+      "AND (c.hook_seq = ?2 OR (c.hook_seq = ?2 - 1 AND c.status != 'running')) "
+      "AND NOT EXISTS (SELECT 1 FROM commands d WHERE d.session_id = ?1 AND d.id > c.id "
+      "AND d.hook_seq <= c.hook_seq))";
+  auto found = brumlet_core::store::sql::query_integer(db_.get(), kStored, session, hook_seq);
+  if (!found) return std::unexpected(failed(found.error()));
+  return *found != 0;
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::running_in(std::string_view session) {

@@ -66,6 +66,13 @@ class Reader {
   std::expected<std::vector<CommandRow>, BmError> search_commands(std::string_view needle, std::int64_t limit,
                                                                   std::optional<std::int64_t> before_id = {});
   std::expected<std::vector<SessionRow>, BmError> sessions(bool include_closed);
+  std::expected<std::optional<SessionRow>, BmError> session(std::string_view id);
+  /// Whether the store holds everything `session` ran before its command
+  /// numbered `hook_seq` (by the shell's counter): that command's own row,
+  /// or the one numbered just before it, finished. Only rows of the shell's
+  /// present run count: a row followed by the same or a lower number belongs
+  /// to a shell that has since been replaced (exec).
+  std::expected<bool, BmError> stored_before(std::string_view session, std::int64_t hook_seq);
   std::expected<std::vector<CommandRow>, BmError> running_in(std::string_view session);
   std::expected<std::vector<CommandRow>, BmError> running_any();
 

@@ -1,15 +1,11 @@
 #include "bm/wait_cmd.hpp"
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <chrono>
 
+#include "bm/change_watch.hpp"
 #include "bm/copy_cmd.hpp"
 #include "bm/list_rows.hpp"
 #include "bm/live_client.hpp"
@@ -23,7 +19,7 @@ namespace {
 
 // Between change signals the row is checked again at this interval anyway:
 // a wrapper killed outright never signals its command's end.
-constexpr int kRecheckMs = 5000;
+constexpr auto kRecheck = std::chrono::seconds(5);
 
 // The first line of a command line.
 std::string headline(const std::string& cmd) {
@@ -80,26 +76,17 @@ std::expected<queries::CommandRow, BmError> wait_until_finished(
     queries::Reader& store, queries::CommandRow row, std::optional<std::chrono::steady_clock::time_point> deadline) {
   using std::chrono::steady_clock;
   // Watch before the next read, so a change between them is not missed.
-  brumlet_core::fd::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  if (!watch || ::inotify_add_watch(watch.get(), store.dir().c_str(),
-                                    IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
-    return std::unexpected(BmError::failure(std::string("cannot watch the store: ") + std::strerror(errno)));
-  }
+  auto watch = ChangeWatch::open(store.dir());
+  if (!watch) return std::unexpected(watch.error());
   while (row.status == "running") {
-    int wait_ms = kRecheckMs;
+    auto until = steady_clock::now() + kRecheck;
     if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - steady_clock::now());
-      if (left.count() <= 0) return row;
-      wait_ms = static_cast<int>(std::min<std::int64_t>(wait_ms, left.count()));
+      if (steady_clock::now() >= *deadline) return row;
+      until = std::min(until, *deadline);
     }
-    pollfd p{watch.get(), POLLIN, 0};
-    const int rc = ::poll(&p, 1, wait_ms);
-    if (rc < 0 && errno != EINTR) return std::unexpected(BmError::failure(std::strerror(errno)));
-    if (rc > 0) {
-      alignas(inotify_event) char buf[4096];
-      while (::read(watch.get(), buf, sizeof(buf)) > 0) {
-      }
-    } else if (rc == 0) {
+    auto changed = watch->wait_until(until);
+    if (!changed) return std::unexpected(changed.error());
+    if (!*changed) {
       std::error_code ec;
       if (!std::filesystem::exists(brumlet_core::live::socket_path(store.dir(), row.session), ec))
         return std::unexpected(BmError::failure("the terminal running that command is gone"));

@@ -39,11 +39,21 @@ function(brumlet_embed_text target symbol file)
 endfunction()
 
 # brumlet_autogen_follows_headers(TARGET SOURCES): with Ninja, AUTOMOC reruns
-# only for the files its last run saw, so a header that a later glob adds
-# (a merge, a new class) would never be scanned and its Q_OBJECT would fail to
-# link. Making every header a dependency of the autogen step closes that gap.
+# only when a file its last run read has changed, so a header that a later glob
+# adds (a merge, a new class) is never scanned and its Q_OBJECT fails to link.
+# Whenever the list of headers differs from the last configure, the step's
+# output is removed, which makes Ninja run it again.
 function(brumlet_autogen_follows_headers target sources)
   set(headers ${sources})
   list(FILTER headers INCLUDE REGEX "\\.hpp$")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${headers})
+  string(JOIN "\n" content ${headers})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen_headers.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL content)
+    file(WRITE ${list_file} "${content}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
 endfunction()

@@ -198,7 +198,8 @@ std::expected<int, Error> Session::run(SessionConfig config) {
   const std::string session_id = config.session_id;
 
   auto recorder = record::spawn(
-      record::RecorderSetup{session_id, nonce, config.terminal, config.size.cols, config.size.rows});
+      record::RecorderSetup{session_id, nonce, config.terminal, config.size.cols, config.size.rows,
+                            std::move(config.storage)});
   if (!recorder) fatal::die("spawn recorder thread: " + describe_errno(recorder.error().value()));
   auto& [handle, join] = *recorder;
 

@@ -54,6 +54,7 @@ struct SessionConfig {
   UniqueFd master_fd;  // a second close-on-exec descriptor, for the output pump
   term::Size size;
   term::RawModeGuard raw_mode;
+  std::shared_ptr<record::Storage> storage;  // started before the shell; handed to the recorder
 };
 
 class Session {

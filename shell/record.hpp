@@ -28,6 +28,8 @@ struct CommandRecord;
 
 namespace brumlet_shell::record {
 
+struct Storage;
+
 /// Messages waiting for the recorder at most.
 inline constexpr std::size_t kQueueCapacity = 1024;
 
@@ -135,6 +137,9 @@ struct RecorderSetup {
   std::optional<std::string> terminal;  // the recognised terminal's name
   std::uint16_t cols = 80;
   std::uint16_t rows = 24;
+  /// Storage started before the shell, handed over to the recorder once;
+  /// none: the recorder starts it itself.
+  std::shared_ptr<Storage> storage;
 };
 
 /// The pieces of a recorder queue before its thread runs: the sending

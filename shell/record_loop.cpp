@@ -1,17 +1,12 @@
 #include "shell/record_loop.hpp"
 
-#include <unistd.h>
-
 #include <variant>
 
-#include "core/config.hpp"
-#include "core/notify.hpp"
 #include "core/redact.hpp"
 #include "core/overloaded.hpp"
-#include "core/store.hpp"
 #include "shell/debug_log.hpp"
+#include "shell/storage.hpp"
 #include "shell/store_sink.hpp"
-#include "shell/term.hpp"
 
 namespace brumlet_shell::record {
 
@@ -61,6 +56,19 @@ bool RecorderLoop::on_message(Msg& msg, bool dropped) {
       msg.value);
 }
 
+std::optional<std::chrono::steady_clock::time_point> RecorderLoop::retry_at() const {
+  std::optional<std::chrono::steady_clock::time_point> earliest;
+  for (const auto& sink : sinks_)
+    if (auto at = sink->retry_at(); at && (!earliest || *at < *earliest)) earliest = at;
+  return earliest;
+}
+
+void RecorderLoop::retry() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& sink : sinks_)
+    if (auto at = sink->retry_at(); at && *at <= now) sink->retry();
+}
+
 void RecorderLoop::end(WallTime now) {
   if (auto record = recorder_.finish_session(now))
     dispatch(RecorderEvent{RecorderEvent::Finished{std::move(*record)}});
@@ -68,48 +76,32 @@ void RecorderLoop::end(WallTime now) {
 }
 
 Sinks make_sinks(const RecorderSetup& setup, const std::optional<std::filesystem::path>& debug_log) {
-  namespace config = brumlet_core::config;
-  namespace store = brumlet_core::store;
   auto log = [&](std::string_view line) {
     if (debug_log) sink::append_line(*debug_log, line);
   };
 
-  auto loaded = config::load(config::default_path());
-  if (loaded.warning) log("config: " + *loaded.warning);
+  Storage storage = setup.storage ? std::move(*setup.storage) : start_storage(setup.session_id, setup.terminal);
+  if (storage.config_warning) log("config: " + *storage.config_warning);
 
   Sinks sinks;
   sinks.push_back(std::make_unique<sink::FollowDirectory>());
 
-  auto dir = store::default_dir();
-  std::optional<std::string> reason;
-  if (!dir) {
-    reason = "no data directory (HOME unset)";
-  } else if (auto opened = store::Store::open(*dir); !opened) {
-    reason = opened.error().text();
-  } else if (auto started = opened->start_session(store::NewSession{
-                 .id = setup.session_id,
-                 .pid = static_cast<std::uint32_t>(::getpid()),
-                 .tty = term::tty_name(),  // the user's terminal, not the pseudo-terminal
-                 .terminal = setup.terminal,
-             });
-             !started) {
-    reason = started.error().text();
-  } else {
-    brumlet_core::notify::signal_change(*dir);
-    auto store_sink = std::make_unique<sink::StoreSink>(std::move(*opened), setup.session_id,
-                                                         loaded.config, debug_log);
+  if (storage.store) {
+    auto store_sink = std::make_unique<sink::StoreSink>(std::move(*storage.store), setup.session_id,
+                                                         storage.config, debug_log);
     store_sink->gc();
     sinks.push_back(std::move(store_sink));
+  } else if (storage.disabled) {
+    log("storage disabled: " + *storage.disabled);
   }
-  if (reason) log("storage disabled: " + *reason);
 
   // Whatever in this process redacts uses the user's patterns too; their
   // warnings were the configuration reader's to give.
-  (void)brumlet_core::redact::set_custom_patterns(loaded.config.patterns);
+  (void)brumlet_core::redact::set_custom_patterns(storage.config.patterns);
   if (debug_log) {
     sinks.push_back(std::make_unique<sink::DebugLog>(
-        *debug_log, sink::EventRules{.config = std::move(loaded.config),
-                                     .data_dir = dir.value_or(std::filesystem::path()),
+        *debug_log, sink::EventRules{.config = std::move(storage.config),
+                                     .data_dir = storage.dir.value_or(std::filesystem::path()),
                                      .session_id = setup.session_id}));
   }
   return sinks;
@@ -119,8 +111,19 @@ void run_recorder(const RecorderSetup& setup, channel::Receiver<Msg>& receiver,
                   std::atomic<bool>& dropped) {
   brumlet_core::capture::Recorder recorder(setup.nonce, {setup.cols, setup.rows});
   RecorderLoop loop(std::move(recorder), make_sinks(setup, sink::debug_log_path()));
-  while (auto msg = receiver.recv()) {
-    if (!loop.on_message(*msg, dropped.exchange(false))) break;
+  for (;;) {
+    // A sink with writes to retry is called at its time whether the shell
+    // is idle or streams output without a command starting or ending;
+    // otherwise the wait has no limit.
+    std::optional<Msg> msg;
+    if (auto due = loop.retry_at()) {
+      if (receiver.recv_until(*due, msg) == channel::Wait::Closed) break;
+    } else {
+      msg = receiver.recv();
+      if (!msg) break;
+    }
+    if (msg && !loop.on_message(*msg, dropped.exchange(false))) break;
+    loop.retry();
   }
   // Later sends see the queue closed; questions still queued go unanswered
   // and their askers stop at their deadlines.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,6 +33,11 @@ class RecorderLoop {
   /// (the flag the recorder swapped back), which marks the running command
   /// truncated. False once the session is over.
   bool on_message(Msg& msg, bool dropped);
+
+  /// The earliest time a sink wants to be called without an event.
+  std::optional<std::chrono::steady_clock::time_point> retry_at() const;
+  /// Lets every sink whose time has come try again.
+  void retry();
 
   /// The end of the session: a running command is finished as unterminated
   /// at `now` and handed to the sinks, then every sink finishes, in order.

@@ -6,7 +6,9 @@
 // own failures, and none may reach the terminal.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,11 @@ class Sink {
   virtual void handle(brumlet_core::capture::RecorderEvent event) = 0;
   /// Called once at the end of the session, after the last event.
   virtual void finish() {}
+  /// When the sink wants `retry` called although no event came (steady
+  /// clock); none: it does not.
+  virtual std::optional<std::chrono::steady_clock::time_point> retry_at() const { return std::nullopt; }
+  /// Called between events once `retry_at` has passed.
+  virtual void retry() {}
 };
 
 }  // namespace brumlet_shell::record

@@ -14,6 +14,7 @@
 #include "platform/pty.hpp"
 #include "shell/debug_log.hpp"
 #include "shell/proxy.hpp"
+#include "shell/storage.hpp"
 #include "shell/term.hpp"
 
 namespace brumlet_shell {
@@ -255,9 +256,21 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
     command.cwd = *home;
   }
 
+  const std::optional<std::string> terminal_name =
+      terminal ? std::optional<std::string>(terminal->name()) : std::nullopt;
+  // The store is ready before the shell's first command: it never queues
+  // behind the store's creation. A store another process holds locked is
+  // left to the recorder thread: the shell does not wait for it.
+  auto storage = std::make_shared<record::Storage>(
+      record::start_storage(*session_id, terminal_name, record::kStartLockWait));
+  if (storage->locked) storage.reset();
+
   auto child = pty::spawn(pair->slave, command);
   pair->slave.reset();  // only the shell holds the slave from now on
-  if (!child) fall_back(Error::system("spawn shell", child.error()));
+  if (!child) {
+    if (storage && storage->store) (void)storage->store->end_session(*session_id);
+    fall_back(Error::system("spawn shell", child.error()));
+  }
 
   int dup = ::fcntl(pair->master.get(), F_DUPFD_CLOEXEC, 0);
   if (dup < 0) fall_back(Error("dup pty master: " + describe_os_error(errno)));
@@ -270,13 +283,14 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
       *nonce,
       *session_id,
       tty,
-      terminal ? std::optional<std::string>(terminal->name()) : std::nullopt,
+      terminal_name,
       std::move(*child),
       std::make_shared<proxy::Master>(std::move(pair->master)),
       std::move(*writer),
       std::move(master_fd),
       size,
       std::move(*raw),
+      std::move(storage),
   };
   auto code = proxy::Session::run(std::move(config));
   if (!code) {

@@ -1,6 +1,7 @@
 #include "shell/store_sink.hpp"
 
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "core/notify.hpp"
 #include "core/pause.hpp"
+#include "core/store/sql.hpp"
 #include "shell/debug_log.hpp"
 
 namespace brumlet_shell::sink {
@@ -27,7 +29,9 @@ StoreSink::StoreSink(brumlet_core::store::Store store, std::string session,
     : store_(std::move(store)),
       session_(std::move(session)),
       config_(std::move(config)),
-      debug_log_(std::move(debug_log)) {}
+      debug_log_(std::move(debug_log)) {
+  sqlite3_busy_timeout(store_.connection(), kLockWaitMs);
+}
 
 void StoreSink::log(std::string_view line) const {
   if (debug_log_) append_line(*debug_log_, line);
@@ -39,6 +43,12 @@ bool StoreSink::has_output(const RecorderEvent& event) const {
 }
 
 void StoreSink::handle(RecorderEvent event) {
+  // A directory report writes nothing: it must not take a place in the
+  // queue that a command's row needs while the store is locked.
+  if (std::holds_alternative<RecorderEvent::Cwd>(event.value)) {
+    drain();
+    return;
+  }
   queue_.push_back(std::move(event));
 
   // While writes fail, memory stays bounded: the newest four records keep
@@ -65,35 +75,62 @@ void StoreSink::handle(RecorderEvent event) {
   drain();
 }
 
-void StoreSink::drain() {
-  while (!queue_.empty()) {
-    if (!write(queue_.front())) return;
-    queue_.pop_front();
-  }
+void StoreSink::drain() { drain_queue(true); }
+
+void StoreSink::retry() {
+  if (auto due = retry_at(); due && std::chrono::steady_clock::now() >= *due) drain_queue(false);
 }
 
-bool StoreSink::write(const RecorderEvent& event) {
-  const auto& dir = store_.dir();
+std::optional<std::chrono::steady_clock::time_point> StoreSink::retry_at() const {
+  if (!failed_at_ || queue_.empty()) return std::nullopt;
+  return *failed_at_ + kRetryEvery;
+}
+
+void StoreSink::drain_queue(bool log_failure) {
   auto failed = [&](const brumlet_core::store::StoreError& error) {
-    log("store write failed (will retry): " + error.text());
-    return false;
+    failed_at_ = std::chrono::steady_clock::now();
+    if (log_failure) log("store write failed (will retry): " + error.text());
   };
+  if (queue_.empty()) {
+    failed_at_.reset();
+    return;
+  }
+  // After a failure the lock is looked for first: a record's output is not
+  // encoded and written again only to be refused.
+  if (failed_at_) {
+    if (auto free = writable(); !free) return failed(free.error());
+  }
+  while (!queue_.empty()) {
+    if (auto written = write(queue_.front()); !written) return failed(written.error());
+    queue_.pop_front();
+  }
+  failed_at_.reset();
+}
+
+std::expected<void, brumlet_core::store::StoreError> StoreSink::writable() {
+  auto tx = brumlet_core::store::sql::ImmediateTransaction::begin(store_.connection());
+  if (!tx) return std::unexpected(tx.error());
+  return {};  // rolled back as it goes
+}
+
+std::expected<void, brumlet_core::store::StoreError> StoreSink::write(const RecorderEvent& event) {
+  const auto& dir = store_.dir();
 
   if (const auto* started = std::get_if<RecorderEvent::Started>(&event.value)) {
     skip_ = brumlet_core::pause::covers(dir, session_, unix_millis(started->at));
-    if (skip_) return true;
+    if (skip_) return {};
     auto row = store_.insert_running(session_, started->cmd, started->cwd, started->at,
                                      started->seq);
-    if (!row) return failed(row.error());
+    if (!row) return std::unexpected(row.error());
     current_row_ = *row;
     brumlet_core::notify::signal_change(dir);
-    return true;
+    return {};
   }
 
   if (const auto* finished = std::get_if<RecorderEvent::Finished>(&event.value)) {
     if (skip_) {
       skip_ = false;
-      return true;
+      return {};
     }
     const auto& record = finished->record;
     if (!current_row_) {
@@ -101,7 +138,7 @@ bool StoreSink::write(const RecorderEvent& event) {
       // inserted now, silently, and completed below.
       auto row = store_.insert_running(session_, record.cmd, record.cwd, record.started_at,
                                        record.seq);
-      if (!row) return failed(row.error());
+      if (!row) return std::unexpected(row.error());
       current_row_ = *row;
     }
     bool no_output =
@@ -111,17 +148,17 @@ bool StoreSink::write(const RecorderEvent& event) {
         (record.bytes != 0 && record.head.empty() && record.tail.empty());
     auto done = store_.finish_command(*current_row_, record,
                                       brumlet_core::store::FinishFlags{.no_output = no_output});
-    if (!done) return failed(done.error());
+    if (!done) return std::unexpected(done.error());
     current_row_.reset();
     brumlet_core::notify::signal_change(dir);
     if (++writes_ >= kWritesPerGc) {
       writes_ = 0;
       gc();
     }
-    return true;
+    return {};
   }
 
-  return true;  // a directory report stores nothing
+  return {};  // a directory report stores nothing
 }
 
 void StoreSink::gc() {
@@ -136,6 +173,9 @@ void StoreSink::gc() {
 }
 
 void StoreSink::finish() {
+  // The shell is gone: a lock may be waited for, within the session's stop.
+  sqlite3_busy_timeout(store_.connection(), kFinishLockWaitMs);
+  failed_at_.reset();
   drain();
   auto ended = store_.end_session(session_);
   if (ended)

@@ -2,10 +2,12 @@
 // the hook on a real terminal, records into a temporary data directory and
 // answers live questions on its socket; bm is typed at the prompt.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "core/hooks.hpp"
 #include "tests/bm/prompt_env.hpp"
@@ -86,6 +88,73 @@ TEST_F(Wrapped, RunningGivesAnotherTerminalsOutputSoFarThenSaysItEnded) {
   ASSERT_TRUE(loop->expect("LOOPDONE\r\n", 15s));
   EXPECT_TRUE(run(*here, "bm --running --print; echo status=$?", "bm: no command is running\r\nstatus=1\r\n"))
       << here->output();
+}
+
+TEST_F(Wrapped, BmTypedAheadCopiesTheCommandStillPrinting) {
+  auto t = terminal();
+  // bm is typed while the output still streams to a terminal that draws it
+  // slowly: the command has ended and bm starts while its end marker still
+  // waits behind the output on its way to the recorder.
+  t->slow_reading(1ms);
+  for (int i = 0; i < 10; ++i) {
+    t->send("seq 1 300000\r");
+    t->send("bm --print\r");
+    auto copied = t->expect("```\r\n\\$ ([^\r]*)\r\n", 30s);
+    ASSERT_TRUE(copied) << "run " << i;
+    EXPECT_EQ((*copied)[1], "seq 1 300000") << "run " << i;
+    ASSERT_TRUE(t->expect("```\r\n"));
+    ASSERT_TRUE(prompt(*t));
+  }
+}
+
+TEST_F(Wrapped, BmWaitsUntilTheRecorderHasStoredThePreviousCommand) {
+  auto e = env();
+  e.push_back("BRUMLET_DEBUG_LOG=" + (home_ / "debug.log").string());
+  OuterTerminal t(std::vector<std::string>{kWrapper}, e);
+  ASSERT_TRUE(run(t, "echo one", "one\r\n"));
+  // Whether the debug log comes to show `second` after `first`.
+  auto log_shows = [&](const std::string& first, const std::string& second) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+      std::ifstream in(home_ / "debug.log");
+      const std::string log((std::istreambuf_iterator<char>(in)), {});
+      if (auto at = log.find(first); at != std::string::npos && log.find(second, at) != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+
+  // Another program holds the store's write lock: the recorder can store
+  // neither `echo two` nor bm's own start until it is released.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((home_ / "data/db.sqlite").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);  // the recorder may still be storing `echo one`
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  t.send("echo two\r");
+  t.send("bm --print\r");
+  // bm is starting once the recorder has taken its start marker (the debug
+  // log is the recorder's last sink); a bm that does not wait copies
+  // `echo one` within moments.
+  ASSERT_TRUE(log_shows("end cmd=\"echo two\"", "start cmd=<private>"));  // bm is private
+  if (t.expect("```\r\n", 500ms)) ADD_FAILURE() << "copied while the previous command was not stored";
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  auto copied = t.expect("\\$ ([^\r]*)\r\n", 20s);
+  ASSERT_TRUE(copied) << t.output();
+  EXPECT_EQ((*copied)[1], "echo two") << t.output();
+}
+
+TEST_F(Wrapped, AFreshTerminalsThirdCommandIsCopied) {
+  // Typed before the shell has even drawn its first prompt.
+  OuterTerminal t(std::vector<std::string>{kWrapper}, env());
+  t.send("echo one\r");
+  t.send("echo two\r");
+  t.send("bm --print\r");
+  auto copied = t.expect("```\r\n\\$ ([^\r]*)\r\n([^\r]*)\r\n```\r\n", 20s);
+  ASSERT_TRUE(copied) << t.output();
+  EXPECT_EQ((*copied)[1], "echo two");
+  EXPECT_EQ((*copied)[2], "two");
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ class OuterTerminal {
     master_.reset();
   }
 
+  /// Reads the program's output no faster than one read per `pause`, as a
+  /// terminal busy drawing does: output then waits in the program's buffers.
+  void slow_reading(std::chrono::microseconds pause) { read_pause_us_ = pause.count(); }
+
   /// Also killed when the test ends (processes that outlive the program).
   void kill_at_end(pid_t pid) { also_kill_.push_back(pid); }
 
@@ -143,6 +147,7 @@ class OuterTerminal {
         output_.append(buf, static_cast<std::size_t>(n));
       }
       changed_.notify_all();
+      if (auto pause = read_pause_us_.load(); pause > 0) std::this_thread::sleep_for(std::chrono::microseconds(pause));
     }
   }
 
@@ -153,6 +158,7 @@ class OuterTerminal {
   std::vector<pid_t> also_kill_;
   std::thread reader_;
   std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> read_pause_us_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_;

@@ -1,4 +1,5 @@
 #include "shell/record_loop.hpp"
+#include "shell/storage.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -183,11 +184,11 @@ class RecorderThread : public ::testing::Test {
     return s.str();
   }
   // Runs the thread body over `messages`, then lets every sender go.
-  void run(std::vector<Msg> messages) {
+  void run(std::vector<Msg> messages, std::shared_ptr<Storage> storage = nullptr) {
     Queue q = make_queue();
     for (auto& m : messages) ASSERT_EQ(q.handle.try_send(m), channel::TrySend::Sent);
     q.handle.close();
-    RecorderSetup setup{std::string(32, 'a'), std::string(kNonce), std::nullopt, 80, 24};
+    RecorderSetup setup{std::string(32, 'a'), std::string(kNonce), std::nullopt, 80, 24, std::move(storage)};
     run_recorder(setup, q.receiver, q.handle.dropped());
   }
 
@@ -250,6 +251,23 @@ TEST_F(RecorderThread, ASessionIsStoredFromStartToEnd) {
   sqlite3_finalize(st);
   EXPECT_EQ(rows, (std::vector<std::string>{"echo hi|completed|1|1", "sleep 100|unterminated|0|1"}));
   EXPECT_TRUE(fs::exists(dir_ / "data" / "changed"));
+}
+
+TEST_F(RecorderThread, StorageStartedBeforeTheShellIsTheOneRecordedInto) {
+  ::setenv("BRUMLET_HOME", (dir_ / "data").c_str(), 1);
+  auto storage = std::make_shared<Storage>(start_storage(std::string(32, 'a'), std::nullopt));
+  ASSERT_TRUE(storage->store);
+  ::unsetenv("BRUMLET_HOME");  // the recorder could not start storage of its own
+  run({output(start("echo hi") + "hi\r\n" + end(0))}, storage);
+  EXPECT_EQ(log().find("storage disabled"), std::string::npos) << log();
+  auto store = brumlet_core::store::Store::open(dir_ / "data");
+  ASSERT_TRUE(store);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(store->connection(), "SELECT cmd, status FROM commands", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "echo hi");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "completed");
+  sqlite3_finalize(st);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class Recorder : public ::testing::Test {
 };
 
 TEST_F(Recorder, EndsOnEndAndSignalsDone) {
-  auto spawned = spawn(RecorderSetup{"s", "n", std::nullopt, 80, 24});
+  auto spawned = spawn(RecorderSetup{"s", "n", std::nullopt, 80, 24, nullptr});
   ASSERT_TRUE(spawned);
   auto& [handle, join] = *spawned;
   auto running = std::make_shared<brumlet_shell::channel::Reply<std::optional<RunningCommand>>>();
@@ -87,7 +87,7 @@ TEST_F(Recorder, EndsOnEndAndSignalsDone) {
 }
 
 TEST_F(Recorder, EndsWhenEverySenderIsGone) {
-  auto spawned = spawn(RecorderSetup{"s", "n", "tmux", 80, 24});
+  auto spawned = spawn(RecorderSetup{"s", "n", "tmux", 80, 24, nullptr});
   ASSERT_TRUE(spawned);
   spawned->first.close();
   EXPECT_TRUE(spawned->second.wait_until(soon()));

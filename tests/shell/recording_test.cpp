@@ -4,7 +4,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "core/blob.hpp"
@@ -146,16 +150,98 @@ TEST_P(BashRecording, ALockedStoreNeverHoldsTheTerminalAndCatchesUpAfterwards) {
     ASSERT_TRUE(term_->expect("LOCKED" + std::to_string(i), 1500ms)) << "the terminal stalled";
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1500ms);
   }
-  // The recorder keeps retrying while the lock is held: let it fail once.
+  // The recorder keeps retrying while the lock is held: let it fail once,
+  // and take the last command's end (the debug log is the last sink).
   EXPECT_TRUE(wait_log("store write failed (will retry): database: ")) << log();
+  EXPECT_TRUE(wait_log("end cmd=\"echo \\\"LOC\\\"\\\"KED6\\\"\"")) << log();
   ASSERT_EQ(sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
 
   ASSERT_TRUE(wait_rows(7, 30s)) << log();
   auto all = rows();
   for (int i = 1; i <= 6; ++i) {
-    EXPECT_EQ(all[static_cast<std::size_t>(i)].cmd, "echo \"LOC\"\"KED" + std::to_string(i) + "\"");
-    EXPECT_TRUE(all[static_cast<std::size_t>(i)].blob);
+    const auto& r = all[static_cast<std::size_t>(i)];
+    EXPECT_EQ(r.cmd, "echo \"LOC\"\"KED" + std::to_string(i) + "\"");
+    EXPECT_EQ(r.status, "completed");
+    EXPECT_GT(r.bytes, 0);
+    // The commands waited in the store's queue, where only the four newest
+    // records keep their output.
+    EXPECT_EQ(r.blob.has_value(), i > 2) << i;
   }
+}
+
+int env_int(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// The store stays locked for a few seconds while commands run; for the long
+// run by hand: BRUMLET_TEST_LOCK_SECONDS=60 BRUMLET_TEST_LOCK_COMMANDS=400.
+// A session keeps its newest 200 commands, so the commands are shared out
+// over one terminal per hundred.
+TEST_P(BashRecording, EveryCommandRunWhileTheStoreIsLockedIsStoredOnceItIsFree) {
+  const int seconds = env_int("BRUMLET_TEST_LOCK_SECONDS", 3);
+  const int commands = env_int("BRUMLET_TEST_LOCK_COMMANDS", 30);
+  const std::size_t terminals = static_cast<std::size_t>((commands + 99) / 100);
+  ASSERT_NO_FATAL_FAILURE(start());
+  std::vector<brumlet_test::OuterTerminal*> terms{&*term_};
+  std::vector<std::unique_ptr<brumlet_test::OuterTerminal>> more;
+  while (terms.size() < terminals) {
+    more.push_back(std::make_unique<brumlet_test::OuterTerminal>(std::vector<std::string>{brumlet_test::kWrapper},
+                                                                 env()));
+    more.back()->send("echo \"RE\"\"ADY\"\r");
+    ASSERT_TRUE(more.back()->expect("READY"));
+    terms.push_back(more.back().get());
+  }
+  ASSERT_TRUE(wait_rows(terminals)) << log();
+  for (auto* t : terms) ASSERT_TRUE(t->expect("\\$ "));
+
+  ASSERT_EQ(sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto locked = std::chrono::steady_clock::now();
+  auto line = [](int i) { return "echo \"C\"\"N" + std::to_string(i) + "\""; };
+  auto slowest_echo = 0ms;
+  for (int i = 1; i <= commands; ++i) {
+    // Spread over the lock, as people at their prompts would.
+    std::this_thread::sleep_until(locked + std::chrono::milliseconds(seconds * 1000LL * (i - 1) / commands));
+    auto& t = *terms[static_cast<std::size_t>(i) % terminals];
+    const auto typed = std::chrono::steady_clock::now();
+    t.send(line(i));
+    ASSERT_TRUE(t.expect("N" + std::to_string(i) + "\"", 1500ms)) << "the keys were not echoed";
+    slowest_echo = std::max(slowest_echo, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - typed));
+    t.send("\r");
+    ASSERT_TRUE(t.expect("CN" + std::to_string(i) + "\r\n", 1500ms)) << "the terminal stalled";
+    ASSERT_TRUE(t.expect("\\$ ", 1500ms)) << "the terminal stalled";
+  }
+  // The recorders keep up with their shells although nothing can be written
+  // (the debug log, their last sink, has seen every last command end).
+  for (int i = std::max(1, commands - static_cast<int>(terminals) + 1); i <= commands; ++i)
+    EXPECT_TRUE(wait_log("end cmd=\"echo \\\"C\\\"\\\"N" + std::to_string(i) + "\\\"\"",
+                         std::chrono::seconds(seconds) + 10s));
+  std::this_thread::sleep_until(locked + std::chrono::seconds(seconds));
+  EXPECT_EQ(rows().size(), terminals) << "nothing could be written while the lock was held";
+
+  // The terminals are idle from here on: only the retry timers write.
+  ASSERT_EQ(sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto released = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_rows(terminals + static_cast<std::size_t>(commands), 30s)) << log();
+  const auto caught_up =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
+  std::printf("locked %d s, %d commands in %zu terminals: slowest echo %lld ms, all stored %lld ms after the "
+              "release\n",
+              seconds, commands, terminals, static_cast<long long>(slowest_echo.count()),
+              static_cast<long long>(caught_up.count()));
+  EXPECT_LT(caught_up, 5s) << "within a second when the machine is not loaded";
+
+  std::map<std::string, const brumlet_test::Row*> stored;
+  const auto all = rows();
+  for (const auto& r : all) stored[r.cmd] = &r;
+  for (int i = 1; i <= commands; ++i) {
+    auto found = stored.find(line(i));
+    ASSERT_NE(found, stored.end()) << line(i);
+    EXPECT_EQ(found->second->status, "completed") << line(i);
+    EXPECT_GT(found->second->bytes, 0) << line(i);
+  }
+  EXPECT_EQ(log().find("too many unwritten events"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bash, BashRecording, testing::Values(ShellCase{"bash", "/bin/bash", Shell::Bash}),

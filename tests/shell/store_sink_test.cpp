@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/pause.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -73,9 +74,11 @@ class StoreSinkTest : public ::testing::Test {
                                           .pid = static_cast<std::uint32_t>(::getpid()),
                                           .tty = std::nullopt,
                                           .terminal = std::nullopt}));
-    sqlite3_busy_timeout(store->connection(), 0);
-    return std::make_unique<StoreSink>(std::move(*store), kSession, brumlet_core::config::Config{},
-                                       dir_ / "debug.log");
+    sqlite3* db = store->connection();
+    auto sink = std::make_unique<StoreSink>(std::move(*store), kSession, brumlet_core::config::Config{},
+                                            dir_ / "debug.log");
+    sqlite3_busy_timeout(db, 0);
+    return sink;
   }
 
   void run(StoreSink& sink, const Command& c) {
@@ -197,17 +200,77 @@ TEST_F(StoreSinkTest, BeyondAThousandQueuedEventsTheOldestGo) {
   sink->handle(c.start());  // its row is in
   hold_write_lock();
   sink->handle(c.finish());
-  for (int i = 0; i < 999; ++i) sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  auto later = [&](int i) { return Command{"sleep " + std::to_string(i), "", c.started + std::chrono::seconds(1)}; };
+  for (int i = 0; i < 999; ++i) sink->handle(later(i).start());
   EXPECT_EQ(sink->queued(), 1000u);
   EXPECT_EQ(count("store write dropped: too many unwritten events"), 0u);
-  sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  sink->handle(later(999).start());
   EXPECT_EQ(count("store write dropped: too many unwritten events"), 1u);
-  EXPECT_EQ(sink->queued(), 0u) << "nothing behind the dropped record needed the store";
+  EXPECT_EQ(sink->queued(), 1000u);
   release_write_lock();
-  ASSERT_EQ(rows().size(), 1u);
-  EXPECT_EQ(rows()[0].status, "running") << "its Finished was dropped";
   sink->finish();
-  EXPECT_EQ(rows()[0].status, "unterminated");
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1001u);
+  EXPECT_EQ(r[0].status, "unterminated") << "its Finished was dropped: the next insert cut it off";
+  EXPECT_EQ(r[1].cmd, "sleep 0");
+}
+
+TEST_F(StoreSinkTest, DirectoryReportsTakeNoPlaceInTheQueueYetWriteWhatWaits) {
+  auto sink = make_sink();
+  hold_write_lock();
+  run(*sink, {"make", "built", Clock::now()});
+  for (int i = 0; i < 1500; ++i) sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  EXPECT_EQ(sink->queued(), 2u);
+  EXPECT_EQ(count("store write dropped: too many unwritten events"), 0u);
+  release_write_lock();
+  sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  EXPECT_EQ(sink->queued(), 0u);
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_TRUE(rows()[0].blob);
+}
+
+TEST_F(StoreSinkTest, AFailedWriteIsRetriedOnItsTimerWithoutAnotherEvent) {
+  auto sink = make_sink();
+  EXPECT_FALSE(sink->retry_at()) << "nothing waits";
+  hold_write_lock();
+  const auto before = std::chrono::steady_clock::now();
+  run(*sink, {"make", "built", Clock::now()});
+  const auto after = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sink->retry_at());
+  EXPECT_GE(*sink->retry_at(), before + StoreSink::kRetryEvery);
+  EXPECT_LE(*sink->retry_at(), after + StoreSink::kRetryEvery);
+
+  const std::size_t logged = count("store write failed (will retry): ");
+  sink->retry();  // before its time: nothing is tried
+  std::this_thread::sleep_until(*sink->retry_at());
+  sink->retry();  // the lock is still held
+  EXPECT_EQ(sink->queued(), 2u);
+  EXPECT_EQ(count("store write failed (will retry): "), logged) << "a timer's retry logs nothing new";
+  ASSERT_TRUE(sink->retry_at());
+
+  release_write_lock();
+  std::this_thread::sleep_until(*sink->retry_at());
+  sink->retry();
+  EXPECT_EQ(sink->queued(), 0u);
+  EXPECT_FALSE(sink->retry_at());
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].status, "completed");
+  EXPECT_TRUE(rows()[0].blob);
+}
+
+TEST_F(StoreSinkTest, AWriteWaitsForALockOnlyAFewMilliseconds) {
+  // The store's own busy time-out, as a store opened for bm keeps it.
+  auto store = brumlet_core::store::Store::open(dir_);
+  ASSERT_TRUE(store);
+  ASSERT_TRUE(store->start_session({.id = kSession, .pid = 1, .tty = std::nullopt, .terminal = std::nullopt}));
+  StoreSink sink(std::move(*store), kSession, brumlet_core::config::Config{}, dir_ / "debug.log");
+  hold_write_lock();
+  const auto before = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) run(sink, {"cmd", "out", Clock::now()});
+  // Forty events against a held lock; with the store's 2 s wait this took
+  // well over a minute. The bound is loose for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_EQ(sink.queued(), 40u);
 }
 
 TEST_F(StoreSinkTest, AFinishedWhoseStartWasLostInsertsItsOwnRow) {

@@ -38,6 +38,15 @@ class PresentationWithRealBm : public brumlet_test::RealBm {
   }
 };
 
+// bm's status line with the way the copy went (" · copied with xclip")
+// taken off: the application says nothing of its own clipboard.
+QString notice(const std::string& err) {
+  QString line = QString::fromStdString(err).trimmed();
+  for (const char* way : {" · copied with ", " · sent to the terminal"})
+    if (const auto at = line.lastIndexOf(QString::fromUtf8(way)); at >= 0) line.truncate(at);
+  return line;
+}
+
 TEST_F(PresentationWithRealBm, NoticesReadLikeBmsStatusLines) {
   // Before anything is recorded a copy fails the way that opens the setup window.
   const auto empty = bm({});
@@ -60,7 +69,7 @@ TEST_F(PresentationWithRealBm, NoticesReadLikeBmsStatusLines) {
     const auto record = decoded<CommandInfo>({"--json", "--id", id, "--mode", "smart"});
     const auto copy = bm({"--id", id});
     ASSERT_EQ(copy.status, 0) << copy.err;
-    EXPECT_EQ(Presentation::hud(record), QString::fromStdString(copy.err).trimmed());
+    EXPECT_EQ(Presentation::hud(record), notice(copy.err));
     EXPECT_EQ(std::optional(pasted()), record.markdown);
   }
 
@@ -68,10 +77,13 @@ TEST_F(PresentationWithRealBm, NoticesReadLikeBmsStatusLines) {
   ASSERT_EQ(records.size(), 2);
   const auto copy = bm({"--id", seq, "--id", failing});
   ASSERT_EQ(copy.status, 0) << copy.err;
-  const QString line = QString::fromStdString(copy.err).trimmed();
+  const QString line = notice(copy.err);
   EXPECT_EQ(Presentation::hudForMany(records), line);
   EXPECT_TRUE(line.startsWith(u"✗ 2 commands · 1 failed · ")) << line.toStdString();
-  EXPECT_EQ(Presentation::merged(records), pasted());
+  // The application joins the copies with one line break; bm at the prompt
+  // leaves a blank line between them. The copies themselves are the same.
+  EXPECT_EQ(Presentation::merged(records), *records[0].markdown + "\n" + *records[1].markdown);
+  EXPECT_EQ(pasted(), *records[0].markdown + "\n\n" + *records[1].markdown);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Waiting for the change signal without busy polling: an inotify watch on the
+// data directory, where the wrapper stamps `changed` after every write (and
+// pause files are replaced). A wake-up says only that something may have
+// changed: the caller looks again. Owned by one thread.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+
+#include "bm/error.hpp"
+#include "core/fd.hpp"
+
+namespace brumlet_bm {
+
+class ChangeWatch {
+ public:
+  /// Watches `dir`. Made before the caller's first look, so that a change
+  /// between that look and the wait is not missed.
+  static std::expected<ChangeWatch, BmError> open(const std::filesystem::path& dir);
+
+  /// Waits for a change until `deadline` (steady clock): true when one came
+  /// (every event waiting is taken), false at the deadline.
+  std::expected<bool, BmError> wait_until(std::chrono::steady_clock::time_point deadline);
+
+ private:
+  explicit ChangeWatch(brumlet_core::fd::UniqueFd fd) : fd_(std::move(fd)) {}
+  brumlet_core::fd::UniqueFd fd_;
+};
+
+}  // namespace brumlet_bm
