@@ -27,10 +27,17 @@ StoreSink::StoreSink(brumlet_core::store::Store store, std::string session,
     : store_(std::move(store)),
       session_(std::move(session)),
       config_(std::move(config)),
-      debug_log_(std::move(debug_log)) {}
+      debug_log_(std::move(debug_log)) {
+  log_recoveries();
+}
 
 void StoreSink::log(std::string_view line) const {
   if (debug_log_) append_line(*debug_log_, line);
+}
+
+void StoreSink::log_recoveries() {
+  for (const auto& moved : store_.take_recovered())
+    log("store damaged: moved aside into " + moved.string() + ", recording goes on in a new store");
 }
 
 bool StoreSink::has_output(const RecorderEvent& event) const {
@@ -67,7 +74,9 @@ void StoreSink::handle(RecorderEvent event) {
 
 void StoreSink::drain() {
   while (!queue_.empty()) {
-    if (!write(queue_.front())) return;
+    const bool written = write(queue_.front());
+    log_recoveries();
+    if (!written) return;
     queue_.pop_front();
   }
 }
@@ -132,12 +141,14 @@ void StoreSink::gc() {
       .max_age = std::chrono::seconds(30LL * 24 * 3600),
   };
   auto done = store_.gc(policy, pid_alive);
+  log_recoveries();
   if (!done) log("gc failed: " + done.error().text());
 }
 
 void StoreSink::finish() {
   drain();
   auto ended = store_.end_session(session_);
+  log_recoveries();
   if (ended)
     brumlet_core::notify::signal_change(store_.dir());
   else

@@ -58,6 +58,8 @@ class StoreSink final : public record::Sink {
   // Writes one event; false (with the error logged) when the store failed.
   bool write(const brumlet_core::capture::RecorderEvent& event);
   void log(std::string_view line) const;
+  // One line per damaged database the store moved aside since the last look.
+  void log_recoveries();
   bool has_output(const brumlet_core::capture::RecorderEvent& event) const;
 
   std::optional<std::int64_t> current_row_;
