@@ -203,7 +203,11 @@ std::optional<std::string> why_unwritable(sqlite3* db, const fs::path& data_dir)
   if (!check) return check.error().text();
   auto row = check->step();
   if (!row) return row.error().text();
-  if (*row && check->is_text(0) && check->text(0) != "ok") return "the database is damaged (" + check->text(0) + ")";
+  if (*row && check->is_text(0) && check->text(0) != "ok") {
+    std::string found = check->text(0);
+    std::ranges::replace(found, '\n', ' ');
+    return "the database is damaged (" + found + ")";
+  }
   for (const fs::path& p : {data_dir, data_dir / "db.sqlite", data_dir / "blobs"}) {
     if (::access(p.c_str(), W_OK) != 0 && errno != ENOENT) return p.string() + ": " + std::strerror(errno);
   }

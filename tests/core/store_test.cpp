@@ -187,7 +187,7 @@ TEST(StoreRecovery, AnyStatementThatMeetsDamageMovesTheStoreAside) {
 
     RawDb db(tmp / "db.sqlite");
     EXPECT_EQ(db.one("PRAGMA quick_check"), "ok");
-    EXPECT_EQ(db.rows("SELECT cmd, status, blob FROM commands"), "ls|completed|" + std::to_string(*id) + ".bmb\n");
+    EXPECT_EQ(db.rows("SELECT cmd, status, blob FROM commands"), "ls|completed|" + std::to_string(*id) + ".bmb");
     EXPECT_EQ(db.one("SELECT count(*) FROM sessions WHERE ended_at IS NOT NULL"), "1");
   }
 }
