@@ -54,12 +54,23 @@ class Reader {
         while (i_ < t_.size() && t_[i_] != '\n') ++i_;
         continue;
       }
-      if (c == '"' || c == '\'') {
+      if ((c == '"' || c == '\'') && opens_string(in_key)) {
         if (auto why = skip_string()) return why;
         statement_start = false;
         continue;
       }
       if (!ascii(c)) return at(kOutside);
+      if (!in_key && std::string_view("[{]},\"'").find(c) == std::string_view::npos) {
+        // A bare value (a number, a date, a word): the library reads it up
+        // to the next blank, closing bracket, comma or "#", testing every
+        // character on the way, brackets and quotes included.
+        while (i_ < t_.size() && !blank(t_[i_]) && std::string_view("]},#").find(t_[i_]) == std::string_view::npos) {
+          if (!ascii(t_[i_])) return at(kOutside);
+          ++i_;
+        }
+        statement_start = false;
+        continue;
+      }
       if (c == '[' && statement_start) {
         if (auto why = header(header_depth)) return why;
         statement_start = false;
@@ -124,7 +135,7 @@ class Reader {
     std::size_t parts = array ? 2 : 1;
     while (i_ < t_.size() && t_[i_] != ']' && t_[i_] != '\n' && t_[i_] != '#') {
       const char h = t_[i_];
-      if (h == '"' || h == '\'') {
+      if ((h == '"' || h == '\'') && opens_string(true)) {
         if (auto why = skip_string()) return why;
         continue;
       }
@@ -134,6 +145,16 @@ class Reader {
     }
     depth = parts;
     return std::nullopt;
+  }
+
+  // Whether the quote at the position opens a string: only where a key or a
+  // value may begin. Elsewhere the library stops at it or reads on through
+  // it, so what follows is checked as text outside strings.
+  bool opens_string(bool in_key) const {
+    if (i_ == 0) return true;
+    const char before = t_[i_ - 1];
+    return blank(before) || before == '=' || before == '[' || before == '{' || before == ',' ||
+           (in_key && before == '.');
   }
 
   // At an opening quote: moves past the string (or to the line break that
