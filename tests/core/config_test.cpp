@@ -245,6 +245,7 @@ TEST(ConfigHostile, RefusedBeforeTheTomlReader) {
       {"nested inline tables", "x = " + repeated("{a=", 80000) + "\n", {"error: " + too_deep}},
       {"arrays of tables in a deep header", "[[" + repeated("a.", 40) + "a]]\n", {"error: " + too_deep}},
       {"a non-ASCII bare key", "key\xc3\xae = 1\n", {"error: " + not_ascii}},
+      {"a bare value running on into a quote", "k = 0['''ok\xc3\xae\n", {"error: " + not_ascii}},
       {"a non-ASCII value", "[record]\ndefault_ignore = tru\xc3\xa9\n", {bad_line}},
       {"raw bytes that are not UTF-8", "[record]\nterminals = [\"\xff\xfe\"]\n", {bad_line}},
       {"a line-ending backslash before non-ASCII",
