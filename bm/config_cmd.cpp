@@ -7,6 +7,7 @@
 #include "core/config.hpp"
 #include "core/store.hpp"
 #include "core/text.hpp"
+#include "core/toml_guard.hpp"
 
 namespace brumlet_bm::config_cmd {
 namespace {
@@ -199,10 +200,21 @@ class Scanner {
   }
 
   // One value; `elements` collects the spans of an array's own elements.
+  // Arrays and inline tables recurse: as deep as the configuration reader
+  // allows, and no deeper.
   bool value(std::vector<Span>* elements) {
     const char c = peek();
     if (c == '"' || c == '\'') return string_literal();
-    if (c == '[') {
+    if (c != '[' && c != '{') return bare_value();
+    if (depth_ == brumlet_core::toml_guard::kMaxDepth) return false;
+    ++depth_;
+    const bool ok = container(elements);
+    --depth_;
+    return ok;
+  }
+
+  bool container(std::vector<Span>* elements) {
+    if (peek() == '[') {
       ++i_;
       for (;;) {
         skip_blank_lines();
@@ -215,22 +227,23 @@ class Scanner {
         if (!eat(',')) return false;
       }
     }
-    if (c == '{') {
-      ++i_;
-      for (;;) {
-        skip_spaces();
-        if (eat('}')) return true;
-        std::vector<std::string> key;
-        if (!key_path(key)) return false;
-        skip_spaces();
-        if (!eat('=')) return false;
-        skip_spaces();
-        if (!value(nullptr)) return false;
-        skip_spaces();
-        if (eat('}')) return true;
-        if (!eat(',')) return false;
-      }
+    ++i_;  // an inline table
+    for (;;) {
+      skip_spaces();
+      if (eat('}')) return true;
+      std::vector<std::string> key;
+      if (!key_path(key)) return false;
+      skip_spaces();
+      if (!eat('=')) return false;
+      skip_spaces();
+      if (!value(nullptr)) return false;
+      skip_spaces();
+      if (eat('}')) return true;
+      if (!eat(',')) return false;
     }
+  }
+
+  bool bare_value() {
     const std::size_t start = i_;
     while (!at_end() && std::string_view(" \t\r\n,]}#").find(t_[i_]) == std::string_view::npos) ++i_;
     return i_ > start;
@@ -238,6 +251,7 @@ class Scanner {
 
   std::string_view t_;
   std::size_t i_ = 0;
+  std::size_t depth_ = 0;
 };
 
 // ---- Editing ----

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -173,6 +175,12 @@ void recording_check(const Facts& f, std::vector<Check>& out) {
     out.push_back({"recording", Level::Fail, "the store cannot be read: " + *f.recording.error, {}});
     return;
   }
+  if (f.recording.unwritable) {
+    out.push_back({"recording", Level::Fail, "the store cannot be written: " + *f.recording.unwritable,
+                   "move " + shown(f.recording.data_dir / "db.sqlite", f) +
+                       " and its -wal and -shm files aside: the next terminal starts a new store"});
+    return;
+  }
   if (!f.recording.found || f.recording.commands == 0) {
     out.push_back({"recording", Level::Fail, std::string(kNothingRecorded), fix});
     return;
@@ -221,6 +229,26 @@ std::string_view level_word(Level l) {
   return "fail";
 }
 
+// A count can succeed on a store whose other pages are garbled, and then
+// every write fails: the whole file is checked (read-only), and the files
+// recording writes must be writable.
+std::optional<std::string> why_unwritable(sqlite3* db, const fs::path& data_dir) {
+  namespace sql = brumlet_core::store::sql;
+  auto check = sql::Statement::prepare(db, "PRAGMA quick_check(1)");
+  if (!check) return check.error().text();
+  auto row = check->step();
+  if (!row) return row.error().text();
+  if (*row && check->is_text(0) && check->text(0) != "ok") {
+    std::string found = check->text(0);
+    std::ranges::replace(found, '\n', ' ');
+    return "the database is damaged (" + found + ")";
+  }
+  for (const fs::path& p : {data_dir, data_dir / "db.sqlite", data_dir / "blobs"}) {
+    if (::access(p.c_str(), W_OK) != 0 && errno != ENOENT) return p.string() + ": " + std::strerror(errno);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Recording look_at_store(const fs::path& data_dir) {
@@ -246,6 +274,8 @@ Recording look_at_store(const fs::path& data_dir) {
   }
   if (*row && stmt->is_integer(0)) r.commands = stmt->integer(0);
   if (*row && stmt->is_integer(1)) r.last_ms = stmt->integer(1);
+  r.data_dir = data_dir;
+  r.unwritable = why_unwritable(db->value().get(), data_dir);
   return r;
 }
 

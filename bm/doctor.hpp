@@ -37,6 +37,10 @@ struct Recording {
   std::optional<std::string> error;     ///< it cannot be read
   std::int64_t commands = 0;
   std::optional<std::int64_t> last_ms;  ///< start of the newest command
+  /// Why recording cannot write to it: damaged (SQLite's integrity check) or
+  /// not writable by this user.
+  std::optional<std::string> unwritable;
+  std::filesystem::path data_dir;
 };
 
 struct Facts {

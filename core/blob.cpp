@@ -58,6 +58,9 @@ class Reader {
 struct DCtxDeleter {
   void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
 };
+struct CCtxDeleter {
+  void operator()(ZSTD_CCtx* ctx) const { ZSTD_freeCCtx(ctx); }
+};
 
 // A window larger than the largest output we accept is never needed; refusing
 // it keeps a forged header from making the decoder allocate gigabytes.
@@ -249,10 +252,16 @@ std::expected<std::string, BlobError> Blob::encode() const {
     }
   }
 
+  // The frame carries its checksum: a flipped bit on disk makes the decoder
+  // refuse the file instead of showing wrong output that looks fine.
+  std::unique_ptr<ZSTD_CCtx, CCtxDeleter> ctx(ZSTD_createCCtx());
+  if (!ctx || ZSTD_isError(ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, kCompressionLevel)) ||
+      ZSTD_isError(ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_checksumFlag, 1)))
+    return std::unexpected(BlobError::Compress);
   std::string compressed;
   bool failed = false;
   compressed.resize_and_overwrite(ZSTD_compressBound(raw.size()), [&](char* out, std::size_t capacity) {
-    const std::size_t written = ZSTD_compress(out, capacity, raw.data(), raw.size(), kCompressionLevel);
+    const std::size_t written = ZSTD_compress2(ctx.get(), out, capacity, raw.data(), raw.size());
     failed = ZSTD_isError(written);
     return failed ? 0 : written;
   });

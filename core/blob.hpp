@@ -3,7 +3,8 @@
 // snapshot. Pure values and functions; safe on any thread.
 //
 // File format, all integers little-endian, the whole compressed as a single
-// zstd frame at level 3:
+// zstd frame at level 3 with the frame's content checksum (older files
+// without it still read):
 //
 //   offset 0  4 bytes   magic "BMB1"
 //          4  u16       cols  (window size when the command started)
@@ -15,7 +16,8 @@
 //
 // There is no event count and no end mark. The decoder is strict: every
 // length is checked against the data, the decompressed size is bounded, and
-// a truncated or damaged file is an error value, never a crash.
+// a truncated or damaged file (a checksum that does not match included) is
+// an error value, never a crash.
 #pragma once
 
 #include <cstddef>

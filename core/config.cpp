@@ -11,6 +11,7 @@
 
 #include "core/redact.hpp"
 #include "core/text.hpp"
+#include "core/toml_guard.hpp"
 
 namespace brumlet_core::config {
 namespace {
@@ -187,7 +188,10 @@ std::string describe(const toml::parse_error& error) {
          ": " + std::string(error.description());
 }
 
+// Every text bound for toml++ passes the guard first: the library recurses
+// without a bound and misbehaves on some input (core/toml_guard).
 std::expected<toml::table, std::string> read_toml(std::string_view text) {
+  if (auto why = toml_guard::refuse(text)) return std::unexpected(std::move(*why));
   try {
     return toml::parse(text);
   } catch (const toml::parse_error& error) {

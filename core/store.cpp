@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "core/blob.hpp"
 #include "core/capture.hpp"
@@ -129,15 +131,16 @@ bool is_busy(const StoreError& e) {
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-// Moves the unreadable database and its output files into damaged-<ms>/.
-std::expected<void, StoreError> move_aside(const fs::path& dir) {
+// Moves the unreadable database and its output files into damaged-<ms>/,
+// which it returns.
+std::expected<fs::path, StoreError> move_aside(const fs::path& dir) {
   fs::path damaged = dir / ("damaged-" + std::to_string(unix_ms(Clock::now())));
-  if (auto made = create_private_dir(damaged); !made) return made;
+  if (auto made = create_private_dir(damaged); !made) return std::unexpected(made.error());
   for (const char* name : {"db.sqlite", "db.sqlite-wal", "db.sqlite-shm", "blobs"}) {
     if (::rename((dir / name).c_str(), (damaged / name).c_str()) != 0 && errno != ENOENT)
       return std::unexpected(io_errno());
   }
-  return {};
+  return damaged;
 }
 
 std::optional<std::string> env(const char* name) {
@@ -231,9 +234,16 @@ std::expected<Store, StoreError> open_once(const fs::path& dir) {
   }
 
   Store store(std::move(db), dir);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    store.file_dev_ = st.st_dev;
+    store.file_ino_ = st.st_ino;
+  }
   // Opening must not fail for this: the rows stay as they were and the next
-  // opening tries again.
-  (void)store.scrub_private_commands();
+  // opening tries again. Unless the scrub found the file damaged: that is
+  // for the recovery.
+  if (auto scrubbed = store.scrub_private_commands(); !scrubbed && is_damaged(scrubbed.error()))
+    return std::unexpected(scrubbed.error());
   return store;
 }
 
@@ -260,9 +270,48 @@ std::expected<Store, StoreError> Store::open(const fs::path& given) {
   // The history is lost either way; keeping the damaged files aside lets the
   // user look at them, and recording goes on in a fresh database. There is
   // no second recovery: a fresh file that is damaged too is reported.
-  if (auto moved = move_aside(dir); !moved) return std::unexpected(moved.error());
+  auto moved = move_aside(dir);
+  if (!moved) return std::unexpected(moved.error());
   if (auto made = create_private_dir(dir / "blobs"); !made) return std::unexpected(made.error());
-  return retry_busy(dir);
+  auto fresh = retry_busy(dir);
+  if (fresh) fresh->recovered_.push_back(std::move(*moved));
+  return fresh;
+}
+
+std::vector<fs::path> Store::take_recovered() { return std::exchange(recovered_, {}); }
+
+bool Store::recover(const StoreError& error) {
+  if (!is_damaged(error)) return false;
+  // One process at a time moves files, and only the file this connection
+  // reads: another process may have moved it already and made a fresh one.
+  fd::UniqueFd lock(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lock) return false;
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  // This connection closes first: closed later, it would remove the -wal
+  // and -shm files by name, and by then those names are the fresh store's.
+  db_.reset();
+  struct stat st {};
+  const bool ours = ::stat((dir_ / "db.sqlite").c_str(), &st) == 0 && st.st_dev == file_dev_ &&
+                    st.st_ino == file_ino_;
+  if (ours) {
+    auto moved = move_aside(dir_);
+    if (!moved) return false;
+    recovered_.push_back(std::move(*moved));
+    if (!create_private_dir(blobs_dir())) return false;
+  }
+  return reopen().has_value();
+}
+
+std::expected<void, StoreError> Store::reopen() {
+  auto fresh = retry_busy(dir_);
+  if (!fresh) return std::unexpected(fresh.error());
+  db_ = std::move(fresh->db_);
+  file_dev_ = fresh->file_dev_;
+  file_ino_ = fresh->file_ino_;
+  if (session_) return start_session_row(*session_);
+  return {};
 }
 
 std::expected<void, StoreError> Store::scrub_private_commands() {
@@ -281,6 +330,16 @@ std::expected<void, StoreError> Store::scrub_private_commands() {
 }
 
 std::expected<void, StoreError> Store::start_session(const NewSession& s) {
+  session_ = s;
+  return recovering([&] { return start_session_row(s); });
+}
+
+std::expected<void, StoreError> Store::gc(const RetentionPolicy& policy,
+                                          const std::function<bool(std::uint32_t)>& alive) {
+  return recovering([&] { return gc_rows(policy, alive); });
+}
+
+std::expected<void, StoreError> Store::start_session_row(const NewSession& s) {
   return sql::exec(connection(),
                    "INSERT INTO sessions (id, pid, tty, terminal, started_at) VALUES (?1, ?2, ?3, ?4, ?5) "
                    "ON CONFLICT (id) DO UPDATE SET pid = excluded.pid, ended_at = NULL",
@@ -298,23 +357,32 @@ std::expected<std::int64_t, StoreError> Store::insert_running(std::string_view s
   if (hook_seq && *hook_seq <= static_cast<std::uint64_t>(INT64_MAX)) stored_seq = static_cast<std::int64_t>(*hook_seq);
   const std::int64_t at = unix_ms(started);
 
-  sqlite3* db = connection();
-  auto tx = sql::ImmediateTransaction::begin(db);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto r = sql::exec(db, kUnterminateRunning, session, at); !r) return std::unexpected(r.error());
-  auto inserted = sql::exec(db,
-                            "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, status, hook_seq, branch) "
-                            "VALUES (?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM commands WHERE session_id = ?1), "
-                            "?2, ?3, ?4, 'running', ?5, ?6)",
-                            session, stored_cmd, cwd, at, stored_seq, view(branch));
-  if (!inserted) return std::unexpected(inserted.error());
-  const std::int64_t id = sqlite3_last_insert_rowid(db);
-  if (auto c = tx->commit(); !c) return std::unexpected(c.error());
-  return id;
+  return recovering([&]() -> std::expected<std::int64_t, StoreError> {
+    sqlite3* db = connection();
+    auto tx = sql::ImmediateTransaction::begin(db);
+    if (!tx) return std::unexpected(tx.error());
+    if (auto r = sql::exec(db, kUnterminateRunning, session, at); !r) return std::unexpected(r.error());
+    auto inserted = sql::exec(db,
+                              "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, status, hook_seq, branch) "
+                              "VALUES (?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM commands WHERE session_id = ?1), "
+                              "?2, ?3, ?4, 'running', ?5, ?6)",
+                              session, stored_cmd, cwd, at, stored_seq, view(branch));
+    if (!inserted) return std::unexpected(inserted.error());
+    const std::int64_t id = sqlite3_last_insert_rowid(db);
+    if (auto c = tx->commit(); !c) return std::unexpected(c.error());
+    return id;
+  });
 }
 
 std::expected<void, StoreError> Store::finish_encoded(std::int64_t id, const CommandEnd& end, FinishFlags flags,
                                                       std::optional<std::string_view> output) {
+  // After a recovery the row is gone with the damaged file: the update then
+  // changes nothing and the output file is removed again.
+  return recovering([&] { return finish_row(id, end, flags, output); });
+}
+
+std::expected<void, StoreError> Store::finish_row(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                  std::optional<std::string_view> output) {
   std::optional<std::string> blob;
   std::int64_t blob_bytes = 0;
   const fs::path final_path = blobs_dir() / (std::to_string(id) + ".bmb");
@@ -373,12 +441,13 @@ std::expected<void, StoreError> Store::finish_command(std::int64_t id, const cap
 }
 
 std::expected<void, StoreError> Store::end_session(std::string_view session) {
-  sqlite3* db = connection();
   const std::int64_t now = unix_ms(Clock::now());
-  auto tx = sql::ImmediateTransaction::begin(db);
-  if (!tx) return std::unexpected(tx.error());
-  if (auto r = end_session_rows(session, now); !r) return r;
-  return tx->commit();
+  return recovering([&]() -> std::expected<void, StoreError> {
+    auto tx = sql::ImmediateTransaction::begin(connection());
+    if (!tx) return std::unexpected(tx.error());
+    if (auto r = end_session_rows(session, now); !r) return r;
+    return tx->commit();
+  });
 }
 
 std::expected<void, StoreError> Store::end_session_rows(std::string_view session, std::int64_t at_ms) {

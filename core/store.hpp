@@ -12,6 +12,7 @@
 //   blobs/ (0700)        <row id>.bmb per command with kept output, written
 //                        as <row id>.tmp and renamed
 //   damaged-<ms>/ (0700) what recovery moved aside from an unreadable database
+//                        (found by opening or by any later statement)
 // Schema version 3 (PRAGMA user_version): tables `sessions` and `commands`;
 // see kSchemaV1 in store.cpp for the columns and the later migration steps.
 #pragma once
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/store/error.hpp"
 #include "core/store/retention.hpp"
@@ -155,6 +157,13 @@ class Store {
   std::expected<std::size_t, StoreError> sweep_orphan_blobs(std::chrono::nanoseconds min_age,
                                                             Clock::time_point now = Clock::now());
 
+  /// Where a damaged database was moved since the last call (the
+  /// damaged-<ms>/ folders), by `open` or by a write that found the database
+  /// damaged: for the caller's log. Every write recovers the same way as
+  /// `open` (move aside, fresh store, the session started again) and is then
+  /// tried once more on the fresh store.
+  std::vector<std::filesystem::path> take_recovered();
+
  private:
   struct Close {
     void operator()(sqlite3* db) const noexcept;
@@ -164,10 +173,40 @@ class Store {
   /// at `at_ms` (a session already ended keeps its time). The caller holds
   /// the transaction.
   std::expected<void, StoreError> end_session_rows(std::string_view session, std::int64_t at_ms);
+  std::expected<void, StoreError> start_session_row(const NewSession& session);
+  std::expected<void, StoreError> finish_row(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                             std::optional<std::string_view> output);
+  std::expected<void, StoreError> gc_rows(const RetentionPolicy& policy,
+                                          const std::function<bool(std::uint32_t)>& alive);
   friend std::expected<Store, StoreError> open_once(const std::filesystem::path& dir);
+
+  // Runs `op`; when it meets a damaged database, recovers and runs it once
+  // more on the fresh store. A store whose recovery could not open a fresh
+  // database (no connection) tries again first.
+  template <class Op>
+  auto recovering(Op op) -> decltype(op()) {
+    if (!db_) {
+      if (auto r = reopen(); !r) return std::unexpected(r.error());
+    }
+    auto result = op();
+    if (!result && recover(result.error())) result = op();
+    return result;
+  }
+  // Moves a damaged database aside (unless another process already did) and
+  // opens a fresh one in its place. False when `error` is no damage or the
+  // recovery failed.
+  bool recover(const StoreError& error);
+  // A new connection to the database now at db.sqlite, and the session
+  // started again in it.
+  std::expected<void, StoreError> reopen();
 
   std::unique_ptr<sqlite3, Close> db_;
   std::filesystem::path dir_;
+  // Which file the connection reads: recovery moves only that one.
+  std::uint64_t file_dev_ = 0;
+  std::uint64_t file_ino_ = 0;
+  std::optional<NewSession> session_;  // started on this store, started again after a recovery
+  std::vector<std::filesystem::path> recovered_;
 };
 
 }  // namespace brumlet_core::store

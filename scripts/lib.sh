@@ -14,14 +14,20 @@ PACKAGES=(
   fonts-dejavu-core xauth ccache
 )
 
+# Only for scripts/fuzz: libFuzzer with a clang whose concepts support
+# libstdc++'s std::expected.
+FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev)
+
 BUILD_DIR=${BRUMLET_BUILD_DIR:-"$here/build"}
 
 # BRUMLET_JOBS caps the build jobs on a shared machine.
 jobs_to_use() { echo "${BRUMLET_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
+# install_packages [name...]: the given packages, else PACKAGES.
 install_packages() {
-  local missing=() p
-  for p in "${PACKAGES[@]}"; do
+  local missing=() p wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

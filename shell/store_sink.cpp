@@ -30,11 +30,17 @@ StoreSink::StoreSink(brumlet_core::store::Store store, std::string session,
       session_(std::move(session)),
       config_(std::move(config)),
       debug_log_(std::move(debug_log)) {
-  sqlite3_busy_timeout(store_.connection(), kLockWaitMs);
+  sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
+  log_recoveries();
 }
 
 void StoreSink::log(std::string_view line) const {
   if (debug_log_) append_line(*debug_log_, line);
+}
+
+void StoreSink::log_recoveries() {
+  for (const auto& moved : store_.take_recovered())
+    log("store damaged: moved aside into " + moved.string() + ", recording goes on in a new store");
 }
 
 bool StoreSink::has_output(const RecorderEvent& event) const {
@@ -100,8 +106,13 @@ void StoreSink::drain_queue(bool log_failure) {
   if (failed_at_) {
     if (auto free = writable(); !free) return failed(free.error());
   }
+  // A damaged store is replaced by a new connection, which starts with the
+  // library's own lock wait: ours is set again before every round.
+  sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
   while (!queue_.empty()) {
-    if (auto written = write(queue_.front()); !written) return failed(written.error());
+    auto written = write(queue_.front());
+    log_recoveries();
+    if (!written) return failed(written.error());
     queue_.pop_front();
   }
   failed_at_.reset();
@@ -169,15 +180,18 @@ void StoreSink::gc() {
       .max_age = std::chrono::seconds(30LL * 24 * 3600),
   };
   auto done = store_.gc(policy, pid_alive);
+  log_recoveries();
   if (!done) log("gc failed: " + done.error().text());
 }
 
 void StoreSink::finish() {
   // The shell is gone: a lock may be waited for, within the session's stop.
-  sqlite3_busy_timeout(store_.connection(), kFinishLockWaitMs);
+  lock_wait_ms_ = kFinishLockWaitMs;
+  sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
   failed_at_.reset();
   drain();
   auto ended = store_.end_session(session_);
+  log_recoveries();
   if (ended)
     brumlet_core::notify::signal_change(store_.dir());
   else

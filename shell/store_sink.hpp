@@ -77,6 +77,8 @@ class StoreSink final : public record::Sink {
   // Whether the store takes a write now: a lock taken and given back at once.
   std::expected<void, brumlet_core::store::StoreError> writable();
   void log(std::string_view line) const;
+  // One line per damaged database the store moved aside since the last look.
+  void log_recoveries();
   bool has_output(const brumlet_core::capture::RecorderEvent& event) const;
 
   std::optional<std::int64_t> current_row_;
@@ -89,6 +91,7 @@ class StoreSink final : public record::Sink {
   bool skip_ = false;
   // When the last write failed; none while writes succeed.
   std::optional<std::chrono::steady_clock::time_point> failed_at_;
+  int lock_wait_ms_ = kLockWaitMs;  // how long a write waits for another process's lock
 };
 
 }  // namespace brumlet_shell::sink

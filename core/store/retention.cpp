@@ -155,8 +155,8 @@ std::expected<std::size_t, StoreError> Store::sweep_orphan_blobs(std::chrono::na
   return removed;
 }
 
-std::expected<void, StoreError> Store::gc(const RetentionPolicy& policy,
-                                          const std::function<bool(std::uint32_t)>& alive) {
+std::expected<void, StoreError> Store::gc_rows(const RetentionPolicy& policy,
+                                               const std::function<bool(std::uint32_t)>& alive) {
   retention::sweep_stale_tmp(blobs_dir());
   const std::int64_t now = unix_ms(Clock::now());
   sqlite3* db = connection();

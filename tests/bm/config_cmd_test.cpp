@@ -76,6 +76,19 @@ TEST(TerminalsEdit, RefusesWhatItCannotChangeFaithfully) {
   EXPECT_THAT(dotted.error(), HasSubstr("form this command does not change"));
   EXPECT_FALSE(add_terminal("[record]\nterminals = [\"a\"\n", "b")) << "an unfinished list";
   EXPECT_FALSE(add_terminal("[record]\nterminals = 3\n", "b"));
+
+  // Nesting past what the configuration reader takes is refused by the
+  // scanner too (80,000 brackets used to overflow its stack), and text that
+  // is not UTF-8 never reaches the TOML reader.
+  for (const std::string& deep : {"[record]\nterminals = " + std::string(80000, '[') + "\n",
+                                  "[record]\nterminals = [" + std::string(40, '[') + std::string(41, ']') + "\n",
+                                  "[record]\nx = {a = " + std::string(40, '{') + "\n"}) {
+    auto refused = add_terminal(deep, "b");
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr("not TOML this command can change"));
+  }
+  EXPECT_THAT(terminals_of("[record]\nterminals = [\"\xff\"]\n"), ElementsAre());
+  EXPECT_THAT(terminals_of("[record]\nterminals = [\"a\"]\nkey\xc3\xae = 1\n"), ElementsAre("a"));
 }
 
 TEST(TerminalsEdit, RefusesIdsThatCouldPassForOptionsOrHideText) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/store.hpp"
+#include "tests/core/store_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_bm::doctor {
@@ -100,6 +101,31 @@ TEST_F(Doctor, AfterSetupAndOneCommandEverythingIsOk) {
   EXPECT_EQ(find(checks, "pause")->level, Level::Warn);
   EXPECT_FALSE(std::ranges::any_of(checks, [](const Check& c) { return c.level == Level::Fail; }));
   EXPECT_TRUE(any_not_ok(checks));
+}
+
+// A store with a garbled page still counts its commands; recording into it
+// would fail (or move it aside), and doctor says so before that happens.
+TEST_F(Doctor, ADamagedStoreIsNamedBeforeRecordingMeetsIt) {
+  const fs::path data = dir_ / "data";
+  {
+    auto store = brumlet_core::store::Store::open(data);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->start_session({std::string(32, 'a'), 1, {}, {}}));
+    for (int i = 0; i < 200; ++i)
+      ASSERT_TRUE(store->insert_running(std::string(32, 'a'), "make " + std::string(300, 'x'), "/",
+                                        brumlet_core::store::Clock::now(), static_cast<std::uint64_t>(i)));
+  }
+  brumlet_test::garble_page(data / "db.sqlite", 0);
+
+  Facts f = facts();
+  f.recording = look_at_store(data);
+  const auto checks = doctor::checks(f);
+  const Check* rec = find(checks, "recording");
+  ASSERT_TRUE(rec);
+  EXPECT_EQ(rec->level, Level::Fail);
+  EXPECT_THAT(rec->what, ::testing::StartsWith("the store cannot be written: the database is damaged ("));
+  EXPECT_EQ(rec->what.find('\n'), std::string::npos) << "one line";
+  EXPECT_THAT(rec->fix.value_or(""), ::testing::HasSubstr("db.sqlite"));
 }
 
 TEST_F(Doctor, MissingRecorderGivesTheTextTheApplicationMatches) {

@@ -49,6 +49,24 @@ std::string sample_file() {
   return *blob.encode();
 }
 
+// A flipped bit anywhere in a file never decodes to other output: the frame's
+// checksum catches what the format's own checks cannot ("567" for "667").
+TEST(BlobDecode, EveryFlippedBitIsRefused) {
+  const std::string file = sample_file();
+  const auto original = Blob::decode(file);
+  ASSERT_TRUE(original);
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string damaged = file;
+      damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+      const auto decoded = Blob::decode(damaged);
+      EXPECT_TRUE(!decoded || *decoded == *original) << "byte " << at << " bit " << bit;
+    }
+  }
+  // A file written before the checksum still reads.
+  EXPECT_EQ(Blob::decode(compress(std::string("BMB1\x50\0\x18\0", 8))), (Blob{{}, 80, 24}));
+}
+
 TEST(BlobDecode, EveryCutOfAFileIsCutShort) {
   const std::string file = sample_file();
   for (std::size_t n = 0; n < file.size(); ++n) {

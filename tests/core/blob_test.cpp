@@ -104,10 +104,15 @@ TEST(Blob, EncodesExactlyTheFileFormat) {
     const auto file = c.blob.encode();
     ASSERT_TRUE(file.has_value()) << c.name;
     EXPECT_EQ(decompress(*file), c.raw) << c.name;
-    // One frame at level 3 with the compressor's one-shot defaults.
+    // One frame at level 3 that carries its content checksum.
+    ZSTD_CCtx* ctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(ctx, ZSTD_c_compressionLevel, 3);
+    ZSTD_CCtx_setParameter(ctx, ZSTD_c_checksumFlag, 1);
     std::string expected(ZSTD_compressBound(c.raw.size()), '\0');
-    expected.resize(ZSTD_compress(expected.data(), expected.size(), c.raw.data(), c.raw.size(), 3));
+    expected.resize(ZSTD_compress2(ctx, expected.data(), expected.size(), c.raw.data(), c.raw.size()));
+    ZSTD_freeCCtx(ctx);
     EXPECT_EQ(*file, expected) << c.name;
+    EXPECT_TRUE((*file)[4] & 0x04) << c.name << ": the frame descriptor's checksum flag";
   }
 }
 

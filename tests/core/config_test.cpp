@@ -219,6 +219,51 @@ TEST(ConfigSalvage, NoUsableLineGivesTheReadersMessageAlone) {
   EXPECT_EQ(parsed.error().find("outside any"), std::string::npos);
 }
 
+std::string repeated(std::string_view piece, std::size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Files that overflowed the stack inside the TOML reader or reached its
+// undefined behaviour: refused before it sees them, lines around them still
+// salvaged.
+TEST(ConfigHostile, RefusedBeforeTheTomlReader) {
+  const std::string too_deep = "line 1: nesting deeper than 32 levels";
+  const std::string not_ascii = "line 1: a character that is not ASCII outside a string or comment";
+  const std::string bad_line = "line 2: not valid TOML (a setting over several lines is lost with it)";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;  // the error, or the warnings
+  };
+  const Case cases[] = {
+      {"50,000 dotted levels", repeated("a.", 49999) + "a = 1\n", {"error: " + too_deep}},
+      {"a header of 50,000 parts", "[" + repeated("a.", 49999) + "a]\n", {"error: " + too_deep}},
+      {"80,000 open brackets", "x = " + repeated("[", 80000) + "\n", {"error: " + too_deep}},
+      {"nested inline tables", "x = " + repeated("{a=", 80000) + "\n", {"error: " + too_deep}},
+      {"arrays of tables in a deep header", "[[" + repeated("a.", 40) + "a]]\n", {"error: " + too_deep}},
+      {"a non-ASCII bare key", "key\xc3\xae = 1\n", {"error: " + not_ascii}},
+      {"a bare value running on into a quote", "k = 0['''ok\xc3\xae\n", {"error: " + not_ascii}},
+      {"a non-ASCII value", "[record]\ndefault_ignore = tru\xc3\xa9\n", {bad_line}},
+      {"raw bytes that are not UTF-8", "[record]\nterminals = [\"\xff\xfe\"]\n", {bad_line}},
+      {"a line-ending backslash before non-ASCII",
+       "[record]\nignore = \"\"\"a\\\n  \xc3\xa9\"\"\"\n",
+       {bad_line, "line 3: not valid TOML (a setting over several lines is lost with it)"}},
+      {"a backslash before non-ASCII", "[record]\nignore = \"\"\"a\\\xc3\xa9\"\"\"\n", {bad_line}},
+      {"deep, beside good lines", "[output]\nx." + repeated("a.", 40) + "a = 1\nmax_chars = 7\n", {bad_line}},
+      {"at the depth limit", repeated("a.", 31) + "a = 1\n", {"[a]: unknown section (ignored)"}},
+      {"one past it", repeated("a.", 32) + "a = 1\n", {"error: " + too_deep}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(warnings_of(c.text), c.expected) << c.name;
+
+  // Text outside ASCII where TOML allows it reads as before.
+  Config fine = config_of("[record] # caf\xc3\xa9\nignore = [\"h\xc3\xa9llo\", '\xc3\xb1', \"\"\"\n\xc3\xa9 \\\n  x\"\"\"]\n");
+  EXPECT_EQ(fine.ignore.back(), (Strings{"\xc3\xa9", "x"}));
+  EXPECT_EQ(config_of("[output]\nx." + repeated("a.", 40) + "a = 1\nmax_chars = 7\n").max_chars, 7u);
+}
+
 TEST_F(ConfigFiles, LoadPrefixesThePathAndJoinsWarnings) {
   fs::path file = write("config.toml", "[output]\nmax_chars = 0\nmode = \"Full\"\n[zz]\n");
   auto loaded = config::load(file);

@@ -77,6 +77,18 @@ inline mode_t mode_of(const fs::path& p) {
   return st.st_mode & 07777;
 }
 
+// Overwrites page `page` (1-based; 0: the last) of a closed database file with
+// bytes that are no valid page, as a failing disk would.
+inline void garble_page(const fs::path& file, std::size_t page) {
+  const std::size_t size = fs::file_size(file);
+  const std::size_t page_size = 4096;
+  if (page == 0) page = size / page_size;
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>((page - 1) * page_size));
+  const std::string junk(page_size, '\x5a');
+  f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
 inline std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream out;

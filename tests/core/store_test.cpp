@@ -17,6 +17,7 @@ namespace brumlet_core::store {
 namespace {
 
 using brumlet_test::mode_of;
+using brumlet_test::garble_page;
 using brumlet_test::RawDb;
 using brumlet_test::read_file;
 using brumlet_test::ScopedEnv;
@@ -149,6 +150,46 @@ TEST(StoreOpen, DamagedFileIsMovedAsideWithItsBlobs) {
   RawDb db(tmp / "db.sqlite");
   EXPECT_EQ(db.one("PRAGMA user_version"), "3");
   EXPECT_EQ(db.one("SELECT count(*) FROM sessions"), "1");
+}
+
+// A database damaged after it was opened well (a garbled page) used to stop
+// recording for good: the write that meets the damage moves the store aside
+// like opening does, and the write goes through on a fresh store.
+TEST(StoreRecovery, AnyStatementThatMeetsDamageMovesTheStoreAside) {
+  for (std::size_t page : {2u, 0u}) {
+    SCOPED_TRACE("garbled page " + std::to_string(page));
+    TempDir tmp;
+    {
+      Store store = open_with_session(tmp.path());
+      for (int i = 0; i < 300; ++i) {
+        auto id = store.insert_running(kSession, "make target-" + std::to_string(i) + std::string(200, 'x'), "/src",
+                                       at_ms(1000 + i), static_cast<std::uint64_t>(i));
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(store.finish_encoded(*id, CommandEnd{.ended_at = at_ms(2000 + i), .exit_code = 0}, {},
+                                         std::nullopt));
+      }
+    }
+    garble_page(tmp / "db.sqlite", page);
+
+    auto store = Store::open(tmp.path());
+    ASSERT_TRUE(store) << store.error().text();
+    ASSERT_TRUE(store->start_session({std::string(kSession), 4242, "/dev/pts/3", "kitty"}));
+    auto id = store->insert_running(kSession, "ls", "/src", at_ms(5000), 1);
+    ASSERT_TRUE(id) << id.error().text();
+    ASSERT_TRUE(store->finish_encoded(*id, CommandEnd{.ended_at = at_ms(6000), .exit_code = 0}, {}, "out"));
+    ASSERT_TRUE(store->end_session(kSession));
+
+    const auto moved = store->take_recovered();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(moved[0].filename().string().starts_with("damaged-")) << moved[0];
+    EXPECT_TRUE(fs::exists(moved[0] / "db.sqlite"));
+    EXPECT_TRUE(store->take_recovered().empty()) << "each recovery is reported once";
+
+    RawDb db(tmp / "db.sqlite");
+    EXPECT_EQ(db.one("PRAGMA quick_check"), "ok");
+    EXPECT_EQ(db.rows("SELECT cmd, status, blob FROM commands"), "ls|completed|" + std::to_string(*id) + ".bmb");
+    EXPECT_EQ(db.one("SELECT count(*) FROM sessions WHERE ended_at IS NOT NULL"), "1");
+  }
 }
 
 TEST(StoreOpen, NewerSchemaIsRefusedAndLeftByteForByte) {
