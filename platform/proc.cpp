@@ -50,6 +50,21 @@ std::optional<Stat> read_stat(pid_t pid) {
   return parse_stat(std::string_view(buf.data(), static_cast<std::size_t>(n)));
 }
 
+std::string application_name(pid_t pid, std::string_view comm) {
+  if (comm.size() < 15 || pid <= 0) return std::string(comm);
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  if (ec) return std::string(comm);
+  std::string name = exe.filename().string();
+  return name.starts_with(comm) ? name : std::string(comm);
+}
+
+std::optional<std::string> application_name(pid_t pid) {
+  auto stat = read_stat(pid);
+  if (!stat || pid <= 0) return std::nullopt;
+  return application_name(pid, stat->comm);
+}
+
 std::optional<std::filesystem::path> self_exe() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);

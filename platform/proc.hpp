@@ -29,6 +29,16 @@ std::optional<Stat> parse_stat(std::string_view text);
 /// Reads and parses /proc/<pid>/stat; none for a negative or vanished pid.
 std::optional<Stat> read_stat(pid_t pid);
 
+/// The name a process's application goes by: its identity wherever the
+/// system keys a table by application (the wrapper's launching terminal, the
+/// application in front). The kernel keeps 15 bytes of a command name; when
+/// `comm` may have been cut there, the file name of /proc/<pid>/exe is the
+/// whole name provided it begins with `comm` (an interpreter's file name does
+/// not, and then `comm` stands).
+std::string application_name(pid_t pid, std::string_view comm);
+/// The same for a process whose command name is read first; none when gone.
+std::optional<std::string> application_name(pid_t pid);
+
 /// The path of the running program (/proc/self/exe), none when unknown.
 std::optional<std::filesystem::path> self_exe();
 

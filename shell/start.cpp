@@ -11,6 +11,7 @@
 #include "core/fd.hpp"
 #include "core/hooks.hpp"
 #include "core/procinfo.hpp"
+#include "platform/proc.hpp"
 #include "platform/pty.hpp"
 #include "shell/debug_log.hpp"
 #include "shell/proxy.hpp"
@@ -96,19 +97,6 @@ bool is_shell_like(std::string_view name) {
   return false;
 }
 
-// The kernel keeps 15 bytes of a command name; when it was cut, the
-// executable's own file name (readable for our own processes) is the whole.
-std::string executable_name(pid_t pid, const std::string& comm) {
-  if (comm.size() < 15) return comm;
-  char target[PATH_MAX];
-  std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-  if (n <= 0) return comm;
-  std::string_view exe(target, static_cast<std::size_t>(n));
-  exe = exe.substr(exe.rfind('/') + 1);
-  return exe.starts_with(comm) ? std::string(exe) : comm;
-}
-
 }  // namespace
 
 wrap::WrapDecision decide(const DecisionInputs& in) {
@@ -141,7 +129,7 @@ std::optional<std::string> launching_application() {
   for (int steps = 0; pid > 1 && steps < 32; ++steps) {
     auto info = brumlet_core::procinfo::info(pid);
     if (!info) return std::nullopt;
-    if (!is_shell_like(info->name)) return executable_name(pid, info->name);
+    if (!is_shell_like(info->name)) return brumlet_platform::proc::application_name(pid, info->name);
     pid = info->parent;
   }
   return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/proc.hpp"
 
+#include "tests/support/named_process.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -70,6 +72,26 @@ TEST(ReadStat, KnowsThisProcessAndNothingNegative) {
   auto exe = self_exe();
   ASSERT_TRUE(exe);
   EXPECT_EQ(exe->filename(), "platform_proc_test");
+}
+
+// The kernel cuts command names at 15 bytes; the program's file name mends
+// the cut only when it continues the name (this test program's file is
+// "platform_proc_test").
+TEST(ApplicationName, MendsOnlyACutName) {
+  const struct {
+    const char* comm;
+    const char* name;
+  } cases[] = {
+      {"kitty", "kitty"},                          // short: the name as it stands
+      {"platform_proc_t", "platform_proc_test"},   // cut: the file name completes it
+      {"gnome-terminal-", "gnome-terminal-"},      // cut, but another program's file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comm);
+    brumlet_test::NamedProcess process(c.comm);
+    EXPECT_EQ(application_name(process.pid()), c.name);
+  }
+  EXPECT_FALSE(application_name(brumlet_test::gone_pid()));
 }
 
 }  // namespace

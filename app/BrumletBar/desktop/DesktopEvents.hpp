@@ -1,0 +1,23 @@
+// What changes on the desktop, announced on the main thread: the application
+// in front, the current desktop, the window list, and an application whose
+// last window left the client list.
+#pragma once
+
+#include <QObject>
+
+namespace BrumletBar {
+
+class DesktopEvents : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ signals:
+  /// The process owning the active window, 0 when none is known.
+  void frontAppChanged(qint64 pid);
+  void desktopChanged();
+  void windowListChanged();
+  void appTerminated(qint64 pid);
+};
+
+}  // namespace BrumletBar
