@@ -196,8 +196,14 @@ TEST(HotKeysX11, CombinationHeldByAnotherClientIsRefused) {
   EXPECT_EQ(other.waitForPresses(1), 1);
   EXPECT_EQ(s.copy, 0);
 
-  // Nothing of the refused combination stays grabbed: once the other
-  // client lets go, a new registration takes it.
+  // Nothing of the refused combination stays grabbed: the lock variants the
+  // other client did not hold are free, and once it lets go, a new
+  // registration takes the combination.
+  for (int locks : {int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK}) {
+    const auto modifiers = static_cast<std::uint16_t>(kCtrlAltSuper | locks);
+    EXPECT_EQ(other.grab(other.keycodeOf(kC), modifiers), 0) << locks;
+    other.ungrab(other.keycodeOf(kC), modifiers);
+  }
   other.ungrab(other.keycodeOf(kC), kCtrlAltSuper);
   EXPECT_TRUE(s.registerCopy());
   s.pressThenPick("ctrl+alt+super+c");
