@@ -19,6 +19,9 @@ constexpr std::uint16_t kLock = XCB_MOD_MASK_LOCK;
 /// The eight modifier bits of a key event's state; the rest are pointer
 /// buttons and the keyboard group, which say nothing about the combination.
 constexpr std::uint16_t kModifierBits = 0xff;
+/// The server stamps a repeat's release and press in one go; no finger lifts
+/// and presses a key again within this time.
+constexpr std::uint32_t kRepeatSlackMs = 2;
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -159,9 +162,24 @@ bool X11KeyGrabs::nativeEventFilter(const QByteArray& eventType, void* message, 
         if (combination.modifiers != state || std::ranges::find(combination.keycodes, press->detail) ==
                                                   combination.keycodes.end())
           continue;
+        // A held key repeats as a release and a press stamped with the
+        // same time (or, with detectable auto-repeat, as a press alone).
+        // One press, one action.
+        const bool repeat = held_ == press->detail && (down_ || press->time - releasedAt_ <= kRepeatSlackMs);
+        held_ = press->detail;
+        down_ = true;
+        if (repeat) return true;
         QMetaObject::invokeMethod(
             &context_, [this, id = id] { pressed_(id); }, Qt::QueuedConnection);
         return true;
+      }
+      return false;
+    }
+    case XCB_KEY_RELEASE: {
+      const auto* release = static_cast<const xcb_key_release_event_t*>(message);
+      if (release->event == root_ && release->detail == held_) {
+        down_ = false;
+        releasedAt_ = release->time;
       }
       return false;
     }

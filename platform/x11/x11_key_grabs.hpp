@@ -11,9 +11,10 @@
 // taken for it are released again. After a keyboard or modifier mapping
 // change every combination is grabbed again with the new keycodes.
 //
-// Only a matched press is consumed; every other event goes on to Qt. The
-// caller's callback never runs inside Qt's event dispatch: it is queued to
-// the main thread and dropped if the grabs are gone by then.
+// A shortcut held down runs once, not at the keyboard's repeat rate. Only
+// a matched press (or its repeat) is consumed; every other event goes on to
+// Qt. The caller's callback never runs inside Qt's event dispatch: it is
+// queued to the main thread and dropped if the grabs are gone by then.
 //
 // Main thread only (the thread of the QGuiApplication).
 #pragma once
@@ -73,6 +74,9 @@ class X11KeyGrabs : public QAbstractNativeEventFilter {
   _XCBKeySymbols* symbols_ = nullptr;
   std::uint16_t numLock_ = 0;
   std::map<std::uint32_t, Combination> combinations_;
+  std::uint8_t held_ = 0;       ///< keycode of the last shortcut pressed
+  bool down_ = false;           ///< and not released since
+  std::uint32_t releasedAt_ = 0;  ///< server time of its last release
   QObject context_;  ///< queued presses die with it
 };
 

@@ -185,6 +185,17 @@ TEST(HotKeysX11, ShortcutsRunWithLocksOnAndOnlyWithAllTheirModifiers) {
   EXPECT_FALSE(s.offMainThread);
 }
 
+// Held past the keyboard's repeat delay (660 ms on Xvfb), the keys repeat
+// their press; the action still runs once.
+TEST(HotKeysX11, AShortcutHeldDownRunsOnce) {
+  Shortcuts s;
+  ASSERT_TRUE(s.registerCopy());
+  ASSERT_TRUE(s.registerPick());
+  xdotool({"keydown", "ctrl+alt+super+c", "sleep", "1.5", "keyup", "ctrl+alt+super+c"});
+  s.pressThenPick("ctrl+alt+super+c");
+  EXPECT_EQ(s.copy, 2);
+}
+
 TEST(HotKeysX11, CombinationHeldByAnotherClientIsRefused) {
   OtherClient other;
   ASSERT_EQ(other.grab(other.keycodeOf(kC), kCtrlAltSuper), 0);
