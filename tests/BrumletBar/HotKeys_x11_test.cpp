@@ -78,6 +78,15 @@ struct OtherClient {
     xcb_aux_sync();
   }
   void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+  /// Waits (running Qt's events) until some other client holds the grab:
+  /// this one can no longer take it.
+  bool waitUntilGrabbedElsewhere(xcb_keycode_t keycode, std::uint16_t modifiers) {
+    return pumpUntil([&] {
+      if (grab(keycode, modifiers) != 0) return true;
+      ungrab(keycode, modifiers);
+      return false;
+    });
+  }
   /// Key presses this client received until `count` arrived or 15 s passed.
   int waitForPresses(int count) {
     int seen = 0;
@@ -143,6 +152,7 @@ struct Shortcuts {
   }
   bool registerCopy() { return keys.registerCombo(H::defaultCopy, count(copy)); }
   bool registerPick() { return keys.registerCombo(H::defaultPick, count(pick)); }
+  bool registerBoth() { return registerCopy() && registerPick(); }
   /// Presses `keys`, then the pick shortcut as a marker: once pick has run,
   /// whatever `keys` did has happened (the server delivers in order).
   void pressThenPick(const std::string& keys) {
@@ -155,8 +165,7 @@ struct Shortcuts {
 TEST(HotKeysX11, ShortcutsRunWithLocksOnAndOnlyWithAllTheirModifiers) {
   Shortcuts s;
   ASSERT_TRUE(s.keys.available());
-  ASSERT_TRUE(s.registerCopy());
-  ASSERT_TRUE(s.registerPick());
+  ASSERT_TRUE(s.registerBoth());
   OtherClient other;
 
   struct Locks {
@@ -189,8 +198,7 @@ TEST(HotKeysX11, ShortcutsRunWithLocksOnAndOnlyWithAllTheirModifiers) {
 // their press; the action still runs once.
 TEST(HotKeysX11, AShortcutHeldDownRunsOnce) {
   Shortcuts s;
-  ASSERT_TRUE(s.registerCopy());
-  ASSERT_TRUE(s.registerPick());
+  ASSERT_TRUE(s.registerBoth());
   xdotool({"keydown", "ctrl+alt+super+c", "sleep", "1.5", "keyup", "ctrl+alt+super+c"});
   s.pressThenPick("ctrl+alt+super+c");
   EXPECT_EQ(s.copy, 2);
@@ -223,8 +231,7 @@ TEST(HotKeysX11, CombinationHeldByAnotherClientIsRefused) {
 
 TEST(HotKeysX11, UnregisterAllReleasesTheGrabs) {
   Shortcuts s;
-  ASSERT_TRUE(s.registerCopy());
-  ASSERT_TRUE(s.registerPick());
+  ASSERT_TRUE(s.registerBoth());
   s.keys.unregisterAll();
 
   OtherClient other;
@@ -243,8 +250,7 @@ TEST(HotKeysX11, UnregisterAllReleasesTheGrabs) {
 
 TEST(HotKeysX11, TypingIntoTheApplicationStillReachesIt) {
   Shortcuts s;
-  ASSERT_TRUE(s.registerCopy());
-  ASSERT_TRUE(s.registerPick());
+  ASSERT_TRUE(s.registerBoth());
   QLineEdit field;
   field.setGeometry(100, 100, 400, 40);
   field.show();
@@ -261,8 +267,7 @@ TEST(HotKeysX11, TypingIntoTheApplicationStillReachesIt) {
 
 TEST(HotKeysX11, GrabsFollowAKeyboardMappingChange) {
   Shortcuts s;
-  ASSERT_TRUE(s.registerCopy());
-  ASSERT_TRUE(s.registerPick());
+  ASSERT_TRUE(s.registerBoth());
   OtherClient other;
   const xcb_keycode_t oldKey = other.keycodeOf(kC), newKey = other.freeKeycode();
   ASSERT_NE(oldKey, 0);
@@ -270,13 +275,7 @@ TEST(HotKeysX11, GrabsFollowAKeyboardMappingChange) {
 
   other.setKeysyms(newKey, {kC, kShiftC});
   other.setKeysyms(oldKey, {});
-  // The grab on the new keycode is in place once the other client can no
-  // longer take it.
-  EXPECT_TRUE(pumpUntil([&] {
-    if (other.grab(newKey, kCtrlAltSuper) != 0) return true;
-    other.ungrab(newKey, kCtrlAltSuper);
-    return false;
-  }));
+  EXPECT_TRUE(other.waitUntilGrabbedElsewhere(newKey, kCtrlAltSuper));
   // The old keycode is free again.
   EXPECT_EQ(other.grab(oldKey, kCtrlAltSuper), 0);
   other.ungrab(oldKey, kCtrlAltSuper);
@@ -286,11 +285,7 @@ TEST(HotKeysX11, GrabsFollowAKeyboardMappingChange) {
 
   other.setKeysyms(oldKey, {kC, kShiftC});
   other.setKeysyms(newKey, {});
-  EXPECT_TRUE(pumpUntil([&] {
-    if (other.grab(oldKey, kCtrlAltSuper) != 0) return true;
-    other.ungrab(oldKey, kCtrlAltSuper);
-    return false;
-  }));
+  EXPECT_TRUE(other.waitUntilGrabbedElsewhere(oldKey, kCtrlAltSuper));
 }
 
 }  // namespace
