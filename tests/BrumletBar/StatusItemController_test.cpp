@@ -304,8 +304,9 @@ TEST(StatusItemController, RecordedTextReachesQMenuLiterally) {
     EXPECT_EQ(StatusItemController::menuLabel(c.text), c.menu);
     EXPECT_EQ(StatusItemController::dbusMenuLabel(c.text), c.dbus);
     // Qt's menu style draws mnemonics: the label must look like the text.
-    if (!c.text.contains(u'\t'))
+    if (!c.text.contains(u'\t')) {
       EXPECT_EQ(drawn(c.menu, Qt::TextShowMnemonic), drawn(c.text, 0));
+    }
   }
 
   StatusItemController controller;

@@ -12,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMutex>
+#include <QThread>
 #include <QObject>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -27,7 +29,8 @@ using BrumletKit::CommandInfo;
 using BrumletKit::MenuState;
 
 /// The panel side's registry: says a host is there and collects the items
-/// that register.
+/// that register. It answers from a thread of its own: Qt asks it with
+/// blocking calls from the main thread while making the item.
 class Watcher : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -37,14 +40,21 @@ class Watcher : public QObject {
 
  public:
   bool isHostRegistered() const { return true; }
-  QStringList items() const { return items_; }
+  QStringList items() const {
+    const QMutexLocker lock(&mutex_);
+    return items_;
+  }
   int protocolVersion() const { return 0; }
 
  public slots:
-  void RegisterStatusNotifierItem(const QString& service) { items_ << service; }
+  void RegisterStatusNotifierItem(const QString& service) {
+    const QMutexLocker lock(&mutex_);
+    items_ << service;
+  }
   void RegisterStatusNotifierHost(const QString&) {}
 
  private:
+  mutable QMutex mutex_;
   QStringList items_;
 };
 
@@ -99,11 +109,19 @@ MenuNode readNode(const QDBusArgument& argument) {
 class StatusNotifierItem : public testing::Test {
  protected:
   void SetUp() override {
-    auto bus = QDBusConnection::sessionBus();
+    thread.start();
+    watcher.moveToThread(&thread);
+    auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kWatcherConnection);
     ASSERT_TRUE(bus.isConnected());
     ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher"));
     ASSERT_TRUE(bus.registerObject("/StatusNotifierWatcher", &watcher,
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+  }
+
+  void TearDown() override {
+    QDBusConnection::disconnectFromBus(kWatcherConnection);
+    thread.quit();
+    thread.wait();
   }
 
   /// The top level of the item's D-Bus menu, fetched as a host does before opening it.
@@ -126,7 +144,9 @@ class StatusNotifierItem : public testing::Test {
     return out;
   }
 
-  Watcher watcher;
+  static constexpr const char* kWatcherConnection = "brumlet-test-watcher";
+  QThread thread;
+  Watcher watcher;  // after the thread: gone before it
 };
 
 /// A label as a dbusmenu host shows it: `__` is one `_`, a single `_` marks
