@@ -108,7 +108,12 @@ QAction* StatusItemController::menuItem(const QString& title) const {
 
 bool StatusItemController::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void StatusItemController::setVisible(bool visible) { item_->setVisible(visible); }
+void StatusItemController::setVisible(bool visible) {
+  item_->setVisible(visible);
+  // Shown through a StatusNotifierItem host, the menu now goes over D-Bus:
+  // its labels change road before any host reads them.
+  rebuild();
+}
 
 // ---- The icon ----
 

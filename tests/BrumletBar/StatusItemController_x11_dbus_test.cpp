@@ -125,8 +125,8 @@ class StatusNotifierItem : public testing::Test {
   }
 
   /// The top level of the item's D-Bus menu, fetched as a host does before opening it.
-  QList<MenuNode> openMenu(const QString& service, const QString& menuPath) {
-    call(service, menuPath, "com.canonical.dbusmenu", "AboutToShow", {0});
+  QList<MenuNode> openMenu(const QString& service, const QString& menuPath, bool announce = true) {
+    if (announce) call(service, menuPath, "com.canonical.dbusmenu", "AboutToShow", {0});
     const QDBusMessage reply =
         call(service, menuPath, "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
@@ -203,8 +203,9 @@ TEST_F(StatusNotifierItem, AHostReadsTheItemAndItsMenu) {
       property(service, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Menu").value<QDBusObjectPath>().path();
   ASSERT_FALSE(menuPath.isEmpty());
 
-  // Recorded text arrives in the form the host shows literally.
-  QList<MenuNode> menu = openMenu(service, menuPath);
+  // Recorded text arrives in the form the host shows literally, even to a
+  // host that reads the menu without announcing it.
+  QList<MenuNode> menu = openMenu(service, menuPath, false);
   QStringList shown;
   for (const QString& label : labels(menu)) shown << shownByHost(label);
   EXPECT_TRUE(shown.contains("✗  make && make install")) << shown.join(" | ").toStdString();
