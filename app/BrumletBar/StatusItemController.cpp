@@ -108,12 +108,7 @@ QAction* StatusItemController::menuItem(const QString& title) const {
 
 bool StatusItemController::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void StatusItemController::setVisible(bool visible) {
-  item_->setVisible(visible);
-  // Shown through a StatusNotifierItem host, the menu now goes over D-Bus:
-  // its labels change road before any host reads them.
-  rebuild();
-}
+void StatusItemController::setVisible(bool visible) { item_->setVisible(visible); }
 
 // ---- The icon ----
 
