@@ -1,0 +1,16 @@
+#include "BrumletBar/ClosureMenuItem.hpp"
+
+#include <utility>
+
+namespace BrumletBar {
+
+ClosureMenuItem::ClosureMenuItem(const QString& text, std::function<void()> run, QObject* parent)
+    : QAction(text, parent), run_(std::move(run)) {
+  connect(this, &QAction::triggered, this, &ClosureMenuItem::fire);
+}
+
+void ClosureMenuItem::fire() {
+  if (run_) run_();
+}
+
+}  // namespace BrumletBar

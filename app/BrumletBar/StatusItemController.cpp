@@ -1,0 +1,286 @@
+#include "BrumletBar/StatusItemController.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <algorithm>
+#include <utility>
+
+#include "BrumletBar/ClosureMenuItem.hpp"
+#include "BrumletBar/widgets/Shape.hpp"
+#include "BrumletBar/widgets/Symbols.hpp"
+#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/UpdateReminder.hpp"
+
+namespace BrumletBar {
+
+using BrumletKit::CommandInfo;
+using BrumletKit::HotKeyCombo;
+using BrumletKit::MenuState;
+namespace Presentation = BrumletKit::Presentation;
+
+namespace {
+
+constexpr int kRunningListed = 5;
+constexpr int kRecentListed = 8;
+constexpr int kHeadlineLimit = 50;
+// Tray hosts ask for sizes between these; Qt picks the nearest pixmap.
+constexpr int kIconSizes[] = {22, 24, 32, 48};
+
+QColor dark(Theme::Color name, qreal opacity = 1.0) { return Theme::color(name, Theme::Scheme::Dark, opacity); }
+
+QFont badgeFont(int size) {
+  QFont font = QApplication::font();
+  font.setPixelSize(std::max(6, qRound(size * 0.42)));
+  font.setWeight(QFont::Bold);
+  return font;
+}
+
+}  // namespace
+
+struct StatusItemController::Entry {
+  enum class Kind { separator, header, action };
+  Kind kind = Kind::action;
+  QString title;
+  QString toolTip;
+  std::optional<KeyEquivalent> key;
+  std::function<void()> run;
+};
+
+StatusItemController::StatusItemController(QObject* parent)
+    : QObject(parent), menu_(std::make_unique<QMenu>()), item_(std::make_unique<QSystemTrayIcon>()) {
+  menu_->setToolTipsVisible(true);
+  connect(menu_.get(), &QMenu::aboutToShow, this, &StatusItemController::rebuild);
+  item_->setContextMenu(menu_.get());
+  // An XEmbed tray opens the context menu on the other button only; a click
+  // opens it too. StatusNotifierItem hosts open the D-Bus menu themselves.
+  connect(item_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger && !menu_->platformMenu()) menu_->popup(QCursor::pos());
+  });
+  update(state_);
+}
+
+StatusItemController::~StatusItemController() {
+  // The item lets go of the menu before the menu goes.
+  item_.reset();
+}
+
+void StatusItemController::setRecent(QList<CommandInfo> recent) {
+  recent_ = std::move(recent);
+  rebuild();
+}
+
+void StatusItemController::setCopyCombo(const HotKeyCombo& combo) {
+  copyCombo_ = combo;
+  rebuild();
+}
+
+void StatusItemController::setPickCombo(const HotKeyCombo& combo) {
+  pickCombo_ = combo;
+  rebuild();
+}
+
+void StatusItemController::update(const MenuState& state) {
+  state_ = state;
+  restyle();
+  rebuild();
+}
+
+QStringList StatusItemController::renderedTitles() {
+  rebuild();
+  return titles_;
+}
+
+QAction* StatusItemController::menuItem(const QString& title) const {
+  for (QAction* action : menu_->actions())
+    if (!action->isSeparator() && action->data().toString() == title) return action;
+  return nullptr;
+}
+
+bool StatusItemController::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void StatusItemController::setVisible(bool visible) { item_->setVisible(visible); }
+
+// ---- The icon ----
+
+StatusItemController::ButtonLook StatusItemController::look(const MenuState& state) {
+  return {state.lastFailed ? u"exclamationmark.triangle"_qs : u"terminal"_qs,
+          state.running >= 1 ? QString::number(state.running) : QString(), state.lastFailed,
+          state.problem.has_value()};
+}
+
+StatusItemController::ButtonGeometry StatusItemController::buttonGeometry(const MenuState& state, int size) {
+  const qreal s = size;
+  const ButtonLook shown = look(state);
+  if (shown.badge.isEmpty()) return {QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8), {}};
+  // The symbol moves up and left; the badge takes the bottom-right corner,
+  // as wide as its digits need, never wider than the icon.
+  const qreal height = std::round(s * 0.5);
+  const qreal textWidth = QFontMetricsF(badgeFont(size)).horizontalAdvance(shown.badge);
+  const qreal width = std::clamp(textWidth + height * 0.5, height, s);
+  return {QRectF(s * 0.04, s * 0.04, s * 0.72, s * 0.72), QRectF(s - width, s - height, width, height)};
+}
+
+QImage StatusItemController::renderButton(int size, qreal devicePixelRatio) const {
+  return renderButton(state_, size, devicePixelRatio);
+}
+
+QImage StatusItemController::renderButton(const MenuState& state, int size, qreal devicePixelRatio) {
+  const ButtonLook shown = look(state);
+  const ButtonGeometry geometry = buttonGeometry(state, size);
+  QImage image(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  // Panels are light or dark: a dark plate keeps the symbol readable on both.
+  Shape::rounded(size * 0.22).fill(painter, QRectF(0, 0, size, size), dark(Theme::Color::ControlBackground, 0.92));
+
+  const qreal opacity = shown.greyed ? 0.55 : 1.0;
+  const QColor ink = shown.red ? dark(Theme::Color::Red, opacity)
+                               : dark(shown.greyed ? Theme::Color::Gray : Theme::Color::White, opacity);
+  Symbols::draw(painter, geometry.symbol, shown.symbol, QFont::DemiBold, ink);
+  if (!geometry.badge.isEmpty()) {
+    Shape::capsule().fill(painter, geometry.badge, ink);
+    painter.setPen(shown.red ? dark(Theme::Color::White, opacity) : dark(Theme::Color::Black));
+    painter.setFont(badgeFont(size));
+    painter.drawText(geometry.badge, Qt::AlignCenter, shown.badge);
+  }
+  return image;
+}
+
+void StatusItemController::restyle() {
+  QIcon icon;
+  for (int size : kIconSizes) icon.addPixmap(QPixmap::fromImage(renderButton(size)));
+  item_->setIcon(icon);
+  item_->setToolTip(state_.toolTip());
+}
+
+// ---- The menu ----
+
+std::optional<StatusItemController::KeyEquivalent> StatusItemController::keyEquivalent(const HotKeyCombo& combo) {
+  if (combo.key.size() != 1) return std::nullopt;
+  const QString key = combo.key.toLower();
+  // Qt names a printable key by its upper-case code point (Key_C, Key_Comma).
+  int sequence = key.toUpper().at(0).unicode();
+  QString shown;
+  if (combo.modifiers & HotKeyCombo::control) sequence |= Qt::CTRL, shown += u"⌃";
+  if (combo.modifiers & HotKeyCombo::option) sequence |= Qt::ALT, shown += u"⌥";
+  if (combo.modifiers & HotKeyCombo::shift) sequence |= Qt::SHIFT, shown += u"⇧";
+  if (combo.modifiers & HotKeyCombo::command) sequence |= Qt::META, shown += u"⌘";
+  return KeyEquivalent{QKeySequence(sequence), shown + key.toUpper()};
+}
+
+QString StatusItemController::menuLabel(const QString& text) {
+  QString label = text;
+  label.replace(u'&', u"&&"_qs);
+  label.replace(u'\t', u' ');
+  return label;
+}
+
+QString StatusItemController::dbusMenuLabel(const QString& text) {
+  QString label = text;
+  label.replace(u'_', u"__"_qs);
+  if (label.contains(u'&')) label.prepend(u'&');
+  return label;
+}
+
+QList<StatusItemController::Entry> StatusItemController::entries() const {
+  using Kind = Entry::Kind;
+  QList<Entry> entries;
+  const QPointer<const StatusItemController> self(this);
+  // Hooks are read when the item fires, from a controller that may be gone.
+  const auto call = [self](auto hook, auto... args) {
+    return [self, hook, args...] {
+      if (const StatusItemController* controller = self.data(); controller && controller->*hook)
+        (controller->*hook)(args...);
+    };
+  };
+  const auto action = [&](QString title, std::function<void()> run, std::optional<KeyEquivalent> key = {},
+                          QString toolTip = {}) {
+    entries.append({Kind::action, std::move(title), std::move(toolTip), std::move(key), std::move(run)});
+  };
+  const auto header = [&](QString title) { entries.append({Kind::header, std::move(title), {}, {}, {}}); };
+  const auto separator = [&] { entries.append({Kind::separator, {}, {}, {}, {}}); };
+  const auto commandTitle = [](const QString& icon, const CommandInfo& row) {
+    return icon + u"  "_qs + Presentation::truncate(Presentation::headline(row.cmd), kHeadlineLimit);
+  };
+
+  if (const auto line = state_.problemLine()) header(*line);
+  action(tr("Copy Latest Output"), call(&StatusItemController::onCopyLatest), keyEquivalent(copyCombo_));
+  action(tr("Pick a Command…"), call(&StatusItemController::onPick), keyEquivalent(pickCombo_));
+
+  const QList<CommandInfo> running = Presentation::running(recent_);
+  if (!running.isEmpty()) {
+    separator();
+    header(tr("Running — copy output so far"));
+    for (const CommandInfo& row : running.first(std::min<qsizetype>(running.size(), kRunningListed)))
+      action(commandTitle(u"…"_qs, row),
+             call(&StatusItemController::onCopyRunning, row.id, Presentation::fallbackId(row, recent_)), {},
+             tr("running · %1").arg(row.cwd));
+  }
+
+  const QList<CommandInfo> copyable = Presentation::copyable(recent_);
+  if (!copyable.isEmpty()) {
+    separator();
+    header(tr("Recent"));
+    for (const CommandInfo& row : copyable.first(std::min<qsizetype>(copyable.size(), kRecentListed)))
+      action(commandTitle(Presentation::icon(row), row), call(&StatusItemController::onCopy, row.id), {},
+             row.statusText + u" · "_qs + row.cwd);
+  }
+
+  separator();
+  if (!copyable.isEmpty()) action(tr("Forget Latest Command…"), call(&StatusItemController::onForget, copyable[0]));
+  action(tr("Set Up Terminal…"), call(&StatusItemController::onSetup));
+  if (onCheckForUpdates)
+    action(BrumletKit::UpdateReminder::menuTitle(pendingUpdateVersion ? pendingUpdateVersion() : std::nullopt),
+           call(&StatusItemController::onCheckForUpdates));
+  action(tr("Settings…"), call(&StatusItemController::onSettings),
+         keyEquivalent(HotKeyCombo(0, HotKeyCombo::control, u","_qs)));
+  action(tr("Quit Brumlet"), [] { QCoreApplication::quit(); },
+         keyEquivalent(HotKeyCombo(0, HotKeyCombo::control, u"q"_qs)));
+  return entries;
+}
+
+void StatusItemController::rebuild() {
+  // Items may be firing right now (a hook that refreshes): they go later.
+  for (QAction* old : menu_->actions()) {
+    menu_->removeAction(old);
+    if (old->parent() == menu_.get()) old->deleteLater();
+  }
+  // A menu that Qt mirrors over D-Bus has a platform menu; a QMenu shown as
+  // a widget has none.
+  const bool overDBus = menu_->platformMenu() != nullptr;
+  titles_.clear();
+  for (Entry& entry : entries()) {
+    titles_ << (entry.kind == Entry::Kind::separator ? u"—"_qs : entry.title);
+    if (entry.kind == Entry::Kind::separator) {
+      menu_->addSeparator();
+      continue;
+    }
+    QString label = overDBus ? dbusMenuLabel(entry.title) : menuLabel(entry.title);
+    QAction* item = nullptr;
+    if (entry.kind == Entry::Kind::header) {
+      item = new QAction(label, menu_.get());
+      item->setEnabled(false);
+    } else {
+      if (entry.key && !overDBus) label += u'\t' + entry.key->shown;
+      item = new ClosureMenuItem(label, std::move(entry.run), menu_.get());
+      if (entry.key) item->setShortcut(entry.key->sequence);
+      if (!entry.toolTip.isEmpty()) item->setToolTip(entry.toolTip);
+    }
+    item->setData(entry.title);
+    menu_->addAction(item);
+  }
+}
+
+}  // namespace BrumletBar
