@@ -12,11 +12,9 @@ Updater::Updater(UpdateBackend& backend, BrumletKit::MainQueue& queue)
   controller_ = backend.makeController(*this);
 }
 
-// The controller goes first: a framework may still report while it stops.
-Updater::~Updater() {
-  controller_.reset();
-  state_->owner = nullptr;
-}
+// The controller goes first: a framework may still report while it stops,
+// and those reports find the state gone once this destructor is done.
+Updater::~Updater() { controller_.reset(); }
 
 bool Updater::supportsGentleScheduledUpdateReminders() const { return true; }
 
@@ -48,10 +46,10 @@ void Updater::seen() {
 }
 
 void Updater::onMain(std::function<void(Updater&)> fn) {
-  // Read on the main thread only: the owner is cleared there as it goes.
+  // The state dies with the updater on the main thread, where this runs.
   queue_.post([weak = std::weak_ptr<State>(state_), fn = std::move(fn)] {
     auto state = weak.lock();
-    if (state && state->owner) fn(*state->owner);
+    if (state) fn(*state->owner);
   });
 }
 

@@ -151,6 +151,7 @@ struct Copy {
   std::int64_t id;
   OutputMode mode;
   friend bool operator==(const Copy&, const Copy&) = default;
+  friend void PrintTo(const Copy& c, std::ostream* os) { *os << c.id << ' ' << c.mode.rawValue().toStdString(); }
 };
 
 class NotifierTest : public ::testing::Test {
