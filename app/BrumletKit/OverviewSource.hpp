@@ -35,9 +35,6 @@ struct OverviewSource {
   /// The live source: the open sessions, the 500 newest commands and the
   /// checks through `bm`; the size walked on a thread of its own; the pause file.
   static OverviewSource bm(const BmClient& bm, const QString& dataDirectory);
-  /// The total size of the regular files under `directory`, symbolic links
-  /// not followed; what cannot be read counts 0. Blocking: never on the main thread.
-  static std::int64_t size(const QString& directory);
 };
 
 }  // namespace BrumletKit

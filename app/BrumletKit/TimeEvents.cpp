@@ -65,7 +65,7 @@ int realtimeTimer() {
 std::int64_t nextWake() {
   const QDateTime now = QDateTime::currentDateTime();
   const std::int64_t midnight = now.date().addDays(1).startOfDay().toSecsSinceEpoch();
-  return std::min(midnight, now.toSecsSinceEpoch() + 3600);
+  return std::min<std::int64_t>(midnight, now.toSecsSinceEpoch() + 3600);
 }
 
 }  // namespace
