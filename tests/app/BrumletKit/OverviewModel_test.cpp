@@ -269,6 +269,20 @@ TEST_F(OverviewModelTest, StatsErrorAndSizeText) {
   EXPECT_EQ(model_.statsError(), Failure::exited(2, "store damaged").errorDescription());
 }
 
+TEST_F(OverviewModelTest, AFailedActionSetsErrorAndReloadsAllTheSame) {
+  bm_.reply("", 2, "bm: cannot pause");
+  model_.pause("15m");
+  EXPECT_TRUE(brumlet_test::spinUntil([&] { return model_.error().has_value(); }));
+  EXPECT_EQ(model_.error(), Failure::exited(2, "cannot pause").errorDescription());
+  EXPECT_EQ(bm_.argv(), (QStringList{"pause", "--for", "15m"}));
+  EXPECT_EQ(fake_.sessions.size(), 1u);
+  EXPECT_EQ(fake_.doctor.size(), 1u);
+  bm_.reply("");
+  model_.resume();
+  EXPECT_TRUE(brumlet_test::spinUntil([&] { return !model_.error().has_value(); }));
+  EXPECT_EQ(bm_.argv(), (QStringList{"resume"}));
+}
+
 TEST(OverviewModelStatic, DataDirectoryAndSize) {
   const QByteArray saved = qgetenv("BRUMLET_HOME");
   qputenv("BRUMLET_HOME", "");
