@@ -96,21 +96,28 @@ bool isSkipped(const CommandInfo& row) {
   return w[i] == u"tput" && w.size() - i == 2 && (w[i + 1] == u"clear" || w[i + 1] == u"reset");
 }
 
-bool isScreenProgram(const QString& cmd) {
-  const QStringList w = words(cmd);
+QStringList commandWords(const QString& cmd) {
+  QStringList w = words(cmd);
   qsizetype i = 0;
   // An option holding "=" ("-x=1") is not an assignment and ends the prefix.
   while (i < w.size() && w[i].contains(u'=') && !w[i].startsWith(u'-')) ++i;
   static const QStringList kWrappers = {"sudo", "command", "exec", "nohup"};
   while (i < w.size() && kWrappers.contains(w[i])) ++i;
-  if (i >= w.size()) return false;
-  QString program = w[i];
+  w = w.mid(i);
+  if (w.isEmpty()) return w;
+  QString& program = w[0];
   if (program.count(u'/') != program.size()) program = program.mid(program.lastIndexOf(u'/') + 1);
+  return w;
+}
+
+bool isScreenProgram(const QString& cmd) {
+  const QStringList w = commandWords(cmd);
+  if (w.isEmpty()) return false;
   static const QStringList kScreens = {"less", "more", "most", "man", "vi", "vim", "nvim", "nano",
                                        "emacs", "top", "htop", "btop", "watch", "tig", "lazygit"};
-  if (kScreens.contains(program)) return true;
+  if (kScreens.contains(w[0])) return true;
   static const QStringList kGitPagers = {"log", "diff", "show", "blame"};
-  return program == u"git" && i + 1 < w.size() && kGitPagers.contains(w[i + 1]);
+  return w[0] == u"git" && w.size() > 1 && kGitPagers.contains(w[1]);
 }
 
 bool useRunningSnapshot(const CommandInfo& row) {

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <cstdint>
 #include <expected>
@@ -78,6 +79,9 @@ bool isBmInvocation(const QString& cmd);
 bool isNoise(const QString& cmd);
 /// Noise, or a lone clear/reset/cd/pushd/popd/tput clear|reset that exited 0.
 bool isSkipped(const CommandInfo& row);
+/// The words from the program on: leading assignments and the wrappers
+/// sudo/command/exec/nohup dropped, the program reduced to its last path part.
+QStringList commandWords(const QString& cmd);
 /// A pager, editor or monitor (through sudo/command/exec/nohup), or git log/diff/show/blame.
 bool isScreenProgram(const QString& cmd);
 /// The live output of this running command is worth copying (bm's verdicts first).
