@@ -248,7 +248,8 @@ TEST_F(Doctor, TheSavedKeyAsTheHookExportedIt) {
   };
   for (const Case& c : cases) {
     f.saved_key_active = c.active;
-    const Check* check = find(doctor::checks(f), "saved_key");
+    const auto checks = doctor::checks(f);
+    const Check* check = find(checks, "saved_key");
     ASSERT_EQ(check != nullptr, c.level.has_value()) << c.active.value_or("unset");
     if (!check) continue;
     EXPECT_EQ(check->level, *c.level);

@@ -37,12 +37,15 @@ TEST_P(SavedKey, PutsThePickOnTheCommandLineWithoutRunningIt) {
   term_->send("gre");
   ASSERT_TRUE(term_->expect("greets")) << term_->output();
   term_->send("\r");
-  // The line now holds the pick; Enter runs it once, and a marker after it
-  // shows that nothing else ran in between.
+  // The picker clears its rows on the way out; the shell redraws the line.
+  ASSERT_TRUE(term_->expect("\r\x1b\\[J\x1b\\[A")) << term_->output();
+  ASSERT_TRUE(term_->expect("echo hello")) << term_->output();
+  // Enter runs the line once, and a marker after it shows that nothing else
+  // ran in between.
   run("");
   run("echo after-pick");
   auto all = commands();
-  ASSERT_EQ(all.size(), before + 2) << log();
+  ASSERT_EQ(all.size(), before + 2) << log() << term_->output();
   EXPECT_EQ(all[before], "echo hello");
   EXPECT_EQ(all[before + 1], "echo after-pick");
 
@@ -51,6 +54,7 @@ TEST_P(SavedKey, PutsThePickOnTheCommandLineWithoutRunningIt) {
   term_->send("\x07");
   ASSERT_TRUE(term_->expect("saved>")) << term_->output();
   term_->send("\x1b");
+  ASSERT_TRUE(term_->expect("\r\x1b\\[J\x1b\\[A")) << term_->output();
   run("");
   all = commands();
   ASSERT_EQ(all.size(), before + 3) << log();

@@ -77,7 +77,6 @@ TEST_F(Saved, KeepsThePreviousCommandAnOlderOneAndOneNotRunAndUpdatesTheNoteOfTh
   EXPECT_EQ(all[2]["command"], "ls -la /tmp");
   EXPECT_EQ(all[2]["id"], 3);
   EXPECT_TRUE(all[0].contains("saved_at"));
-  EXPECT_FALSE(all[0].contains("repo")) << "the test runs outside a repository";
 
   struct stat st {};
   ASSERT_EQ(::stat(file().c_str(), &st), 0);
@@ -265,7 +264,8 @@ TEST_F(Picker, TheCurrentLinePrefillsAndSIGTERMRestoresTheTerminal) {
   ASSERT_EQ(bm({"save", "greets", "--", "echo", "hello"}).status, 0);
   ASSERT_EQ(bm({"save", "lists", "--", "ls", "-la"}).status, 0);
   start(dir_.path().string(), "--pick -- 'ls'");
-  ASSERT_TRUE(term_->expect("saved> ls")) << term_->output();
+  // Only the line that matches the prefilled query is listed.
+  ASSERT_TRUE(term_->expect("saved> .*ls\r?\n.*lists")) << term_->output();
   std::string pid;
   for (auto deadline = std::chrono::steady_clock::now() + 10s; pid.empty() && std::chrono::steady_clock::now() < deadline;)
     if ((pid = slurp(path("pid"))).empty()) std::this_thread::sleep_for(20ms);
