@@ -265,7 +265,7 @@ TEST_F(Picker, TheCurrentLinePrefillsAndSIGTERMRestoresTheTerminal) {
   ASSERT_EQ(bm({"save", "lists", "--", "ls", "-la"}).status, 0);
   start(dir_.path().string(), "--pick -- 'ls'");
   // Only the line that matches the prefilled query is listed.
-  ASSERT_TRUE(term_->expect("saved> .*ls\r?\n.*lists")) << term_->output();
+  ASSERT_TRUE(term_->expect("saved> \\S*ls\\s+\\S*> lists")) << term_->output();
   std::string pid;
   for (auto deadline = std::chrono::steady_clock::now() + 10s; pid.empty() && std::chrono::steady_clock::now() < deadline;)
     if ((pid = slurp(path("pid"))).empty()) std::this_thread::sleep_for(20ms);
