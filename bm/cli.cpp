@@ -33,6 +33,7 @@
 #include "bm/admin_cli.hpp"
 #include "bm/copy_cmd.hpp"
 #include "bm/mcp_cmd.hpp"
+#include "bm/saved_cmd.hpp"
 #include "bm/search_cmd.hpp"
 #include "bm/sessions_cmd.hpp"
 #include "bm/wait_cmd.hpp"
@@ -53,6 +54,8 @@ const Command kCommands[] = {
     {"config", false, &define_config},
     {"completions", false, &define_completions},
     {"mcp", false, &define_mcp},
+    {"save", false, &define_save, true},
+    {"saved", false, &define_saved, true},
 };
 
 // What a value of each kind is, for "--id needs a command id (a number)".
@@ -71,6 +74,8 @@ constexpr ValueKind kValueKinds[] = {
     {"DURATION", "a length such as 30m or 1h30m", false},
     {"TERMINAL", "a terminal id", false},
     {"SHELL", "a shell: bash, zsh, fish or nushell", false},
+    {"NOTE", "a note saying what the command is for (bm save \"builds the docs\")", false},
+    {"TEXT", "a text", false},
 };
 
 ValueKind kind_of(const CLI::Option* opt) {
@@ -139,6 +144,7 @@ class Formatter : public CLI::Formatter {
 struct Scan {
   std::vector<std::string> words;    // for CLI11
   std::optional<std::string> operand;
+  std::optional<std::vector<std::string>> rest;
   const CLI::App* help = nullptr;    // -h/--help was asked of this one
   std::optional<std::string> error;  // a usage error, said plainly
   const CLI::App* usage_of = nullptr;
@@ -151,6 +157,10 @@ class Scanner {
   Scan scan(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size() && !done(); ++i) {
       const std::string& word = args[i];
+      if (word == "--" && command_ && command_->takes_rest) {
+        out_.rest.emplace(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+        break;
+      }
       if (word == "--") {
         for (++i; i < args.size() && !done(); ++i) positional(args[i]);
         break;
@@ -292,6 +302,10 @@ class Scanner {
       out_.words.push_back(word);
       return;
     }
+    if (!positionals.empty() && positionals.back()->get_items_expected_max() > 1) {
+      out_.words.push_back(word);
+      return;
+    }
     fail(std::string(command_->name) + " takes no word \"" + word + "\"");
   }
 
@@ -371,6 +385,7 @@ int run(const std::vector<std::string>& args, Context& ctx) {
     return 2;
   }
   ctx.operand = std::move(scan.operand);
+  ctx.rest = std::move(scan.rest);
   try {
     std::reverse(scan.words.begin(), scan.words.end());  // CLI11 takes them in reverse
     app.parse(scan.words);
@@ -400,7 +415,7 @@ int run(const std::vector<std::string>& args, Context& ctx) {
   if (!r) {
     // A failure may have nothing to add to its output (doctor's checks).
     if (!r.error().message.empty()) ctx.error_line(r.error().message);
-    if (r.error().status == 2) {
+    if (r.error().status == 2 && r.error().with_usage) {
       ctx.err += usage_line(scan.usage_of);
       ctx.err += '\n';
     }

@@ -43,6 +43,9 @@ struct Context {
   /// The word after a `verbatim_first_operand` command word, exactly as
   /// typed (may be empty or begin with "-"); none when the line ends there.
   std::optional<std::string> operand;
+  /// For a `takes_rest` command: the words after "--", as typed (a command
+  /// line to save, the line the saved-commands key found); none without "--".
+  std::optional<std::vector<std::string>> rest;
 
   /// Prints "bm: " + the message as the run's error line.
   void error_line(const std::string& message);
@@ -60,6 +63,9 @@ struct Command {
   /// Adds the subcommand's options to `sub` and returns the action to run
   /// when the subcommand was given.
   std::function<Result(Context&)> (*define)(CLI::App& sub, Context& ctx);
+  /// The words after "--" reach the action as `Context::rest`, never as
+  /// options or positionals.
+  bool takes_rest = false;
 };
 
 /// Runs bm with `args` (without the program name) and returns the exit

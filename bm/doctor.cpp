@@ -217,6 +217,10 @@ void terminal_checks(const Facts& f, std::vector<Check>& out) {
     const std::string why = f.saved_key_active->substr(6, f.saved_key_active->size() - 7);
     out.push_back({"saved_key", Level::Warn, "the saved-commands key is off: " + why,
                    "choose another with bm setup --saved-key, then open a new terminal"});
+  } else if (f.saved_key_active == "none") {
+    out.push_back({"saved_key", Level::Ok, "the saved-commands key is off, as chosen (bm setup --saved-key turns it on)", {}});
+  } else if (f.saved_key_active && !f.saved_key_active->empty()) {
+    out.push_back({"saved_key", Level::Ok, "the saved-commands key in this shell: " + *f.saved_key_active, {}});
   }
 }
 

@@ -11,9 +11,14 @@ namespace brumlet_bm {
 struct BmError {
   int status = 1;
   std::string message;
+  /// Status 2 is followed by the command's usage line, unless the fault is
+  /// not in the command line (no terminal to draw on).
+  bool with_usage = true;
 
   static BmError failure(std::string m) { return BmError{1, std::move(m)}; }
   static BmError usage(std::string m) { return BmError{2, std::move(m)}; }
+  /// Status 2 without the usage line.
+  static BmError cannot(std::string m) { return BmError{2, std::move(m), false}; }
 };
 
 /// "nothing recorded yet", with " (run bm setup)" when no shell start-up file

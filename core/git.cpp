@@ -96,4 +96,15 @@ std::optional<std::string> branch(std::string_view dir) {
   return std::nullopt;
 }
 
+std::optional<std::string> root(std::string_view dir) {
+  if (dir.empty() || dir.front() != '/') return std::nullopt;
+  std::optional<std::string_view> current = dir;
+  for (int depth = 0; current && depth < kMaxDepth; ++depth, current = parent(*current)) {
+    struct stat st;
+    if (::stat(join(*current, ".git").c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)))
+      return std::string(*current);
+  }
+  return std::nullopt;
+}
+
 }  // namespace brumlet_core::git

@@ -16,4 +16,9 @@ namespace brumlet_core::git {
 /// FIFO or device planted as HEAD cannot hang the caller.
 std::optional<std::string> branch(std::string_view dir);
 
+/// The working tree `dir` (an absolute path) lies in: the nearest of `dir`
+/// and at most 31 of its parents that holds a `.git` folder or file. None
+/// outside a repository.
+std::optional<std::string> root(std::string_view dir);
+
 }  // namespace brumlet_core::git

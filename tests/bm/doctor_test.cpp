@@ -257,6 +257,32 @@ TEST_F(Doctor, PromptChecksOnlyAtATerminal) {
   EXPECT_EQ(find(doctor::checks(f), "saved_key")->what, "the saved-commands key is off: navi uses ctrl-g");
 }
 
+TEST_F(Doctor, TheSavedKeyAsTheHookExportedIt) {
+  Facts f = facts();
+  f.at_prompt = true;
+  f.brumlet = "1";
+  struct Case {
+    std::optional<std::string> active;
+    std::optional<Level> level;
+    std::string what;
+  } cases[] = {
+      {"ctrl-g", Level::Ok, "the saved-commands key in this shell: ctrl-g"},
+      {"none", Level::Ok, "the saved-commands key is off, as chosen (bm setup --saved-key turns it on)"},
+      {"none (ctrl-c is the terminal's own key)", Level::Warn,
+       "the saved-commands key is off: ctrl-c is the terminal's own key"},
+      {std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    f.saved_key_active = c.active;
+    const auto checks = doctor::checks(f);
+    const Check* check = find(checks, "saved_key");
+    ASSERT_EQ(check != nullptr, c.level.has_value()) << c.active.value_or("unset");
+    if (!check) continue;
+    EXPECT_EQ(check->level, *c.level);
+    EXPECT_EQ(check->what, c.what);
+  }
+}
+
 TEST_F(Doctor, JsonHasTheRecordKeysAndLevels) {
   Facts f = facts();
   f.config_warning = "/x/config.toml: output.mode must be \"smart\", \"full\" or \"errors\" (got \"Full\") (ignored)";
