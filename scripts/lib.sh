@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xdotool xclip dbus x11-utils
   qt6-base-dev qt6-svg-dev libgl-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-shape0-dev libxcb-res0-dev
-  fonts-dejavu-core xauth ccache
+  fonts-dejavu-core xauth ccache locales-all
 )
 
 # Only for scripts/fuzz: libFuzzer with a clang whose concepts support
