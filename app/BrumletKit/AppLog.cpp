@@ -47,7 +47,7 @@ const QLoggingCategory& AppLog::quiet() { return category("quiet"); }
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool isPublic = false;
   bool isPrivate = false;
   bool isBool = false;
@@ -58,38 +58,38 @@ struct Spec {
   char conversion = 0;
 };
 
-QString pad(QString text, const Spec& spec, bool numeric) {
-  if (text.size() >= spec.width) return text;
-  const qsizetype fill = spec.width - text.size();
-  if (spec.leftAlign) return text + QString(fill, u' ');
-  if (spec.zeroPad && numeric) {
+QString pad(QString text, const Conversion& conv, bool numeric) {
+  if (text.size() >= conv.width) return text;
+  const qsizetype fill = conv.width - text.size();
+  if (conv.leftAlign) return text + QString(fill, u' ');
+  if (conv.zeroPad && numeric) {
     const bool sign = text.startsWith(u'-') || text.startsWith(u'+');
     return text.insert(sign ? 1 : 0, QString(fill, u'0'));
   }
   return QString(fill, u' ') + text;
 }
 
-QString formatReal(double x, const Spec& spec) {
-  const int precision = spec.precision < 0 ? 6 : spec.precision;
-  switch (spec.conversion) {
+QString formatReal(double x, const Conversion& conv) {
+  const int precision = conv.precision < 0 ? 6 : conv.precision;
+  switch (conv.conversion) {
     case 'e': case 'E': {
       QString s = QString::number(x, 'e', precision);
-      return spec.conversion == 'E' ? s.toUpper() : s;
+      return conv.conversion == 'E' ? s.toUpper() : s;
     }
     case 'g': case 'G': {
       QString s = QString::number(x, 'g', precision == 0 ? 1 : precision);
-      return spec.conversion == 'G' ? s.toUpper() : s;
+      return conv.conversion == 'G' ? s.toUpper() : s;
     }
     default:
       return QString::number(x, 'f', precision);
   }
 }
 
-QString formatInteger(std::variant<qint64, quint64> n, const Spec& spec) {
+QString formatInteger(std::variant<qint64, quint64> n, const Conversion& conv) {
   const bool isSigned = std::holds_alternative<qint64>(n);
   const qint64 s = isSigned ? std::get<qint64>(n) : static_cast<qint64>(std::get<quint64>(n));
   const quint64 u = isSigned ? static_cast<quint64>(std::get<qint64>(n)) : std::get<quint64>(n);
-  switch (spec.conversion) {
+  switch (conv.conversion) {
     case 'u': return QString::number(u);
     case 'x': return QString::number(u, 16);
     case 'X': return QString::number(u, 16).toUpper();
@@ -100,16 +100,16 @@ QString formatInteger(std::variant<qint64, quint64> n, const Spec& spec) {
       return QString::fromUcs4(&c32, 1);
     }
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-      return formatReal(isSigned ? static_cast<double>(s) : static_cast<double>(u), spec);
+      return formatReal(isSigned ? static_cast<double>(s) : static_cast<double>(u), conv);
     default: return isSigned ? QString::number(s) : QString::number(u);
   }
 }
 
-QString render(const AppLog::Arg::Value& value, const Spec& spec) {
+QString render(const AppLog::Arg::Value& value, const Conversion& conv) {
   const QString hidden = QStringLiteral("<private>");
-  if (spec.isPrivate) return hidden;
+  if (conv.isPrivate) return hidden;
   const bool isText = std::holds_alternative<QString>(value);
-  if (spec.isBool && !isText) {
+  if (conv.isBool && !isText) {
     bool truth = std::visit(
         [](const auto& v) -> bool {
           if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>) return false;
@@ -120,17 +120,17 @@ QString render(const AppLog::Arg::Value& value, const Spec& spec) {
   }
   // Texts are private unless marked public, whatever the conversion: a text
   // may hold a command line, a path or a secret.
-  if (isText) return spec.isPublic ? std::get<QString>(value) : hidden;
-  if (const bool* b = std::get_if<bool>(&value)) return formatInteger(qint64(*b ? 1 : 0), spec);
+  if (isText) return conv.isPublic ? std::get<QString>(value) : hidden;
+  if (const bool* b = std::get_if<bool>(&value)) return formatInteger(qint64(*b ? 1 : 0), conv);
   if (const double* x = std::get_if<double>(&value)) {
-    switch (spec.conversion) {
+    switch (conv.conversion) {
       case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
-        return formatInteger(static_cast<qint64>(*x), spec);
-      default: return formatReal(*x, spec);
+        return formatInteger(static_cast<qint64>(*x), conv);
+      default: return formatReal(*x, conv);
     }
   }
-  if (const qint64* n = std::get_if<qint64>(&value)) return formatInteger(*n, spec);
-  return formatInteger(std::get<quint64>(value), spec);
+  if (const qint64* n = std::get_if<qint64>(&value)) return formatInteger(*n, conv);
+  return formatInteger(std::get<quint64>(value), conv);
 }
 
 bool isLength(char c) { return c == 'h' || c == 'l' || c == 'j' || c == 'z' || c == 't' || c == 'L' || c == 'q'; }
@@ -157,7 +157,7 @@ QString AppLog::format(std::string_view fmt, std::span<const Arg> args) {
       i = j + 1;
       continue;
     }
-    Spec spec;
+    Conversion conv;
     if (j < fmt.size() && fmt[j] == '{') {
       const size_t close = fmt.find('}', j);
       if (close == std::string_view::npos) {  // not a specifier: keep it as written
@@ -167,15 +167,15 @@ QString AppLog::format(std::string_view fmt, std::span<const Arg> args) {
       for (const QString& word :
            QString::fromUtf8(fmt.data() + j + 1, static_cast<qsizetype>(close - j - 1)).split(u',')) {
         const QString w = word.trimmed();
-        if (w == u"public") spec.isPublic = true;
-        else if (w == u"private") spec.isPrivate = true;
-        else if (w == u"bool" || w == u"BOOL") spec.isBool = true;
+        if (w == u"public") conv.isPublic = true;
+        else if (w == u"private") conv.isPrivate = true;
+        else if (w == u"bool" || w == u"BOOL") conv.isBool = true;
       }
       j = close + 1;
     }
     for (; j < fmt.size() && std::string_view("-+ #0").find(fmt[j]) != std::string_view::npos; ++j) {
-      if (fmt[j] == '-') spec.leftAlign = true;
-      if (fmt[j] == '0') spec.zeroPad = true;
+      if (fmt[j] == '-') conv.leftAlign = true;
+      if (fmt[j] == '0') conv.zeroPad = true;
     }
     auto number = [&](int& into) {
       if (j < fmt.size() && fmt[j] == '*') {
@@ -189,25 +189,25 @@ QString AppLog::format(std::string_view fmt, std::span<const Arg> args) {
       into = 0;
       for (; j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9'; ++j) into = into * 10 + (fmt[j] - '0');
     };
-    number(spec.width);
-    if (spec.width < 0) {
-      spec.leftAlign = true;
-      spec.width = -spec.width;
+    number(conv.width);
+    if (conv.width < 0) {
+      conv.leftAlign = true;
+      conv.width = -conv.width;
     }
-    spec.width = std::min(spec.width, 1000);
+    conv.width = std::min(conv.width, 1000);
     if (j < fmt.size() && fmt[j] == '.') {
       ++j;
-      number(spec.precision);
-      spec.precision = std::min(spec.precision, 100);
+      number(conv.precision);
+      conv.precision = std::min(conv.precision, 100);
     }
     while (j < fmt.size() && isLength(fmt[j])) ++j;
     if (j >= fmt.size()) {
       literal(percent, fmt.size());
       break;
     }
-    spec.conversion = fmt[j];
+    conv.conversion = fmt[j];
     i = j + 1;
-    if (std::string_view("diouxXfFeEgGaAcspP@").find(spec.conversion) == std::string_view::npos) {
+    if (std::string_view("diouxXfFeEgGaAcspP@").find(conv.conversion) == std::string_view::npos) {
       literal(percent, i);
       continue;
     }
@@ -216,8 +216,8 @@ QString AppLog::format(std::string_view fmt, std::span<const Arg> args) {
       continue;
     }
     const Arg::Value& value = (next++)->value();
-    const bool numeric = !std::holds_alternative<QString>(value) && !spec.isBool && !spec.isPrivate;
-    out += pad(render(value, spec), spec, numeric);
+    const bool numeric = !std::holds_alternative<QString>(value) && !conv.isBool && !conv.isPrivate;
+    out += pad(render(value, conv), conv, numeric);
   }
   return out;
 }
