@@ -1,0 +1,153 @@
+// The application's composition root: builds every long-lived part once at
+// start-up, owns it for the application's life, wires the parts' callbacks to
+// its own operations, keeps the presentation mode and follows the settings
+// notifications. It also carries the roads the rest calls back into: copy
+// (AppDelegateCopy.cpp), refresh, finished-command notifications, forget and
+// URL commands (AppDelegateRefresh.cpp).
+//
+// Main thread only. Work that waits on bm runs through the asynchronous
+// BmClient with the delegate as context, so an answer arriving after the
+// delegate is gone is dropped; every callback handed to a part holds the
+// delegate by QPointer and does nothing once it is gone.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "BrumletKit/AppCommand.hpp"
+#include "BrumletKit/BmClient.hpp"
+#include "BrumletKit/CommandInfo.hpp"
+#include "BrumletKit/MenuState.hpp"
+#include "BrumletKit/NotificationPolicy.hpp"
+#include "BrumletKit/OutputMode.hpp"
+#include "BrumletKit/PresentationMode.hpp"
+#include "BrumletKit/TerminalCard.hpp"
+#include "BrumletBar/HotKeys.hpp"
+#include "BrumletBar/Notifier.hpp"
+#include "BrumletBar/StatusItemController.hpp"
+#include "BrumletBar/UpdateBackend.hpp"
+#include "BrumletBar/Updater.hpp"
+#include "BrumletBar/overlay/MessageSurface.hpp"
+#include "BrumletBar/seams/ExtraTerminals.hpp"
+#include "BrumletBar/seams/OnboardingWindow.hpp"
+#include "BrumletBar/seams/PickerSurface.hpp"
+#include "BrumletBar/seams/Presenter.hpp"
+#include "BrumletBar/seams/SettingsWindow.hpp"
+#include "BrumletKit/ChangeObserver.hpp"
+
+namespace BrumletKit {
+class Defaults;
+class MainQueue;
+}  // namespace BrumletKit
+
+namespace BrumletBar {
+
+class FrontApp;
+
+class AppDelegate : public QObject {
+  Q_OBJECT
+ public:
+  /// What the delegate builds or reads. Every member left empty gets the
+  /// application's own; tests replace what they need to watch.
+  struct Parts {
+    BrumletKit::Defaults* defaults = nullptr;  ///< null: Defaults::standard()
+    BrumletKit::MainQueue* queue = nullptr;    ///< null: MainQueue::main()
+    /// Finds bm (empty: next to the program, then the usual places).
+    std::function<std::optional<BrumletKit::BmClient>()> locate;
+    std::unique_ptr<MessageSurface> hud;
+    std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<StatusItemController> status;
+    FrontApp* front = nullptr;  ///< null: the desktop layer's, or none
+    /// Puts text on the clipboard (empty: the system clipboard).
+    std::function<void(const QString& text)> setClipboard;
+    // Built at their start-up steps; empty: a stand-in that only logs.
+    std::function<std::unique_ptr<ExtraTerminals>(const BrumletKit::BmClient&)> makeExtraTerminals;
+    std::function<std::unique_ptr<PickerSurface>(AppDelegate&)> makePicker;
+    std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeIsland;
+    std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeEdge;
+    std::function<std::unique_ptr<OnboardingWindow>(const BrumletKit::BmClient&)> makeOnboarding;
+    std::function<std::unique_ptr<SettingsWindow>()> makeSettings;
+    std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
+    /// Whether the main screen has a notch (never on Linux).
+    std::function<bool()> hasNotch;
+  };
+
+  AppDelegate();
+  explicit AppDelegate(Parts parts, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  /// Registers the default settings (also used by the diagnostics export).
+  static void registerDefaults(BrumletKit::Defaults& defaults);
+
+  /// The start-up, in order; stops after showing the missing-tool message
+  /// when bm cannot be found.
+  void applicationDidFinishLaunching();
+  /// Another start of the application without URLs: shows the settings.
+  bool applicationShouldHandleReopen();
+  /// URL commands, in order (queued while there is no client).
+  void application(const QList<QUrl>& urls);
+
+  // Copy roads.
+  void copyLatest();
+  void copy(std::int64_t id, BrumletKit::OutputMode mode);
+  void copyRunning(std::int64_t id, std::optional<std::int64_t> fallback, BrumletKit::OutputMode mode);
+  void copyMany(QList<std::int64_t> ids, BrumletKit::OutputMode mode);
+  void notice(const QString& text, bool isError, double seconds);
+  void pick();
+
+  // Refresh, notifications, forget, URL commands.
+  void refresh();
+  void show(const BrumletKit::MenuState& state, const std::optional<QString>& running);
+  void announce(const QList<BrumletKit::CommandInfo>& rows);
+  void forget(const BrumletKit::CommandInfo& command);
+  void perform(const BrumletKit::AppCommand& command);
+
+  // Read by tests and the diagnostics.
+  const std::optional<BrumletKit::BmClient>& bm() const { return bm_; }
+  BrumletKit::PresentationMode mode() const { return mode_; }
+
+ private:
+  using Fetch = std::function<void(QObject* context, BrumletKit::BmClient::Done<BrumletKit::CommandInfo>)>;
+
+  // Start-up and ownership (AppDelegate.cpp).
+  void applyMode(BrumletKit::PresentationMode mode);
+  void registerHotKeys();
+  void observeSettings();
+  Presenter* presenter() const;
+
+  // Copy roads (AppDelegateCopy.cpp).
+  void copy(std::optional<QString> note, Fetch fetch);
+  void copy(const BrumletKit::TerminalCard& card, std::int64_t id, std::optional<QString> note);
+  void copyFailed(const QString& description);
+
+  Parts parts_;
+  BrumletKit::Defaults* defaults_;
+  BrumletKit::MainQueue* queue_;
+  std::optional<BrumletKit::BmClient> bm_;
+  std::unique_ptr<StatusItemController> status_;
+  std::unique_ptr<MessageSurface> hud_;
+  std::unique_ptr<HotKeys> hotKeys_;
+  std::unique_ptr<ExtraTerminals> extraTerminals_;
+  std::unique_ptr<SettingsWindow> settings_;
+  std::unique_ptr<PickerSurface> picker_;
+  std::unique_ptr<Presenter> island_;
+  std::unique_ptr<Presenter> edge_;
+  BrumletKit::PresentationMode mode_ = BrumletKit::PresentationMode::menuBar;
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<OnboardingWindow> onboarding_;
+  std::unique_ptr<UpdateBackend> updateBackend_;
+  std::unique_ptr<Updater> updater_;
+  std::unique_ptr<BrumletKit::ChangeObserver> observer_;
+  BrumletKit::NotificationPolicy::Mark lastSeen_ = BrumletKit::NotificationPolicy::Mark::none();
+  bool primed_ = false;
+  QList<BrumletKit::AppCommand> pendingCommands_;
+};
+
+}  // namespace BrumletBar
