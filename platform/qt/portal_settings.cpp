@@ -35,7 +35,7 @@ PortalSettings::PortalSettings(QObject* parent) : QObject(parent) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-              SLOT(settingChanged(QString, QString, QDBusVariant)));
+              SLOT(settingChanged(QDBusMessage)));
   // A portal that starts after the application (or restarts) is asked again.
   watcher_ = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
   connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, &PortalSettings::read);
@@ -69,8 +69,10 @@ std::optional<bool> PortalSettings::flagFrom(const QVariant& value) {
   return v.toBool();
 }
 
-void PortalSettings::settingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
-  take(space, key, value.variant());
+void PortalSettings::settingChanged(const QDBusMessage& message) {
+  const QVariantList args = message.arguments();
+  if (args.size() != 3) return;
+  take(args[0].toString(), args[1].toString(), args[2]);
 }
 
 void PortalSettings::readOne(const QString& space, const QString& key) {

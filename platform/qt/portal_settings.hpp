@@ -17,11 +17,11 @@
 
 #include <optional>
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-class QDBusVariant;
 class QDBusServiceWatcher;
 
 namespace brumlet_platform {
@@ -53,7 +53,9 @@ class PortalSettings : public QObject {
   void changed();
 
  private slots:
-  void settingChanged(const QString& space, const QString& key, const QDBusVariant& value);
+  /// (namespace, key, value), taken as the whole message: Qt 6.4's QtDBus
+  /// refused to connect a slot with a QDBusVariant argument here (seen).
+  void settingChanged(const QDBusMessage& message);
 
  private:
   void readOne(const QString& space, const QString& key);

@@ -1,6 +1,6 @@
-// The standard editing keys in a text field of an overlay panel while the
-// application's menus exist: keys go through Qt's shortcut handling (Qt
-// Test), so any application-wide binding of them would take them first.
+// The standard editing keys in a text field while the application's menus
+// exist: keys go through Qt's shortcut handling (Qt Test), as a keyboard's
+// would, so a binding that took them would be seen.
 #include "BrumletBar/EditMenu.hpp"
 
 #include <QApplication>
@@ -21,23 +21,9 @@ namespace {
 using BrumletBar::OverlayPanel;
 using BrumletKit::HotKeyCombo;
 
-TEST(EditMenu, EditingKeysWorkInAnOverlaysTextField) {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  ASSERT_NE(app, nullptr);
-  BrumletBar::EditMenu::install(app);
-  // The tray menu, its copy item bound to ⌃C as a user might choose.
-  BrumletBar::StatusItemController status;
-  status.setCopyCombo(HotKeyCombo(8, HotKeyCombo::control, QStringLiteral("c")));
-  ASSERT_FALSE(status.renderedTitles().isEmpty());
-
-  OverlayPanel panel;
-  auto* layout = new QVBoxLayout(&panel);
-  auto* field = new QLineEdit(&panel);
-  layout->addWidget(field);
-  panel.setGeometry(100, 100, 300, 40);
-  panel.present();
-
-  field->setText(QStringLiteral("hello world"));
+void expectEditingKeysWork(QLineEdit& field) {
+  const QString all = QStringLiteral("hello world");
+  field.setText(all);
   QApplication::clipboard()->clear();
 
   struct Step {
@@ -48,7 +34,6 @@ TEST(EditMenu, EditingKeysWorkInAnOverlaysTextField) {
     QString selected;   ///< its selection after the key
     QString clipboard;  ///< the clipboard after the key
   };
-  const QString all = QStringLiteral("hello world");
   const Step steps[] = {
       {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, all, all, QString()},
       {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, all, all, all},
@@ -59,10 +44,41 @@ TEST(EditMenu, EditingKeysWorkInAnOverlaysTextField) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.keys);
-    QTest::keyClick(field, step.key, step.modifiers);
-    EXPECT_EQ(field->text().toStdString(), step.text.toStdString());
-    EXPECT_EQ(field->selectedText().toStdString(), step.selected.toStdString());
+    QTest::keyClick(&field, step.key, step.modifiers);
+    EXPECT_EQ(field.text().toStdString(), step.text.toStdString());
+    EXPECT_EQ(field.selectedText().toStdString(), step.selected.toStdString());
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), step.clipboard.toStdString());
+  }
+}
+
+TEST(EditMenu, EditingKeysWorkInTextFieldsWhileTheMenusExist) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  BrumletBar::EditMenu::install(app);
+  // The tray menu, its copy item bound to ⌃C as a user might choose.
+  BrumletBar::StatusItemController status;
+  status.setCopyCombo(HotKeyCombo(8, HotKeyCombo::control, QStringLiteral("c")));
+  ASSERT_FALSE(status.renderedTitles().isEmpty());
+
+  // An overlay panel (never active), and an ordinary window with the field focused.
+  OverlayPanel panel;
+  QWidget window;
+  for (QWidget* host : {static_cast<QWidget*>(&panel), &window}) {
+    SCOPED_TRACE(host == &panel ? "overlay panel" : "window");
+    auto* layout = new QVBoxLayout(host);
+    auto* field = new QLineEdit(host);
+    layout->addWidget(field);
+    host->setGeometry(100, 100, 300, 40);
+    if (host == &panel) {
+      panel.present();
+    } else {
+      window.show();
+      window.activateWindow();
+      field->setFocus();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+      ASSERT_EQ(QApplication::focusWidget(), field);
+    }
+    expectEditingKeysWork(*field);
   }
 }
 

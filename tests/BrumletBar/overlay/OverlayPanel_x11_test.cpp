@@ -191,6 +191,41 @@ TEST(OverlayPanelX11, ClicksReachTheWindowBelowAndTheFocusStays) {
   EXPECT_TRUE(panel.isVisible());
 }
 
+/// An overlay with a clickable part, counting the presses it gets.
+class ClickablePanel : public OverlayPanel {
+ public:
+  ClickablePanel() : OverlayPanel(Input::region) {}
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(OverlayPanelX11, OnlyTheGivenRegionTakesClicks) {
+  Below below;
+  below.setGeometry(100, 100, 600, 300);
+  below.show();
+  ASSERT_TRUE(spinUntil([&] { return viewable(below.winId()); }));
+
+  ClickablePanel panel;
+  panel.setGeometry(200, 200, 200, 60);
+  panel.setInputRegion(QRegion(0, 0, 100, 60));  // the left half
+  panel.present();
+  ASSERT_TRUE(spinUntil([&] { return viewable(panel.winId()); }));
+
+  auto click = [](int x, int y) {
+    const auto done = brumlet_test::run(
+        {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+    EXPECT_EQ(done.status, 0) << done.err;
+  };
+  click(250, 230);
+  ASSERT_TRUE(spinUntil([&] { return panel.presses == 1; })) << "the panel's region took no click";
+  EXPECT_EQ(below.presses, 0);
+  click(350, 230);
+  ASSERT_TRUE(spinUntil([&] { return below.presses == 1; })) << "the click beside the region was kept";
+  EXPECT_EQ(panel.presses, 1);
+}
+
 TEST(OverlayPanelX11, WithoutACompositorThePanelIsCutToItsOutlineAndDoesNotFade) {
   // A white root, so whatever the panel leaves uncovered shows white.
   xcb_connection_t* c = qtConnection();
@@ -214,9 +249,11 @@ TEST(OverlayPanelX11, WithoutACompositorThePanelIsCutToItsOutlineAndDoesNotFade)
     return !shot.isNull() && QColor(shot.pixel(area.width() / 2, 3)).lightness() < 60;
   })) << "the panel never appeared";
   brumlet_test::saveArtifact(shot, "panel_without_compositor");
-  EXPECT_EQ(QColor(shot.pixel(0, 0)), QColor(Qt::white));
-  EXPECT_EQ(QColor(shot.pixel(area.width() - 1, area.height() - 1)), QColor(Qt::white));
-  EXPECT_LT(QColor(shot.pixel(area.width() / 2, area.height() / 2)).lightness(), 60);
+  EXPECT_EQ(QColor(shot.pixel(0, 0)).name().toStdString(), "#ffffff");
+  EXPECT_EQ(QColor(shot.pixel(area.width() - 1, area.height() - 1)).name().toStdString(), "#ffffff");
+  // Inside, the ground is dark (away from the text's strokes).
+  EXPECT_LT(QColor(shot.pixel(12, area.height() / 2)).lightness(), 60);
+  EXPECT_LT(QColor(shot.pixel(area.width() / 2, area.height() - 4)).lightness(), 60);
 
   // It goes at once when its time is up: never partly transparent.
   bool faded = false;
