@@ -3,27 +3,13 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <string>
 
-#include <QGuiApplication>
+#include "platform/x11/xcb_support.hpp"
 
 namespace brumlet_platform::x11 {
 
 namespace {
-
-template <typename T>
-struct Freed {
-  T* reply;
-  ~Freed() { std::free(reply); }
-  T* operator->() const { return reply; }
-  explicit operator bool() const { return reply != nullptr; }
-};
-
-xcb_connection_t* qt_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
 
 /// Qt's connection when the server has the XShape extension.
 xcb_connection_t* shape_connection() {

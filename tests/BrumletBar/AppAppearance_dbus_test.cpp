@@ -30,6 +30,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/FakeMainQueue.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 
 namespace {
 
@@ -39,23 +40,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kDesktopInterface = QStringLiteral("org.gnome.desktop.interface");
 
-bool spinUntil(const std::function<bool()>& done, int seconds = 20) {
-  QDeadlineTimer deadline(seconds * 1000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Lets the answers to calls already sent arrive: a blocking round trip to the
-// bus daemon returns after them, and the events then deliver them.
-void settle() {
-  for (int round = 0; round < 4; ++round) {
-    QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-}
+using brumlet_test::settle;
+using brumlet_test::spinUntil;
 
 }  // namespace
 
@@ -142,7 +128,7 @@ class AppAppearanceTest : public testing::Test {
     AppAppearance::apply(AppearanceChoice::dark);
     ASSERT_EQ(AppAppearance::scheme(), Scheme::Dark);
     AppAppearance::apply(AppearanceChoice::system);
-    settle();
+    settle(QDBusConnection::sessionBus());
   }
 
   void TearDown() override {
@@ -172,7 +158,7 @@ TEST_F(AppAppearanceTest, FollowsThePortalsSchemeLiveUntilAChoiceIsForced) {
   // Changes while a choice is forced are remembered, not shown.
   AppAppearance::apply(AppearanceChoice::light);
   portal.change(kAppearance, QStringLiteral("color-scheme"), QVariant::fromValue(uint(1)));
-  settle();
+  settle(QDBusConnection::sessionBus());
   EXPECT_EQ(AppAppearance::scheme(), Scheme::Light);
   AppAppearance::apply(AppearanceChoice::system);
   EXPECT_EQ(AppAppearance::scheme(), Scheme::Dark);

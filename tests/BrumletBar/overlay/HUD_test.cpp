@@ -26,9 +26,11 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/FakeMainQueue.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 
 namespace {
 
+using brumlet_test::spinUntil;
 using BrumletBar::ElidedLabel;
 using BrumletBar::FakeScreens;
 using BrumletBar::HUD;
@@ -53,15 +55,6 @@ QStringList paintedLines(const ElidedLabel& label) {
 
 qreal advance(const ElidedLabel& label, const QString& text) {
   return QFontMetricsF(label.font(), &label).horizontalAdvance(text);
-}
-
-bool spinUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
 }
 
 /// Columns of `image` that hold a pixel matching `ink`.

@@ -28,26 +28,18 @@
 #include "BrumletKit/OverlayWindow.hpp"
 #include "platform/x11/x11_overlay_window.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
 
+using brumlet_test::spinUntil;
 using BrumletBar::HUD;
 using BrumletBar::OverlayPanel;
 namespace x11 = brumlet_platform::x11;
 
 /// `_NET_WM_WINDOW_OPACITY` of a fully opaque window.
 constexpr uint32_t kOpaque = 0xFFFFFFFF;
-
-bool spinUntil(const std::function<bool()>& done, int milliseconds = 20000) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 xcb_connection_t* qtConnection() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
