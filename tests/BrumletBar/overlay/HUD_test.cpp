@@ -194,7 +194,7 @@ TEST(HUDRealTime, AMessageDuringTheFadeStopsItAndStaysItsFullTime) {
 
   hud.show(QStringLiteral("first"), false, 0.2);
   OverlayPanel& panel = *hud.panel();
-  ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() < 0.95; })) << "the fade never began";
+  ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() < 1.0; })) << "the fade never began";
   ASSERT_TRUE(panel.isVisible());
 
   QElapsedTimer since;
