@@ -47,12 +47,16 @@ TEST_F(PickerModelWithRealBm, SearchFindsTheCommandBeyondTheRecentRows) {
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, env());
   ASSERT_TRUE(term.expect("\\$ ")) << term.output();
   term.send("echo needle\r");
-  ASSERT_TRUE(term.expect("\r\nneedle\r\n")) << term.output();
-  // The quotes keep the typed line's echo from matching the output awaited.
+  ASSERT_TRUE(spinUntil([&] {
+    const auto newest = newestFinished();
+    return newest && newest->cmd == "echo needle";
+  })) << term.output();
+  // The quotes keep the typed line's echo from matching the output awaited
+  // (markers and all, the wrapper passes every byte on).
   constexpr int kOthers = 65;
   for (int i = 1; i <= kOthers; ++i) {
     term.send("echo other\"\"-" + std::to_string(i) + "\r");
-    ASSERT_TRUE(term.expect("\r\nother-" + std::to_string(i) + "\r\n", 20s)) << term.output();
+    ASSERT_TRUE(term.expect("other-" + std::to_string(i) + "\r\n", 20s)) << term.output();
   }
   const QString last = QString("echo other\"\"-%1").arg(kOthers);
   ASSERT_TRUE(spinUntil([&] {
