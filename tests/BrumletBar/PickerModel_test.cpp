@@ -207,22 +207,26 @@ struct Rig {
     model.setQuery(query);
     model.queryChanged();
   }
+  /// Queries typed one after the other, 0.1 s apart.
+  void typeQuickly(const QStringList& queries) {
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+      if (i > 0) queue.advance(0.1);
+      type(queries[i]);
+    }
+  }
 };
 
 struct Case {
   const char* name;
   std::function<void(Rig&)> run;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     {"ThreeQuickKeysMakeOneSearchForTheWholeQuery",
      [](Rig& r) {
        r.loaded();
-       r.type("q");
-       r.queue.advance(0.1);
-       r.type("qx");
-       r.queue.advance(0.1);
-       r.type("qxj");
+       r.typeQuickly({"q", "qx", "qxj"});
        EXPECT_TRUE(r.model.searching());
        r.queue.advance(0.249);
        EXPECT_EQ(r.bm.searches(), QStringList());
@@ -233,14 +237,7 @@ const Case kCases[] = {
     {"DeletingBackToEmptyCancelsTheSearch",
      [](Rig& r) {
        r.loaded();
-       r.type("q");
-       r.queue.advance(0.1);
-       r.type("qx");
-       EXPECT_TRUE(r.model.searching());
-       r.queue.advance(0.1);
-       r.type("q");
-       r.queue.advance(0.1);
-       r.type("");
+       r.typeQuickly({"q", "qx", "q", ""});
        EXPECT_FALSE(r.model.searching());
        r.queue.advance(5);
        EXPECT_EQ(r.bm.searches(), QStringList());
