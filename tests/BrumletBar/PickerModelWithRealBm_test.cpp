@@ -65,7 +65,8 @@ TEST_F(PickerModelWithRealBm, SearchFindsTheCommandBeyondTheRecentRows) {
   })) << term.output();
 
   PickerModel model(client(), [](std::int64_t, OutputMode) {},
-                    [](std::int64_t, std::optional<std::int64_t>, OutputMode) {}, [](QList<std::int64_t>, OutputMode) {});
+                    [](std::int64_t, std::optional<std::int64_t>, OutputMode) {},
+                    [](QList<std::int64_t>, OutputMode) {});
   model.load();
   ASSERT_TRUE(spinUntil([&] { return !model.cards().isEmpty(); })) << model.error().value_or("").toStdString();
   ASSERT_EQ(model.cards().size(), 1);

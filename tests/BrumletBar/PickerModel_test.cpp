@@ -175,7 +175,9 @@ struct Rig {
   Script bm;
   QStringList log;  ///< the callbacks, in order
   PickerModel model{bm.source(),
-                    [this](std::int64_t id, OutputMode mode) { log << QString("copy %1 %2").arg(id).arg(mode.rawValue()); },
+                    [this](std::int64_t id, OutputMode mode) {
+                      log << QString("copy %1 %2").arg(id).arg(mode.rawValue());
+                    },
                     [this](std::int64_t id, std::optional<std::int64_t> fallback, OutputMode mode) {
                       log << QString("running %1 fallback %2 %3")
                                  .arg(id)
@@ -605,6 +607,7 @@ TEST(PickerModel, ChangeSignalsFireOnlyForRealChanges) {
 // The real client over a fake bm that logs every run (runs overlap, so one
 // line each, appended in one write) and answers by its command words.
 TEST(PickerModel, AsksBmWithTheseArguments) {
+  using brumlet_test::write_file;
   brumlet_test::FakeBm fake;
   fake.script(
       "d=$(dirname \"$0\")\n"
@@ -616,13 +619,13 @@ TEST(PickerModel, AsksBmWithTheseArguments) {
       "  *' search '*) echo '[]' ;;\n"
       "  *) cat \"$d/record.json\" ;;\n"
       "esac\n");
-  brumlet_test::write_file(fake.path("sessions.json"), R"([{"id":"a","short_id":"a","pid":42,"started_at_ms":1,"running":[]}])");
-  brumlet_test::write_file(fake.path("recent.json"),
+  write_file(fake.path("sessions.json"), R"([{"id":"a","short_id":"a","pid":42,"started_at_ms":1,"running":[]}])");
+  write_file(fake.path("recent.json"),
              R"([{"id":7,"session":"a","cmd":"make watch","cwd":"/w","status":"running","status_text":"running",)"
              R"("started_at_ms":7000,"bytes":0,"has_output":false},)"
              R"({"id":6,"session":"a","cmd":"make test","cwd":"/w","status":"completed","status_text":"exit 0",)"
              R"("exit_code":0,"started_at_ms":6000,"ended_at_ms":6500,"bytes":12,"has_output":true}])");
-  brumlet_test::write_file(fake.path("record.json"),
+  write_file(fake.path("record.json"),
              R"({"id":6,"session":"a","cmd":"make test","cwd":"/w","status":"completed","status_text":"exit 0",)"
              R"("exit_code":0,"started_at_ms":6000,"ended_at_ms":6500,"bytes":12,"has_output":true,)"
              R"("text":"hello\nworld"})");
@@ -639,7 +642,8 @@ TEST(PickerModel, AsksBmWithTheseArguments) {
   PickerModel model(fake.client(), [](std::int64_t, OutputMode) {},
                     [](std::int64_t, std::optional<std::int64_t>, OutputMode) {}, [](Ids, OutputMode) {});
   model.load();
-  ASSERT_TRUE(brumlet_test::spinUntil([&] { return model.preview() == "hello\nworld"; })) << calls().join("|").toStdString();
+  ASSERT_TRUE(brumlet_test::spinUntil([&] { return model.preview() == "hello\nworld"; }))
+      << calls().join("|").toStdString();
   EXPECT_EQ(model.selected(), 7);
   model.move(+1);
   ASSERT_TRUE(brumlet_test::spinUntil([&] { return calls().size() == 4; })) << calls().join("|").toStdString();
