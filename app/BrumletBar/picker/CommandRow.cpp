@@ -129,9 +129,8 @@ void CommandRow::mousePressEvent(QMouseEvent* event) {
 
 void CommandRow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-  const bool click = pressed_ && !swallowRelease_ && rect().contains(event->position().toPoint());
+  const bool click = pressed_ && rect().contains(event->position().toPoint());
   pressed_ = false;
-  swallowRelease_ = false;
   event->accept();
   if (!click) return;
   if (event->modifiers() & Qt::ControlModifier) emit commandClicked(fields_.row.id);
@@ -140,9 +139,8 @@ void CommandRow::mouseReleaseEvent(QMouseEvent* event) {
 
 void CommandRow::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-  // The press that completes a double click ends in a release that is no click of its own.
+  // The second press of a double click comes as this event; its release is no click of its own.
   pressed_ = false;
-  swallowRelease_ = true;
   event->accept();
   emit doubleClicked(fields_.row.id);
 }

@@ -93,7 +93,6 @@ class CommandRow : public QWidget {
   qreal selection_ = 0;
   std::unique_ptr<QVariantAnimation> spring_;
   bool pressed_ = false;
-  bool swallowRelease_ = false;
 };
 
 }  // namespace BrumletBar

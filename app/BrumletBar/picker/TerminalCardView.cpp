@@ -191,6 +191,7 @@ CommandRow* TerminalCardView::rowFor(const CommandRow::Fields& fields, const Com
     return row;
   }
   auto* row = new CommandRow(fields, context, this);
+  row->show();  // a child added to a shown card would otherwise appear only later
   connect(row, &CommandRow::clicked, this, &TerminalCardView::rowClicked);
   connect(row, &CommandRow::commandClicked, this, &TerminalCardView::rowCommandClicked);
   connect(row, &CommandRow::doubleClicked, this, &TerminalCardView::rowDoubleClicked);

@@ -140,18 +140,24 @@ TEST_F(CommandRowTest, MarkAndSelectionAreDrawn) {
   brumlet_test::saveArtifact(selected, "row-marked-selected");
   brumlet_test::saveArtifact(unselected, "row-plain");
   // The check mark is drawn in the accent colour where the dot would be.
-  bool accent = false;
+  bool checkDrawn = false;
   const QRect symbol = check->geometry();
   for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
     for (int x = symbol.left(); x <= symbol.right(); ++x) {
-      accent = accent || Render::near(selected.pixelColor(x, y), light(Theme::Color::Accent), 24);
+      checkDrawn = checkDrawn || Render::near(selected.pixelColor(x, y), light(Theme::Color::Accent), 24);
     }
   }
-  EXPECT_TRUE(accent);
-  // The background between the edge and the check mark: tinted only when selected.
+  EXPECT_TRUE(checkDrawn);
+  // The background between the edge and the check mark: the window's colour,
+  // tinted with the accent at 0.2 only when selected.
   const QPointF gap(4, selected.height() / 2.0);
-  EXPECT_EQ(probe(selected, {{gap, light(Theme::Color::Accent, 0.2), 6}}), "");
-  EXPECT_EQ(probe(unselected, {{gap, Qt::transparent, 0}}), "");
+  const QColor window = plain.palette().color(QPalette::Window);
+  const QColor accent = light(Theme::Color::Accent);
+  const auto tinted = [](int under, int over) { return static_cast<int>(std::lround(under * 0.8 + over * 0.2)); };
+  const QColor expected(tinted(window.red(), accent.red()), tinted(window.green(), accent.green()),
+                        tinted(window.blue(), accent.blue()));
+  EXPECT_EQ(probe(unselected, {{gap, window, 0}}), "");
+  EXPECT_EQ(probe(selected, {{gap, expected, 3}}), "");
 }
 
 TEST_F(CommandRowTest, SelectionMovesWithASpring) {
