@@ -90,6 +90,7 @@ TEST(KeyHint, ShowsTheKeyAndItsLabelFiveApart) {
   EXPECT_EQ(children[1]->x() - (cap->x() + cap->width()), 5);
   hint.set(QStringLiteral("↵"), QStringLiteral("Copy 2"));
   EXPECT_EQ(hint.label(), QStringLiteral("Copy 2"));
+  hint.resize(hint.sizeHint());
   brumlet_test::saveArtifact(Render::grab(hint), "keyhint");
 }
 
