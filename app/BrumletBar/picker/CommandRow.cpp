@@ -1,6 +1,5 @@
 #include "BrumletBar/picker/CommandRow.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -78,8 +77,7 @@ QString CommandRow::meta(const Fields& fields, const Context& context) {
   QStringList parts;
   if (fields.showDirectory) parts << BrumletKit::TerminalCards::abbreviate(row.cwd, context.home);
   if (fields.running) {
-    parts << QCoreApplication::translate("BrumletBar::CommandRow", "running for ") +
-                 P::elapsed(row.startedAtMs, context.now);
+    parts << tr("running for ") + P::elapsed(row.startedAtMs, context.now);
   } else {
     if (row.failed()) parts << row.statusText;
     if (row.durationMs) parts << P::duration(*row.durationMs);

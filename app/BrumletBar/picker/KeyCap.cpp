@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
@@ -34,12 +35,7 @@ void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFo
   shape.strokeInside(painter, rect, Theme::color(Theme::Color::Primary, palette, 0.1), 1.0);
   painter.setFont(font);
   painter.setPen(Theme::color(Theme::Color::Secondary, palette));
-  // Placed by hand, not with drawText's alignment flags, so no character of
-  // the key (an "&" included) is ever taken as markup.
-  const QFontMetricsF metrics(font);
-  const qreal x = rect.center().x() - metrics.horizontalAdvance(text) / 2;
-  const qreal y = rect.center().y() - metrics.height() / 2 + metrics.ascent();
-  painter.drawText(QPointF(x, y), text);
+  ElidedLabel::drawCentred(painter, rect, text);
   painter.restore();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
@@ -44,12 +45,9 @@ void ModeChip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF area(rect());
   Shape::capsule().fill(painter, area, Theme::color(Theme::Color::Accent, palette(), 0.15));
-  const QFontMetricsF metrics(font());
   painter.setFont(font());
   painter.setPen(Theme::color(Theme::Color::Label, palette()));
-  painter.drawText(QPointF(area.center().x() - metrics.horizontalAdvance(text()) / 2,
-                           area.center().y() - metrics.height() / 2 + metrics.ascent()),
-                   text());
+  ElidedLabel::drawCentred(painter, area, text());
 }
 
 }  // namespace BrumletBar

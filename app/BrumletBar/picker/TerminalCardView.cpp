@@ -25,14 +25,6 @@ namespace BrumletBar {
 
 namespace {
 
-/// Centres `text` in `area` by its metrics, never reading it as markup.
-void drawCentred(QPainter& painter, const QRectF& area, const QString& text) {
-  const QFontMetricsF metrics(painter.font());
-  painter.drawText(QPointF(area.center().x() - metrics.horizontalAdvance(text) / 2,
-                           area.center().y() - metrics.height() / 2 + metrics.ascent()),
-                   text);
-}
-
 /// The "closed" badge: 10 medium, tertiary, over a capsule of primary at 0.06.
 class Badge : public QWidget {
  public:
@@ -53,7 +45,7 @@ class Badge : public QWidget {
     Shape::capsule().fill(painter, QRectF(rect()), Theme::color(Theme::Color::Primary, palette(), 0.06));
     painter.setFont(font());
     painter.setPen(Theme::color(Theme::Color::Tertiary, palette()));
-    drawCentred(painter, QRectF(rect()), text_);
+    ElidedLabel::drawCentred(painter, QRectF(rect()), text_);
   }
 
  private:
@@ -79,7 +71,7 @@ class MoreButton : public QAbstractButton {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(Theme::color(Theme::Color::Secondary, palette()));
-    drawCentred(painter, QRectF(rect()).adjusted(8, 2, -8, 0), text());
+    ElidedLabel::drawCentred(painter, QRectF(rect()).adjusted(8, 2, -8, 0), text());
   }
 };
 
