@@ -168,6 +168,21 @@ TEST_F(PulseLightTest, BreathingAfterRingingHidesTheRing) {
   EXPECT_EQ(probe(Render::grab(scene.host), {{onRing, kWhite, 0}}), "");
 }
 
+TEST_F(PulseLightTest, APaletteChangeRecoloursAndRestarts) {
+  Scene scene(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true));
+  ASSERT_NE(scene.light->animation(), nullptr);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return scene.light->animation()->currentTime() >= 100; }));
+  QPalette dark = scene.host.palette();
+  dark.setColor(QPalette::Window, Qt::black);
+  scene.host.setPalette(dark);
+  ASSERT_NE(scene.light->animation(), nullptr);
+  EXPECT_LT(scene.light->animation()->currentTime(), 100);  // started again
+  // Steady, so the colour is probed at full opacity.
+  scene.light->set(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), false));
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, Theme::color(Theme::Color::Blue, Theme::Scheme::Dark), 0}}),
+            "");
+}
+
 TEST_F(PulseLightTest, ClicksReachTheWidgetBelow) {
   Scene scene(fields(4, 1.0F, Kind::ring(0.9), true));
   const QPoint centre(23, 23);
