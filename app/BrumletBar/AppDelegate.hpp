@@ -73,10 +73,13 @@ class AppDelegate : public QObject {
     // Built at their start-up steps; empty: a stand-in that only logs.
     std::function<std::unique_ptr<ExtraTerminals>(const BrumletKit::BmClient&)> makeExtraTerminals;
     std::function<std::unique_ptr<PickerSurface>(AppDelegate&)> makePicker;
+    /// The overlays (they read `islandActions()`); empty or null: not built,
+    /// and the status item stands in for them.
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeIsland;
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeEdge;
     std::function<std::unique_ptr<OnboardingWindow>(const BrumletKit::BmClient&)> makeOnboarding;
     std::function<std::unique_ptr<SettingsWindow>()> makeSettings;
+    /// Empty: the desktop notifications on the session bus.
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
     /// Whether the main screen has a notch (never on Linux).
     std::function<bool()> hasNotch;
