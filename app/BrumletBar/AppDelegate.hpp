@@ -53,6 +53,7 @@ class MainQueue;
 namespace BrumletBar {
 
 class FrontApp;
+class HUD;
 
 class AppDelegate : public QObject {
   Q_OBJECT
@@ -64,7 +65,7 @@ class AppDelegate : public QObject {
     BrumletKit::MainQueue* queue = nullptr;    ///< null: MainQueue::main()
     /// Finds bm (empty: next to the program, then the usual places).
     std::function<std::optional<BrumletKit::BmClient>()> locate;
-    std::unique_ptr<MessageSurface> hud;
+    std::unique_ptr<MessageSurface> hud;  ///< null: the message panel (HUD)
     std::unique_ptr<HotKeys> hotKeys;
     std::unique_ptr<StatusItemController> status;
     FrontApp* front = nullptr;  ///< null: the desktop layer's, or none
@@ -84,9 +85,9 @@ class AppDelegate : public QObject {
     /// Whether the main screen has a notch (never on Linux).
     std::function<bool()> hasNotch;
     BrumletKit::AppNotifications* notifications = nullptr;  ///< null: AppNotifications::hub()
-    /// Puts the appearance choice into force (empty: a stand-in that logs).
+    /// Puts the appearance choice into force (empty: AppAppearance::apply).
     std::function<void(BrumletKit::AppearanceChoice)> applyAppearance;
-    /// Installs the application's edit menu (empty: a stand-in that logs).
+    /// Installs the application's edit menu (empty: EditMenu::install).
     std::function<void()> installEditMenu;
     /// Follows the recorder's change signal (empty: a ChangeObserver on the
     /// data directory, over `queue`).
@@ -136,6 +137,7 @@ class AppDelegate : public QObject {
   using Fetch = std::function<void(QObject* context, BrumletKit::BmClient::Done<BrumletKit::CommandInfo>)>;
 
   // Start-up and ownership (AppDelegate.cpp).
+  std::unique_ptr<MessageSurface> makeHud();
   void applyMode(BrumletKit::PresentationMode mode);
   void registerHotKeys();
   void observeSettings();
@@ -164,6 +166,7 @@ class AppDelegate : public QObject {
   BrumletKit::MainQueue* queue_;
   std::optional<BrumletKit::BmClient> bm_;
   std::unique_ptr<StatusItemController> status_;
+  HUD* ownHud_ = nullptr;  ///< the message panel when hud_ is the application's own
   std::unique_ptr<MessageSurface> hud_;
   std::unique_ptr<HotKeys> hotKeys_;
   std::unique_ptr<ExtraTerminals> extraTerminals_;

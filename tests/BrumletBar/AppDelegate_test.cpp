@@ -467,7 +467,9 @@ TEST(AppDelegate, ResetNotificationsAndThePickerCloseReachTheRightOverlay) {
   } cases[] = {
       {"floating reset", [&] { rig.hub.post(AppNotifications::brumletFloatingReset); }, {"island.resetPosition"}},
       {"edge reset", [&] { rig.hub.post(AppNotifications::brumletEdgeReset); }, {"edge.resetPosition"}},
-      {"quiet changed", [&] { rig.hub.post(AppNotifications::brumletQuietChanged); }, {}},
+      {"quiet changed",
+       [&] { rig.hub.post(AppNotifications::brumletQuietChanged); },
+       {"island.capture", "edge.capture", "picker.capture"}},
       {"picker closed", [&] { rig.picker->onClose(); }, {"picker.orderOut", "island.collapse"}},
   };
   for (const Case& c : cases) {
