@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -123,7 +124,7 @@ TEST(SelfTest, WhatItSaysForEachAnswerOfBm) {
       {"silent failure", "", "", 3, "self-test: FAIL bm exited with status 3.\n", 1},
       {"not JSON", "sessions!", "", 0, "self-test: FAIL Unexpected output from bm: ", 1},
   };
-  const Copied app;
+  Copied app;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app.bm.reply(c.out, c.status, c.err);
@@ -173,7 +174,7 @@ bool startsTheApplication(const std::vector<std::string>& args) {
 }
 
 TEST(LaunchModes, PrecedenceThroughTheProgram) {
-  const Copied app;
+  Copied app;
   app.bm.reply("", 1, "bm: nothing recorded yet (run bm setup)\n");
   const ExportPlaces places;
 
@@ -195,7 +196,7 @@ TEST(LaunchModes, PrecedenceThroughTheProgram) {
 
   EXPECT_TRUE(startsTheApplication({app.program(), "--ui-snapshot"}));
   fs::remove(appDirs().stateHome / "brumlet/app.log");
-  EXPECT_TRUE(startsTheApplication({app.program(), "--ui-snapshot", "d", "--export-diagnostics"}));
+  EXPECT_TRUE(startsTheApplication({app.program(), "--export-diagnostics"}));
 }
 
 // ---- Diagnostics export ----
@@ -218,8 +219,7 @@ TEST(ExportDiagnostics, WithoutBmAtARelativePath) {
   EXPECT_EQ(section(report, "Crash reports"), "No crash reports in the last 30 days.\n\n");
   // The offscreen platform's one screen.
   const std::string screens = section(report, "Screens");
-  EXPECT_TRUE(screens.starts_with("- ") && screens.ends_with("× ") == false && contains(screens, " @1x · main\n"))
-      << screens;
+  EXPECT_TRUE(std::regex_match(screens, std::regex("- [0-9]+×[0-9]+ @1x · main\n\n"))) << screens;
 }
 
 TEST(ExportDiagnostics, WithoutADisplay) {

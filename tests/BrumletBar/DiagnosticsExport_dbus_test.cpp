@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -96,8 +97,11 @@ TEST(DiagnosticsExportRun, ChosenFileIsWrittenAndShown) {
   fs::create_directories(folder);
   // Typed without the extension: the chooser adds ".zip".
   whenChooserOpens([&folder](QFileDialog& dialog) {
-    dialog.selectFile(QString::fromStdString((folder / "for the bug").string()));
-    dialog.accept();
+    dialog.setDirectory(QString::fromStdString(folder.string()));
+    auto* name = dialog.findChild<QLineEdit*>(u"fileNameEdit"_qs);
+    ASSERT_NE(name, nullptr);
+    name->setText(u"for the bug"_qs);
+    QMetaObject::invokeMethod(&dialog, "accept");  // as the Save button does
   });
   const QString zip = QString::fromStdString((folder / "for the bug.zip").string());
   EXPECT_EQ(runExport(context), Outcome::saved(zip));
