@@ -12,8 +12,11 @@ class BrumletApp {
   BrumletApp() = delete;
 
   /// Scans every argument (LaunchMode): a one-shot mode prints its lines and
-  /// gives its exit status; otherwise the application runs until it quits
-  /// (SIGTERM and SIGINT included). Returns the exit status.
+  /// gives its exit status. Otherwise, when the application runs already,
+  /// hands it the brumlet: URLs among the arguments (or asks it to come
+  /// forward) and gives 0; else the application starts with those URLs and
+  /// runs until it quits (SIGTERM and SIGINT included). Returns the exit
+  /// status.
   static int main(int argc, char** argv);
 
   /// Checks that bm is found and lists the live sessions: "self-test: …"

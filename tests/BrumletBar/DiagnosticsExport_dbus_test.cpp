@@ -18,6 +18,12 @@
 #include "tests/app/BrumletKit/FakeBm.hpp"
 #include "tests/support/process.hpp"
 
+namespace BrumletBar::DiagnosticsExport {
+void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << "Outcome(" << static_cast<int>(o.kind) << ", \"" << o.text.toStdString() << "\")";
+}
+}  // namespace BrumletBar::DiagnosticsExport
+
 namespace {
 
 namespace fs = std::filesystem;
