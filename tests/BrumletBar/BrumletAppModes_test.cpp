@@ -231,6 +231,31 @@ TEST(ExportDiagnostics, WithoutADisplay) {
   EXPECT_EQ(section(member(places.work / "plain.zip", "plain/report.md"), "Screens"), "None reported.\n\n");
 }
 
+TEST(ExportDiagnostics, SettingsOfAFreshProfileAndStoredOnes) {
+  Copied app(false);
+  const ExportPlaces places;
+  RunResult r = app.run({"--export-diagnostics", "fresh.zip"}, places.options());
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The registered defaults, in the report's order, and the two shortcuts.
+  EXPECT_EQ(section(member(places.work / "fresh.zip", "fresh/report.md"), "Settings"),
+            "- islandHoverExpands: true\n- islandHoverDelay: 0.15\n- islandCollapseDelay: 0.05\n"
+            "- islandMaxWidth: 600\n- islandMaxHeight: 640\n- hideFromScreenCapture: true\n"
+            "- hideInFullScreen: true\n- notificationsEnabled: true\n- notifyAfterSeconds: 10\n"
+            "- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n");
+
+  // Stored values come first in their place; a broken shortcut shows the default.
+  fs::create_directories(appDirs().configHome / "brumlet");
+  write_file(appDirs().configHome / "brumlet/BrumletBar.ini",
+             "[General]\nnotificationsEnabled=false\npresentationMode=edge\nislandMaxWidth=480\nhotkeyPick=broken\n");
+  r = app.run({"--export-diagnostics", "stored.zip"}, places.options());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(section(member(places.work / "stored.zip", "stored/report.md"), "Settings"),
+            "- presentationMode: edge\n- islandHoverExpands: true\n- islandHoverDelay: 0.15\n"
+            "- islandCollapseDelay: 0.05\n- islandMaxWidth: 480\n- islandMaxHeight: 640\n"
+            "- hideFromScreenCapture: true\n- hideInFullScreen: true\n- notificationsEnabled: false\n"
+            "- notifyAfterSeconds: 10\n- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n");
+}
+
 TEST(ExportDiagnostics, LogLinesAndCrashReportsPickedAndRedacted) {
   const std::string home = appDirs().home.string();
   const std::string user = brumlet_platform::machine::userName();
