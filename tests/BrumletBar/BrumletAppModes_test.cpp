@@ -232,28 +232,37 @@ TEST(ExportDiagnostics, WithoutADisplay) {
 }
 
 TEST(ExportDiagnostics, SettingsOfAFreshProfileAndStoredOnes) {
+  const struct {
+    const char* name;
+    const char* stored;  // the settings file; none: a fresh profile
+    const char* listed;
+  } cases[] = {
+      // The registered defaults, in the report's order, and the two shortcuts.
+      {"fresh", nullptr,
+       "- islandHoverExpands: true\n- islandHoverDelay: 0.15\n- islandCollapseDelay: 0.05\n"
+       "- islandMaxWidth: 600\n- islandMaxHeight: 640\n- hideFromScreenCapture: true\n"
+       "- hideInFullScreen: true\n- notificationsEnabled: true\n- notifyAfterSeconds: 10\n"
+       "- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n"},
+      // Stored values in their places; a broken shortcut shows the default.
+      {"stored", "[General]\nnotificationsEnabled=false\npresentationMode=edge\nislandMaxWidth=480\nhotkeyPick=broken\n",
+       "- presentationMode: edge\n- islandHoverExpands: true\n- islandHoverDelay: 0.15\n"
+       "- islandCollapseDelay: 0.05\n- islandMaxWidth: 480\n- islandMaxHeight: 640\n"
+       "- hideFromScreenCapture: true\n- hideInFullScreen: true\n- notificationsEnabled: false\n"
+       "- notifyAfterSeconds: 10\n- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n"},
+  };
   Copied app(false);
   const ExportPlaces places;
-  RunResult r = app.run({"--export-diagnostics", "fresh.zip"}, places.options());
-  ASSERT_EQ(r.status, 0) << r.err;
-  // The registered defaults, in the report's order, and the two shortcuts.
-  EXPECT_EQ(section(member(places.work / "fresh.zip", "fresh/report.md"), "Settings"),
-            "- islandHoverExpands: true\n- islandHoverDelay: 0.15\n- islandCollapseDelay: 0.05\n"
-            "- islandMaxWidth: 600\n- islandMaxHeight: 640\n- hideFromScreenCapture: true\n"
-            "- hideInFullScreen: true\n- notificationsEnabled: true\n- notifyAfterSeconds: 10\n"
-            "- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n");
-
-  // Stored values come first in their place; a broken shortcut shows the default.
-  fs::create_directories(appDirs().configHome / "brumlet");
-  write_file(appDirs().configHome / "brumlet/BrumletBar.ini",
-             "[General]\nnotificationsEnabled=false\npresentationMode=edge\nislandMaxWidth=480\nhotkeyPick=broken\n");
-  r = app.run({"--export-diagnostics", "stored.zip"}, places.options());
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(section(member(places.work / "stored.zip", "stored/report.md"), "Settings"),
-            "- presentationMode: edge\n- islandHoverExpands: true\n- islandHoverDelay: 0.15\n"
-            "- islandCollapseDelay: 0.05\n- islandMaxWidth: 480\n- islandMaxHeight: 640\n"
-            "- hideFromScreenCapture: true\n- hideInFullScreen: true\n- notificationsEnabled: false\n"
-            "- notifyAfterSeconds: 10\n- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored) {
+      fs::create_directories(appDirs().configHome / "brumlet");
+      write_file(appDirs().configHome / "brumlet/BrumletBar.ini", c.stored);
+    }
+    const std::string name = c.name;
+    const RunResult r = app.run({"--export-diagnostics", name + ".zip"}, places.options());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(section(member(places.work / (name + ".zip"), name + "/report.md"), "Settings"), c.listed);
+  }
 }
 
 TEST(ExportDiagnostics, LogLinesAndCrashReportsPickedAndRedacted) {
