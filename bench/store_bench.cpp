@@ -136,11 +136,13 @@ void BM_StoreGcDeletes100k(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreGcDeletes100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// 500 sessions of 200 commands: nothing is due, every row is looked at.
+// 500 sessions of 200 commands: nothing is due.
 void BM_StoreGcSteadyState100k(benchmark::State& state) {
   TempDir tmp;
   Store store = open_or_die(tmp.path);
   fill(store, 500, kCommands, false);
+  // The store's first clean-up is not the steady state: it reads every row.
+  check(store.gc(kWrapperPolicy, [](std::uint32_t) { return true; }).has_value());
   for (auto _ : state) {
     check(store.gc(kWrapperPolicy, [](std::uint32_t) { return true; }).has_value());
   }
