@@ -1,5 +1,8 @@
 #include "BrumletBar/AppDelegate.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/MainQueue.hpp"
 
@@ -17,7 +20,17 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::registerDefaults(BrumletKit::Defaults&) {}
 
-void AppDelegate::applicationDidFinishLaunching() {}
+void AppDelegate::applicationDidFinishLaunching() {
+  hud_ = std::move(parts_.hud);
+  bm_ = parts_.locate ? parts_.locate()
+                      : BrumletKit::BmClient::locate(QCoreApplication::applicationDirPath(), QDir::homePath());
+  if (!bm_) return;
+  if (parts_.makePicker) picker_ = parts_.makePicker(*this);
+  if (parts_.makeIsland) island_ = parts_.makeIsland(*this);
+  if (parts_.makeEdge) edge_ = parts_.makeEdge(*this);
+  applyMode(BrumletKit::PresentationMode::load(*defaults_, parts_.hasNotch && parts_.hasNotch()));
+  if (parts_.makeOnboarding) onboarding_ = parts_.makeOnboarding(*bm_);
+}
 
 bool AppDelegate::applicationShouldHandleReopen() { return false; }
 
