@@ -40,6 +40,7 @@
 #include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletBar/seams/SettingsWindow.hpp"
+#include "BrumletBar/seams/WindowMatch.hpp"
 #include "BrumletKit/ChangeObserver.hpp"
 
 namespace BrumletKit {
@@ -77,6 +78,8 @@ class AppDelegate : public QObject {
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
     /// Whether the main screen has a notch (never on Linux).
     std::function<bool()> hasNotch;
+    /// Asks the front terminal for the tty of its front tab (null: none).
+    std::unique_ptr<WindowMatch> windowMatch;
   };
 
   AppDelegate();
@@ -126,6 +129,12 @@ class AppDelegate : public QObject {
   void copy(std::optional<QString> note, Fetch fetch);
   void copy(const BrumletKit::TerminalCard& card, std::int64_t id, std::optional<QString> note);
   void copyFailed(const QString& description);
+  /// copyLatest's task, with what was read of the front application.
+  void copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app);
+  void copyFrontTerminal(const QString& terminal, const QList<BrumletKit::CommandInfo>& rows);
+  void copyUnsupported(const QString& unsupported, const QString& app, const QList<BrumletKit::CommandInfo>& rows);
+  void copyNewestAnywhere(const QList<BrumletKit::CommandInfo>& rows);
+  void putOnClipboard(const QString& text);
 
   Parts parts_;
   BrumletKit::Defaults* defaults_;
