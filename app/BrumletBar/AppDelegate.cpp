@@ -2,55 +2,333 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStringList>
+#include <utility>
 
+#include "BrumletBar/seams/StandIns.hpp"
+#include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/AppNotifications.hpp"
+#include "BrumletKit/DataDirectory.hpp"
 #include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/HotKeyCombo.hpp"
+#include "BrumletKit/IslandSetting.hpp"
 #include "BrumletKit/MainQueue.hpp"
+#include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/Quarantine.hpp"
+#include "BrumletKit/QuietSetting.hpp"
 
 namespace BrumletBar {
+
+using BrumletKit::AppearanceChoice;
+using BrumletKit::AppLog;
+using BrumletKit::AppNotifications;
+using BrumletKit::BmClient;
+using BrumletKit::CommandInfo;
+using BrumletKit::HotKeyCombo;
+using BrumletKit::OutputMode;
+using BrumletKit::PresentationMode;
+
+namespace {
+
+constexpr const char* kHotKeyCopy = "hotkeyCopy";
+constexpr const char* kHotKeyPick = "hotkeyPick";
+constexpr const char* kFloatingPillOrigin = "floatingPillOrigin";
+
+/// BrumletBar's folder: it plays the application bundle, whose helpers
+/// (brumlet-shell, bm) lie beside the program.
+QString programFolder() { return QCoreApplication::applicationDirPath(); }
+
+}  // namespace
 
 AppDelegate::AppDelegate(Parts parts, QObject* parent)
     : QObject(parent),
       parts_(std::move(parts)),
       defaults_(parts_.defaults ? parts_.defaults : &BrumletKit::Defaults::standard()),
-      queue_(parts_.queue ? parts_.queue : &BrumletKit::MainQueue::main()) {}
+      queue_(parts_.queue ? parts_.queue : &BrumletKit::MainQueue::main()),
+      status_(parts_.status ? std::move(parts_.status) : std::make_unique<StatusItemController>()),
+      hud_(parts_.hud ? std::move(parts_.hud) : std::make_unique<StandIns::LoggingMessageSurface>()),
+      hotKeys_(parts_.hotKeys ? std::move(parts_.hotKeys) : std::make_unique<HotKeys>()),
+      notifications_(parts_.notifications ? parts_.notifications : &AppNotifications::hub()),
+      updateBackend_(parts_.updateBackend ? std::move(parts_.updateBackend)
+                                          : std::make_unique<NullUpdateBackend>()),
+      updater_(std::make_unique<Updater>(*updateBackend_, *queue_)) {}
 
 AppDelegate::AppDelegate() : AppDelegate(Parts{}) {}
 
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::registerDefaults(BrumletKit::Defaults&) {}
-
-void AppDelegate::applicationDidFinishLaunching() {
-  hud_ = std::move(parts_.hud);
-  bm_ = parts_.locate ? parts_.locate()
-                      : BrumletKit::BmClient::locate(QCoreApplication::applicationDirPath(), QDir::homePath());
-  if (!bm_) return;
-  if (parts_.makePicker) picker_ = parts_.makePicker(*this);
-  if (parts_.makeIsland) island_ = parts_.makeIsland(*this);
-  if (parts_.makeEdge) edge_ = parts_.makeEdge(*this);
-  applyMode(BrumletKit::PresentationMode::load(*defaults_, parts_.hasNotch && parts_.hasNotch()));
-  if (parts_.makeOnboarding) onboarding_ = parts_.makeOnboarding(*bm_);
+void AppDelegate::registerDefaults(BrumletKit::Defaults& defaults) {
+  defaults.registerDefaults({
+      {QStringLiteral("notificationsEnabled"), true},
+      {QStringLiteral("notifyAfterSeconds"), 10},
+  });
+  defaults.registerDefaults(BrumletKit::IslandSetting::defaults());
+  defaults.registerDefaults(BrumletKit::QuietSetting::defaults());
 }
 
-bool AppDelegate::applicationShouldHandleReopen() { return false; }
+std::function<void()> AppDelegate::weakly(void (AppDelegate::*fn)()) {
+  return [self = QPointer<AppDelegate>(this), fn] {
+    if (self) (self.data()->*fn)();
+  };
+}
 
-void AppDelegate::applyMode(BrumletKit::PresentationMode mode) { mode_ = mode; }
+void AppDelegate::applicationDidFinishLaunching() {
+  registerDefaults(*defaults_);
 
-void AppDelegate::registerHotKeys() {}
+  const AppearanceChoice appearance = AppearanceChoice::load(*defaults_);
+  if (parts_.applyAppearance) {
+    parts_.applyAppearance(appearance);
+  } else {
+    AppLog::info(AppLog::app(), "appearance %{public}s: not applied (no appearance layer yet)", appearance.rawValue());
+  }
+  if (parts_.installEditMenu) {
+    parts_.installEditMenu();
+  } else {
+    AppLog::info(AppLog::app(), "edit menu: not installed (not built yet)");
+  }
 
-void AppDelegate::observeSettings() {}
+  AppLog::info(AppLog::app(), "launched %{public}s", BRUMLET_VERSION);
+
+  // An archive may carry the download mark onto the helpers; what was
+  // cleared is of no further interest.
+  (void)BrumletKit::Quarantine::clear(programFolder());
+
+  std::optional<BmClient> client =
+      parts_.locate ? parts_.locate() : BmClient::locate(programFolder(), QDir::homePath());
+  if (!client) {
+    // Nothing can be read without the tool: no part is built, no callback
+    // wired; URL commands keep queuing and are never performed.
+    AppLog::error(AppLog::app(), "bm not found next to the app or in the usual places");
+    // The status item stays the one way in (its menu's quit among others).
+    status_->setVisible(true);
+    hud_->show(tr("Brumlet: the bm tool is missing from this app"), true, 6);
+    return;
+  }
+  bm_ = std::move(*client);
+
+  extraTerminals_ = parts_.makeExtraTerminals ? parts_.makeExtraTerminals(*bm_)
+                                              : std::make_unique<StandIns::LoggingExtraTerminals>();
+  extraTerminals_->load();
+
+  picker_ = parts_.makePicker ? parts_.makePicker(*this) : std::make_unique<StandIns::LoggingPicker>();
+
+  islandActions_.setup = weakly(&AppDelegate::showSetup);
+  islandActions_.settings = weakly(&AppDelegate::showSettings);
+  islandActions_.checkForUpdates =
+      updater_->controller() ? weakly(&AppDelegate::checkForUpdates) : std::function<void()>();
+  islandActions_.forgetLatest = weakly(&AppDelegate::forgetLatest);
+  if (parts_.makeIsland) island_ = parts_.makeIsland(*this);
+  if (parts_.makeEdge) edge_ = parts_.makeEdge(*this);
+  if (!island_) AppLog::info(AppLog::app(), "island: not built on this desktop yet");
+  if (!edge_) AppLog::info(AppLog::app(), "side dock: not built on this desktop yet");
+
+  if (picker_) picker_->setOnClose(weakly(&AppDelegate::closePicker));
+
+  applyMode(PresentationMode::load(*defaults_, hasNotch()));
+
+  const QPointer<AppDelegate> self(this);
+  Notifier::CopyAction copyAction = [self](std::int64_t id, OutputMode mode) {
+    if (self) self->copy(id, mode);
+  };
+  notifier_ = parts_.makeNotifier ? parts_.makeNotifier(std::move(copyAction))
+                                  : std::make_unique<Notifier>(std::move(copyAction));
+
+  onboarding_ = parts_.makeOnboarding ? parts_.makeOnboarding(*bm_)
+                                      : std::make_unique<StandIns::LoggingOnboarding>();
+
+  status_->onCopyLatest = weakly(&AppDelegate::copyLatest);
+  status_->onPick = weakly(&AppDelegate::pick);
+  status_->onCopy = [self](std::int64_t id) {
+    if (self) self->copy(id, OutputMode::smart);
+  };
+  status_->onCopyRunning = [self](std::int64_t id, std::optional<std::int64_t> fallback) {
+    if (self) self->copyRunning(id, fallback, OutputMode::smart);
+  };
+  status_->onForget = [self](const CommandInfo& command) {
+    if (self) self->forget(command);
+  };
+  status_->onSettings = weakly(&AppDelegate::showSettings);
+  status_->onSetup = weakly(&AppDelegate::showSetup);
+
+  SettingsWindow& window = settings();
+  window.onSetup = weakly(&AppDelegate::showSetup);
+  window.onCheckForUpdates =
+      updater_->controller() ? weakly(&AppDelegate::checkForUpdates) : std::function<void()>();
+
+  if (updater_->controller()) {
+    status_->onCheckForUpdates = weakly(&AppDelegate::checkForUpdates);
+    status_->pendingUpdateVersion = [self]() -> std::optional<QString> {
+      if (!self) return std::nullopt;
+      return self->updater_->pendingVersion();
+    };
+    if (notifier_) notifier_->onOpenUpdate = weakly(&AppDelegate::checkForUpdates);
+    updater_->onUpdateWaiting = [self](const QString& version) {
+      if (self && self->notifier_) self->notifier_->postUpdateAvailable(version);
+    };
+    updater_->onUpdateSeen = [self] {
+      if (self && self->notifier_) self->notifier_->withdrawUpdate();
+    };
+  }
+
+  registerHotKeys();
+  observeSettings();
+
+  observer_ = parts_.makeObserver
+                  ? parts_.makeObserver(weakly(&AppDelegate::refresh))
+                  : std::make_unique<BrumletKit::ChangeObserver>(BrumletKit::DataDirectory::path(),
+                                                                 weakly(&AppDelegate::refresh), *queue_);
+
+  refresh();
+
+  // A URL that started the application says what the user wants: the setup
+  // window is not offered on top of it.
+  if (pendingCommands_.isEmpty()) {
+    if (onboarding_) onboarding_->showIfNeeded();
+  } else {
+    const QList<BrumletKit::AppCommand> queued = std::exchange(pendingCommands_, {});
+    for (const BrumletKit::AppCommand& command : queued) perform(command);
+  }
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+  showSettings();
+  return false;
+}
+
+void AppDelegate::applyMode(PresentationMode mode) {
+  AppLog::info(AppLog::app(), "presentation %{public}s", mode.rawValue());
+  mode_ = mode;
+
+  // Without the mode's overlay the application would have no face at all:
+  // the status item stands in, and the stored choice is left as it is.
+  const bool overlayMissing = ((mode == PresentationMode::island || mode == PresentationMode::floating) && !island_) ||
+                              (mode == PresentationMode::edge && !edge_);
+  const bool asMenuBar = mode == PresentationMode::menuBar || overlayMissing;
+  status_->setVisible(asMenuBar);
+  if (!asMenuBar && picker_) picker_->orderOut();
+
+  const auto putAway = [](Presenter& presenter) {
+    presenter.collapse();
+    presenter.orderOut();
+    presenter.recheckQuiet();
+  };
+  if (mode != PresentationMode::edge && edge_) putAway(*edge_);
+  switch (mode) {
+    case PresentationMode::island:
+      if (island_) island_->show(false);
+      break;
+    case PresentationMode::floating:
+      if (island_) island_->show(true);
+      break;
+    case PresentationMode::edge:
+      if (island_) putAway(*island_);
+      if (edge_) {
+        edge_->collapse();
+        edge_->show(false);
+        edge_->recheckQuiet();
+      }
+      break;
+    case PresentationMode::menuBar:
+      if (island_) putAway(*island_);
+      break;
+  }
+}
+
+void AppDelegate::registerHotKeys() {
+  hotKeys_->unregisterAll();
+  const HotKeyCombo copyCombo = HotKeyCombo::load(*defaults_, kHotKeyCopy, HotKeyCombo::defaultCopy);
+  const HotKeyCombo pickCombo = HotKeyCombo::load(*defaults_, kHotKeyPick, HotKeyCombo::defaultPick);
+  status_->setCopyCombo(copyCombo);
+  status_->setPickCombo(pickCombo);
+
+  QStringList failed;
+  if (!hotKeys_->registerCombo(copyCombo, weakly(&AppDelegate::copyLatest))) failed << copyCombo.display();
+  if (!hotKeys_->registerCombo(pickCombo, weakly(&AppDelegate::pick))) failed << pickCombo.display();
+  if (failed.isEmpty()) return;
+
+  // Offscreen or on Wayland no application can hold a global shortcut, so
+  // no other application is to blame.
+  if (!hotKeys_->available()) {
+    AppLog::info(AppLog::app(), "global shortcuts are not available on this desktop");
+    hud_->show(tr("Brumlet: global shortcuts are not available on this desktop"), true, 4);
+    return;
+  }
+  const QString displays = failed.join(QStringLiteral(", "));
+  AppLog::error(AppLog::app(), "shortcuts taken by another app: %{public}s", displays);
+  hud_->show(tr("%1 is used by another app — change it in Brumlet Settings").arg(displays), true, 4);
+}
+
+void AppDelegate::observeSettings() {
+  // The delegate is each observer's context: none runs once it is gone.
+  AppNotifications& hub = *notifications_;
+  hub.observe(AppNotifications::brumletHotKeysChanged, this, [this] { registerHotKeys(); });
+  hub.observe(AppNotifications::brumletHotKeysSuspend, this, [this] { hotKeys_->unregisterAll(); });
+  hub.observe(AppNotifications::brumletFloatingReset, this, [this] {
+    if (!island_) return;
+    defaults_->remove(QString::fromLatin1(kFloatingPillOrigin));
+    island_->resetPosition();
+  });
+  hub.observe(AppNotifications::brumletEdgeReset, this, [this] {
+    if (edge_) edge_->resetPosition();
+  });
+  // X11 offers no way to keep a window out of screen captures: the setting
+  // is kept, and there is nothing to re-apply to the windows.
+  hub.observe(AppNotifications::brumletQuietChanged, this, [] {});
+  hub.observe(AppNotifications::brumletPresentationChanged, this, [this] {
+    applyMode(PresentationMode::load(*defaults_, hasNotch()));
+    if (Presenter* shown = presenter()) shown->applySize();
+  });
+}
 
 Presenter* AppDelegate::presenter() const {
   switch (mode_) {
-    case BrumletKit::PresentationMode::island:
-    case BrumletKit::PresentationMode::floating:
+    case PresentationMode::island:
+    case PresentationMode::floating:
       return island_.get();
-    case BrumletKit::PresentationMode::edge:
+    case PresentationMode::edge:
       return edge_.get();
-    case BrumletKit::PresentationMode::menuBar:
+    case PresentationMode::menuBar:
       return nullptr;
   }
   return nullptr;
 }
+
+SettingsWindow& AppDelegate::settings() {
+  if (!settings_) {
+    settings_ = parts_.makeSettings ? parts_.makeSettings() : std::make_unique<StandIns::LoggingSettings>();
+  }
+  return *settings_;
+}
+
+void AppDelegate::closePicker() {
+  if (picker_) picker_->orderOut();
+  collapsePresenter();
+}
+
+void AppDelegate::collapsePresenter() {
+  if (Presenter* shown = presenter()) shown->collapse();
+}
+
+void AppDelegate::forgetLatest() {
+  const QList<CommandInfo> rows = BrumletKit::Presentation::copyable(status_->recent());
+  if (rows.isEmpty()) return;
+  collapsePresenter();
+  forget(rows.first());
+}
+
+void AppDelegate::checkForUpdates() {
+  if (UpdateController* controller = updater_->controller()) controller->checkForUpdates();
+}
+
+void AppDelegate::showSettings() {
+  if (!bm_) return;
+  settings().show(bm_->executable, std::nullopt);
+}
+
+void AppDelegate::showSetup() {
+  if (onboarding_) onboarding_->show();
+}
+
+bool AppDelegate::hasNotch() const { return parts_.hasNotch && parts_.hasNotch(); }
 
 }  // namespace BrumletBar

@@ -36,14 +36,17 @@
 #include "BrumletBar/Updater.hpp"
 #include "BrumletBar/overlay/MessageSurface.hpp"
 #include "BrumletBar/seams/ExtraTerminals.hpp"
+#include "BrumletBar/seams/IslandActions.hpp"
 #include "BrumletBar/seams/OnboardingWindow.hpp"
 #include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletBar/seams/SettingsWindow.hpp"
 #include "BrumletBar/seams/WindowMatch.hpp"
+#include "BrumletKit/AppearanceChoice.hpp"
 #include "BrumletKit/ChangeObserver.hpp"
 
 namespace BrumletKit {
+class AppNotifications;
 class Defaults;
 class MainQueue;
 }  // namespace BrumletKit
@@ -80,6 +83,16 @@ class AppDelegate : public QObject {
     std::function<bool()> hasNotch;
     /// Asks the front terminal for the tty of its front tab (null: none).
     std::unique_ptr<WindowMatch> windowMatch;
+    BrumletKit::AppNotifications* notifications = nullptr;  ///< null: AppNotifications::hub()
+    /// Puts the appearance choice into force (empty: a stand-in that logs).
+    std::function<void(BrumletKit::AppearanceChoice)> applyAppearance;
+    /// Installs the application's edit menu (empty: a stand-in that logs).
+    std::function<void()> installEditMenu;
+    /// Follows the recorder's change signal (empty: a ChangeObserver on the
+    /// data directory, over `queue`).
+    std::function<std::unique_ptr<BrumletKit::ChangeObserver>(std::function<void()> onChange)> makeObserver;
+    /// The update framework (null: none, as on Linux).
+    std::unique_ptr<UpdateBackend> updateBackend;
   };
 
   AppDelegate();
@@ -115,6 +128,9 @@ class AppDelegate : public QObject {
   // Read by tests and the diagnostics.
   const std::optional<BrumletKit::BmClient>& bm() const { return bm_; }
   BrumletKit::PresentationMode mode() const { return mode_; }
+  /// The overlay menu's actions, one value for the island and the side dock;
+  /// set at their start-up step, before they are built.
+  const IslandActions& islandActions() const { return islandActions_; }
 
  private:
   using Fetch = std::function<void(QObject* context, BrumletKit::BmClient::Done<BrumletKit::CommandInfo>)>;
@@ -124,6 +140,19 @@ class AppDelegate : public QObject {
   void registerHotKeys();
   void observeSettings();
   Presenter* presenter() const;
+  /// The settings window, made on first use (after the extra terminals).
+  SettingsWindow& settings();
+  /// The delegate's close action of every picker surface.
+  void closePicker();
+  /// Collapses the presenter of the current mode, when it exists.
+  void collapsePresenter();
+  void forgetLatest();
+  void checkForUpdates();
+  void showSettings();
+  void showSetup();
+  bool hasNotch() const;
+  /// Runs `fn` with the delegate while it exists; nothing once it is gone.
+  std::function<void()> weakly(void (AppDelegate::*fn)());
 
   // Copy roads (AppDelegateCopy.cpp).
   void copy(std::optional<QString> note, Fetch fetch);
@@ -151,6 +180,8 @@ class AppDelegate : public QObject {
   BrumletKit::PresentationMode mode_ = BrumletKit::PresentationMode::menuBar;
   std::unique_ptr<Notifier> notifier_;
   std::unique_ptr<OnboardingWindow> onboarding_;
+  BrumletKit::AppNotifications* notifications_;
+  IslandActions islandActions_;
   std::unique_ptr<UpdateBackend> updateBackend_;
   std::unique_ptr<Updater> updater_;
   std::unique_ptr<BrumletKit::ChangeObserver> observer_;

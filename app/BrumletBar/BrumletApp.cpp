@@ -4,7 +4,13 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
 
+#include "BrumletBar/AppDelegate.hpp"
+#include "BrumletBar/SingleInstance.hpp"
+#include "BrumletKit/AppCommand.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "platform/qt/login_item_service.hpp"
 #include "platform/qt/quit_signals.hpp"
@@ -29,7 +35,28 @@ int BrumletApp::main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   brumlet_platform::quitOnTerminationSignals();
 
-  AppLog::info(AppLog::app(), "launched %{public}s", BRUMLET_VERSION);
+  // The desktop opens a brumlet: link by starting the program with it.
+  QList<QUrl> urls;
+  for (int i = 1; i < argc; ++i) {
+    const QUrl url(QString::fromLocal8Bit(argv[i]), QUrl::StrictMode);
+    if (url.isValid() && url.scheme() == QLatin1String(BrumletKit::AppCommand::scheme)) urls << url;
+  }
+
+  SingleInstance instance;
+  if (instance.start(urls) == SingleInstance::Outcome::forwarded) return 0;
+
+  AppDelegate delegate;
+  const QPointer<AppDelegate> guard(&delegate);
+  instance.onOpen = [guard](const QList<QUrl>& opened) {
+    if (guard) guard->application(opened);
+  };
+  instance.onActivate = [guard] {
+    if (guard) guard->applicationShouldHandleReopen();
+  };
+  // Before start-up, as the desktop delivers a launch's links: they wait
+  // for every part and take the place of the setup window's offer.
+  delegate.application(urls);
+  delegate.applicationDidFinishLaunching();
   return QApplication::exec();
 }
 

@@ -9,8 +9,11 @@ class BrumletApp {
   BrumletApp() = delete;
 
   /// Scans every argument (whole strings, exact): "--unregister-login-item"
-  /// removes the login item and ends; otherwise the application runs until
-  /// it quits (SIGTERM and SIGINT included). Returns the exit status.
+  /// removes the login item and ends. Otherwise, when the application runs
+  /// already, hands it the brumlet: URLs among the arguments (or asks it to
+  /// come forward) and gives 0; else the application starts with those URLs
+  /// and runs until it quits (SIGTERM and SIGINT included). Returns the exit
+  /// status.
   static int main(int argc, char** argv);
 
   /// Unregisters the login item when it is enabled; a failure prints

@@ -8,19 +8,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include <QGuiApplication>
+#include "platform/x11/xcb_support.hpp"
 
 namespace brumlet_platform::x11 {
 
 namespace {
-
-template <typename T>
-struct Freed {
-  T* reply;
-  ~Freed() { std::free(reply); }
-  T* operator->() const { return reply; }
-  explicit operator bool() const { return reply != nullptr; }
-};
 
 std::string this_host() {
   char name[HOST_NAME_MAX + 1] = {};
@@ -45,9 +37,8 @@ std::optional<pid_t> choose_pid(std::optional<std::uint32_t> server_pid,
 }
 
 std::unique_ptr<WindowReader> WindowReader::open() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection()) return nullptr;
-  xcb_connection_t* c = x11->connection();
+  xcb_connection_t* c = qt_connection();
+  if (!c) return nullptr;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   if (!screen) return nullptr;
   return std::unique_ptr<WindowReader>(new WindowReader(c, screen->root));

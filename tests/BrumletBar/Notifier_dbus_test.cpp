@@ -17,36 +17,19 @@
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 
 namespace {
 
+using brumlet_test::settle;
+using brumlet_test::spinUntil;
 using BrumletBar::Notifier;
 using BrumletKit::CommandInfo;
 using BrumletKit::OutputMode;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-bool spinUntil(const std::function<bool()>& done, int seconds = 20) {
-  QDeadlineTimer deadline(seconds * 1000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-// Lets every asynchronous step of `bus` that is already under way finish: a
-// blocking round trip to the bus daemon comes back only after the answers to
-// the calls sent before it, and the events then deliver those answers (which
-// may send the next calls, hence a few rounds).
-void settle(const QDBusConnection& bus) {
-  for (int round = 0; round < 4; ++round) {
-    bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-}
 
 }  // namespace
 

@@ -36,6 +36,9 @@ class Presenter {
   virtual void resetPosition() = 0;
   /// Re-applies the screen-capture setting to its windows.
   virtual void applyCaptureSharing() = 0;
+  /// Lets its full-screen step-aside look again whether it must hide (after
+  /// it was ordered out or brought back).
+  virtual void recheckQuiet() {}
 };
 
 }  // namespace BrumletBar

@@ -1,0 +1,7 @@
+#include "BrumletBar/EditMenu.hpp"
+
+namespace BrumletBar {
+
+void EditMenu::install(QApplication*) {}
+
+}  // namespace BrumletBar

@@ -1,0 +1,73 @@
+// One running application per user: the first start owns the name
+// "dev.brumlet.app" on the session bus and answers org.freedesktop.Application
+// at /dev/brumlet/app; a later start hands its URLs to it (Open), or asks it
+// to come forward (Activate) when it has none, and then ends.
+//
+// The name is requested without queueing, so of several simultaneous starts
+// exactly one owns it and the others reach that one. Without a session bus
+// the application runs alone (logged once).
+//
+// Main thread only; `onOpen` and `onActivate` run there, after the D-Bus call
+// was answered, in the order the calls came.
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace BrumletBar {
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+ public:
+  static constexpr const char* kServiceName = "dev.brumlet.app";
+  static constexpr const char* kObjectPath = "/dev/brumlet/app";
+  static constexpr const char* kInterface = "org.freedesktop.Application";
+
+  enum class Outcome {
+    primary,    ///< this process owns the name: run the application
+    forwarded,  ///< the running one got the URLs or the activation: end
+    alone,      ///< no session bus, or the owner could not be reached: run
+  };
+
+  /// On the session bus.
+  explicit SingleInstance(QObject* parent = nullptr);
+  /// On `bus` (not connected: no bus).
+  explicit SingleInstance(const QDBusConnection& bus, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  /// Takes the name, or reaches its owner with `urls` (Open) or, with none,
+  /// an activation. Call once.
+  Outcome start(const QList<QUrl>& urls);
+
+  /// URLs another start handed over, in their order.
+  std::function<void(const QList<QUrl>& urls)> onOpen = [](const QList<QUrl>&) {};
+  /// Another start without URLs.
+  std::function<void()> onActivate = [] {};
+
+  // org.freedesktop.Application, as the owner answers it to later starts.
+ public Q_SLOTS:
+  Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
+  Q_SCRIPTABLE void Open(const QStringList& uris, const QVariantMap& platformData);
+  /// The application has no named actions: ignored.
+  Q_SCRIPTABLE void ActivateAction(const QString& name, const QVariantList& parameter,
+                                   const QVariantMap& platformData);
+
+ private:
+  /// Calls the owner; false when the call failed (no owner any more, no answer).
+  bool forward(const QList<QUrl>& urls);
+
+  std::optional<QDBusConnection> bus_;
+  bool registered_ = false;
+  bool primary_ = false;
+};
+
+}  // namespace BrumletBar

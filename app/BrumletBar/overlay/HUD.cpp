@@ -1,0 +1,115 @@
+#include "BrumletBar/overlay/HUD.hpp"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "BrumletBar/overlay/OverlayPanel.hpp"
+#include "BrumletBar/widgets/ElidedLabel.hpp"
+#include "BrumletBar/widgets/Fonts.hpp"
+#include "BrumletBar/widgets/ScreenSpace.hpp"
+#include "BrumletBar/widgets/Screens.hpp"
+#include "BrumletBar/widgets/Shape.hpp"
+#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/HUDLayout.hpp"
+#include "BrumletKit/Notice.hpp"
+
+namespace BrumletBar {
+
+namespace HUDLayout = BrumletKit::HUDLayout;
+
+namespace {
+
+constexpr qreal kRadius = 12;
+
+Shape outline() { return Shape::rounded(kRadius); }
+
+/// The panel's dark rounded ground; its only child is the label, placed
+/// with the layout's horizontal insets over the whole height (the label
+/// centres its lines vertically).
+class Backdrop final : public QWidget {
+ public:
+  explicit Backdrop(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    outline().fill(painter, QRectF(rect()), Theme::color(Theme::Color::ControlBackground, Theme::Scheme::Dark, 0.9));
+  }
+  void resizeEvent(QResizeEvent*) override {
+    const int inset = static_cast<int>(HUDLayout::inset.horizontal);
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      child->setGeometry(inset, 0, std::max(0, width() - 2 * inset), height());
+    }
+  }
+};
+
+}  // namespace
+
+HUD::HUD(BrumletKit::MainQueue& queue, Screens* screens, BrumletKit::Defaults* defaults)
+    : queue_(queue), screens_(screens), defaults_(defaults) {
+  if (!screens_) {
+    ownScreens_ = std::make_unique<QtScreens>();
+    screens_ = ownScreens_.get();
+  }
+}
+
+HUD::~HUD() { hideWork_.cancel(); }
+
+void HUD::makePanel() {
+  panel_ = std::make_unique<OverlayPanel>(OverlayPanel::Input::none);
+  panel_->setObjectName(QStringLiteral("BrumletMessagePanel"));
+  panel_->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces | OverlayPanel::BehaviorFlag::transient |
+                                OverlayPanel::BehaviorFlag::ignoresCycle |
+                                OverlayPanel::BehaviorFlag::fullScreenAuxiliary);
+  const BrumletKit::Defaults& defaults = defaults_ ? *defaults_ : BrumletKit::Defaults::standard();
+  panel_->setCaptureSharing(
+      OverlayPanel::captureSharingFor(defaults.boolean(QStringLiteral("hideFromScreenCapture"))));
+  panel_->setOutline(outline());
+
+  auto* layout = new QVBoxLayout(panel_.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* backdrop = new Backdrop(panel_.get());
+  layout->addWidget(backdrop);
+  auto* label = new ElidedLabel(backdrop);
+  label->setFont(Fonts::system(14, QFont::Medium));
+  label->setAlignment(Qt::AlignHCenter);
+  label_ = label;
+}
+
+void HUD::show(const QString& text, bool isError, double seconds) {
+  if (!panel_) makePanel();
+  ElidedLabel* label = label_;
+  if (!label) return;
+
+  label->setText(text);
+  label->setColor(Theme::color(isError ? Theme::Color::Red : Theme::Color::Label, Theme::Scheme::Dark));
+  if (BrumletKit::Notice::wraps(text)) {
+    label->setWrapping(BrumletKit::Notice::maxLines, HUDLayout::maxTextWidth);
+  } else {
+    label->setSingleLine(ElidedLabel::Elide::Middle);
+  }
+
+  const QSize measured = label->sizeHint();
+  const ScreenSpace space = ScreenSpace::of(*screens_);
+  BrumletKit::Rect visible;
+  if (const auto primary = screens_->primary()) {
+    const QRectF f = space.visibleFrame(*primary);
+    visible = {f.x(), f.y(), f.width(), f.height()};
+  }
+  const BrumletKit::Rect frame =
+      HUDLayout::frame({static_cast<double>(measured.width()), static_cast<double>(measured.height())}, visible);
+  const QRectF qt = space.toQt(QRectF(frame.x, frame.y, frame.width, frame.height));
+  panel_->setGeometry(qRound(qt.x()), qRound(qt.y()), qRound(qt.width()), qRound(qt.height()));
+  panel_->present();
+
+  hideWork_.cancel();
+  hideWork_ = queue_.after(seconds, panel_.get(), [panel = QPointer<OverlayPanel>(panel_.get())] {
+    if (panel) panel->dismiss(fadeSeconds);
+  });
+}
+
+}  // namespace BrumletBar

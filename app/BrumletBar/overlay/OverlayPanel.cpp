@@ -1,0 +1,111 @@
+#include "BrumletBar/overlay/OverlayPanel.hpp"
+
+#include <QPolygon>
+#include <QResizeEvent>
+#include <QTransform>
+
+#include <cstdint>
+#include <vector>
+
+#include "BrumletBar/AppAppearance.hpp"
+#include "BrumletBar/widgets/Motion.hpp"
+#include "platform/x11/x11_overlay_window.hpp"
+
+namespace BrumletBar {
+
+namespace x11 = brumlet_platform::x11;
+
+namespace {
+
+/// A region in the window's own pixels, as the window system takes shapes.
+std::vector<QRect> windowPixels(const QRegion& region, qreal ratio) {
+  std::vector<QRect> rects;
+  for (const QRect& r : region) {
+    rects.push_back(QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio).toAlignedRect());
+  }
+  return rects;
+}
+
+}  // namespace
+
+OverlayPanel::OverlayPanel(Input input) : QWidget(nullptr), input_(input) {
+  // Bypassing the window manager keeps the panel above full-screen windows,
+  // on every desktop, out of the taskbar and out of window cycling.
+  Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                          Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+  // Qt 6.4 gives such a window an empty input shape on X11: clicks then
+  // reach the window below.
+  if (input_ == Input::none) flags |= Qt::WindowTransparentForInput;
+  setWindowFlags(flags);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus);
+  setFocusPolicy(Qt::NoFocus);
+  // Overlays draw light on dark whatever the application's appearance.
+  setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+}
+
+OverlayPanel::~OverlayPanel() = default;
+
+void OverlayPanel::setInputRegion(const QRegion& region) {
+  inputRegion_ = region;
+  if (isVisible()) applyShapes();
+}
+
+void OverlayPanel::setOutline(const Shape& outline) {
+  outline_ = outline;
+  if (isVisible()) applyShapes();
+}
+
+OverlayPanel::CaptureSharing OverlayPanel::captureSharingFor(bool hideFromScreenCapture) {
+  return hideFromScreenCapture ? CaptureSharing::none : CaptureSharing::readOnly;
+}
+
+void OverlayPanel::present() {
+  ++generation_;
+  if (fade_) fade_->stop();  // deletes itself; a stopped animation never finishes
+  composited_ = x11::compositing(static_cast<std::uint32_t>(winId())).value_or(true);
+  applyShapes();
+  setWindowOpacity(1.0);
+  show();
+  raise();
+}
+
+void OverlayPanel::dismiss(double seconds) {
+  if (!isVisible()) return;
+  if (!composited_ || seconds <= 0) {
+    hide();
+    return;
+  }
+  if (fade_) fade_->stop();
+  const unsigned generation = generation_;
+  fade_ = Motion::fade(this, 0.0, seconds);
+  // With motion off the fade has already ended (its deletion is only queued).
+  if (!fade_ || fade_->state() == QAbstractAnimation::Stopped) {
+    fade_ = nullptr;
+    hide();
+    return;
+  }
+  connect(fade_.data(), &QAbstractAnimation::finished, this, [this, generation] {
+    if (generation == generation_) hide();
+  });
+}
+
+void OverlayPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (isVisible()) applyShapes();
+}
+
+void OverlayPanel::applyShapes() {
+  const auto window = static_cast<std::uint32_t>(winId());
+  const qreal ratio = devicePixelRatioF();
+  if (input_ == Input::region) x11::set_input_shape(window, windowPixels(inputRegion_, ratio));
+  if (composited_) {
+    x11::clear_bounding_shape(window);
+  } else {
+    const QPolygon outline = outline_.path(QRectF(rect())).toFillPolygon().toPolygon();
+    x11::set_bounding_shape(window, windowPixels(QRegion(outline, Qt::WindingFill), ratio));
+  }
+}
+
+}  // namespace BrumletBar

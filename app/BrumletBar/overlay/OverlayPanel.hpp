@@ -1,0 +1,102 @@
+// The window every overlay is shown in (the message panel; later the
+// picker's key panel and others): frameless, above every window including
+// full-screen ones, on every desktop, in no taskbar and no window cycling
+// (an X11 window the window manager does not manage), shown without
+// activating the application and never taking the focus.
+//
+// Input is either none (clicks reach the window below) or a region the owner
+// gives (XShape input shape on X11), for overlays with a clickable part.
+// Whether a compositor runs is checked at each `present`: with one, the
+// background is translucent and `dismiss` fades; without one an ARGB window's
+// transparent pixels show black, so the window is cut to its outline
+// (bounding shape) and `dismiss` hides at once.
+//
+// Meets the kit's `OverlayWindow`: unmanaged windows are on every desktop, so
+// `isOnActiveSpace` is always true and a desktop repair never acts. The
+// capture-sharing setting is kept but does nothing: neither X11 nor Wayland
+// lets a window keep itself out of screen captures.
+//
+// Main thread only.
+#pragma once
+
+#include <QFlags>
+#include <QPointer>
+#include <QRegion>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "BrumletBar/widgets/Shape.hpp"
+
+namespace BrumletBar {
+
+class OverlayPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// The desktop behaviours a panel asks for, as an option set (the values
+  /// the overlays were specified with).
+  enum class BehaviorFlag : unsigned {
+    joinsAllSpaces = 1,
+    transient = 8,
+    ignoresCycle = 64,
+    fullScreenAuxiliary = 256,
+  };
+  using Behavior = QFlags<BehaviorFlag>;
+
+  enum class Input { none, region };
+  enum class CaptureSharing { none, readOnly };
+
+  explicit OverlayPanel(Input input = Input::none);
+  ~OverlayPanel() override;
+
+  Behavior collectionBehavior() const { return behavior_; }
+  void setCollectionBehavior(Behavior behavior) { behavior_ = behavior; }
+  /// Always true: the window manager leaves the panel on every desktop.
+  bool isOnActiveSpace() const { return true; }
+
+  Input input() const { return input_; }
+  /// Where clicks land (panel coordinates) when the input is a region;
+  /// applied now when the panel is shown, else at the next `present`.
+  void setInputRegion(const QRegion& region);
+  QRegion inputRegion() const { return inputRegion_; }
+
+  /// The panel's outline in its rectangle: the bounding shape without a compositor.
+  void setOutline(const Shape& outline);
+  const Shape& outline() const { return outline_; }
+
+  /// "Hide from screen capture" as the user set it: none when hidden, else read-only.
+  static CaptureSharing captureSharingFor(bool hideFromScreenCapture);
+  void setCaptureSharing(CaptureSharing sharing) { sharing_ = sharing; }
+  CaptureSharing captureSharing() const { return sharing_; }
+
+  /// Checks for a compositor, cuts or uncuts the window, stops a running
+  /// fade, sets the opacity to 1, shows the panel without activation and
+  /// raises it.
+  void present();
+  /// Fades out over `seconds` and hides, or hides at once without a
+  /// compositor (as found by the last `present`). A later `present` stops
+  /// the fade and the old fade's end never hides the panel again.
+  void dismiss(double seconds);
+  /// Whether the last `present` found a compositor.
+  bool composited() const { return composited_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applyShapes();
+
+  Input input_;
+  Behavior behavior_;
+  QRegion inputRegion_;
+  Shape outline_ = Shape::rectangle();
+  CaptureSharing sharing_ = CaptureSharing::none;
+  bool composited_ = true;
+  /// Counts presents, so the end of an old fade knows it is stale.
+  unsigned generation_ = 0;
+  QPointer<QVariantAnimation> fade_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(OverlayPanel::Behavior)
+
+}  // namespace BrumletBar

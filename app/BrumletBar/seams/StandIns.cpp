@@ -1,0 +1,26 @@
+#include "BrumletBar/seams/StandIns.hpp"
+
+#include "BrumletKit/AppLog.hpp"
+
+namespace BrumletBar::StandIns {
+
+using BrumletKit::AppLog;
+
+void LoggingExtraTerminals::load() { AppLog::info(AppLog::app(), "extra terminals: not built yet"); }
+
+void LoggingPicker::show() { AppLog::info(AppLog::app(), "picker: not built yet"); }
+
+void LoggingOnboarding::show() { AppLog::info(AppLog::app(), "setup window: not built yet"); }
+
+void LoggingOnboarding::showIfNeeded() { AppLog::info(AppLog::app(), "setup window: not built yet (if needed)"); }
+
+void LoggingSettings::show(const QString&, const std::optional<QString>& page) {
+  AppLog::info(AppLog::app(), "settings window: not built yet (page %{public}s)", page.value_or(QStringLiteral("-")));
+}
+
+void LoggingMessageSurface::show(const QString& text, bool isError, double seconds) {
+  AppLog::info(AppLog::app(), "message (error %{bool}d, %{public}s s): %{private}s", isError,
+               QString::number(seconds), text);
+}
+
+}  // namespace BrumletBar::StandIns

@@ -1,0 +1,47 @@
+// What the delegate builds while a part of the application is not there yet:
+// objects that do nothing but log that they were asked, so start-up and every
+// road run end to end. Main thread only.
+#pragma once
+
+#include <QString>
+
+#include "BrumletBar/overlay/MessageSurface.hpp"
+#include "BrumletBar/seams/ExtraTerminals.hpp"
+#include "BrumletBar/seams/OnboardingWindow.hpp"
+#include "BrumletBar/seams/PickerSurface.hpp"
+#include "BrumletBar/seams/SettingsWindow.hpp"
+
+namespace BrumletBar::StandIns {
+
+class LoggingExtraTerminals final : public ExtraTerminals {
+ public:
+  void load() override;
+};
+
+class LoggingPicker final : public PickerSurface {
+ public:
+  bool isPanelVisible() const override { return false; }
+  void show() override;
+  void orderOut() override {}
+  void setOnClose(std::function<void()>) override {}
+  void applyCaptureSharing() override {}
+};
+
+class LoggingOnboarding final : public OnboardingWindow {
+ public:
+  void show() override;
+  void showIfNeeded() override;
+};
+
+class LoggingSettings final : public SettingsWindow {
+ public:
+  void show(const QString& bmPath, const std::optional<QString>& page) override;
+};
+
+/// Message texts may hold recorded command lines: they are logged as private.
+class LoggingMessageSurface final : public MessageSurface {
+ public:
+  void show(const QString& text, bool isError, double seconds) override;
+};
+
+}  // namespace BrumletBar::StandIns

@@ -1,0 +1,94 @@
+#include "platform/x11/x11_overlay_window.hpp"
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <string>
+
+#include "platform/x11/xcb_support.hpp"
+
+namespace brumlet_platform::x11 {
+
+namespace {
+
+/// Qt's connection when the server has the XShape extension.
+xcb_connection_t* shape_connection() {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return nullptr;
+  const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+  return shape && shape->present ? c : nullptr;
+}
+
+/// The number of the X screen whose root is `window`'s root (0 when the
+/// window is unknown: the usual single screen).
+int screen_number(xcb_connection_t* c, std::uint32_t window) {
+  Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
+  if (!tree) return 0;
+  int number = 0;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++number) {
+    if (it.data->root == tree->root) return number;
+  }
+  return 0;
+}
+
+bool set_shape(std::uint32_t window, xcb_shape_kind_t kind, const std::vector<QRect>& rects) {
+  xcb_connection_t* c = shape_connection();
+  if (!c) return false;
+  std::vector<xcb_rectangle_t> list;
+  list.reserve(rects.size());
+  for (const QRect& r : rects) {
+    if (r.isEmpty()) continue;
+    list.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                    static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+  }
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                       static_cast<std::uint32_t>(list.size()), list.data());
+  xcb_flush(c);
+  return true;
+}
+
+bool clear_shape(std::uint32_t window, xcb_shape_kind_t kind) {
+  xcb_connection_t* c = shape_connection();
+  if (!c) return false;
+  // A mask of None removes the shape: the kind's default comes back.
+  xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, window, 0, 0, XCB_PIXMAP_NONE);
+  xcb_flush(c);
+  return true;
+}
+
+}  // namespace
+
+std::optional<bool> compositing(std::uint32_t window) {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return std::nullopt;
+  const std::string name = "_NET_WM_CM_S" + std::to_string(screen_number(c, window));
+  Freed<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr)};
+  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+  Freed<xcb_get_selection_owner_reply_t> owner{
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr)};
+  return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+bool set_input_shape(std::uint32_t window, const std::vector<QRect>& rects) {
+  return set_shape(window, XCB_SHAPE_SK_INPUT, rects);
+}
+
+bool clear_input_shape(std::uint32_t window) { return clear_shape(window, XCB_SHAPE_SK_INPUT); }
+
+bool set_bounding_shape(std::uint32_t window, const std::vector<QRect>& rects) {
+  return set_shape(window, XCB_SHAPE_SK_BOUNDING, rects);
+}
+
+bool clear_bounding_shape(std::uint32_t window) { return clear_shape(window, XCB_SHAPE_SK_BOUNDING); }
+
+std::optional<bool> has_bounding_shape(std::uint32_t window) {
+  xcb_connection_t* c = shape_connection();
+  if (!c) return std::nullopt;
+  Freed<xcb_shape_query_extents_reply_t> extents{
+      xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, window), nullptr)};
+  if (!extents) return std::nullopt;
+  return extents->bounding_shaped != 0;
+}
+
+}  // namespace brumlet_platform::x11

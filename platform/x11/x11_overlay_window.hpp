@@ -1,0 +1,40 @@
+// What an overlay window needs of X11 beyond what Qt offers: whether a
+// compositing manager runs (the owner of the `_NET_WM_CM_S<n>` selection,
+// ICCCM/EWMH), and the window's two XShape shapes: the input shape (where
+// clicks land on the window; elsewhere they reach the window below) and the
+// bounding shape (where the window exists at all; without a compositor an
+// ARGB window's transparent pixels show black, so its outline must cut it).
+//
+// Everything runs on Qt's own xcb connection; when the application does not
+// run on xcb (offscreen, Wayland) the questions answer none and the shapes
+// are left alone. Main thread only (Qt's connection).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QRect>
+
+namespace brumlet_platform::x11 {
+
+/// Whether the X screen `window` lies on has a compositing manager; none
+/// when Qt does not run on xcb.
+std::optional<bool> compositing(std::uint32_t window);
+
+/// Sets the window's input shape to the union of `rects` (window pixels);
+/// an empty list takes no input at all. False when Qt does not run on xcb.
+bool set_input_shape(std::uint32_t window, const std::vector<QRect>& rects);
+/// Gives the window back its default input shape (its whole bounding shape).
+bool clear_input_shape(std::uint32_t window);
+
+/// Cuts the window to the union of `rects` (window pixels).
+bool set_bounding_shape(std::uint32_t window, const std::vector<QRect>& rects);
+/// Gives the window back its whole rectangle.
+bool clear_bounding_shape(std::uint32_t window);
+
+/// Whether the window's bounding shape is set (the server's answer); none
+/// when Qt does not run on xcb or the window is gone.
+std::optional<bool> has_bounding_shape(std::uint32_t window);
+
+}  // namespace brumlet_platform::x11

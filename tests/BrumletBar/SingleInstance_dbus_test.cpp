@@ -1,0 +1,83 @@
+// One application per user on a private session bus: the first
+// SingleInstance owns the name, a later one hands over its URLs in order or
+// an activation; without a bus each runs alone. The later one runs on a
+// thread of its own with its own connection, as a second process would, so
+// the owner can answer on this thread meanwhile.
+#include "BrumletBar/SingleInstance.hpp"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+
+namespace {
+
+using BrumletBar::SingleInstance;
+using Outcome = SingleInstance::Outcome;
+
+template <class Pred>
+bool spinUntil(Pred done, int seconds = 20) {
+  QDeadlineTimer deadline(seconds * 1000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+/// Starts a SingleInstance with `urls` on a connection of its own, on
+/// another thread, while this thread keeps answering; gives its outcome.
+std::optional<Outcome> laterStart(const QList<QUrl>& urls) {
+  std::atomic<bool> done = false;
+  std::optional<Outcome> outcome;
+  std::thread later([&] {
+    const QString name = QStringLiteral("later start");
+    {
+      QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+      SingleInstance instance(bus);
+      outcome = instance.start(urls);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    done = true;
+  });
+  const bool ended = spinUntil([&] { return done.load(); });
+  later.join();
+  if (!ended) return std::nullopt;
+  return outcome;
+}
+
+TEST(SingleInstance, ALaterStartHandsItsUrlsInOrderOrAnActivationToTheFirst) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  SingleInstance first;
+  QList<QList<QUrl>> opened;
+  int activated = 0;
+  first.onOpen = [&](const QList<QUrl>& urls) { opened << urls; };
+  first.onActivate = [&] { ++activated; };
+  ASSERT_EQ(first.start({}), Outcome::primary);
+  EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(u"dev.brumlet.app"_qs));
+
+  const QList<QUrl> urls = {QUrl(u"brumlet://pick"_qs), QUrl(u"brumlet://copy?id=42&mode=errors"_qs),
+                            QUrl(u"brumlet://settings"_qs)};
+  EXPECT_EQ(laterStart(urls), Outcome::forwarded);
+  ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); }));
+  EXPECT_EQ(opened, QList<QList<QUrl>>{urls});
+  EXPECT_EQ(activated, 0);
+
+  EXPECT_EQ(laterStart({}), Outcome::forwarded);
+  ASSERT_TRUE(spinUntil([&] { return activated == 1; }));
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_EQ(QDBusConnection::sessionBus().interface()->serviceOwner(u"dev.brumlet.app"_qs).value(),
+            QDBusConnection::sessionBus().baseService())
+      << "the owner is unchanged";
+}
+
+TEST(SingleInstance, WithoutASessionBusItRunsAlone) {
+  SingleInstance alone(QDBusConnection(QStringLiteral("no such connection")));
+  EXPECT_EQ(alone.start({QUrl(u"brumlet://pick"_qs)}), Outcome::alone);
+}
+
+}  // namespace
