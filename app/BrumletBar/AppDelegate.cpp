@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <utility>
 
+#include "BrumletBar/desktop/Desktop.hpp"
+#include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/AppNotifications.hpp"
@@ -46,12 +48,20 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       defaults_(parts_.defaults ? parts_.defaults : &BrumletKit::Defaults::standard()),
       queue_(parts_.queue ? parts_.queue : &BrumletKit::MainQueue::main()),
       status_(parts_.status ? std::move(parts_.status) : std::make_unique<StatusItemController>()),
-      hud_(parts_.hud ? std::move(parts_.hud) : std::make_unique<StandIns::LoggingMessageSurface>()),
+      hud_(parts_.hud ? std::move(parts_.hud) : std::make_unique<HUD>(*queue_, nullptr, defaults_)),
       hotKeys_(parts_.hotKeys ? std::move(parts_.hotKeys) : std::make_unique<HotKeys>()),
       notifications_(parts_.notifications ? parts_.notifications : &AppNotifications::hub()),
       updateBackend_(parts_.updateBackend ? std::move(parts_.updateBackend)
                                           : std::make_unique<NullUpdateBackend>()),
-      updater_(std::make_unique<Updater>(*updateBackend_, *queue_)) {}
+      updater_(std::make_unique<Updater>(*updateBackend_, *queue_)) {
+  if (parts_.front) {
+    front_ = parts_.front;
+  } else {
+    desktopApps_ = std::make_unique<DesktopApps>();
+    desktop_ = Desktop::create(*desktopApps_);
+    front_ = desktop_.get();
+  }
+}
 
 AppDelegate::AppDelegate() : AppDelegate(Parts{}) {}
 

@@ -53,6 +53,8 @@ class MainQueue;
 
 namespace BrumletBar {
 
+class Desktop;
+class DesktopApps;
 class FrontApp;
 
 class AppDelegate : public QObject {
@@ -188,6 +190,11 @@ class AppDelegate : public QObject {
   BrumletKit::NotificationPolicy::Mark lastSeen_ = BrumletKit::NotificationPolicy::Mark::none();
   bool primed_ = false;
   QList<BrumletKit::AppCommand> pendingCommands_;
+  // The application in front for copy-latest: Parts' front, else the desktop
+  // layer's (which needs the applications' names for as long as it lives).
+  std::unique_ptr<DesktopApps> desktopApps_;
+  std::unique_ptr<Desktop> desktop_;
+  FrontApp* front_ = nullptr;
 };
 
 }  // namespace BrumletBar

@@ -10,6 +10,7 @@
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
+#include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/TerminalCards.hpp"
@@ -124,8 +125,8 @@ void AppDelegate::copyFailed(const QString& description) {
   const Presentation::CopyFailure failure = Presentation::copyFailure(description);
   if (failure.kind == Presentation::CopyFailure::Kind::message)
     return notice(failure.text, true, kFailureSeconds);
-  if (onboarding_) return onboarding_->show();
-  // Without a setup window the user still learns why nothing was copied.
+  // Until the setup window is built, the user still learns why nothing was copied.
+  if (onboarding_ && !dynamic_cast<StandIns::LoggingOnboarding*>(onboarding_.get())) return onboarding_->show();
   notice(u"Brumlet: "_qs + description, true, kFailureSeconds);
 }
 
@@ -135,7 +136,7 @@ void AppDelegate::copyLatest() {
   if (!bm_) return;
   // The front application is read now: by the time bm answers, the user may
   // have switched to another one.
-  std::optional<FrontApplication> front = parts_.front ? parts_.front->front() : std::nullopt;
+  std::optional<FrontApplication> front = front_ ? front_->front() : std::nullopt;
   std::optional<QString> bundleId;
   if (front && !front->bundleId.isEmpty()) bundleId = front->bundleId;
   const std::optional<QString> unsupported = TerminalCards::unsupportedTerminal(bundleId);

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+
 #include "BrumletBar/desktop/FrontApp.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/PresentationMode.hpp"
@@ -113,6 +115,13 @@ class FakePicker : public BrumletBar::PickerSurface {
 
  private:
   Screen& s_;
+};
+
+/// A desktop that grants every shortcut.
+class FreeKeys : public BrumletBar::HotKeys::Backend {
+ public:
+  bool grab(std::uint32_t, const BrumletKit::HotKeyCombo&) override { return true; }
+  void release(std::uint32_t) override {}
 };
 
 class FakeFront : public BrumletBar::FrontApp {
@@ -286,6 +295,10 @@ class CopyRoads : public testing::Test {
       parts.makeOnboarding = [this](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen_); };
     parts.makePicker = [this](AppDelegate&) { return std::make_unique<FakePicker>(screen_); };
     parts.hasNotch = [] { return false; };
+    parts.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());
+    parts.makeNotifier = [](BrumletBar::Notifier::CopyAction copy) {
+      return std::make_unique<BrumletBar::Notifier>(std::move(copy), QDBusConnection(u"no bus"_qs));
+    };
     delegate_ = std::make_unique<AppDelegate>(std::move(parts));
     delegate_->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate_->bm());
