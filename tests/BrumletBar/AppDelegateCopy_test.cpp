@@ -710,6 +710,7 @@ TEST_F(CopyRoads, PickTogglesTheOverlayOrThePickerPanel) {
     screen_ = {};
     screen_.pickerVisible = c.panelVisible;
     start(c.mode);
+    screen_.pickerOrderedOut = 0;  // leaving the menu-bar mode puts the panel away at start-up
     delegate_->pick();
     EXPECT_EQ(screen_.islandToggles, c.islandToggles);
     EXPECT_EQ(screen_.edgeToggles, c.edgeToggles);
