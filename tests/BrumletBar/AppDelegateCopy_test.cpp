@@ -580,6 +580,8 @@ TEST_F(CopyRoads, CopyByIdAndRunningPassTheModeAndReportFailures) {
   waitForNotice();
   EXPECT_TRUE(screen_.clipboard.empty());
   EXPECT_EQ(screen_.hud, (std::vector<Shown>{{"Brumlet: no command with id 99", true, 3}}));
+  // The description may quote a command line: the log keeps it private.
+  EXPECT_TRUE(logged(u"copy failed: <private>"_qs));
   EXPECT_EQ(bm_->copyCalls().last(), QString::fromStdString(byId(99, "full")));
 }
 
