@@ -1,8 +1,10 @@
 # Brumlet bash hook: prints a start marker before each typed command line and
 # an end marker at the next prompt, so the wrapper can cut the output into
 # commands. bash has no pre-execution hook, so the start of a line is found from
-# the DEBUG trap (chained after any trap the user has), from PS0 on bash 4.4 and
+# the DEBUG trap (chained after any trap the user has), from PS0 on bash 5.3 and
 # later, or from bash-preexec's hook arrays when that library drives the trap.
+# A line that opens with a subshell fires no trap in the shell before 5.3: it
+# is recorded at the next prompt, with its status but not its output.
 #
 # Rules this file keeps:
 # - It must parse on bash 3.2: syntax of newer versions stays inside quoted
@@ -12,6 +14,8 @@
 # - Every field is printed as a printf argument, never as a format; alias
 #   values and history text are compared and copied, never evaluated.
 # - Nothing is exported but BRUMLET_CMD_SEQ and BRUMLET_SAVED_KEY_ACTIVE.
+# - Nothing forks on the way from Enter to the next prompt: a fork of an
+#   interactive shell costs milliseconds, and every line pays it.
 
 if [ -n "${BRUMLET_NONCE:-}" ]; then
 
@@ -65,7 +69,6 @@ _brumlet_pc_folded=()
 _brumlet_bp_mode=
 _brumlet_debug_ok=
 _brumlet_ps0_ok=
-_brumlet_ps0_sub=
 _brumlet_nofork=
 _brumlet_status=0
 _brumlet_trap_new=
@@ -75,10 +78,6 @@ _brumlet_l=
 _brumlet_u=
 if [ "${BASH_VERSINFO[0]}" -gt 5 ] || { [ "${BASH_VERSINFO[0]}" -eq 5 ] && [ "${BASH_VERSINFO[1]}" -ge 3 ]; }; then
   _brumlet_nofork=1
-fi
-_brumlet_v44=
-if [ "${BASH_VERSINFO[0]}" -gt 4 ] || { [ "${BASH_VERSINFO[0]}" -eq 4 ] && [ "${BASH_VERSINFO[1]}" -ge 4 ]; }; then
-  _brumlet_v44=1
 fi
 
 # The last element of PROMPT_COMMAND's first entry. It starts with a newline so
@@ -157,10 +156,49 @@ _brumlet_end() {
 
 # Reads the last history entry into _brumlet_hist_num and _brumlet_hist_text.
 # The text keeps a leading blank the user typed: it marks a private command.
+#
+# This runs twice for every line, and a command substitution forks the whole
+# shell. Before bash 5.3 the entry goes through a file instead: bash keeps a
+# here-string in a temporary file of its own (created exclusively, unlinked at
+# once; at compatibility level 5.0, since later levels use a pipe for a short
+# one), which is written and read again through its /proc/self/fd name.
+# Nothing stays open after the read, so no program inherits a descriptor.
+# Where that file is not there (no /proc), a command substitution it is.
+_brumlet_hfile=
+_brumlet_hok=
 if [ -n "$_brumlet_nofork" ]; then
   eval '_brumlet_hist_line() { _brumlet_l=${ HISTTIMEFORMAT= builtin history 1 2>/dev/null; }; }'
 else
-  _brumlet_hist_line() { _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null); }
+  _brumlet_hist_line() {
+    _brumlet_hok=
+    _brumlet_l=
+    if [ -n "$_brumlet_hfile" ]; then
+      local BASH_COMPAT=50
+      {
+        if [ -f /proc/self/fd/0 ]; then
+          _brumlet_hok=1
+          # Written over, not truncated: ext4 flushes a file truncated after
+          # it held data to the disk at once. It holds the here-string's one
+          # newline, removed below with the entry's own.
+          HISTTIMEFORMAT= builtin history 1 1<>/proc/self/fd/0 || :
+          IFS= read -r -d '' _brumlet_l </proc/self/fd/0 || :
+        fi
+      } 2>/dev/null <<<''
+    fi
+    if [ -z "$_brumlet_hok" ]; then
+      _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null)
+      return 0
+    fi
+    # As a command substitution would: trailing newlines removed.
+    while :; do
+      case $_brumlet_l in *$'\n') _brumlet_l=${_brumlet_l%$'\n'} ;; *) break ;; esac
+    done
+  }
+  _brumlet_hfile_here() {
+    local BASH_COMPAT=50
+    { [ -f /proc/self/fd/0 ]; } 2>/dev/null <<<''
+  }
+  if [ -d /proc/self/fd ] && _brumlet_hfile_here; then _brumlet_hfile=1; fi
 fi
 _brumlet_read_hist() {
   local l n
@@ -207,12 +245,6 @@ _brumlet_trim_pc() {
   _brumlet_u=${t%"${t##*[![:space:];]}"}
 }
 
-_brumlet_ps0_live() {
-  [ -n "$_brumlet_ps0_sub" ] || return 1
-  case ${PS0-} in *_brumlet_ps0_sub*) ;; *) return 1 ;; esac
-  shopt -q promptvars
-}
-
 _brumlet_bp_loaded() { [ -n "${bash_preexec_imported-}${__bp_imported-}" ]; }
 
 _brumlet_bp_owns() {
@@ -241,6 +273,7 @@ _brumlet_bp_end() {
   _brumlet_read_hist
   _brumlet_prompt_hist_num=$_brumlet_hist_num
   _brumlet_prompt_hist_text=$_brumlet_hist_text
+  _brumlet_prompt_seen=1
   _brumlet_consider_ps0
   return "$s"
 }
@@ -308,7 +341,6 @@ _brumlet_debug() {
   esac
   if [ "${BASH_SUBSHELL:-0}" -gt 0 ]; then
     [ -n "$_brumlet_remote" ] && return 0
-    _brumlet_ps0_live && return 0
     _brumlet_hist_grew || return 0
     _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
     _brumlet_at_prompt=0
@@ -340,17 +372,31 @@ _brumlet_preexec() {
   fi
 }
 
-# Each alias as one "name<TAB>value" line, for _brumlet_unalias.
+# Whether alias value $2 (of alias $1) stands at the start of text $3 and is
+# longer than the best found so far (_brumlet_best_name, _brumlet_best_value).
+_brumlet_alias_try() {
+  [ -n "$2" ] || return 0
+  if [ "$3" = "$2" ] || [[ $3 == "$2"[[:blank:]]* ]]; then
+    if [ "${#2}" -gt "${#_brumlet_best_value}" ]; then
+      _brumlet_best_name=$1
+      _brumlet_best_value=$2
+    fi
+  fi
+}
+
+_brumlet_best_name=
+_brumlet_best_value=
 if [ "${BASH_VERSINFO[0]}" -ge 4 ]; then
-  _brumlet_alias_list() {
+  # Read in the shell itself: no process for a line history left out.
+  _brumlet_alias_best() {
     local name
     for name in "${!BASH_ALIASES[@]}"; do
-      printf '%s\t%s\n' "$name" "${BASH_ALIASES[$name]}"
+      _brumlet_alias_try "$name" "${BASH_ALIASES[$name]}" "$1"
     done
   }
 else
   # bash 3.2: parse `alias -p`: alias NAME='VALUE', quotes written as '\''.
-  _brumlet_alias_list() {
+  _brumlet_alias_best() {
     local line name value q="'"
     while IFS= read -r line; do
       line=${line#alias }
@@ -359,7 +405,7 @@ else
       value=${value#"$q"}
       value=${value%"$q"}
       value=${value//"$q\\$q$q"/$q}
-      printf '%s\t%s\n' "$name" "$value"
+      _brumlet_alias_try "$name" "$value" "$1"
     done <<EOF
 $(alias -p)
 EOF
@@ -369,27 +415,13 @@ fi
 # Puts alias names back in place of their values, so `ll` is recorded as typed
 # rather than as what it stands for. Values are only compared, never run.
 _brumlet_unalias() {
-  local text=$1 round line name value best_name best_value list
-  list=$(_brumlet_alias_list)
+  local text=$1 round line
   for round in 1 2 3 4; do
-    best_name=
-    best_value=
-    while IFS= read -r line; do
-      [ -n "$line" ] || continue
-      name=${line%%"	"*}
-      value=${line#*"	"}
-      [ -n "$value" ] || continue
-      if [ "$text" = "$value" ] || [[ $text == "$value"[[:blank:]]* ]]; then
-        if [ "${#value}" -gt "${#best_value}" ]; then
-          best_name=$name
-          best_value=$value
-        fi
-      fi
-    done <<EOF
-$list
-EOF
-    [ -n "$best_name" ] || break
-    line=$best_name${text:${#best_value}}
+    _brumlet_best_name=
+    _brumlet_best_value=
+    _brumlet_alias_best "$text"
+    [ -n "$_brumlet_best_name" ] || break
+    line=$_brumlet_best_name${text:${#_brumlet_best_value}}
     [ "$line" = "$text" ] && break
     text=$line
   done
@@ -457,25 +489,14 @@ _brumlet_ps0() {
   _brumlet_begin "$_brumlet_hist_text"
 }
 
-# Runs in a subshell from PS0 and can change nothing: a line that opens with a
-# subshell never fires the trap in this shell, so its start goes out early,
-# with the number the shell will give the line at the next prompt.
-_brumlet_ps0_sub() {
-  _brumlet_hist_grew || return 0
-  _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
-  _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
-  _brumlet_put "$_brumlet_m" >&2
-}
-
 _brumlet_consider_ps0() {
   [ -n "$_brumlet_ps0_ok" ] && return 0
   shopt -q promptvars || return 0
   _brumlet_ps0_ok=1
+  # Only where it runs in the shell itself: a command substitution there
+  # would fork the shell for every line.
   if [ -n "$_brumlet_nofork" ] && [ -z "$_brumlet_bp_mode" ]; then
     PS0="${PS0-}"'${ _brumlet_safe _brumlet_ps0 >&2; }'
-  elif [ -n "$_brumlet_v44" ] && [ -z "$_brumlet_remote" ]; then
-    PS0="${PS0-}"'$(_brumlet_safe _brumlet_ps0_sub)'
-    _brumlet_ps0_sub=1
   fi
 }
 
@@ -495,14 +516,11 @@ _brumlet_precmd() {
   _brumlet_at_prompt=0
   if [ "$_brumlet_running" = 1 ]; then
     _brumlet_end "$s"
-  elif [ -n "$_brumlet_prompt_seen" ] && [ -z "$_brumlet_bp_mode" ] && _brumlet_hist_grew; then
-    # A line the trap never saw: a subshell line before bash 5.3.
+  elif [ -n "$_brumlet_prompt_seen" ] && _brumlet_hist_grew &&
+    { [ -z "$_brumlet_bp_mode" ] || _brumlet_is_subshell_line "$_brumlet_hist_text"; }; then
+    # A line the trap never saw: a subshell line before bash 5.3 (whose
+    # output has gone by unrecorded).
     _brumlet_begin "$_brumlet_hist_text"
-    _brumlet_end "$s"
-  elif [ -n "$_brumlet_bp_mode" ] && _brumlet_ps0_live && _brumlet_hist_grew &&
-    _brumlet_is_subshell_line "$_brumlet_hist_text"; then
-    # Its early marker was its start.
-    _brumlet_count
     _brumlet_end "$s"
   fi
   return "$s"
