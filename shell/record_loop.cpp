@@ -35,15 +35,17 @@ RecorderEvent without_output(RecorderEvent& event) {
 }  // namespace
 
 void RecorderLoop::dispatch(RecorderEvent event) {
+  const auto* finished = std::get_if<RecorderEvent::Finished>(&event.value);
+  const bool large = finished && finished->record.bytes >= memory::kReleaseAfter;
+  // The chunks of a large command's output were freed on several threads:
+  // that memory goes back before the store's compressor takes its own.
+  if (large) memory::release_free_memory();
   // Every sink but the last gets its own copy; the last takes the event.
   for (std::size_t i = 0; i + 1 < sinks_.size(); ++i)
     sinks_[i]->handle(sinks_[i]->reads_output() ? event : without_output(event));
-  const auto* finished = std::get_if<RecorderEvent::Finished>(&event.value);
-  const bool large = finished && finished->record.bytes >= memory::kReleaseAfter;
   if (!sinks_.empty()) sinks_.back()->handle(std::move(event));
-  // A large command's buffers were just freed (or are queued for a store
-  // that is locked): what is free goes back to the system now, not at some
-  // later command's end.
+  // Its buffers were just freed (or are queued for a store that is locked):
+  // what is free goes back now, not at some later command's end.
   if (large) memory::release_free_memory();
 }
 
