@@ -15,13 +15,14 @@
 //              against its size at the first prompt
 //              (goals: peak <= 16 MiB, after <= 10 MiB).
 // With BRUMLET_BASELINE_BIN=<folder of another build's programs> every
-// wrapped case runs that build's brumlet-shell too, as "…/baseline".
+// wrapped case runs that build's brumlet-shell and hook too, as "…/baseline".
 // bench/session_bench.sh runs the cases interleaved and prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,13 @@ struct Fixture {
     write(dir / "plain.rc", rc);
     write(dir / "hook.bash", std::string(brumlet_core::hooks::Shell(brumlet_core::hooks::Shell::Bash).script()));
     write(dir / "hooked.rc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + (dir / "hook.bash").string() + "\n");
+    // The other build's hook comes from that build.
+    if (const char* baseline = std::getenv("BRUMLET_BASELINE_BIN")) {
+      const std::string hook = (dir / "hook-baseline.bash").string();
+      const std::string cmd = "'" + std::string(baseline) + "/brumlet-shell' hook bash > '" + hook + "'";
+      if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot print the baseline's hook\n");
+      write(dir / "hooked-baseline.rc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + hook + "\n");
+    }
   }
   ~Fixture() {
     std::error_code ignored;
@@ -106,7 +114,9 @@ std::unique_ptr<Session> start(Kind kind) {
   auto& f = fixture();
   auto s = std::make_unique<Session>();
   s->home = f.new_home();
-  const fs::path rc = f.dir / (kind == Kind::Plain || kind == Kind::PlainHop ? "plain.rc" : "hooked.rc");
+  const fs::path rc = f.dir / (kind == Kind::Plain || kind == Kind::PlainHop ? "plain.rc"
+                               : kind == Kind::Baseline                      ? "hooked-baseline.rc"
+                                                                             : "hooked.rc");
   fs::copy_file(rc, s->home / ".bashrc");
   std::vector<std::string> env = {"PATH=" + std::string(BRUMLET_BIN_DIR) + ":/usr/bin:/bin",
                                   "HOME=" + s->home.string(),
