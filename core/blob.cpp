@@ -175,7 +175,6 @@ std::expected<Blob, BlobError> parse(std::string_view raw) {
   return blob;
 }
 
-
 // Where the events of a record go as they are laid out: a list of events, a
 // count of their encoded size, or the compressor.
 struct EventList {
