@@ -210,6 +210,19 @@ TEST(BashHook, UsesBashPreexecWhenItOwnsTheTrap) {
   EXPECT_THAT(sh->output(), Not(HasSubstr("_brumlet_debug'")));
 }
 
+TEST(BashHook, SubshellLineUnderBashPreexecIsRecordedOnce) {
+  // bash-preexec sees no command of a line that is one subshell: the line
+  // is recorded at the next prompt, with its status, once.
+  auto sh = start_bash(kFakeBashPreexec);
+  ASSERT_TRUE(sh);
+  run_one(*sh, "echo before");
+  CommandRecord sub = run_one(*sh, "(exit 5)");
+  EXPECT_EQ(sub.cmd, "(exit 5)");
+  EXPECT_EQ(exit_of(sub), 5);
+  EXPECT_EQ(sub.seq, 2u);
+  EXPECT_EQ(run_one(*sh, "echo after").seq, 3u);
+}
+
 TEST(BashHook, TakesTheStatusStarshipSaved) {
   // starship keeps the user's prompt command and runs it inside its own
   // function, after taking `$?` itself.
