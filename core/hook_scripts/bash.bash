@@ -165,6 +165,7 @@ _brumlet_end() {
 # Nothing stays open after the read, so no program inherits a descriptor.
 # Where that file is not there (no /proc), a command substitution it is.
 _brumlet_hfile=
+_brumlet_hdir=
 _brumlet_hok=
 if [ -n "$_brumlet_nofork" ]; then
   eval '_brumlet_hist_line() { _brumlet_l=${ HISTTIMEFORMAT= builtin history 1 2>/dev/null; }; }'
@@ -173,7 +174,7 @@ else
     _brumlet_hok=
     _brumlet_l=
     if [ -n "$_brumlet_hfile" ]; then
-      local BASH_COMPAT=50
+      local BASH_COMPAT=50 TMPDIR=${_brumlet_hdir:-${TMPDIR-}}
       {
         if [ -f /proc/self/fd/0 ]; then
           _brumlet_hok=1
@@ -199,6 +200,13 @@ else
     { [ -f /proc/self/fd/0 ]; } 2>/dev/null <<<''
   }
   if [ -d /proc/self/fd ] && _brumlet_hfile_here; then _brumlet_hfile=1; fi
+  # In memory where there is a place for it: a file made and removed on a
+  # disk for every line would keep the disk's journal busy.
+  if [ -n "${XDG_RUNTIME_DIR-}" ] && [ -d "$XDG_RUNTIME_DIR" ] && [ -w "$XDG_RUNTIME_DIR" ]; then
+    _brumlet_hdir=$XDG_RUNTIME_DIR
+  elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    _brumlet_hdir=/dev/shm
+  fi
 fi
 _brumlet_read_hist() {
   local l n
