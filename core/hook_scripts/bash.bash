@@ -1,10 +1,8 @@
 # Brumlet bash hook: prints a start marker before each typed command line and
 # an end marker at the next prompt, so the wrapper can cut the output into
 # commands. bash has no pre-execution hook, so the start of a line is found from
-# the DEBUG trap (chained after any trap the user has), from PS0 on bash 5.3 and
+# the DEBUG trap (chained after any trap the user has), from PS0 on bash 4.4 and
 # later, or from bash-preexec's hook arrays when that library drives the trap.
-# A line that opens with a subshell fires no trap in the shell before 5.3: it
-# is recorded at the next prompt, with its status but not its output.
 #
 # Rules this file keeps:
 # - It must parse on bash 3.2: syntax of newer versions stays inside quoted
@@ -14,8 +12,11 @@
 # - Every field is printed as a printf argument, never as a format; alias
 #   values and history text are compared and copied, never evaluated.
 # - Nothing is exported but BRUMLET_CMD_SEQ and BRUMLET_SAVED_KEY_ACTIVE.
-# - Nothing forks on the way from Enter to the next prompt: a fork of an
-#   interactive shell costs milliseconds, and every line pays it.
+# - Nothing forks on the way from Enter to the next prompt but PS0's one
+#   command substitution on bash 4.4 to 5.2: a fork of an interactive shell
+#   costs milliseconds, and every line pays it. That one stays because nothing
+#   else can tell, before it runs, that a line opens with a subshell, which
+#   fires no trap in this shell: without it the line's output would be lost.
 
 if [ -n "${BRUMLET_NONCE:-}" ]; then
 
@@ -69,6 +70,7 @@ _brumlet_pc_folded=()
 _brumlet_bp_mode=
 _brumlet_debug_ok=
 _brumlet_ps0_ok=
+_brumlet_ps0_sub=
 _brumlet_nofork=
 _brumlet_status=0
 _brumlet_trap_new=
@@ -78,6 +80,10 @@ _brumlet_l=
 _brumlet_u=
 if [ "${BASH_VERSINFO[0]}" -gt 5 ] || { [ "${BASH_VERSINFO[0]}" -eq 5 ] && [ "${BASH_VERSINFO[1]}" -ge 3 ]; }; then
   _brumlet_nofork=1
+fi
+_brumlet_v44=
+if [ "${BASH_VERSINFO[0]}" -gt 4 ] || { [ "${BASH_VERSINFO[0]}" -eq 4 ] && [ "${BASH_VERSINFO[1]}" -ge 4 ]; }; then
+  _brumlet_v44=1
 fi
 
 # The last element of PROMPT_COMMAND's first entry. It starts with a newline so
@@ -253,6 +259,12 @@ _brumlet_trim_pc() {
   _brumlet_u=${t%"${t##*[![:space:];]}"}
 }
 
+_brumlet_ps0_live() {
+  [ -n "$_brumlet_ps0_sub" ] || return 1
+  case ${PS0-} in *_brumlet_ps0_sub*) ;; *) return 1 ;; esac
+  shopt -q promptvars
+}
+
 _brumlet_bp_loaded() { [ -n "${bash_preexec_imported-}${__bp_imported-}" ]; }
 
 _brumlet_bp_owns() {
@@ -349,6 +361,7 @@ _brumlet_debug() {
   esac
   if [ "${BASH_SUBSHELL:-0}" -gt 0 ]; then
     [ -n "$_brumlet_remote" ] && return 0
+    _brumlet_ps0_live && return 0
     _brumlet_hist_grew || return 0
     _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
     _brumlet_at_prompt=0
@@ -497,14 +510,27 @@ _brumlet_ps0() {
   _brumlet_begin "$_brumlet_hist_text"
 }
 
+# Runs in a subshell from PS0 and can change nothing: a line that opens with a
+# subshell never fires the trap in this shell, so its start goes out early,
+# with the number the shell will give the line at the next prompt.
+_brumlet_ps0_sub() {
+  _brumlet_hist_grew || return 0
+  _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
+  _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
+  _brumlet_put "$_brumlet_m" >&2
+}
+
 _brumlet_consider_ps0() {
   [ -n "$_brumlet_ps0_ok" ] && return 0
   shopt -q promptvars || return 0
   _brumlet_ps0_ok=1
-  # Only where it runs in the shell itself: a command substitution there
-  # would fork the shell for every line.
   if [ -n "$_brumlet_nofork" ] && [ -z "$_brumlet_bp_mode" ]; then
     PS0="${PS0-}"'${ _brumlet_safe _brumlet_ps0 >&2; }'
+  elif [ -n "$_brumlet_v44" ] && [ -z "$_brumlet_remote" ]; then
+    # A remote start carries no number, so its repeat at the next prompt
+    # could not be told from a new command.
+    PS0="${PS0-}"'$(_brumlet_safe _brumlet_ps0_sub)'
+    _brumlet_ps0_sub=1
   fi
 }
 
@@ -524,10 +550,17 @@ _brumlet_precmd() {
   _brumlet_at_prompt=0
   if [ "$_brumlet_running" = 1 ]; then
     _brumlet_end "$s"
+  elif [ -n "$_brumlet_bp_mode" ] && _brumlet_ps0_live && _brumlet_hist_grew &&
+    _brumlet_is_subshell_line "$_brumlet_hist_text"; then
+    # Its early marker was its start.
+    _brumlet_count
+    _brumlet_end "$s"
   elif [ -n "$_brumlet_prompt_seen" ] && _brumlet_hist_grew &&
     { [ -z "$_brumlet_bp_mode" ] || _brumlet_is_subshell_line "$_brumlet_hist_text"; }; then
-    # A line the trap never saw: a subshell line before bash 5.3 (whose
-    # output has gone by unrecorded).
+    # A line the trap never saw: a subshell line before bash 5.3. Its start
+    # went out early from PS0 where that can run a command (the start given
+    # again here is the same and changes nothing); where not, its output has
+    # gone by unrecorded.
     _brumlet_begin "$_brumlet_hist_text"
     _brumlet_end "$s"
   fi
