@@ -1,8 +1,10 @@
-// What the bash hook costs a typed line: no process. Every fork of an
-// interactive shell costs milliseconds, and the hook runs for every line;
-// here a fork shows in the shell's count of its waited-for children's page
-// faults, which stays put while only the hook and builtins run. The history
-// entry read without a process must be the text a command substitution gave.
+// What the bash hook costs a typed line: no process but PS0's one command
+// substitution on bash 4.4 to 5.2, which alone can start a line that opens
+// with a subshell in time for its output. Every fork of an interactive shell
+// costs milliseconds, and the hook runs for every line; here a fork shows in
+// the shell's count of its waited-for children's page faults, which stays put
+// while only the hook and builtins run. The history entry read without a
+// process must be the text a command substitution gave.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -46,10 +48,12 @@ std::optional<unsigned long long> children_faults(pid_t pid) {
 
 TEST(BashHookCost, TypedLinesStartNoProcess) {
   // Lines history keeps and lines it leaves out (found again through the
-  // aliases), with noclobber on: nothing the hook does may need a process.
+  // aliases), with noclobber on: nothing else the hook does may need a
+  // process. PS0's substitution is taken out once the first prompt set it.
   auto sh = start_bash("HISTCONTROL=ignorespace\nalias ll='echo LL'\nset -C");
   ASSERT_TRUE(sh);
-  ASSERT_TRUE(sh->run("true"));  // the first prompt sets up once
+  ASSERT_TRUE(sh->run("PS0=${PS0//'$(_brumlet_safe _brumlet_ps0_sub)'/}"));
+  ASSERT_TRUE(sh->run("true"));
   const auto before = children_faults(sh->pid());
   ASSERT_TRUE(before);
 
