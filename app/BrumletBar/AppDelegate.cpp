@@ -65,6 +65,7 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
     desktop_ = Desktop::create(*desktopApps_);
     front_ = desktop_.get();
   }
+  if (!parts_.windowMatch) parts_.windowMatch = WindowMatcher::processTree(*defaults_);
 }
 
 AppDelegate::AppDelegate() : AppDelegate(Parts{}) {}

@@ -41,7 +41,8 @@
 #include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletBar/seams/SettingsWindow.hpp"
-#include "BrumletBar/seams/WindowMatch.hpp"
+#include "BrumletBar/desktop/FrontApp.hpp"
+#include "BrumletBar/seams/WindowMatcher.hpp"
 #include "BrumletKit/AppearanceChoice.hpp"
 #include "BrumletKit/ChangeObserver.hpp"
 
@@ -87,8 +88,8 @@ class AppDelegate : public QObject {
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
     /// Whether the main screen has a notch (never on Linux).
     std::function<bool()> hasNotch;
-    /// Asks the front terminal for the tty of its front tab (null: none).
-    std::unique_ptr<WindowMatch> windowMatch;
+    /// Tells the tty of the front window (null: the process-tree match).
+    std::unique_ptr<WindowMatcher> windowMatch;
     BrumletKit::AppNotifications* notifications = nullptr;  ///< null: AppNotifications::hub()
     /// Puts the appearance choice into force (empty: AppAppearance::apply).
     std::function<void(BrumletKit::AppearanceChoice)> applyAppearance;
@@ -166,8 +167,10 @@ class AppDelegate : public QObject {
   void copy(const BrumletKit::TerminalCard& card, std::int64_t id, std::optional<QString> note);
   void copyFailed(const QString& description);
   /// copyLatest's task, with what was read of the front application.
-  void copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app);
-  void copyFrontTerminal(const QString& terminal, const QList<BrumletKit::CommandInfo>& rows);
+  void copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app,
+                  std::optional<FrontApplication> front);
+  void copyFrontTerminal(const QString& terminal, const std::optional<FrontApplication>& front,
+                         const QList<BrumletKit::CommandInfo>& rows);
   void copyUnsupported(const QString& unsupported, const QString& app, const QList<BrumletKit::CommandInfo>& rows);
   void copyNewestAnywhere(const QList<BrumletKit::CommandInfo>& rows);
   void putOnClipboard(const QString& text);

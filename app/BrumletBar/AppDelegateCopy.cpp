@@ -143,27 +143,32 @@ void AppDelegate::copyLatest() {
   // The desktop layer falls back to the executable name when the application
   // has no display name of its own; the terminal's known name reads better.
   QString app = front && front->name != front->bundleId ? front->name : QString();
-  copyLatest(TerminalCards::terminalId(bundleId), unsupported, std::move(app));
+  copyLatest(TerminalCards::terminalId(bundleId), unsupported, std::move(app), std::move(front));
 }
 
-void AppDelegate::copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app) {
+void AppDelegate::copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app,
+                             std::optional<FrontApplication> front) {
   bm_->recent(kRecentLimit, this,
-              [this, terminal = std::move(terminal), unsupported = std::move(unsupported),
-               app = std::move(app)](BmClient::Result<QList<CommandInfo>> recent) {
+              [this, terminal = std::move(terminal), unsupported = std::move(unsupported), app = std::move(app),
+               front = std::move(front)](BmClient::Result<QList<CommandInfo>> recent) {
                 // The list only sharpens the choice: without it the copy goes on.
                 const QList<CommandInfo> rows = recent.value_or(QList<CommandInfo>{});
-                if (terminal) return copyFrontTerminal(*terminal, rows);
+                if (terminal) return copyFrontTerminal(*terminal, front, rows);
                 if (unsupported) return copyUnsupported(*unsupported, app, rows);
                 copyNewestAnywhere(rows);
               });
 }
 
-void AppDelegate::copyFrontTerminal(const QString& terminal, const QList<CommandInfo>& rows) {
-  bm_->sessions(true, this, [this, terminal, rows](BmClient::Result<QList<SessionInfo>> sessions) {
+void AppDelegate::copyFrontTerminal(const QString& terminal, const std::optional<FrontApplication>& front,
+                                    const QList<CommandInfo>& rows) {
+  bm_->sessions(true, this, [this, terminal, front, rows](BmClient::Result<QList<SessionInfo>> sessions) {
     if (!sessions) return copyNewestAnywhere(rows);
     const QList<TerminalCard> cards = TerminalCards::build(*sessions, rows, QDir::homePath());
-    WindowMatch& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatch::none();
-    match.frontTTY(terminal, this, [this, terminal, rows, cards, sessions = *sessions](std::optional<QString> tty) {
+    WindowMatcher& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatcher::none();
+    // The window and its owner as they were when the shortcut fired.
+    const pid_t pid = front ? front->pid : 0;
+    const std::uint32_t window = front ? front->window : 0;
+    match.frontTTY(terminal, pid, window, this, [this, terminal, rows, cards, sessions = *sessions](std::optional<QString> tty) {
       std::optional<TerminalCard> card;
       if (tty) card = TerminalCards::preferred(cards, terminal, tty);
       FrontStatus status = card ? FrontStatus::ofCard(std::move(*card))
