@@ -1,6 +1,7 @@
 #include "BrumletBar/picker/PickerView.hpp"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -278,7 +279,7 @@ void PickerView::refreshLeft() {
 }
 
 void PickerView::refreshCards() {
-  const CommandRow::Context context = CommandRow::Context::current();
+  const CommandRow::Context context{QDateTime::currentDateTimeUtc(), model_.home()};
   QHash<QString, TerminalCardView*> unused;
   for (TerminalCardView* view : std::as_const(cards_)) unused.insert(view->fields().card.id, view);
   QList<TerminalCardView*> order;
@@ -308,7 +309,7 @@ void PickerView::refreshCards() {
 }
 
 void PickerView::refreshSearch() {
-  const CommandRow::Context context = CommandRow::Context::current();
+  const CommandRow::Context context{QDateTime::currentDateTimeUtc(), model_.home()};
   QHash<std::int64_t, CommandRow*> unused;
   for (CommandRow* row : std::as_const(searchRows_)) unused.insert(row->fields().row.id, row);
   QList<CommandRow*> order;

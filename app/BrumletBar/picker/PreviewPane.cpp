@@ -48,6 +48,7 @@ PreviewPane::PreviewPane(PickerModel& model, QWidget* parent)
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->document()->setDocumentMargin(14);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Drawn over the pane's own background, like the rest of the picker.
   QPalette palette = text_->palette();
   palette.setColor(QPalette::Base, Qt::transparent);

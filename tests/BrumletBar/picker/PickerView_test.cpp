@@ -236,10 +236,12 @@ TEST(PickerView, PreviewHeaderFollowsTheSelection) {
   BrumletBar::PreviewPane& pane = *f.view.previewPane();
   ASSERT_EQ(f.model.selected(), 50);
   EXPECT_EQ(pane.headlineText(), "sleep 100");
-  EXPECT_EQ(pane.dot()->look()->color, Theme::color(Theme::Color::Blue, pane.palette()));
+  EXPECT_EQ(pane.dot()->look()->color, Theme::Color::Blue);
+  EXPECT_TRUE(pane.dot()->look()->animating);
   QTest::keyClick(&f.field(), Qt::Key_Down);
   EXPECT_EQ(pane.headlineText(), "step 2");
-  EXPECT_EQ(pane.dot()->look()->color, Theme::color(Theme::Color::Green, pane.palette()));
+  EXPECT_EQ(pane.dot()->look()->color, Theme::Color::Green);
+  EXPECT_FALSE(pane.dot()->look()->animating);
   // Nothing navigable: no header, and the empty-state text instead of a preview.
   QTest::keyClicks(&f.field(), "qq");
   EXPECT_FALSE(pane.headerShown());
@@ -279,7 +281,15 @@ TEST(PickerView, ListsScrollToTheSelection) {
   ASSERT_TRUE(brumlet_test::waitFor([&] { return bar->maximum() > 0; }));
   EXPECT_EQ(bar->value(), 0);
   const auto visible = [&](QScrollArea* list, std::int64_t id) {
-    CommandRow* row = rowOf(f.view, id);
+    CommandRow* row = nullptr;
+    if (list == f.view.searchList()) {
+      for (CommandRow* r : f.view.searchRows()) {
+        if (r->fields().row.id == id) row = r;
+      }
+    } else {
+      row = rowOf(f.view, id);
+    }
+    if (!row) return false;
     const QRect inViewport(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
     return list->viewport()->rect().contains(inViewport);
   };
@@ -315,6 +325,11 @@ TEST(PickerView, RenderOfThePicker) {
   f.model.load();
   f.view.resize(980, 560);
   f.show();
+  // A short preview needs no scroll bar, once the text is laid out.
+  QScrollBar* previewBar = f.view.previewPane()->textView()->verticalScrollBar();
+  ASSERT_TRUE(brumlet_test::waitFor([&] {
+    return f.view.isVisible() && f.view.previewPane()->textView()->viewport()->height() > 100 && !previewBar->isVisible();
+  }));
   const QImage image = Render::grab(f.view);
   brumlet_test::saveArtifact(image, "picker-view");
 
