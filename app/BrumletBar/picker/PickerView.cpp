@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "BrumletBar/PickerModel.hpp"
 #include "BrumletBar/picker/CommandRow.hpp"
@@ -196,22 +197,23 @@ PickerView::PickerView(PickerModel& model, QWidget* parent)
   connect(&model_, &PickerModel::queryTextChanged, this, &PickerView::queryEdited);
   connect(&model_, &PickerModel::cardsChanged, this, [this] {
     refreshHeader();
-    refreshLeft();
+    leftChanged();
     refreshFooter();
   });
   for (auto signal : {&PickerModel::expandedCardsChanged, &PickerModel::rowsChanged, &PickerModel::searchedChanged,
                       &PickerModel::searchErrorChanged, &PickerModel::searchingChanged}) {
-    connect(&model_, signal, this, &PickerView::refreshLeft);
+    connect(&model_, signal, this, &PickerView::leftChanged);
   }
   for (auto signal : {&PickerModel::errorChanged, &PickerModel::markedChanged}) {
     connect(&model_, signal, this, [this] {
-      refreshLeft();
+      leftChanged();
       refreshFooter();
     });
   }
   connect(&model_, &PickerModel::selectedChanged, this, [this] {
-    refreshLeft();
-    scrollToSelection();
+    leftChanged();
+    if (batching_) scrollPending_ = true;
+    else scrollToSelection();
   });
   connect(&model_, &PickerModel::modeChanged, this, [this] {
     refreshHeader();
@@ -250,9 +252,18 @@ QString PickerView::footerError() const { return error_->isHidden() ? QString() 
 
 void PickerView::queryEdited() {
   if (field_->text() != model_.query()) field_->setText(model_.query());
+  // The model's answer to the edit (a new selection, a search started) is
+  // shown in one pass afterwards, so a keystroke builds and lays out the lists once.
+  batching_ = true;
+  model_.queryChanged();
+  batching_ = false;
   refreshLeft();
   refreshFooter();
-  model_.queryChanged();
+  if (std::exchange(scrollPending_, false)) scrollToSelection();
+}
+
+void PickerView::leftChanged() {
+  if (!batching_) refreshLeft();
 }
 
 void PickerView::refreshHeader() {

@@ -72,6 +72,8 @@ class PickerView : public QWidget {
 
  private:
   void queryEdited();
+  /// Something the left pane shows changed: shown now, or after the edit being handled.
+  void leftChanged();
   void refreshLeft();
   void refreshCards();
   void refreshSearch();
@@ -106,6 +108,8 @@ class PickerView : public QWidget {
   QList<TerminalCardView*> cards_;
   QList<CommandRow*> searchRows_;
   std::unique_ptr<QVariantAnimation> scroll_;
+  bool batching_ = false;       ///< inside the model's answer to a query edit
+  bool scrollPending_ = false;  ///< the selection moved during that answer
 };
 
 }  // namespace BrumletBar
