@@ -111,6 +111,12 @@ TEST(PickerKeyMap, TabCyclesTheModeAndKeepsTheFocus) {
     EXPECT_EQ(QApplication::focusWidget(), &f.field());
   }
   EXPECT_EQ(f.field().text(), "");
+  // The chip in the header does the same as Tab, and the field keeps the keys.
+  f.previews.clear();
+  brumlet_test::click(*f.view.modeChip(), f.view.modeChip()->rect().center());
+  EXPECT_EQ(f.model.mode().label(), "Full");
+  EXPECT_EQ(f.previews, QStringList{QStringLiteral("%1 full").arg(selected)});
+  EXPECT_EQ(QApplication::focusWidget(), &f.field());
 }
 
 TEST(PickerKeyMap, EscapeCloses) {

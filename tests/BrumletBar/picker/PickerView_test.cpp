@@ -5,6 +5,7 @@
 // render of the whole picker.
 #include "BrumletBar/picker/PickerView.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -209,6 +210,21 @@ TEST(PickerView, RowClicks) {
   brumlet_test::click(*rowOf(f.view, ids[2]), middleOf(*rowOf(f.view, ids[2])), Qt::NoModifier, true);
   const auto [low, high] = std::minmax(ids[0], ids[3]);
   EXPECT_EQ(f.events, (QStringList{"close", QStringLiteral("copy many %1,%2").arg(low).arg(high)}));
+}
+
+TEST(PickerView, MoreShowsACardsHiddenCommands) {
+  PickerFixture f;
+  f.sample(terminals(2, 6));
+  f.show();
+  BrumletBar::TerminalCardView* card = f.view.cardViews()[0];
+  ASSERT_NE(card->moreButton(), nullptr);
+  EXPECT_EQ(card->moreButton()->text(), "2 more…");
+  EXPECT_EQ(card->rows().size(), 4);
+  card->moreButton()->click();
+  EXPECT_EQ(f.model.expandedCards(), QSet<QString>{card->fields().card.id});
+  EXPECT_EQ(card->rows().size(), 6);
+  EXPECT_EQ(card->moreButton(), nullptr);
+  EXPECT_NE(f.view.cardViews()[1]->moreButton(), nullptr);
 }
 
 TEST(PickerView, RecordedTextIsShownAsTyped) {
