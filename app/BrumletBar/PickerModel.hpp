@@ -116,6 +116,9 @@ class PickerModel final : public QObject {
   void setMarked(QSet<std::int64_t> marked);
   void setExpandedCards(QSet<QString> ids);
 
+  /// The home folder that directories are abbreviated against.
+  const QString& home() const { return home_; }
+
   /// True once useSample() filled the model; nothing is loaded from bm then.
   bool sample() const { return sample_; }
 

@@ -1,0 +1,446 @@
+#include "BrumletBar/picker/PickerView.hpp"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/CommandRow.hpp"
+#include "BrumletBar/picker/Divider.hpp"
+#include "BrumletBar/picker/KeyHint.hpp"
+#include "BrumletBar/picker/ModeChip.hpp"
+#include "BrumletBar/picker/PickerKeyMap.hpp"
+#include "BrumletBar/picker/PreviewPane.hpp"
+#include "BrumletBar/picker/TerminalCardView.hpp"
+#include "BrumletBar/widgets/ElidedLabel.hpp"
+#include "BrumletBar/widgets/Fonts.hpp"
+#include "BrumletBar/widgets/Motion.hpp"
+#include "BrumletBar/widgets/SpringAnimation.hpp"
+#include "BrumletBar/widgets/SymbolView.hpp"
+#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/TerminalCards.hpp"
+
+namespace BrumletBar {
+
+namespace P = BrumletKit::Presentation;
+
+namespace {
+
+constexpr int kLeftWidth = 470;
+constexpr qreal kCaption = 10;
+constexpr qreal kFieldSize = 17;
+constexpr qreal kMagnifierSize = 15;
+
+/// A transparent vertical list in a scroll area: the scroll bar shows while
+/// the list is longer than the pane.
+QScrollArea* scrollList(QWidget* parent, int spacing, QVBoxLayout*& layout) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget();
+  content->setAutoFillBackground(false);
+  layout = new QVBoxLayout(content);
+  layout->setContentsMargins(12, 12, 12, 12);
+  layout->setSpacing(spacing);
+  layout->addStretch(1);
+  scroll->setWidget(content);
+  return scroll;
+}
+
+QLabel* emptyLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  label->setMargin(20);
+  return label;
+}
+
+/// Moves `widgets` into `layout` in this order, before its closing stretch,
+/// when they are not already there in this order.
+template <class W>
+void arrange(QVBoxLayout* layout, const QList<W*>& widgets) {
+  bool inOrder = layout->count() == widgets.size() + 1;
+  for (qsizetype i = 0; inOrder && i < widgets.size(); ++i) inOrder = layout->itemAt(i)->widget() == widgets[i];
+  if (inOrder) return;
+  for (W* widget : widgets) layout->removeWidget(widget);
+  for (qsizetype i = 0; i < widgets.size(); ++i) layout->insertWidget(static_cast<int>(i), widgets[i]);
+}
+
+/// Takes a widget that is no longer listed out of the view; deleted later, as
+/// it may be the sender of the click that led here.
+void retire(QVBoxLayout* layout, QWidget* widget) {
+  layout->removeWidget(widget);
+  widget->hide();
+  widget->deleteLater();
+}
+
+bool sameFields(const CommandRow::Fields& a, const CommandRow::Fields& b) {
+  return a.row == b.row && a.running == b.running && a.selected == b.selected && a.marked == b.marked &&
+         a.showDirectory == b.showDirectory;
+}
+
+bool sameFields(const TerminalCardView::Fields& a, const TerminalCardView::Fields& b) {
+  return a.card == b.card && a.number == b.number && a.expanded == b.expanded && a.selected == b.selected &&
+         a.marked == b.marked;
+}
+
+/// A card's fields with only the selection and marks that fall on it, so a
+/// card is redrawn only when something on it changed.
+TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int number, const PickerModel& model) {
+  TerminalCardView::Fields fields{card, number, model.expandedCards().contains(card.id), std::nullopt, {}};
+  const auto onCard = [&card](std::int64_t id) {
+    return (card.running && card.running->id == id) ||
+           std::ranges::any_of(card.commands, [id](const BrumletKit::CommandInfo& c) { return c.id == id; });
+  };
+  if (model.selected() && onCard(*model.selected())) fields.selected = model.selected();
+  for (const std::int64_t id : model.marked()) {
+    if (onCard(id)) fields.marked.insert(id);
+  }
+  return fields;
+}
+
+}  // namespace
+
+PickerView::PickerView(PickerModel& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      keyMap_(new PickerKeyMap(model, this)),
+      field_(new QLineEdit(this)),
+      chip_(new ModeChip(model.mode(), this)),
+      left_(new QStackedWidget(this)),
+      searchScroll_(scrollList(left_, 2, searchLayout_)),
+      searchEmpty_(emptyLabel(searchScroll_->widget())),
+      empty_(emptyLabel(left_)),
+      cardScroll_(scrollList(left_, 10, cardLayout_)),
+      preview_(new PreviewPane(model, this)) {
+  // Header: magnifier, field, mode chip.
+  field_->setFont(Fonts::system(kFieldSize));
+  field_->setFrame(false);
+  QPalette fieldPalette = field_->palette();
+  fieldPalette.setColor(QPalette::Base, Qt::transparent);
+  field_->setPalette(fieldPalette);
+  field_->setText(model_.query());
+  keyMap_->attach(field_);
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(16, 4, 16, 10);
+  header->setSpacing(10);
+  header->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), kMagnifierSize, QFont::Normal,
+                                   Theme::Color::Secondary, this),
+                    0, Qt::AlignVCenter);
+  header->addWidget(field_, 1, Qt::AlignVCenter);
+  header->addWidget(chip_, 0, Qt::AlignVCenter);
+
+  // Left pane: search list, empty-state text, card list.
+  searchLayout_->insertWidget(0, searchEmpty_);
+  left_->addWidget(searchScroll_);
+  left_->addWidget(empty_);
+  left_->addWidget(cardScroll_);
+  left_->setFixedWidth(kLeftWidth);
+  auto* middle = new QHBoxLayout();
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  middle->addWidget(left_);
+  middle->addWidget(new Divider(Qt::Vertical, this));
+  middle->addWidget(preview_, 1);
+
+  // Footer: key hints, the load error, close.
+  auto* footerWidget = new QWidget(this);
+  footerWidget->setFont(Fonts::system(kCaption));
+  cardsHint_ = new KeyHint(QString(), tr("Copy terminal"), footerWidget);
+  arrowsHint_ = new KeyHint(QStringLiteral("←→"), tr("Terminal"), footerWidget);
+  copyHint_ = new KeyHint(QStringLiteral("↵"), tr("Copy"), footerWidget);
+  markHint_ = new KeyHint(QStringLiteral("⌃↵"), tr("Mark"), footerWidget);
+  modeHint_ = new KeyHint(QStringLiteral("⇥"), model_.mode().label(), footerWidget);
+  error_ = new ElidedLabel(footerWidget);
+  error_->setSingleLine(ElidedLabel::Elide::Tail);
+  error_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  closeHint_ = new KeyHint(QStringLiteral("esc"), tr("Close"), footerWidget);
+  auto* footer = new QHBoxLayout(footerWidget);
+  footer->setContentsMargins(14, 9, 14, 9);
+  footer->setSpacing(16);
+  for (KeyHint* hint : {cardsHint_, arrowsHint_, copyHint_, markHint_, modeHint_})
+    footer->addWidget(hint, 0, Qt::AlignVCenter);
+  footer->addStretch(1);
+  footer->addWidget(error_, 1, Qt::AlignVCenter);
+  footer->addWidget(closeHint_, 0, Qt::AlignVCenter);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addLayout(header);
+  column->addWidget(new Divider(Qt::Horizontal, this));
+  column->addLayout(middle, 1);
+  column->addWidget(new Divider(Qt::Horizontal, this));
+  column->addWidget(footerWidget);
+
+  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { model_.setQuery(text); });
+  connect(chip_, &ModeChip::cycle, this, [this] {
+    model_.setMode(model_.mode().next());
+    model_.loadPreview();
+  });
+
+  connect(&model_, &PickerModel::queryTextChanged, this, &PickerView::queryEdited);
+  connect(&model_, &PickerModel::cardsChanged, this, [this] {
+    refreshHeader();
+    leftChanged();
+    refreshFooter();
+  });
+  for (auto signal : {&PickerModel::expandedCardsChanged, &PickerModel::rowsChanged, &PickerModel::searchedChanged,
+                      &PickerModel::searchErrorChanged, &PickerModel::searchingChanged}) {
+    connect(&model_, signal, this, &PickerView::leftChanged);
+  }
+  for (auto signal : {&PickerModel::errorChanged, &PickerModel::markedChanged}) {
+    connect(&model_, signal, this, [this] {
+      leftChanged();
+      refreshFooter();
+    });
+  }
+  connect(&model_, &PickerModel::selectedChanged, this, [this] {
+    leftChanged();
+    if (batching_) scrollPending_ = true;
+    else scrollToSelection();
+  });
+  connect(&model_, &PickerModel::modeChanged, this, [this] {
+    refreshHeader();
+    refreshFooter();
+  });
+
+  recolor();
+  refreshHeader();
+  refreshLeft();
+  refreshFooter();
+}
+
+PickerView::~PickerView() = default;
+
+PickerView::Left PickerView::left() const {
+  if (!model_.query().isEmpty()) return Left::searchList;
+  if (model_.cards().isEmpty()) return Left::empty;
+  return Left::cards;
+}
+
+QString PickerView::emptyText() const {
+  if (left_->currentWidget() == empty_) return empty_->text();
+  if (left_->currentWidget() == searchScroll_ && !searchEmpty_->isHidden()) return searchEmpty_->text();
+  return {};
+}
+
+QList<KeyHint*> PickerView::footerHints() const {
+  QList<KeyHint*> shown;
+  for (KeyHint* hint : {cardsHint_, arrowsHint_, copyHint_, markHint_, modeHint_, closeHint_}) {
+    if (!hint->isHidden()) shown << hint;
+  }
+  return shown;
+}
+
+QString PickerView::footerError() const { return error_->isHidden() ? QString() : error_->text(); }
+
+void PickerView::queryEdited() {
+  if (field_->text() != model_.query()) field_->setText(model_.query());
+  // The model's answer to the edit (a new selection, a search started) is
+  // shown in one pass afterwards, so a keystroke builds and lays out the lists once.
+  batching_ = true;
+  model_.queryChanged();
+  batching_ = false;
+  refreshLeft();
+  refreshFooter();
+  if (std::exchange(scrollPending_, false)) scrollToSelection();
+}
+
+void PickerView::leftChanged() {
+  if (!batching_) refreshLeft();
+}
+
+void PickerView::refreshHeader() {
+  field_->setPlaceholderText(model_.cards().isEmpty() ? tr("Search commands") : tr("Search every terminal"));
+  chip_->setMode(model_.mode());
+}
+
+void PickerView::refreshLeft() {
+  // Only the list on show is brought up to date; the other one is when it shows.
+  switch (left()) {
+    case Left::searchList:
+      refreshSearch();
+      left_->setCurrentWidget(searchScroll_);
+      break;
+    case Left::empty:
+      empty_->setText(P::pickerEmpty(QString(), model_.shownError(), false));
+      left_->setCurrentWidget(empty_);
+      break;
+    case Left::cards:
+      refreshCards();
+      left_->setCurrentWidget(cardScroll_);
+      break;
+  }
+}
+
+void PickerView::refreshCards() {
+  const CommandRow::Context context{QDateTime::currentDateTimeUtc(), model_.home()};
+  QHash<QString, TerminalCardView*> unused;
+  for (TerminalCardView* view : std::as_const(cards_)) unused.insert(view->fields().card.id, view);
+  QList<TerminalCardView*> order;
+  const QList<BrumletKit::TerminalCard>& cards = model_.cards();
+  for (qsizetype i = 0; i < cards.size(); ++i) {
+    const TerminalCardView::Fields fields = cardFields(cards[i], static_cast<int>(i + 1), model_);
+    TerminalCardView* view = unused.take(fields.card.id);
+    if (view) {
+      if (!sameFields(view->fields(), fields)) view->set(fields, context);
+    } else {
+      view = new TerminalCardView(fields, context, cardScroll_->widget());
+      connect(view, &TerminalCardView::expand, this, [this](const QString& id) {
+        QSet<QString> expanded = model_.expandedCards();
+        expanded.insert(id);
+        model_.setExpandedCards(expanded);
+      });
+      connect(view, &TerminalCardView::rowClicked, this, &PickerView::select);
+      connect(view, &TerminalCardView::rowCommandClicked, this, &PickerView::toggleMark);
+      connect(view, &TerminalCardView::rowDoubleClicked, this, &PickerView::selectAndCopy);
+      view->show();
+    }
+    order << view;
+  }
+  for (TerminalCardView* view : std::as_const(unused)) retire(cardLayout_, view);
+  arrange(cardLayout_, order);
+  cards_ = order;
+}
+
+void PickerView::refreshSearch() {
+  const CommandRow::Context context{QDateTime::currentDateTimeUtc(), model_.home()};
+  QHash<std::int64_t, CommandRow*> unused;
+  for (CommandRow* row : std::as_const(searchRows_)) unused.insert(row->fields().row.id, row);
+  QList<CommandRow*> order;
+  for (const BrumletKit::CommandInfo& command : model_.filtered()) {
+    const CommandRow::Fields fields{command, false, model_.selected() == command.id,
+                                    model_.marked().contains(command.id), true};
+    CommandRow* row = unused.take(command.id);
+    if (row) {
+      if (!sameFields(row->fields(), fields)) row->set(fields, context);
+    } else {
+      row = new CommandRow(fields, context, searchScroll_->widget());
+      connectRow(row);
+      row->show();
+    }
+    order << row;
+  }
+  for (CommandRow* row : std::as_const(unused)) retire(searchLayout_, row);
+  // The empty-state text stays last, after the rows.
+  QList<QWidget*> widgets(order.begin(), order.end());
+  widgets << searchEmpty_;
+  arrange(searchLayout_, widgets);
+  searchRows_ = order;
+  searchEmpty_->setVisible(order.isEmpty());
+  if (order.isEmpty()) searchEmpty_->setText(P::pickerEmpty(model_.query(), model_.shownError(), model_.searching()));
+}
+
+void PickerView::connectRow(CommandRow* row) {
+  connect(row, &CommandRow::clicked, this, &PickerView::select);
+  connect(row, &CommandRow::commandClicked, this, &PickerView::toggleMark);
+  connect(row, &CommandRow::doubleClicked, this, &PickerView::selectAndCopy);
+}
+
+void PickerView::refreshFooter() {
+  const bool cardKeys = model_.query().isEmpty() && !model_.cards().isEmpty();
+  if (cardKeys) {
+    const auto keyed = std::min<qsizetype>(model_.cards().size(), BrumletKit::TerminalCards::maxKeyed);
+    cardsHint_->set(QStringLiteral("1–") + QString::number(keyed), tr("Copy terminal"));
+  }
+  cardsHint_->setVisible(cardKeys);
+  arrowsHint_->setVisible(cardKeys);
+  const auto marks = static_cast<int>(model_.marked().size());
+  copyHint_->set(QStringLiteral("↵"), marks == 0 ? tr("Copy") : tr("Copy %n", nullptr, marks));
+  modeHint_->set(QStringLiteral("⇥"), model_.mode().label());
+  // Without cards the error is the left pane's text instead.
+  const bool showError = model_.error().has_value() && !model_.cards().isEmpty();
+  error_->setText(showError ? *model_.error() : QString());
+  error_->setVisible(showError);
+}
+
+void PickerView::scrollToSelection() {
+  const std::optional<std::int64_t> selected = model_.selected();
+  if (!selected) return;
+  const bool animated = left() == Left::cards;
+  QScrollArea* scroll = animated ? cardScroll_ : searchScroll_;
+  // The lists were just changed: let their layouts settle before measuring.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QWidget* target = nullptr;
+  if (animated) {
+    for (TerminalCardView* card : std::as_const(cards_)) {
+      for (CommandRow* row : card->rows()) {
+        if (row->fields().row.id == *selected) target = row;
+      }
+    }
+  } else {
+    for (CommandRow* row : std::as_const(searchRows_)) {
+      if (row->fields().row.id == *selected) target = row;
+    }
+  }
+  if (!target) return;
+  // The smallest scroll that shows the whole row.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const int top = target->mapTo(scroll->widget(), QPoint(0, 0)).y();
+  const int bottom = top + target->height();
+  const int height = scroll->viewport()->height();
+  int value = bar->value();
+  if (top < value) value = top;
+  else if (bottom > value + height) value = bottom - height;
+  value = std::clamp(value, bar->minimum(), bar->maximum());
+  if (scroll_) scroll_->stop();
+  if (!animated || value == bar->value()) {
+    bar->setValue(value);
+    return;
+  }
+  scroll_ = std::make_unique<SpringAnimation>(0.5, 0.85);
+  scroll_->setStartValue(bar->value());
+  scroll_->setEndValue(value);
+  connect(scroll_.get(), &QVariantAnimation::valueChanged, bar,
+          [bar](const QVariant& at) { bar->setValue(at.toInt()); });
+  Motion::start(scroll_.get());
+}
+
+void PickerView::select(std::int64_t id) {
+  model_.setSelected(id);
+  model_.loadPreview();
+}
+
+void PickerView::toggleMark(std::int64_t id) { model_.setMarked(P::toggled(model_.marked(), id)); }
+
+void PickerView::selectAndCopy(std::int64_t id) {
+  select(id);
+  model_.copySelected();
+}
+
+void PickerView::recolor() {
+  for (QLabel* label : {searchEmpty_, empty_}) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(Theme::Color::Secondary, this->palette()));
+    label->setPalette(palette);
+  }
+  error_->setColor(Theme::color(Theme::Color::Red, palette()));
+}
+
+void PickerView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  field_->setFocus(Qt::OtherFocusReason);
+}
+
+void PickerView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) recolor();
+}
+
+}  // namespace BrumletBar

@@ -1,0 +1,55 @@
+// The right side of the picker: a header for the selected command (its
+// status dot, pulsing while the command runs; its headline cut in the
+// middle; its status text) and below it the preview of its output, or the
+// picker's empty-state text when nothing can be selected, in read-only
+// monospaced text the user can select and copy. Recorded text is shown as
+// plain text.
+//
+// The pane holds no state of its own: it follows the model's published
+// fields.
+//
+// Main thread only.
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace BrumletBar {
+
+class Divider;
+class ElidedLabel;
+class PickerModel;
+class StatusDot;
+
+class PreviewPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PreviewPane(PickerModel& model, QWidget* parent = nullptr);
+
+  bool headerShown() const;
+  QString headlineText() const;
+  QString statusText() const;
+  /// The text shown below the header.
+  QString text() const;
+  StatusDot* dot() const { return dot_; }
+  QPlainTextEdit* textView() const { return text_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void refresh();
+  void recolor();
+
+  PickerModel& model_;
+  QWidget* header_;
+  Divider* divider_;
+  StatusDot* dot_;
+  ElidedLabel* headline_;
+  ElidedLabel* status_;
+  QPlainTextEdit* text_;
+};
+
+}  // namespace BrumletBar
