@@ -1,10 +1,15 @@
 #include "BrumletBar/AppDelegate.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 #include <utility>
 
+#include "BrumletBar/AppAppearance.hpp"
+#include "BrumletBar/EditMenu.hpp"
+#include "BrumletBar/overlay/HUD.hpp"
+#include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/AppNotifications.hpp"
@@ -46,7 +51,7 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       defaults_(parts_.defaults ? parts_.defaults : &BrumletKit::Defaults::standard()),
       queue_(parts_.queue ? parts_.queue : &BrumletKit::MainQueue::main()),
       status_(parts_.status ? std::move(parts_.status) : std::make_unique<StatusItemController>()),
-      hud_(parts_.hud ? std::move(parts_.hud) : std::make_unique<StandIns::LoggingMessageSurface>()),
+      hud_(parts_.hud ? std::move(parts_.hud) : makeHud()),
       hotKeys_(parts_.hotKeys ? std::move(parts_.hotKeys) : std::make_unique<HotKeys>()),
       notifications_(parts_.notifications ? parts_.notifications : &AppNotifications::hub()),
       updateBackend_(parts_.updateBackend ? std::move(parts_.updateBackend)
@@ -54,6 +59,12 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       updater_(std::make_unique<Updater>(*updateBackend_, *queue_)) {}
 
 AppDelegate::AppDelegate() : AppDelegate(Parts{}) {}
+
+std::unique_ptr<MessageSurface> AppDelegate::makeHud() {
+  auto hud = std::make_unique<HUD>(*queue_, nullptr, defaults_);
+  ownHud_ = hud.get();
+  return hud;
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -79,12 +90,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (parts_.applyAppearance) {
     parts_.applyAppearance(appearance);
   } else {
-    AppLog::info(AppLog::app(), "appearance %{public}s: not applied (no appearance layer yet)", appearance.rawValue());
+    AppAppearance::apply(appearance);
   }
   if (parts_.installEditMenu) {
     parts_.installEditMenu();
   } else {
-    AppLog::info(AppLog::app(), "edit menu: not installed (not built yet)");
+    EditMenu::install(qobject_cast<QApplication*>(QCoreApplication::instance()));
   }
 
   AppLog::info(AppLog::app(), "launched %{public}s", BRUMLET_VERSION);
@@ -271,9 +282,17 @@ void AppDelegate::observeSettings() {
   hub.observe(AppNotifications::brumletEdgeReset, this, [this] {
     if (edge_) edge_->resetPosition();
   });
-  // X11 offers no way to keep a window out of screen captures: the setting
-  // is kept, and there is nothing to re-apply to the windows.
-  hub.observe(AppNotifications::brumletQuietChanged, this, [] {});
+  // The panels keep the setting; X11 offers no way to act on it, so no
+  // window changes.
+  hub.observe(AppNotifications::brumletQuietChanged, this, [this] {
+    if (island_) island_->applyCaptureSharing();
+    if (edge_) edge_->applyCaptureSharing();
+    if (ownHud_ && ownHud_->panel()) {
+      ownHud_->panel()->setCaptureSharing(
+          OverlayPanel::captureSharingFor(defaults_->boolean(QStringLiteral("hideFromScreenCapture"))));
+    }
+    if (picker_) picker_->applyCaptureSharing();
+  });
   hub.observe(AppNotifications::brumletPresentationChanged, this, [this] {
     applyMode(PresentationMode::load(*defaults_, hasNotch()));
     if (Presenter* shown = presenter()) shown->applySize();

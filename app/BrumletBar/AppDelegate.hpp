@@ -55,6 +55,7 @@ class MainQueue;
 namespace BrumletBar {
 
 class FrontApp;
+class HUD;
 
 class AppDelegate : public QObject {
   Q_OBJECT
@@ -66,7 +67,7 @@ class AppDelegate : public QObject {
     BrumletKit::MainQueue* queue = nullptr;    ///< null: MainQueue::main()
     /// Finds bm (empty: next to the program, then the usual places).
     std::function<std::optional<BrumletKit::BmClient>()> locate;
-    std::unique_ptr<MessageSurface> hud;
+    std::unique_ptr<MessageSurface> hud;  ///< null: the message panel (HUD)
     std::unique_ptr<HotKeys> hotKeys;
     std::unique_ptr<StatusItemController> status;
     FrontApp* front = nullptr;  ///< null: the desktop layer's, or none
@@ -75,17 +76,20 @@ class AppDelegate : public QObject {
     // Built at their start-up steps; empty: a stand-in that only logs.
     std::function<std::unique_ptr<ExtraTerminals>(const BrumletKit::BmClient&)> makeExtraTerminals;
     std::function<std::unique_ptr<PickerSurface>(AppDelegate&)> makePicker;
+    /// The overlays (they read `islandActions()`); empty or null: not built,
+    /// and the status item stands in for them.
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeIsland;
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeEdge;
     std::function<std::unique_ptr<OnboardingWindow>(const BrumletKit::BmClient&)> makeOnboarding;
     std::function<std::unique_ptr<SettingsWindow>()> makeSettings;
+    /// Empty: the desktop notifications on the session bus.
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
     /// Whether the main screen has a notch (never on Linux).
     std::function<bool()> hasNotch;
     BrumletKit::AppNotifications* notifications = nullptr;  ///< null: AppNotifications::hub()
-    /// Puts the appearance choice into force (empty: a stand-in that logs).
+    /// Puts the appearance choice into force (empty: AppAppearance::apply).
     std::function<void(BrumletKit::AppearanceChoice)> applyAppearance;
-    /// Installs the application's edit menu (empty: a stand-in that logs).
+    /// Installs the application's edit menu (empty: EditMenu::install).
     std::function<void()> installEditMenu;
     /// Follows the recorder's change signal (empty: a ChangeObserver on the
     /// data directory, over `queue`).
@@ -144,6 +148,7 @@ class AppDelegate : public QObject {
   using Fetch = std::function<void(QObject* context, BrumletKit::BmClient::Done<BrumletKit::CommandInfo>)>;
 
   // Start-up and ownership (AppDelegate.cpp).
+  std::unique_ptr<MessageSurface> makeHud();
   void applyMode(BrumletKit::PresentationMode mode);
   void registerHotKeys();
   void observeSettings();
@@ -177,6 +182,7 @@ class AppDelegate : public QObject {
   BrumletKit::MainQueue* queue_;
   std::optional<BrumletKit::BmClient> bm_;
   std::unique_ptr<StatusItemController> status_;
+  HUD* ownHud_ = nullptr;  ///< the message panel when hud_ is the application's own
   std::unique_ptr<MessageSurface> hud_;
   std::unique_ptr<HotKeys> hotKeys_;
   std::unique_ptr<ExtraTerminals> extraTerminals_;

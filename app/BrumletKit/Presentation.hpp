@@ -63,12 +63,14 @@ struct CopyAction {
 struct SearchResult {
   QString query;
   QList<CommandInfo> rows;
+  friend bool operator==(const SearchResult&, const SearchResult&) = default;
 };
 
 /// A failed search, kept with the query it was made for.
 struct SearchError {
   QString query;
   QString message;
+  friend bool operator==(const SearchError&, const SearchError&) = default;
 };
 
 // ---- Commands ----

@@ -277,9 +277,16 @@ TEST(AppDelegate, StartUpBuildsEveryPartInOrderThenOffersSetup) {
   }
 
   // Reopening shows the settings at their current page.
-  const size_t mark = rig.journal.size();
+  size_t mark = rig.journal.size();
   EXPECT_FALSE(rig.delegate->applicationShouldHandleReopen());
   EXPECT_EQ(rig.since(mark), Journal{"settings.show /opt/brumlet/bm"});
+
+  // The change observer is live: a burst of signals ends in one call.
+  mark = rig.journal.size();
+  rig.observer->notify();
+  rig.observer->notify();
+  rig.queue.advance(1);
+  EXPECT_EQ(rig.since(mark), Journal{"changed"});
 }
 
 TEST(AppDelegate, WithoutBmStartUpStopsAfterTheMessageAndNothingIsWired) {
@@ -460,7 +467,9 @@ TEST(AppDelegate, ResetNotificationsAndThePickerCloseReachTheRightOverlay) {
   } cases[] = {
       {"floating reset", [&] { rig.hub.post(AppNotifications::brumletFloatingReset); }, {"island.resetPosition"}},
       {"edge reset", [&] { rig.hub.post(AppNotifications::brumletEdgeReset); }, {"edge.resetPosition"}},
-      {"quiet changed", [&] { rig.hub.post(AppNotifications::brumletQuietChanged); }, {}},
+      {"quiet changed",
+       [&] { rig.hub.post(AppNotifications::brumletQuietChanged); },
+       {"island.capture", "edge.capture", "picker.capture"}},
       {"picker closed", [&] { rig.picker->onClose(); }, {"picker.orderOut", "island.collapse"}},
   };
   for (const Case& c : cases) {

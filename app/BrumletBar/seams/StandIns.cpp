@@ -18,9 +18,4 @@ void LoggingSettings::show(const QString&, const std::optional<QString>& page) {
   AppLog::info(AppLog::app(), "settings window: not built yet (page %{public}s)", page.value_or(QStringLiteral("-")));
 }
 
-void LoggingMessageSurface::show(const QString& text, bool isError, double seconds) {
-  AppLog::info(AppLog::app(), "message (error %{bool}d, %{public}s s): %{private}s", isError,
-               QString::number(seconds), text);
-}
-
 }  // namespace BrumletBar::StandIns

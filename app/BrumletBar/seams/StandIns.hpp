@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include "BrumletBar/overlay/MessageSurface.hpp"
 #include "BrumletBar/seams/ExtraTerminals.hpp"
 #include "BrumletBar/seams/OnboardingWindow.hpp"
 #include "BrumletBar/seams/PickerSurface.hpp"
@@ -36,12 +35,6 @@ class LoggingOnboarding final : public OnboardingWindow {
 class LoggingSettings final : public SettingsWindow {
  public:
   void show(const QString& bmPath, const std::optional<QString>& page) override;
-};
-
-/// Message texts may hold recorded command lines: they are logged as private.
-class LoggingMessageSurface final : public MessageSurface {
- public:
-  void show(const QString& text, bool isError, double seconds) override;
 };
 
 }  // namespace BrumletBar::StandIns

@@ -188,6 +188,13 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   }
 }
 
+void ElidedLabel::drawCentred(QPainter& painter, const QRectF& rect, const QString& text) {
+  const QFontMetricsF metrics(painter.font(), painter.device());
+  painter.drawText(QPointF(rect.center().x() - metrics.horizontalAdvance(text) / 2,
+                           rect.center().y() - metrics.height() / 2 + metrics.ascent()),
+                   text);
+}
+
 void ElidedLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) updateGeometry();
   QWidget::changeEvent(event);

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPainter;
+
 namespace BrumletBar {
 
 class ElidedLabel : public QWidget {
@@ -65,6 +67,10 @@ class ElidedLabel : public QWidget {
   /// Measured for `device` (its logical DPI) when given.
   static Lines layout(const QString& text, const QFont& font, const Mode& mode, qreal available,
                       const QPaintDevice* device = nullptr);
+  /// Draws `text` as one line of plain text in the painter's font and pen,
+  /// centred in `rect` by its advance and the font's height, never read as
+  /// markup or a mnemonic: for the short fixed texts of chips and caps.
+  static void drawCentred(QPainter& painter, const QRectF& rect, const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

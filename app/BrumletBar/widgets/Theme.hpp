@@ -42,6 +42,11 @@ class Theme {
 
   /// The named colour in `scheme`, its alpha multiplied by `opacity` (0…1).
   static QColor color(Color name, Scheme scheme, qreal opacity = 1.0);
+  /// The named colour in the scheme of `palette` (`schemeOf`): what a view
+  /// draws with, so it follows the palette it is given.
+  static QColor color(Color name, const QPalette& palette, qreal opacity = 1.0) {
+    return color(name, schemeOf(palette), opacity);
+  }
   /// Dark when the palette's window colour is dark (lightness below half).
   static Scheme schemeOf(const QPalette& palette);
 };

@@ -1,0 +1,313 @@
+#include "BrumletBar/PulseLight.hpp"
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "BrumletBar/widgets/Motion.hpp"
+#include "BrumletBar/widgets/Shape.hpp"
+
+namespace BrumletBar {
+
+namespace {
+
+/// The glow is a Gaussian blur of the light's shape whose standard deviation
+/// is half the glow radius; it fades out within three deviations.
+qreal glowSigma(qreal glow) { return glow / 2.0; }
+qreal glowReach(qreal glow) { return glow > 0 ? std::ceil(3.0 * glowSigma(glow)) + 1.0 : 0.0; }
+
+/// One pass of a box blur of radius `r` over the rows (or, `vertical`, the
+/// columns) of an 8-bit alpha image; outside the image counts as 0.
+void boxPass(QImage& image, int r, bool vertical) {
+  if (r <= 0) return;
+  const int w = image.width();
+  const int h = image.height();
+  const int lines = vertical ? w : h;
+  const int length = vertical ? h : w;
+  const int window = 2 * r + 1;
+  std::vector<int> source(static_cast<std::size_t>(length));
+  for (int line = 0; line < lines; ++line) {
+    const auto at = [&](int i) -> uchar& {
+      return vertical ? image.scanLine(i)[line] : image.scanLine(line)[i];
+    };
+    for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = at(i);
+    int sum = 0;
+    for (int i = 0; i <= std::min(r, length - 1); ++i) sum += source[static_cast<std::size_t>(i)];
+    for (int i = 0; i < length; ++i) {
+      at(i) = static_cast<uchar>((sum + window / 2) / window);
+      const int enter = i + r + 1;
+      const int leave = i - r;
+      if (enter < length) sum += source[static_cast<std::size_t>(enter)];
+      if (leave >= 0) sum -= source[static_cast<std::size_t>(leave)];
+    }
+  }
+}
+
+/// Three box blurs whose widths approximate a Gaussian of deviation `sigma`.
+void gaussianBlur(QImage& alpha, qreal sigma) {
+  constexpr int passes = 3;
+  const qreal ideal = std::sqrt(12.0 * sigma * sigma / passes + 1.0);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  const int upper = lower + 2;
+  const int lowerCount = static_cast<int>(
+      std::lround((12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
+                  (-4.0 * lower - 4.0)));
+  for (int pass = 0; pass < passes; ++pass) {
+    const int radius = ((pass < lowerCount ? lower : upper) - 1) / 2;
+    boxPass(alpha, radius, false);
+    boxPass(alpha, radius, true);
+  }
+}
+
+}  // namespace
+
+/// Paints the glow and the ring around the light, beneath it.
+class PulseLight::Halo : public QWidget {
+ public:
+  Halo(PulseLight* light, QWidget* parent) : QWidget(parent), light_(light) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+  void invalidate() {
+    glow_ = QImage();
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!light_ || !light_->look_) return;
+    const Look& look = *light_->look_;
+    const QRectF lightRect = light_->lightRect().translated(light_->pos() - pos());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = Theme::color(look.color, palette());
+    if (look.glow > 0 && look.glowOpacity > 0) {
+      const qreal ratio = devicePixelRatioF();
+      if (glow_.isNull() || glow_.devicePixelRatio() != ratio) glow_ = glowImage(look, color, ratio);
+      const qreal reach = glowReach(look.glow);
+      painter.setOpacity(look.glowOpacity * light_->lightOpacity_);
+      painter.drawImage(lightRect.topLeft() - QPointF(reach, reach), glow_);
+      painter.setOpacity(1.0);
+    }
+    if (light_->ringShown_ && light_->ringOpacity_ > 0) {
+      const QPointF centre = lightRect.center();
+      painter.translate(centre);
+      painter.scale(light_->ringScale_, light_->ringScale_);
+      painter.translate(-centre);
+      painter.setOpacity(light_->ringOpacity_);
+      QPen pen(color, 1.0);
+      painter.setPen(pen);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawPath(Shape::rounded(look.cornerRadius).path(lightRect));
+    }
+  }
+
+ private:
+  /// The blurred shape in the light's colour, `reach` larger on each side.
+  static QImage glowImage(const Look& look, const QColor& color, qreal ratio) {
+    const qreal reach = glowReach(look.glow);
+    const QSizeF logical = look.size + QSizeF(2 * reach, 2 * reach);
+    QImage alpha(static_cast<int>(std::ceil(logical.width() * ratio)),
+                 static_cast<int>(std::ceil(logical.height() * ratio)), QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+      QPainter painter(&alpha);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.scale(ratio, ratio);
+      painter.fillPath(Shape::rounded(look.cornerRadius).path(QRectF(QPointF(reach, reach), look.size)),
+                       QColor(Qt::black));
+    }
+    gaussianBlur(alpha, glowSigma(look.glow) * ratio);
+    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+      QPainter painter(&out);
+      painter.drawImage(0, 0, alpha);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      painter.fillRect(out.rect(), color);
+    }
+    out.setDevicePixelRatio(ratio);
+    return out;
+  }
+
+  QPointer<PulseLight> light_;
+  QImage glow_;
+};
+
+PulseLight::PulseLight(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+PulseLight::~PulseLight() {
+  stopAnimation();
+  delete halo_.data();
+}
+
+PulseLight::Look PulseLight::resolve(const Fields& fields) {
+  Look look;
+  look.color = fields.color;
+  look.size = fields.size;
+  look.cornerRadius = fields.cornerRadius.value_or(std::min(fields.size.width(), fields.size.height()) / 2.0);
+  look.glow = fields.glow;
+  look.glowOpacity = fields.glowOpacity;
+  look.kind = fields.kind;
+  look.animating = fields.pulsing && !Motion::reducedMotion();
+  return look;
+}
+
+void PulseLight::configure(const Look& look) {
+  if (look_ && *look_ == look) return;
+  const bool resized = !look_ || look_->size != look.size;
+  look_ = look;
+  if (resized) updateGeometry();
+  apply();
+}
+
+QSize PulseLight::sizeHint() const {
+  if (!look_) return {0, 0};
+  return {static_cast<int>(std::ceil(look_->size.width())), static_cast<int>(std::ceil(look_->size.height()))};
+}
+
+QRectF PulseLight::lightRect() const {
+  if (!look_) return {};
+  const QSizeF s = look_->size;
+  return {(width() - s.width()) / 2.0, (height() - s.height()) / 2.0, s.width(), s.height()};
+}
+
+qreal PulseLight::reach() const {
+  if (!look_) return 0;
+  qreal out = glowReach(look_->glow);
+  if (look_->kind.type == Kind::Type::ring && look_->animating) {
+    // At full scale the outline and its 1-pt line have grown 2.8 times.
+    const qreal longer = std::max(look_->size.width(), look_->size.height());
+    out = std::max(out, std::ceil(longer * (kRingScale - 1) / 2 + kRingScale) + 1);
+  }
+  return out;
+}
+
+QRect PulseLight::paintedArea() const { return halo_ && halo_->isVisible() ? halo_->geometry() : geometry(); }
+
+void PulseLight::stopAnimation() {
+  if (animation_) {
+    animation_->disconnect(this);
+    animation_->stop();
+    animation_.reset();
+  }
+  lightOpacity_ = 1.0;
+  ringShown_ = false;
+  ringScale_ = 1.0;
+  ringOpacity_ = 0.0;
+}
+
+void PulseLight::apply() {
+  if (!look_) return;
+  stopAnimation();
+  placeHalo();
+  if (halo_) halo_->invalidate();
+  update();
+  if (!look_->animating || !isVisible()) return;
+
+  auto animation = std::make_unique<QVariantAnimation>();
+  animation->setLoopCount(-1);
+  if (look_->kind.type == Kind::Type::breathe) {
+    // One loop is the way down and the way back, each `period` long.
+    animation->setStartValue(0.0);
+    animation->setEndValue(2.0);
+    animation->setDuration(static_cast<int>(std::lround(2.0 * look_->kind.period * 1000.0)));
+  } else {
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(static_cast<int>(std::lround(look_->kind.period * 1000.0)));
+  }
+  connect(animation.get(), &QVariantAnimation::valueChanged, this, &PulseLight::onTick);
+  if (!Motion::start(animation.get())) return;  // motion is off: the steady look stays
+  animation_ = std::move(animation);
+  if (look_->kind.type == Kind::Type::ring) {
+    ringShown_ = true;
+    onTick(animation_->currentValue());
+  }
+}
+
+void PulseLight::onTick(const QVariant& value) {
+  if (!look_) return;
+  const qreal t = value.toReal();
+  if (look_->kind.type == Kind::Type::breathe) {
+    static const QEasingCurve curve = Motion::easeInOut();
+    const qreal eased = curve.valueForProgress(t <= 1.0 ? t : 2.0 - t);
+    lightOpacity_ = 1.0 + (look_->kind.low - 1.0) * eased;
+    update();
+    if (halo_ && look_->glow > 0) halo_->update();
+  } else {
+    ringScale_ = 1.0 + (kRingScale - 1.0) * t;
+    ringOpacity_ = 0.7 * (1.0 - t);
+    if (halo_) halo_->update();
+  }
+}
+
+void PulseLight::placeHalo() {
+  QWidget* parent = parentWidget();
+  const qreal out = reach();
+  if (!look_ || !parent || out <= 0) {
+    delete halo_.data();
+    return;
+  }
+  if (halo_ && halo_->parentWidget() != parent) delete halo_.data();
+  if (!halo_) halo_ = new Halo(this, parent);
+  const int margin = static_cast<int>(std::ceil(out));
+  halo_->setGeometry(geometry().adjusted(-margin, -margin, margin, margin));
+  halo_->stackUnder(this);
+  halo_->setVisible(isVisible());
+}
+
+void PulseLight::paintEvent(QPaintEvent*) {
+  if (!look_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setOpacity(lightOpacity_);
+  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), Theme::color(look_->color, palette()));
+}
+
+void PulseLight::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) apply();
+}
+
+bool PulseLight::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::ParentChange) placeHalo();
+  return handled;
+}
+
+void PulseLight::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  apply();
+}
+
+void PulseLight::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  stopAnimation();
+  if (halo_) halo_->hide();
+}
+
+void PulseLight::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  placeHalo();
+}
+
+void PulseLight::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeHalo();
+}
+
+}  // namespace BrumletBar

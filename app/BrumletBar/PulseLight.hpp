@@ -1,0 +1,128 @@
+// The small coloured status light: a filled rounded rectangle (a dot when no
+// radius is given) with an optional soft glow, which can breathe (its opacity
+// swells and fades) or ring (an outline grows out of it and fades).
+//
+// The widget's layout size is the light's `size`; the glow and the ring reach
+// outside it, so they are painted by a halo: a sibling widget under the light,
+// as large as they reach, that the light keeps over itself. A light without a
+// parent widget has no halo and shows only what fits its own bounds. Neither
+// widget takes mouse events: clicks reach the widget below.
+//
+// A look is applied once per change: configuring an equal look leaves the
+// running animation (object and phase) alone. It animates only while its look
+// says so (pulsing, reduced motion off), animations are on (`Motion`) and it
+// is shown; a palette change re-applies the look in the palette's colours.
+//
+// Main thread only.
+#pragma once
+
+#include <QPointer>
+#include <QSizeF>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "BrumletBar/widgets/Theme.hpp"
+
+namespace BrumletBar {
+
+class PulseLight : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// The animation: `breathe` fades the light from 1 to `low` in `period`
+  /// seconds and back; `ring` grows an outline from scale 1 to 2.8 while it
+  /// fades from 0.7 to 0, every `period`.
+  struct Kind {
+    enum class Type { breathe, ring };
+    Type type = Type::breathe;
+    float low = 1.0F;     ///< breathe only
+    double period = 1.0;  ///< seconds
+
+    static Kind breathe(float low, double period) { return {Type::breathe, low, period}; }
+    static Kind ring(double period) { return {Type::ring, 1.0F, period}; }
+    friend bool operator==(const Kind&, const Kind&) = default;
+  };
+
+  /// What the caller asks for.
+  struct Fields {
+    Theme::Color color = Theme::Color::Gray;
+    QSizeF size{7, 7};
+    std::optional<qreal> cornerRadius;  ///< none: half the shorter side
+    qreal glow = 0;                     ///< blur radius; 0: no glow
+    float glowOpacity = 0;              ///< used only when `glow` > 0
+    Kind kind;
+    bool pulsing = false;
+  };
+
+  /// What the light draws, resolved from `Fields`; compared field by field.
+  struct Look {
+    Theme::Color color = Theme::Color::Gray;
+    QSizeF size;
+    qreal cornerRadius = 0;
+    qreal glow = 0;
+    float glowOpacity = 0;
+    Kind kind;
+    bool animating = false;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+
+  /// How far outside the light the ring reaches at its largest.
+  static constexpr qreal kRingScale = 2.8;
+
+  explicit PulseLight(QWidget* parent = nullptr);
+  ~PulseLight() override;
+
+  /// The look of `fields`: the corner radius resolved; animating only while
+  /// pulsing and reduced motion is off (the switch is read only when pulsing).
+  static Look resolve(const Fields& fields);
+  /// `configure(resolve(fields))`.
+  void set(const Fields& fields) { configure(resolve(fields)); }
+  /// Applies `look` unless it equals the current one.
+  void configure(const Look& look);
+  const std::optional<Look>& look() const { return look_; }
+
+  /// The look's size; nothing without a look.
+  QSize sizeHint() const override;
+
+  /// The running animation, null when none runs (for tests and snapshots).
+  QVariantAnimation* animation() const { return animation_.get(); }
+  /// The light's current opacity (breathing moves it).
+  qreal lightOpacity() const { return lightOpacity_; }
+  /// The ring is drawn (only while it rings).
+  bool ringShown() const { return ringShown_; }
+  /// The rectangle, in the parent's coordinates, the glow and ring may paint:
+  /// the light's geometry when they draw nothing outside it.
+  QRect paintedArea() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class Halo;
+
+  void apply();
+  void stopAnimation();
+  void placeHalo();
+  /// How far the glow and the ring reach beyond the light on each side.
+  qreal reach() const;
+  QRectF lightRect() const;
+  void onTick(const QVariant& value);
+
+  std::optional<Look> look_;
+  std::unique_ptr<QVariantAnimation> animation_;
+  QPointer<Halo> halo_;
+  qreal lightOpacity_ = 1.0;
+  bool ringShown_ = false;
+  qreal ringScale_ = 1.0;
+  qreal ringOpacity_ = 0.0;
+};
+
+}  // namespace BrumletBar

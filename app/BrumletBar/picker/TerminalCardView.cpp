@@ -1,0 +1,213 @@
+#include "BrumletBar/picker/TerminalCardView.hpp"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrumletBar/picker/KeyCap.hpp"
+#include "BrumletBar/widgets/ElidedLabel.hpp"
+#include "BrumletBar/widgets/Fonts.hpp"
+#include "BrumletBar/widgets/Shape.hpp"
+#include "BrumletBar/widgets/SymbolView.hpp"
+#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletKit/TerminalCards.hpp"
+
+namespace BrumletBar {
+
+namespace {
+
+/// The "closed" badge: 10 medium, tertiary, over a capsule of primary at 0.06.
+class Badge : public QWidget {
+ public:
+  explicit Badge(QWidget* parent) : QWidget(parent), text_(QCoreApplication::translate("BrumletBar::TerminalCardView", "closed")) {
+    setFont(Fonts::system(10, QFont::Medium));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 12)),
+            static_cast<int>(std::ceil(metrics.height() + 4))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Shape::capsule().fill(painter, QRectF(rect()), Theme::color(Theme::Color::Primary, palette(), 0.06));
+    painter.setFont(font());
+    painter.setPen(Theme::color(Theme::Color::Tertiary, palette()));
+    ElidedLabel::drawCentred(painter, QRectF(rect()), text_);
+  }
+
+ private:
+  QString text_;
+};
+
+/// A plain text button: 11, secondary, padded 8 on the sides and 2 on top.
+class MoreButton : public QAbstractButton {
+ public:
+  explicit MoreButton(QWidget* parent) : QAbstractButton(parent) {
+    setFont(Fonts::system(11));
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  QSize sizeHint() const override {
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 16)),
+            static_cast<int>(std::ceil(metrics.height() + 2))};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(Theme::color(Theme::Color::Secondary, palette()));
+    ElidedLabel::drawCentred(painter, QRectF(rect()).adjusted(8, 2, -8, 0), text());
+  }
+};
+
+}  // namespace
+
+TerminalCardView::TerminalCardView(const Fields& fields, const CommandRow::Context& context, QWidget* parent)
+    : QWidget(parent),
+      fields_(fields),
+      number_(new KeyCap(QString(), this)),
+      name_(new ElidedLabel(this)),
+      directory_(new ElidedLabel(this)),
+      branch_(new ElidedLabel(this)),
+      badge_(new Badge(this)),
+      rowsLayout_(new QVBoxLayout()),
+      more_(new MoreButton(this)) {
+  name_->setFont(Fonts::system(12.5, QFont::DemiBold));
+  name_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+  directory_->setFont(Fonts::system(11, QFont::Normal, Fonts::Design::Monospaced));
+  directory_->setSingleLine(ElidedLabel::Elide::Head);
+  branch_->setFont(Fonts::system(10.5, QFont::Normal, Fonts::Design::Monospaced));
+
+  auto* title = new QHBoxLayout();
+  title->setContentsMargins(6, 0, 6, 4);
+  title->setSpacing(8);
+  title->addWidget(number_, 0, Qt::AlignVCenter);
+  title->addWidget(new SymbolView(QStringLiteral("terminal"), 11, QFont::DemiBold, Theme::Color::Secondary, this), 0,
+                   Qt::AlignVCenter);
+  title->addWidget(name_, 0, Qt::AlignVCenter);
+  title->addWidget(directory_, 0, Qt::AlignVCenter);
+  title->addWidget(branch_, 0, Qt::AlignVCenter);
+  title->addItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  title->addWidget(badge_, 0, Qt::AlignVCenter);
+
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(4);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(10, 10, 10, 10);
+  column->setSpacing(4);
+  column->addLayout(title);
+  column->addLayout(rowsLayout_);
+  column->addWidget(more_, 0, Qt::AlignLeft);
+
+  connect(more_, &QAbstractButton::clicked, this, [this] { emit expand(fields_.card.id); });
+  recolor();
+  display(context);
+}
+
+void TerminalCardView::set(const Fields& fields, const CommandRow::Context& context) {
+  fields_ = fields;
+  display(context);
+}
+
+KeyCap* TerminalCardView::numberCap() const { return number_->isHidden() ? nullptr : number_; }
+QAbstractButton* TerminalCardView::moreButton() const { return more_->isHidden() ? nullptr : more_; }
+bool TerminalCardView::closedBadgeShown() const { return !badge_->isHidden(); }
+
+void TerminalCardView::display(const CommandRow::Context& context) {
+  const BrumletKit::TerminalCard& card = fields_.card;
+  const bool keyed = fields_.number >= 1 && fields_.number <= BrumletKit::TerminalCards::maxKeyed;
+  number_->setText(keyed ? QString::number(fields_.number) : QString());
+  number_->setVisible(keyed);
+  name_->setText(card.terminal);
+  directory_->setText(card.directory);
+  branch_->setText(card.branch.value_or(QString()));
+  branch_->setVisible(card.branch.has_value());
+  badge_->setVisible(!card.isOpen);
+
+  // Rows are matched by command id so a row on screen stays the same widget.
+  QHash<std::int64_t, CommandRow*> unused;
+  for (CommandRow* row : std::as_const(order_)) unused.insert(row->fields().row.id, row);
+  QList<CommandRow*> order;
+  const auto rowFields = [this](const BrumletKit::CommandInfo& command, bool running) {
+    return CommandRow::Fields{command, running, fields_.selected == command.id, fields_.marked.contains(command.id),
+                              false};
+  };
+  if (card.running) order << rowFor(rowFields(*card.running, true), context, unused);
+  const qsizetype shown = std::min<qsizetype>(
+      card.commands.size(),
+      fields_.expanded ? BrumletKit::TerminalCards::maxCommands : BrumletKit::TerminalCards::shownCommands);
+  for (qsizetype i = 0; i < shown; ++i) order << rowFor(rowFields(card.commands[i], false), context, unused);
+  for (CommandRow* row : std::as_const(unused)) {
+    // The row may be the sender of the click that led here: delete it later.
+    rowsLayout_->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+  }
+  for (CommandRow* row : std::as_const(order)) rowsLayout_->removeWidget(row);
+  for (CommandRow* row : std::as_const(order)) rowsLayout_->addWidget(row);
+  order_ = order;
+
+  const qsizetype hidden = card.hiddenCount();
+  more_->setText(tr("%n more…", nullptr, static_cast<int>(hidden)));
+  more_->setVisible(!fields_.expanded && hidden >= 1);
+
+  if (card.isOpen) {
+    setGraphicsEffect(nullptr);
+  } else if (!graphicsEffect()) {
+    auto* effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.8);
+    setGraphicsEffect(effect);
+  }
+}
+
+CommandRow* TerminalCardView::rowFor(const CommandRow::Fields& fields, const CommandRow::Context& context,
+                                     QHash<std::int64_t, CommandRow*>& unused) {
+  if (CommandRow* row = unused.take(fields.row.id)) {
+    row->set(fields, context);
+    return row;
+  }
+  auto* row = new CommandRow(fields, context, this);
+  row->show();  // a child added to a shown card would otherwise appear only later
+  connect(row, &CommandRow::clicked, this, &TerminalCardView::rowClicked);
+  connect(row, &CommandRow::commandClicked, this, &TerminalCardView::rowCommandClicked);
+  connect(row, &CommandRow::doubleClicked, this, &TerminalCardView::rowDoubleClicked);
+  return row;
+}
+
+void TerminalCardView::recolor() {
+  name_->setColor(Theme::color(Theme::Color::Label, palette()));
+  directory_->setColor(Theme::color(Theme::Color::Secondary, palette()));
+  branch_->setColor(Theme::color(Theme::Color::Tertiary, palette()));
+}
+
+void TerminalCardView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const Shape shape = Shape::rounded(12, true);
+  const QRectF area(rect());
+  shape.fill(painter, area, Theme::color(Theme::Color::ControlBackground, palette(), 0.72));
+  shape.strokeInside(painter, area, Theme::color(Theme::Color::Primary, palette(), 0.07), 1.0);
+}
+
+void TerminalCardView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) recolor();
+}
+
+}  // namespace BrumletBar

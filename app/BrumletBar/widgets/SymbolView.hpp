@@ -1,0 +1,37 @@
+// One symbol (see Symbols) as a widget: a square of `size` pixels tinted in a
+// named colour of the widget's palette, so it follows light and dark. Its size
+// hint is the square; it takes no mouse events of its own.
+//
+// Main thread only.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+#include "BrumletBar/widgets/Theme.hpp"
+
+namespace BrumletBar {
+
+class SymbolView : public QWidget {
+  Q_OBJECT
+
+ public:
+  SymbolView(const QString& name, qreal size, QFont::Weight weight, Theme::Color tint,
+             QWidget* parent = nullptr);
+
+  QString name() const { return name_; }
+  Theme::Color tint() const { return tint_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString name_;
+  qreal size_;
+  QFont::Weight weight_;
+  Theme::Color tint_;
+};
+
+}  // namespace BrumletBar

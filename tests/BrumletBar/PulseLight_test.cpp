@@ -1,0 +1,223 @@
+// The status light: its shape and glow in pixels, when it animates, that an
+// equal look leaves the animation alone, that clicks pass through it, and
+// that its animation repaints only the area it draws.
+#include "BrumletBar/PulseLight.hpp"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "BrumletBar/widgets/Motion.hpp"
+#include "BrumletBar/widgets/Render.hpp"
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/widgets/WidgetTest.hpp"
+
+namespace {
+
+using BrumletBar::Motion;
+using BrumletBar::PulseLight;
+using BrumletBar::Render;
+using BrumletBar::Theme;
+using Kind = PulseLight::Kind;
+
+const QColor kWhite(Qt::white);
+const QColor kBlue = Theme::color(Theme::Color::Blue, Theme::Scheme::Light);
+
+/// A white surface that counts the presses it receives.
+class Host : public QWidget {
+ public:
+  Host() { resize(120, 80); }
+  int presses = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+  void mousePressEvent(QMouseEvent* event) override {
+    ++presses;
+    event->accept();
+  }
+};
+
+PulseLight::Fields fields(qreal glow, float glowOpacity, Kind kind, bool pulsing) {
+  PulseLight::Fields f;
+  f.color = Theme::Color::Blue;
+  f.size = QSizeF(7, 7);
+  f.glow = glow;
+  f.glowOpacity = glowOpacity;
+  f.kind = kind;
+  f.pulsing = pulsing;
+  return f;
+}
+
+/// A light at (20, 20) on a shown host.
+struct Scene {
+  Host host;
+  PulseLight* light = new PulseLight(&host);
+  explicit Scene(const PulseLight::Fields& f, bool show = true) {
+    light->set(f);
+    light->setGeometry(20, 20, 7, 7);
+    if (show) host.show();
+  }
+};
+
+class PulseLightTest : public testing::Test {
+ protected:
+  void TearDown() override { Motion::setReducedMotion(false); }
+};
+
+TEST_F(PulseLightTest, DrawsACircleWithItsGlowOutside) {
+  struct Case {
+    qreal glow;
+    float glowOpacity;
+    bool glowShown;
+  };
+  const Case cases[] = {{0, 1.0F, false}, {4, 1.0F, true}, {4, 0.0F, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "glow " << c.glow << " opacity " << c.glowOpacity);
+    Scene scene(fields(c.glow, c.glowOpacity, Kind::breathe(0.35F, 0.9), false));
+    EXPECT_EQ(scene.light->sizeHint(), QSize(7, 7));
+    EXPECT_EQ(scene.light->look()->cornerRadius, 3.5);
+    const QImage image = Render::grab(scene.host);
+    brumlet_test::saveArtifact(image, "light-glow-" + std::to_string(int(c.glow)) + "-" +
+                                          std::to_string(int(c.glowOpacity)));
+    // A circle of radius 3.5 about (23.5, 23.5): the middle of each side is
+    // inside it, the corner pixels of the 7 × 7 square are not.
+    EXPECT_EQ(probe(image, {{{23.5, 23.5}, kBlue, 0},
+                            {{20.5, 23.5}, kBlue, 40},
+                            {{23.5, 26.5}, kBlue, 40},
+                            {{20.5, 20.5}, kWhite, c.glowShown ? 255 : 0},
+                            {{26.5, 26.5}, kWhite, c.glowShown ? 255 : 0}}),
+              "");
+    for (const QPointF outside : {QPointF(18.5, 23.5), QPointF(23.5, 28.5)}) {
+      EXPECT_EQ(!Render::near(Render::pixel(image, outside), kWhite, 8), c.glowShown)
+          << outside.x() << "," << outside.y();
+    }
+    // Far beyond any glow the surface is untouched.
+    EXPECT_EQ(probe(image, {{{5, 5}, kWhite, 0}, {{40, 40}, kWhite, 0}}), "");
+  }
+}
+
+TEST_F(PulseLightTest, AnimatesOnlyWhilePulsingShownAndMotionOn) {
+  struct Case {
+    const char* name;
+    bool pulsing;
+    bool reduced;
+    bool shown;
+    bool animates;
+  };
+  const Case cases[] = {
+      {"pulsing", true, false, true, true},
+      {"steady", false, false, true, false},
+      {"reduce motion", true, true, true, false},
+      {"not shown", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Motion::setReducedMotion(c.reduced);
+    Scene scene(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), c.pulsing), c.shown);
+    EXPECT_EQ(scene.light->animation() != nullptr, c.animates);
+    EXPECT_EQ(scene.light->look()->animating, c.pulsing && !c.reduced);
+    if (!c.animates) {
+      EXPECT_EQ(scene.light->lightOpacity(), 1.0);
+    }
+    Motion::setReducedMotion(false);
+  }
+  // Shown later, a pulsing light starts; hidden, it stops.
+  Scene later(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true), false);
+  later.host.show();
+  EXPECT_NE(later.light->animation(), nullptr);
+  later.light->hide();
+  EXPECT_EQ(later.light->animation(), nullptr);
+}
+
+TEST_F(PulseLightTest, AnEqualLookKeepsTheAnimationAndItsPhase) {
+  const auto look = fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true);
+  Scene scene(look);
+  QVariantAnimation* animation = scene.light->animation();
+  ASSERT_NE(animation, nullptr);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return animation->currentTime() >= 100; }));
+  const int phase = animation->currentTime();
+  scene.light->set(look);
+  EXPECT_EQ(scene.light->animation(), animation);
+  EXPECT_GE(animation->currentTime(), phase);
+  EXPECT_LT(scene.light->lightOpacity(), 1.0);
+
+  // Another look replaces it.
+  scene.light->set(fields(0, 0.8F, Kind::breathe(0.5F, 0.9), true));
+  EXPECT_NE(scene.light->animation(), nullptr);
+  EXPECT_LT(scene.light->animation()->currentTime(), phase);
+}
+
+TEST_F(PulseLightTest, BreathingAfterRingingHidesTheRing) {
+  Scene scene(fields(0, 0, Kind::ring(0.9), true));
+  ASSERT_TRUE(scene.light->ringShown());
+  QVariantAnimation* ring = scene.light->animation();
+  ASSERT_NE(ring, nullptr);
+  // Halfway: the outline has grown to 1.9 times the light, 6.65 from its centre.
+  ring->setCurrentTime(450);
+  const QPointF onRing(23.5 + 6.65, 23.5);
+  const QImage ringing = Render::grab(scene.host);
+  brumlet_test::saveArtifact(ringing, "light-ring-halfway");
+  EXPECT_FALSE(Render::near(Render::pixel(ringing, onRing), kWhite, 8));
+
+  scene.light->set(fields(0, 0, Kind::breathe(0.35F, 0.9), true));
+  EXPECT_FALSE(scene.light->ringShown());
+  ASSERT_NE(scene.light->animation(), nullptr);
+  EXPECT_EQ(scene.light->animation()->endValue().toReal(), 2.0);  // one breath: down and back
+  EXPECT_EQ(probe(Render::grab(scene.host), {{onRing, kWhite, 0}}), "");
+}
+
+TEST_F(PulseLightTest, APaletteChangeRecoloursAndRestarts) {
+  Scene scene(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true));
+  ASSERT_NE(scene.light->animation(), nullptr);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return scene.light->animation()->currentTime() >= 100; }));
+  QPalette dark = scene.host.palette();
+  dark.setColor(QPalette::Window, Qt::black);
+  scene.host.setPalette(dark);
+  ASSERT_NE(scene.light->animation(), nullptr);
+  EXPECT_LT(scene.light->animation()->currentTime(), 100);  // started again
+  // Steady, so the colour is probed at full opacity.
+  scene.light->set(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), false));
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, Theme::color(Theme::Color::Blue, Theme::Scheme::Dark), 0}}),
+            "");
+}
+
+TEST_F(PulseLightTest, ClicksReachTheWidgetBelow) {
+  Scene scene(fields(4, 1.0F, Kind::ring(0.9), true));
+  const QPoint centre(23, 23);
+  EXPECT_EQ(scene.host.childAt(centre), nullptr);
+  brumlet_test::click(scene.host, centre);
+  EXPECT_EQ(scene.host.presses, 1);
+}
+
+TEST_F(PulseLightTest, AnimationRepaintsOnlyWhatTheLightDraws) {
+  struct Case {
+    const char* name;
+    PulseLight::Fields fields;
+  };
+  const Case cases[] = {
+      {"breathing dot", fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true)},
+      {"breathing glow", fields(4, 1.0F, Kind::breathe(0.35F, 0.9), true)},
+      {"ring", fields(0, 0, Kind::ring(0.9), true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene(c.fields);
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return scene.host.isVisible(); }));
+    brumlet_test::PaintRecorder host(scene.host);
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return host.count() >= 5; }));
+    const QRect area = scene.light->paintedArea();
+    EXPECT_TRUE(area.contains(scene.light->geometry()));
+    EXPECT_LT(area.width(), scene.host.width());
+    // The first frames may still repaint the window as it appears.
+    host.clear();
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return host.count() >= 5; }));
+    const QRegion outside = host.painted().subtracted(area);
+    EXPECT_TRUE(outside.isEmpty()) << "repainted beyond the light: " << outside.boundingRect().x() << ","
+                                   << outside.boundingRect().y() << " " << outside.boundingRect().width() << "×"
+                                   << outside.boundingRect().height();
+  }
+}
+
+}  // namespace

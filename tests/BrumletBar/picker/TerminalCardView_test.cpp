@@ -1,0 +1,203 @@
+// A terminal's card: how many rows it lists, the "more" button and the
+// expansion it asks for, the closed look, the number cap, and that a running
+// row's breathing dot repaints only the dot.
+#include "BrumletBar/picker/TerminalCardView.hpp"
+
+#include <QAbstractButton>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "BrumletBar/picker/KeyCap.hpp"
+#include "BrumletBar/picker/StatusDot.hpp"
+#include "BrumletBar/widgets/Render.hpp"
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/widgets/WidgetTest.hpp"
+
+namespace {
+
+using BrumletBar::CommandRow;
+using BrumletBar::KeyCap;
+using BrumletBar::Render;
+using BrumletBar::StatusDot;
+using BrumletBar::TerminalCardView;
+using BrumletKit::CommandInfo;
+using BrumletKit::TerminalCard;
+
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+const CommandRow::Context kContext{kNow, QStringLiteral("/home/a")};
+
+CommandInfo finished(std::int64_t id) {
+  CommandInfo c;
+  c.id = id;
+  c.session = QStringLiteral("s1");
+  c.cmd = QStringLiteral("step %1").arg(id);
+  c.cwd = QStringLiteral("/home/a/src");
+  c.status = CommandInfo::Status::completed;
+  c.exitCode = 0;
+  c.startedAtMs = kNow.toMSecsSinceEpoch() - id * 60'000;
+  c.endedAtMs = c.startedAtMs + 1000;
+  c.durationMs = 1000;
+  return c;
+}
+
+TerminalCard card(int commands, bool open = true, bool running = false) {
+  TerminalCard c;
+  c.id = QStringLiteral("s1");
+  c.terminal = QStringLiteral("Konsole");
+  c.directory = QStringLiteral("~/src/brumlet");
+  c.branch = QStringLiteral("main");
+  c.isOpen = open;
+  for (int i = 0; i < commands; ++i) c.commands << finished(100 - i);
+  if (running) {
+    CommandInfo r = finished(200);
+    r.status = CommandInfo::Status::running;
+    r.exitCode.reset();
+    r.endedAtMs.reset();
+    r.durationMs.reset();
+    c.running = r;
+  }
+  return c;
+}
+
+QList<std::int64_t> rowIds(const TerminalCardView& view) {
+  QList<std::int64_t> ids;
+  for (const CommandRow* row : view.rows()) {
+    if (row->isVisible()) ids << row->fields().row.id;
+  }
+  return ids;
+}
+
+/// A surface in a fixed colour under the card, so the card's own opacity shows.
+class Backdrop : public QWidget {
+ public:
+  explicit Backdrop(QColor color) : color_(color) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+ private:
+  QColor color_;
+};
+
+TEST(TerminalCardView, MoreButtonAsksToExpandAndExpandedShowsAll) {
+  TerminalCardView view({card(6, true, true), 1, false, {}, {}}, kContext);
+  view.resize(460, view.sizeHint().height());
+  view.show();
+  EXPECT_EQ(rowIds(view), (QList<std::int64_t>{200, 100, 99, 98, 97}));
+  EXPECT_TRUE(view.rows().front()->fields().running);
+  QAbstractButton* more = view.moreButton();
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->text(), QStringLiteral("2 more…"));
+  brumlet_test::saveArtifact(Render::grab(view), "card-collapsed");
+
+  QList<QString> asked;
+  QObject::connect(&view, &TerminalCardView::expand, [&](const QString& id) {
+    asked << id;
+    auto fields = view.fields();
+    fields.expanded = true;
+    view.set(fields, kContext);
+  });
+  const CommandRow* runningRow = view.rows().front();
+  brumlet_test::click(*more, QPoint(more->width() / 2, more->height() / 2));
+  EXPECT_EQ(asked, QList<QString>{QStringLiteral("s1")});
+  view.resize(460, view.sizeHint().height());
+  EXPECT_EQ(rowIds(view), (QList<std::int64_t>{200, 100, 99, 98, 97, 96, 95}));
+  EXPECT_EQ(view.rows().front(), runningRow);  // the same row widget, its dot still breathing
+  EXPECT_EQ(view.moreButton(), nullptr);
+  brumlet_test::saveArtifact(Render::grab(view), "card-expanded");
+}
+
+TEST(TerminalCardView, RowsFollowSelectionMarksAndClicks) {
+  TerminalCardView view({card(3), 1, false, 99, {98}, }, kContext);
+  view.resize(460, view.sizeHint().height());
+  view.show();
+  ASSERT_EQ(view.rows().size(), 3);
+  EXPECT_FALSE(view.rows()[0]->fields().selected);
+  EXPECT_TRUE(view.rows()[1]->fields().selected);
+  EXPECT_TRUE(view.rows()[2]->fields().marked);
+  EXPECT_FALSE(view.rows()[0]->fields().showDirectory);
+  EXPECT_EQ(view.moreButton(), nullptr);
+
+  QList<std::int64_t> clicked, marked, doubled;
+  QObject::connect(&view, &TerminalCardView::rowClicked, [&](std::int64_t id) { clicked << id; });
+  QObject::connect(&view, &TerminalCardView::rowCommandClicked, [&](std::int64_t id) { marked << id; });
+  QObject::connect(&view, &TerminalCardView::rowDoubleClicked, [&](std::int64_t id) { doubled << id; });
+  CommandRow* third = view.rows()[2];
+  const QPoint middle(third->width() / 2, third->height() / 2);
+  brumlet_test::click(*third, middle);
+  brumlet_test::click(*third, middle, Qt::ControlModifier);
+  brumlet_test::click(*view.rows()[0], middle, Qt::NoModifier, true);
+  EXPECT_EQ(clicked, (QList<std::int64_t>{98, 100}));
+  EXPECT_EQ(marked, QList<std::int64_t>{98});
+  EXPECT_EQ(doubled, QList<std::int64_t>{100});
+}
+
+TEST(TerminalCardView, ClosedCardIsBadgedAndFaded) {
+  Backdrop backdrop(Qt::black);
+  backdrop.resize(980, 200);
+  TerminalCardView open({card(2, true), 1, false, {}, {}}, kContext, &backdrop);
+  TerminalCardView closed({card(2, false), 2, false, {}, {}}, kContext, &backdrop);
+  open.setGeometry(0, 0, 460, open.sizeHint().height());
+  closed.setGeometry(500, 0, 460, closed.sizeHint().height());
+  backdrop.show();
+  EXPECT_FALSE(open.closedBadgeShown());
+  EXPECT_TRUE(closed.closedBadgeShown());
+
+  const QImage image = Render::grab(backdrop);
+  brumlet_test::saveArtifact(image, "cards-open-and-closed");
+  // A point of plain card background, left of the title's number cap.
+  const QPointF inOpen(6, open.height() / 2.0);
+  const QPointF inClosed = inOpen + QPointF(500, 0);
+  const QColor openColor = Render::pixel(image, inOpen);
+  const QColor closedColor = Render::pixel(image, inClosed);
+  // Control background (white) at 0.72 over black; the closed card at 0.8 of that.
+  EXPECT_NEAR(openColor.red(), 0.72 * 255, 3);
+  EXPECT_NEAR(closedColor.red(), 0.8 * 0.72 * 255, 3);
+}
+
+TEST(TerminalCardView, OnlyTheFirstNineCardsHaveANumberCap) {
+  for (const int number : {1, 9, 10}) {
+    SCOPED_TRACE(number);
+    TerminalCardView view({card(1), number, false, {}, {}}, kContext);
+    view.resize(460, view.sizeHint().height());
+    view.show();
+    KeyCap* cap = view.numberCap();
+    EXPECT_EQ(cap != nullptr, number <= 9);
+    if (!cap) continue;
+    EXPECT_EQ(cap->text(), QString::number(number));
+    EXPECT_GE(cap->width(), 18);
+    EXPECT_GE(cap->height(), 18);
+  }
+}
+
+TEST(TerminalCardView, BreathingDotRepaintsOnlyItself) {
+  Backdrop backdrop(Qt::white);
+  backdrop.resize(480, 240);
+  TerminalCardView view({card(2, true, true), 1, false, {}, {}}, kContext, &backdrop);
+  view.setGeometry(10, 10, 460, view.sizeHint().height());
+  backdrop.show();
+  CommandRow* running = view.rows().front();
+  auto* dot = running->findChild<StatusDot*>();
+  ASSERT_NE(dot, nullptr);
+  ASSERT_NE(dot->animation(), nullptr);
+
+  brumlet_test::PaintRecorder cardPaints(view);
+  brumlet_test::PaintRecorder rowPaints(*running);
+  brumlet_test::PaintRecorder dotPaints(*dot);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return dotPaints.count() >= 3; }));
+  // The first frames may still repaint the window as it appears.
+  cardPaints.clear();
+  rowPaints.clear();
+  dotPaints.clear();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return dotPaints.count() >= 5; }));
+  const QRect dotInRow = dot->paintedArea();
+  const QRect dotInCard = dotInRow.translated(running->pos());
+  EXPECT_EQ(dotInRow.size(), QSize(7, 7));
+  EXPECT_TRUE(rowPaints.painted().subtracted(dotInRow).isEmpty());
+  EXPECT_TRUE(cardPaints.painted().subtracted(dotInCard).isEmpty());
+  EXPECT_GT(rowPaints.count(), 0);  // under the translucent dot, the row's own background
+}
+
+}  // namespace
