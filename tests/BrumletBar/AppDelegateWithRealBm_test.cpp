@@ -35,18 +35,8 @@ TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedSh
   const QString home = QString::fromStdString(homeDir.path().string());
   // The store where the delegate's change observer looks for it.
   const QString data = BrumletKit::DataDirectory::path();
-  const BrumletKit::BmClient::Environment env = {{"PATH", QString::fromStdString(kBin) + ":/usr/local/bin:/usr/bin:/bin"},
-                                                 {"HOME", home},
-                                                 {"SHELL", "/bin/bash"},
-                                                 {"TERM", "xterm-256color"},
-                                                 {"LANG", "C.UTF-8"},
-                                                 {"VTE_VERSION", "7600"},
-                                                 {"XDG_CONFIG_HOME", home + "/.config"},
-                                                 {"XDG_DATA_HOME", home + "/.local/share"},
-                                                 {"BRUMLET_HOME", data},
-                                                 {"BRUMLET_CONFIG", home + "/config.toml"}};
-  std::vector<std::string> shellEnv;
-  for (auto it = env.cbegin(); it != env.cend(); ++it) shellEnv.push_back((it.key() + '=' + it.value()).toStdString());
+  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
+  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
   const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
   const auto listed = [&] {
     const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
