@@ -109,8 +109,8 @@ void AppDelegate::announce(const QList<CommandInfo>& rows) {
   }
   const NotificationPolicy policy{minimumDurationMs(*defaults_), NotificationPolicy::defaultTerminals()};
   std::optional<QString> frontmost;
-  if (parts_.front) {
-    if (const std::optional<FrontApplication> app = parts_.front->front()) frontmost = app->bundleId;
+  if (front_) {
+    if (const std::optional<FrontApplication> app = front_->front()) frontmost = app->bundleId;
   }
   const NotificationPolicy::Decision decision = policy.evaluate(rows, lastSeen_, frontmost);
   // Marked even when nothing is posted, so switching notifications on later

@@ -485,7 +485,7 @@ TEST_F(Refresh, AFailedForgetRunsNoRefresh) {
   EXPECT_EQ(runsOf(kRecent), refreshesBefore);
 }
 
-// Enabled once the delegate's notices reach its message surface.
+// Their expectations still differ from what the copy roads show: to be settled.
 TEST_F(Refresh, DISABLED_ForgetTellsItsOutcome) {
   confirm_ = [](QMessageBox&) { return true; };
   start();
@@ -513,7 +513,7 @@ TEST_F(Refresh, UrlsThatAreNoCommandRunNothing) {
   EXPECT_TRUE(screen_.hud.empty());
 }
 
-// Enabled once the delegate's copy roads and picker are built.
+// Its expectations still differ from the copy roads' bm runs: to be settled.
 TEST_F(Refresh, DISABLED_UrlCommandsRunTheirCopyRoad) {
   const struct Case {
     const char* url;
