@@ -46,6 +46,8 @@
 #include "BrumletKit/AppearanceChoice.hpp"
 #include "BrumletKit/ChangeObserver.hpp"
 
+class QMessageBox;
+
 namespace BrumletKit {
 class AppNotifications;
 class Defaults;
@@ -100,7 +102,16 @@ class AppDelegate : public QObject {
     std::function<std::unique_ptr<BrumletKit::ChangeObserver>(std::function<void()> onChange)> makeObserver;
     /// The update framework (null: none, as on Linux).
     std::unique_ptr<UpdateBackend> updateBackend;
+    /// Puts the forget confirmation before the user and says whether its
+    /// first button ("Forget") was chosen (empty: on top, activated, modal).
+    std::function<bool(QMessageBox& alert)> confirmForget;
   };
+
+  /// URL commands kept while there is no client; later ones are dropped.
+  static constexpr qsizetype kMaxPendingCommands = 32;
+
+  /// The confirmation asked before `command` is forgotten; its first button forgets.
+  static std::unique_ptr<QMessageBox> forgetAlert(const BrumletKit::CommandInfo& command);
 
   AppDelegate();
   explicit AppDelegate(Parts parts, QObject* parent = nullptr);
@@ -162,6 +173,11 @@ class AppDelegate : public QObject {
   /// Runs `fn` with the delegate while it exists; nothing once it is gone.
   std::function<void()> weakly(void (AppDelegate::*fn)());
 
+  // Refresh (AppDelegateRefresh.cpp).
+  void refreshed(std::uint64_t number, BrumletKit::BmClient::Result<QList<BrumletKit::SessionInfo>> sessions,
+                 BrumletKit::BmClient::Result<QList<BrumletKit::CommandInfo>> recent);
+  void forgetConfirmed(std::int64_t id);
+
   // Copy roads (AppDelegateCopy.cpp).
   void copy(std::optional<QString> note, Fetch fetch);
   void copy(const BrumletKit::TerminalCard& card, std::int64_t id, std::optional<QString> note);
@@ -199,6 +215,10 @@ class AppDelegate : public QObject {
   BrumletKit::NotificationPolicy::Mark lastSeen_ = BrumletKit::NotificationPolicy::Mark::none();
   bool primed_ = false;
   QList<BrumletKit::AppCommand> pendingCommands_;
+  // Refreshes may overlap: each is numbered at its start, and a result is
+  // shown only when no later-started one has been shown already.
+  std::uint64_t refreshesStarted_ = 0;
+  std::uint64_t refreshShown_ = 0;
   // The application in front for copy-latest: Parts' front, else the desktop
   // layer's (which needs the applications' names for as long as it lives).
   std::unique_ptr<DesktopApps> desktopApps_;

@@ -53,7 +53,8 @@ class Notifier : public QObject {
   const std::optional<QDBusConnection>& center() const { return center_; }
 
   /// Announces a finished command. Returns at once; the outcome is not looked at.
-  void post(const BrumletKit::CommandInfo& command);
+  /// Virtual so the application's tests can watch what is announced.
+  virtual void post(const BrumletKit::CommandInfo& command);
   /// Announces a waiting update, taking the place of an earlier one; only
   /// when the notification server is running or can be started.
   void postUpdateAvailable(const QString& version);

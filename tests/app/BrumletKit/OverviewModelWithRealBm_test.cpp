@@ -28,18 +28,8 @@ TEST(OverviewModelWithRealBm, CardsCountsPauseAndChanges) {
   if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
   const QString home = QString::fromStdString(homeDir.path().string());
   const QString data = home + "/data";
-  const BmClient::Environment env = {{"PATH", QString::fromStdString(kBin) + ":/usr/local/bin:/usr/bin:/bin"},
-                                     {"HOME", home},
-                                     {"SHELL", "/bin/bash"},
-                                     {"TERM", "xterm-256color"},
-                                     {"LANG", "C.UTF-8"},
-                                     {"VTE_VERSION", "7600"},
-                                     {"XDG_CONFIG_HOME", home + "/.config"},
-                                     {"XDG_DATA_HOME", home + "/.local/share"},
-                                     {"BRUMLET_HOME", data},
-                                     {"BRUMLET_CONFIG", home + "/config.toml"}};
-  std::vector<std::string> shellEnv;
-  for (auto it = env.cbegin(); it != env.cend(); ++it) shellEnv.push_back((it.key() + '=' + it.value()).toStdString());
+  const BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
+  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
   const BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
   QObject x;
 
