@@ -7,42 +7,26 @@
 // and the work area on the root window and watches for activation requests.
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/BrumletBar/rig/Background.hpp"
 #include "tests/support/fake_bm.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-template <class Pred>
-bool waitFor(Pred done, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = Clock::now() + limit;
-  while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  return done();
-}
+using brumlet_test::waitFor;
 
 std::string xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
@@ -122,6 +106,13 @@ class Installed {
                 R"("exit_code":0,"started_at_ms":6000,"ended_at_ms":6500,"bytes":12,"has_output":true},)"
                 R"({"id":5,"session":"a","cmd":"git status","cwd":"/w","status":"completed","status_text":"exit 0",)"
                 R"("exit_code":0,"started_at_ms":5000,"ended_at_ms":5500,"bytes":12,"has_output":true}])"});
+    for (const auto& [id, cmd] : {std::pair{"6", "make test"}, std::pair{"5", "git status"}}) {
+      bm_.answer({"--json", "--id", id, "--mode", "smart"},
+                 {std::string(R"({"id":)") + id + R"(,"session":"a","cmd":")" + cmd +
+                  R"(","cwd":"/w","status":"completed","status_text":"exit 0","exit_code":0,"started_at_ms":5000,)"
+                  R"("ended_at_ms":5500,"bytes":12,"has_output":true,"text":"out","markdown":"markdown of )" +
+                  id + R"("})"});
+    }
   }
   std::string program() const { return (dir_.path() / "BrumletBar").string(); }
   bool ran(const brumlet_test::FakeBmTool::Argv& argv) const {
@@ -140,29 +131,8 @@ class Installed {
   brumlet_test::FakeBmTool bm_;
 };
 
-/// One start of the program in the background; killed and reaped at the end.
-class Start {
- public:
-  Start(const std::string& program, std::vector<std::string> args = {}) : args_(std::move(args)) {
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (std::string& a : args_) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~Start() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Start(const Start&) = delete;
-  Start& operator=(const Start&) = delete;
-  pid_t pid() const { return pid_; }
-
- private:
-  std::vector<std::string> args_;
-  pid_t pid_ = -1;
-};
+/// The clipboard's text, as another application pasting would get it.
+std::string clipboard() { return brumlet_test::run({"xclip", "-o", "-selection", "clipboard"}).out; }
 
 uint owner() {
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
@@ -172,25 +142,32 @@ uint owner() {
 
 const brumlet_test::FakeBmTool::Argv kSessions{"--json", "sessions", "--all"};
 
-TEST(PickerPanel, OpensWhereItShouldTakesTheTypingAndClosesEveryWay) {
-  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+/// The program running beside the test's desktop, the panel opened by a
+/// later start's brumlet://pick (by then the running one has finished
+/// starting, shortcuts included) and its load in.
+class PickerPanel : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    ASSERT_GT(running.pid(), 0);
+    ASSERT_TRUE(waitFor([&] { return owner() == uint(running.pid()); }));
+    ASSERT_EQ(brumlet_test::run({app.program(), "brumlet://pick"}).status, 0);
+    ASSERT_TRUE(waitFor([] { return shownPanel() != 0; }));
+    ASSERT_TRUE(waitFor([&] { return app.ran({"--json", "--id", "6", "--mode", "smart"}); }))
+        << "the load selects the newest command and previews it";
+  }
+
   Desktop desktop;
   Installed app;
-  Start running(app.program());
-  ASSERT_GT(running.pid(), 0);
-  ASSERT_TRUE(waitFor([&] { return owner() == uint(running.pid()); }));
+  brumlet_test::Background running{{app.program()}};
+};
 
-  // A later start hands its URL over: the panel opens (by then the running
-  // one has finished starting, shortcuts included).
-  ASSERT_EQ(brumlet_test::run({app.program(), "brumlet://pick"}).status, 0);
-  ASSERT_TRUE(waitFor([] { return shownPanel() != 0; }));
+TEST_F(PickerPanel, OpensWhereItShouldTakesTheTypingAndClosesEveryWay) {
   const std::string geometry = xdotool({"getwindowgeometry", std::to_string(shownPanel())});
   // y-up: visible frame x 0, y 25, 1440×875 → panel x 240, y 262.5; its top
   // 77.5 below the screen's rounds to 78.
   EXPECT_NE(geometry.find("Position: 240,78"), std::string::npos) << geometry;
   EXPECT_NE(geometry.find("Geometry: 960x560"), std::string::npos) << geometry;
-  ASSERT_TRUE(waitFor([&] { return app.ran({"--json", "--id", "6", "--mode", "smart"}); }))
-      << "the load selects the newest command and previews it";
 
   // The field has the keyboard: typing filters down to "git status", whose
   // preview is then asked for.
