@@ -136,15 +136,41 @@ void BM_StoreGcDeletes100k(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreGcDeletes100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// 500 sessions of 200 commands: nothing is due, every row is looked at.
+// 500 sessions of 200 commands: nothing is due.
 void BM_StoreGcSteadyState100k(benchmark::State& state) {
   TempDir tmp;
   Store store = open_or_die(tmp.path);
   fill(store, 500, kCommands, false);
+  // The store's first clean-up is not the steady state: it reads every row.
+  check(store.gc(kWrapperPolicy, [](std::uint32_t) { return true; }).has_value());
   for (auto _ : state) {
     check(store.gc(kWrapperPolicy, [](std::uint32_t) { return true; }).has_value());
   }
 }
 BENCHMARK(BM_StoreGcSteadyState100k)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// 500 sessions of 200 commands, each with an output file; then, per
+// iteration, 50 more commands in one session (not timed) and the clean-up,
+// which deletes that session's 50 oldest rows and their files.
+void BM_StoreGcEvery50Commands100k(benchmark::State& state) {
+  TempDir tmp;
+  Store store = open_or_die(tmp.path);
+  fill(store, 500, kCommands, true);
+  check(store.gc(kWrapperPolicy, [](std::uint32_t) { return true; }).has_value());
+  const std::string session(32, '0');
+  const std::string output(200, 'o');
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int c = 0; c < 50; ++c) {
+      auto row = store.insert_running(session, "make -j4", "/tmp", Clock::now(), std::nullopt);
+      check(row.has_value());
+      CommandEnd end{.ended_at = Clock::now(), .exit_code = 0, .bytes = 4096, .cols = 80, .rows = 24};
+      check(store.finish_encoded(*row, end, {}, output).has_value());
+    }
+    state.ResumeTiming();
+    check(store.gc(kWrapperPolicy, [](std::uint32_t) { return true; }).has_value());
+  }
+}
+BENCHMARK(BM_StoreGcEvery50Commands100k)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -129,24 +129,30 @@ std::expected<std::optional<CommandRow>, BmError> Reader::command(std::int64_t i
   return std::optional<CommandRow>(std::move(rows->front()));
 }
 
-std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scope, std::int64_t limit,
-                                                               std::optional<std::int64_t> before_id) {
+std::string newest_query(const Scope& scope, bool before) {
   std::string where = "1";
   if (scope.session) where += " AND session_id = ?1";
   if (scope.below_seq) where += " AND (hook_seq IS NULL OR hook_seq < ?2)";
   if (scope.finished_only) where += " AND status != 'running'";
-  if (before_id) where += " AND id < ?3";
-  // One terminal's rows are found through an index that holds the row id, and
-  // only the rows kept are read: a session with thousands of commands costs
-  // an index walk, not thousands of table reads.
+  if (before) where += " AND id < ?3";
   std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE ";
   if (scope.session) {
-    sql += "id IN (SELECT id FROM commands WHERE " + where + " ORDER BY id DESC LIMIT ?4) ORDER BY id DESC";
+    // Within one session `seq` rises with the row id (both are handed out
+    // in the insert's transaction), so the session's newest rows are a walk
+    // down its (session_id, seq) index from the end: no sort of all its
+    // rows, and the table is read only for the rows kept.
+    sql += "id IN (SELECT id FROM commands WHERE " + where + " ORDER BY seq DESC LIMIT ?4) ORDER BY id DESC";
   } else {
     sql += where + " ORDER BY id DESC LIMIT ?4";
   }
+  return sql;
+}
+
+std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scope, std::int64_t limit,
+                                                               std::optional<std::int64_t> before_id) {
   // Unused parameters stay unbound (NULL): the text names only those it needs.
-  return commands(db_.get(), sql, scope.session, scope.below_seq, before_id, limit);
+  return commands(db_.get(), newest_query(scope, before_id.has_value()), scope.session, scope.below_seq, before_id,
+                  limit);
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,

@@ -49,6 +49,10 @@ struct Scope {
   bool finished_only = false;           // leave out running rows
 };
 
+/// The statement `Reader::newest` runs for `scope` (with `id < ?3` when
+/// `before` is set): ?1 session, ?2 below_seq, ?3 before_id, ?4 limit.
+std::string newest_query(const Scope& scope, bool before);
+
 class Reader {
  public:
   /// None when the data directory holds no database yet.

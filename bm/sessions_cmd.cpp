@@ -19,6 +19,7 @@ Result sessions(Context& ctx, bool all) {
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::unexpected(nothing_recorded());
 
+  const bool json = ctx.globals.json;
   records::Json arr = records::Json::array();
   std::string text;
   const auto style = list_rows::Style::from_env();
@@ -29,17 +30,20 @@ Result sessions(Context& ctx, bool all) {
     mine.session = s.id;
     auto last = store->newest(mine, 1);
     if (!last) return std::unexpected(last.error());
-    records::Json run = records::Json::array();
-    for (const auto& r : *running) run.push_back(store_view::row_json(r));
-    std::optional<records::Json> last_json;
-    if (!last->empty()) last_json = store_view::row_json(last->front());
-    arr.push_back(records::session(s, std::move(run), std::move(last_json)));
-
+    if (json) {
+      records::Json run = records::Json::array();
+      for (const auto& r : *running) run.push_back(store_view::row_json(r));
+      std::optional<records::Json> last_json;
+      if (!last->empty()) last_json = store_view::row_json(last->front());
+      arr.push_back(records::session(s, std::move(run), std::move(last_json)));
+      continue;
+    }
+    // The text form redacts every command line it shows: only built when asked for.
     text += s.id.substr(0, 8) + "  " + s.terminal.value_or("-") + "  " + s.tty.value_or("-") +
             (s.ended_at ? "  ended" : "  open") + "\n";
     for (const auto& r : *last) text += "  " + list_rows::line(r, secrets::scrub(r.cmd).text, style) + "\n";
   }
-  ctx.out += ctx.globals.json ? records::dump(arr) + "\n" : text;
+  ctx.out += json ? records::dump(arr) + "\n" : text;
   return {};
 }
 

@@ -77,17 +77,62 @@ enum class Kind {
   Assignment,
 };
 
+RE2::Options quiet_options() {
+  RE2::Options options;
+  options.set_log_errors(false);  // RE2 would log to standard error: the user's terminal
+  return options;
+}
+
+// A built-in pattern, compiled on its first use. Most texts can meet only a
+// few of the rules (the prefilter says which), and compiling every rule costs
+// more than a short program's whole run. Safe to use from any thread.
+class LazyRe {
+ public:
+  LazyRe(std::string pattern, std::string_view what) : pattern_(std::move(pattern)), what_(what) {}
+
+  /// The compiled pattern; null when RE2 refused it (see `error`).
+  const RE2* get() const {
+    std::call_once(once_, [this] {
+      auto re = std::make_unique<RE2>(pattern_, quiet_options());
+      if (re->ok()) {
+        re_ = std::move(re);
+      } else {
+        error_ = "valid " + std::string(what_) + " pattern: " + re->error();
+      }
+    });
+    return re_.get();
+  }
+  /// Why RE2 refused the pattern; empty when it compiled. Compiles it first.
+  const std::string& error() const {
+    get();
+    return error_;
+  }
+  /// The pattern in RE2's syntax.
+  const std::string& pattern() const { return pattern_; }
+
+ private:
+  std::string pattern_;
+  std::string_view what_;
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<RE2> re_;
+  mutable std::string error_;
+};
+
+std::unique_ptr<LazyRe> lazy(const std::string& pattern, std::string_view what) {
+  return std::make_unique<LazyRe>(rules::to_re2(pattern), what);
+}
+
 struct Pass {
   Kind kind;
   std::string_view rule;
   bool require_mixed = false;
-  // Null when RE2 refused the pattern: the pass is skipped.
-  std::unique_ptr<RE2> re;
+  // Its compiled form is null when RE2 refused the pattern: the pass is skipped.
+  std::unique_ptr<LazyRe> re;
 };
 
 struct ArgPass {
-  std::unique_ptr<RE2> program;
-  std::unique_ptr<RE2> flag;
+  std::unique_ptr<LazyRe> program;
+  std::unique_ptr<LazyRe> flag;
   rules::ArgValue value;
 };
 
@@ -97,33 +142,35 @@ struct Builtins {
   std::vector<ArgPass> args;
   // The union of the program patterns with `(?m)`, to find the lines a
   // program stands on without matching every line on its own.
-  std::unique_ptr<RE2> program_lines;
+  std::unique_ptr<LazyRe> program_lines;
   // Entry i is passes[i]: one scan tells which passes can match at all.
   // Null when it could not be built; every pass then runs.
   std::unique_ptr<RE2::Set> prefilter;
   // An ASCII digit or a character that is neither a letter nor a number.
-  std::unique_ptr<RE2> digit_or_symbol;
-  std::vector<std::string> errors;
+  std::unique_ptr<LazyRe> digit_or_symbol;
+
+  // Every pattern, in the order they were made.
+  std::vector<const LazyRe*> all() const {
+    std::vector<const LazyRe*> out;
+    for (const Pass& p : passes) {
+      if (p.kind == Kind::Args) {
+        for (const ArgPass& a : args) {
+          out.push_back(a.program.get());
+          out.push_back(a.flag.get());
+        }
+      }
+      out.push_back(p.re.get());
+      if (p.kind == Kind::Args) out.push_back(program_lines.get());
+    }
+    out.push_back(digit_or_symbol.get());
+    return out;
+  }
 };
-
-RE2::Options quiet_options() {
-  RE2::Options options;
-  options.set_log_errors(false);  // RE2 would log to standard error: the user's terminal
-  return options;
-}
-
-std::unique_ptr<RE2> compile(const std::string& pattern, std::string_view what,
-                             std::vector<std::string>& errors) {
-  auto re = std::make_unique<RE2>(rules::to_re2(pattern), quiet_options());
-  if (re->ok()) return re;
-  errors.push_back("valid " + std::string(what) + " pattern: " + re->error());
-  return nullptr;
-}
 
 Builtins build() {
   Builtins b;
   auto single = [&](Kind kind, const rules::Single& s) {
-    b.passes.push_back({kind, s.rule, false, compile(std::string(s.pattern), s.what, b.errors)});
+    b.passes.push_back({kind, s.rule, false, lazy(std::string(s.pattern), s.what)});
   };
   single(Kind::PrivateKey, rules::kPrivateKey);  // first: the one pass over the whole text
   single(Kind::UrlPassword, rules::kUrlPassword);
@@ -131,8 +178,7 @@ Builtins build() {
   single(Kind::OtpLabelled, rules::kOtpLabelled);
   single(Kind::OtpGrouped, rules::kOtpGrouped);
   for (const rules::Token& t : rules::kTokens) {
-    b.passes.push_back({Kind::Token, t.rule, t.require_mixed,
-                        compile(std::string(t.pattern), rules::kTokenWhat, b.errors)});
+    b.passes.push_back({Kind::Token, t.rule, t.require_mixed, lazy(std::string(t.pattern), rules::kTokenWhat)});
   }
   single(Kind::UrlToken, rules::kUrlToken);
   single(Kind::Authorization, rules::kAuthorization);
@@ -141,28 +187,27 @@ Builtins build() {
 
   std::string programs;
   for (const rules::Arg& a : rules::kArgs) {
-    b.args.push_back({compile(rules::program_pattern(a.program), rules::kProgramWhat, b.errors),
-                      compile(rules::flag_pattern(a.flag), rules::kFlagWhat, b.errors), a.value});
+    b.args.push_back({lazy(rules::program_pattern(a.program), rules::kProgramWhat),
+                      lazy(rules::flag_pattern(a.flag), rules::kFlagWhat), a.value});
     programs += (programs.empty() ? "(?:" : "|(?:") + std::string(a.program) + ")";
   }
-  b.passes.push_back({Kind::Args, "cli-secret", false,
-                      compile(rules::program_pattern(programs), rules::kProgramWhat, b.errors)});
-  b.program_lines =
-      compile("(?m)" + rules::program_pattern(programs), rules::kProgramWhat, b.errors);
+  b.passes.push_back({Kind::Args, "cli-secret", false, lazy(rules::program_pattern(programs), rules::kProgramWhat)});
+  b.program_lines = lazy("(?m)" + rules::program_pattern(programs), rules::kProgramWhat);
 
-  b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false,
-                      compile(rules::cli_flag_pattern(), rules::kCliFlagWhat, b.errors)});
+  b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false, lazy(rules::cli_flag_pattern(), rules::kCliFlagWhat)});
   single(Kind::Assignment, rules::kAssignment);
-  b.digit_or_symbol = compile(R"([0-9]|[^\p{L}\p{N}])", "symbol", b.errors);
+  b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
 
-  if (b.errors.empty()) {
-    RE2::Options options = quiet_options();
-    options.set_max_mem(64 << 20);  // room for the combined DFA of every rule
-    auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
-    bool added = true;
-    for (const Pass& p : b.passes) added = added && set->Add(p.re->pattern(), nullptr) >= 0;
-    if (added && set->Compile()) b.prefilter = std::move(set);
-  }
+  // Built from the patterns' text: the set parses each rule itself, so a
+  // rule is compiled on its own only once a text may hold a match of it. A
+  // pattern the set refuses is one RE2 would refuse alone; every pass then
+  // runs, and the refused ones are skipped.
+  RE2::Options options = quiet_options();
+  options.set_max_mem(64 << 20);  // room for the combined DFA of every rule
+  auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
+  bool added = true;
+  for (const Pass& p : b.passes) added = added && set->Add(p.re->pattern(), nullptr) >= 0;
+  if (added && set->Compile()) b.prefilter = std::move(set);
   return b;
 }
 
@@ -375,8 +420,9 @@ bool is_secret_value(const Builtins& b, std::string_view v, bool loose, int mode
   if (t.size() <= 9 && std::ranges::find(kWords, ascii_lower(t)) != kWords.end()) return false;
   if (loose) return true;
   if (t.size() >= 16) return true;
-  return t.size() >= 8 && b.digit_or_symbol &&
-         RE2::PartialMatch(StringPiece(t.data(), t.size()), *b.digit_or_symbol);
+  if (t.size() < 8) return false;
+  const RE2* digit_or_symbol = b.digit_or_symbol->get();
+  return digit_or_symbol && RE2::PartialMatch(StringPiece(t.data(), t.size()), *digit_or_symbol);
 }
 
 bool looks_like_base32_key(std::string_view s) {
@@ -588,11 +634,13 @@ std::optional<std::string> decide_arg(const Builtins& b, rules::ArgValue kind, G
 // sees the result.
 void redact_line(const Builtins& b, std::string& line, Counts& counts) {
   for (const ArgPass& a : b.args) {
-    if (!a.program || !a.flag) continue;
-    if (!RE2::PartialMatch(line, *a.program) || !RE2::PartialMatch(line, *a.flag)) continue;
+    const RE2* program = a.program->get();
+    if (!program || !RE2::PartialMatch(line, *program)) continue;
+    const RE2* flag = a.flag->get();
+    if (!flag || !RE2::PartialMatch(line, *flag)) continue;
     std::string out;
     const std::size_t n =
-        run_pass(line, out, *a.flag, 3, 2, [&](Groups g) { return decide_arg(b, a.value, g); });
+        run_pass(line, out, *flag, 3, 2, [&](Groups g) { return decide_arg(b, a.value, g); });
     if (n > 0) line = std::move(out);
     add_count(counts, a.value == rules::ArgValue::Cookies ? "cookie" : "cli-secret", n);
   }
@@ -604,14 +652,15 @@ void redact_line(const Builtins& b, std::string& line, Counts& counts) {
 // without any are never looked at. Returns whether anything changed; the new
 // text is then in `out`.
 bool run_args(const Builtins& b, std::string_view text, std::string& out, Counts& counts) {
-  if (!b.program_lines) return false;
+  const RE2* program_lines = b.program_lines->get();
+  if (!program_lines) return false;
   const StringPiece subject(text.data(), text.size());
   std::size_t copied = 0;
   bool changed = false;
   std::size_t line_start = 0;
   StringPiece found;
   while (line_start < text.size() &&
-         b.program_lines->Match(subject, line_start, text.size(), RE2::UNANCHORED, &found, 1)) {
+         program_lines->Match(subject, line_start, text.size(), RE2::UNANCHORED, &found, 1)) {
     const std::size_t at = found.data() - text.data();
     const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 == 0
     const std::size_t newline = text.find('\n', at);
@@ -633,14 +682,15 @@ bool run_args(const Builtins& b, std::string_view text, std::string& out, Counts
 
 // Runs one built-in pass over `text`. Returns whether it changed the text.
 bool run_builtin(const Builtins& b, const Pass& pass, Working& w, Counts& counts) {
-  if (!pass.re) return false;
+  const RE2* re = pass.re->get();
+  if (!re) return false;
   std::string out;
   bool changed;
   if (pass.kind == Kind::Args) {
     changed = run_args(b, w.text, out, counts);
   } else {
     const std::size_t n =
-        run_pass(w.text, out, *pass.re, pass.re->NumberOfCapturingGroups() + 1,
+        run_pass(w.text, out, *re, re->NumberOfCapturingGroups() + 1,
                  secret_group(pass.kind), [&](Groups g) { return decide(b, pass, g); });
     add_count(counts, pass.rule, n);
     changed = n > 0;
@@ -810,6 +860,16 @@ std::span<const Pattern> custom_patterns() noexcept {
   return slot.patterns;
 }
 
-std::span<const std::string> builtin_errors() { return builtins().errors; }
+std::span<const std::string> builtin_errors() {
+  // Every rule compiled, once: the answer covers the rules no text needed yet.
+  static const std::vector<std::string> errors = [] {
+    std::vector<std::string> out;
+    for (const LazyRe* re : builtins().all()) {
+      if (!re->error().empty()) out.push_back(re->error());
+    }
+    return out;
+  }();
+  return errors;
+}
 
 }  // namespace brumlet_core::redact

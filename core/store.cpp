@@ -310,6 +310,9 @@ std::expected<void, StoreError> Store::reopen() {
   db_ = std::move(fresh->db_);
   file_dev_ = fresh->file_dev_;
   file_ino_ = fresh->file_ino_;
+  // Another database: what the clean-up knew of the old one does not hold.
+  retention_.forget();
+  next_sweep_.reset();
   if (session_) return start_session_row(*session_);
   return {};
 }

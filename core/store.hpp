@@ -30,6 +30,7 @@
 
 #include "core/store/error.hpp"
 #include "core/store/retention.hpp"
+#include "core/store/retention_memo.hpp"
 
 struct sqlite3;
 
@@ -92,6 +93,12 @@ std::expected<bool, StoreError> has_column(sqlite3* db, std::string_view name);
 
 class Store;
 
+/// How often the clean-up lists blobs/ for stray files (crashed writers'
+/// leftovers, files whose removal failed): a listing of a large store costs
+/// more than all the rest of a run, and a stray file waits for at least
+/// `retention::kStrayAge` anyway.
+inline constexpr std::chrono::seconds kSweepInterval{3600};
+
 /// One opening attempt after another while the database is busy or locked,
 /// for at most 2 s, with a per-process spread of 5-24 ms sleeps between them.
 std::expected<Store, StoreError> retry_busy(const std::filesystem::path& dir);
@@ -148,7 +155,10 @@ class Store {
   /// The clean-up: ends sessions whose process `alive` says is dead, deletes
   /// rows beyond `policy` with their output files and ended sessions left
   /// empty, and removes stray files from blobs/. Rows change in one immediate
-  /// transaction; files go only after it committed.
+  /// transaction; files go only after it committed. After the first run on
+  /// this store, a run reads only what changed since the last (see
+  /// core/store/retention_memo.hpp) and lists blobs/ for stray files at most
+  /// every `kSweepInterval`.
   std::expected<void, StoreError> gc(const RetentionPolicy& policy,
                                      const std::function<bool(std::uint32_t)>& alive);
 
@@ -206,6 +216,9 @@ class Store {
   std::uint64_t file_dev_ = 0;
   std::uint64_t file_ino_ = 0;
   std::optional<NewSession> session_;  // started on this store, started again after a recovery
+  retention::Tracker retention_;
+  // When the clean-up next lists blobs/ for stray files; none: at its next run.
+  std::optional<std::chrono::steady_clock::time_point> next_sweep_;
   std::vector<std::filesystem::path> recovered_;
 };
 

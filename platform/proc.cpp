@@ -30,6 +30,12 @@ std::optional<Stat> parse_stat(std::string_view text) {
     rest.remove_prefix(static_cast<std::size_t>(ptr - rest.data()));
     if (!rest.empty()) rest.remove_prefix(1);
   }
+  // The terminal comes next; a line that ends before it keeps "none".
+  if (!rest.empty()) {
+    const char* end = rest.data() + rest.size();
+    auto [ptr, ec] = std::from_chars(rest.data(), end, out.tty_nr);
+    if (ec != std::errc{} || (ptr != end && *ptr != ' ' && *ptr != '\n')) return std::nullopt;
+  }
   return out;
 }
 

@@ -19,6 +19,7 @@ struct Stat {
   pid_t ppid = 0;     ///< the parent's process id
   pid_t pgrp = 0;     ///< process group
   pid_t session = 0;  ///< session id
+  int tty_nr = 0;     ///< controlling terminal's device number; 0 for none (or a line cut short)
 };
 
 /// Parses the text of a /proc/<pid>/stat file. The command name is whatever

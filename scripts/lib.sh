@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-shape0-dev libxcb-res0-dev
   fonts-dejavu-core xauth ccache locales-all
+  libzip-dev unzip
 )
 
 # Only for scripts/fuzz: libFuzzer with a clang whose concepts support

@@ -1,7 +1,8 @@
 #include "BrumletBar/BrumletApp.hpp"
 
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QList>
@@ -9,9 +10,11 @@
 #include <QUrl>
 
 #include "BrumletBar/AppDelegate.hpp"
+#include "BrumletBar/LaunchMode.hpp"
 #include "BrumletBar/SingleInstance.hpp"
 #include "BrumletKit/AppCommand.hpp"
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/LoginItem.hpp"
 #include "platform/qt/login_item_service.hpp"
 #include "platform/qt/quit_signals.hpp"
 
@@ -20,8 +23,13 @@ namespace BrumletBar {
 using BrumletKit::AppLog;
 
 int BrumletApp::main(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--unregister-login-item") return unregisterLoginItem();
+  const LaunchMode mode = LaunchMode::scan(std::vector<std::string>(argv, argv + argc));
+  switch (mode.kind) {
+    case LaunchMode::Kind::selfTest: return selfTest();
+    case LaunchMode::Kind::unregisterLoginItem: return unregisterLoginItem();
+    case LaunchMode::Kind::exportDiagnostics: return exportDiagnostics(argc, argv, mode.argument);
+    case LaunchMode::Kind::uiSnapshot: return uiSnapshot(mode.argument);
+    case LaunchMode::Kind::start: break;
   }
 
   AppLog::install();
@@ -61,13 +69,16 @@ int BrumletApp::main(int argc, char** argv) {
 }
 
 int BrumletApp::unregisterLoginItem() {
-  auto service = brumlet_platform::LoginItemService::mainApp();
-  if (service.status() != brumlet_platform::LoginItemService::Status::enabled) return 0;
-  if (auto done = service.unregister(); !done) {
-    std::fprintf(stderr, "unregister-login-item: FAIL %s\n", done.error().text.c_str());
-    return 1;
-  }
-  return 0;
+  using brumlet_platform::LoginItemService;
+  auto service = LoginItemService::mainApp();
+  const auto failure = BrumletKit::LoginItem::turnOff(
+      service.status() == LoginItemService::Status::enabled, [&]() -> std::expected<void, QString> {
+        if (auto done = service.unregister(); !done) return std::unexpected(QString::fromStdString(done.error().text));
+        return {};
+      });
+  if (!failure) return 0;
+  std::fprintf(stderr, "unregister-login-item: FAIL %s\n", failure->toLocal8Bit().constData());
+  return 1;
 }
 
 }  // namespace BrumletBar

@@ -1,6 +1,9 @@
 // The process entry of the tray application: reads the command line, runs a
-// one-shot mode or starts the application and its event loop. Main thread only.
+// one-shot mode or starts the application and its event loop. The one-shot
+// modes live in BrumletAppModes.cpp. Main thread only.
 #pragma once
+
+#include <string>
 
 namespace BrumletBar {
 
@@ -8,18 +11,32 @@ class BrumletApp {
  public:
   BrumletApp() = delete;
 
-  /// Scans every argument (whole strings, exact): "--unregister-login-item"
-  /// removes the login item and ends. Otherwise, when the application runs
-  /// already, hands it the brumlet: URLs among the arguments (or asks it to
-  /// come forward) and gives 0; else the application starts with those URLs
-  /// and runs until it quits (SIGTERM and SIGINT included). Returns the exit
+  /// Scans every argument (LaunchMode): a one-shot mode prints its lines and
+  /// gives its exit status. Otherwise, when the application runs already,
+  /// hands it the brumlet: URLs among the arguments (or asks it to come
+  /// forward) and gives 0; else the application starts with those URLs and
+  /// runs until it quits (SIGTERM and SIGINT included). Returns the exit
   /// status.
   static int main(int argc, char** argv);
+
+  /// Checks that bm is found and lists the live sessions: "self-test: …"
+  /// lines on standard output, 0 when it answered (or has recorded nothing
+  /// yet), else 1. Needs no application object and no display.
+  static int selfTest();
 
   /// Unregisters the login item when it is enabled; a failure prints
   /// "unregister-login-item: FAIL <description>" to standard error and gives
   /// 1, everything else (never registered included) gives 0 and prints nothing.
   static int unregisterLoginItem();
+
+  /// Writes the diagnostics zip at `path` (relative to the current folder)
+  /// without any window: "export-diagnostics: <absolute path>" and 0, or
+  /// "export-diagnostics: FAIL <message>" and 1. Screens are described when
+  /// a display is there; without one the export runs all the same.
+  static int exportDiagnostics(int argc, char** argv, const std::string& path);
+
+  /// Hands the run to the UI snapshot harness, which renders into `dir`.
+  static int uiSnapshot(const std::string& dir);
 };
 
 }  // namespace BrumletBar

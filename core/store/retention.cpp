@@ -71,12 +71,16 @@ std::expected<void, StoreError> collect(sqlite3* db, RetentionList& list, std::s
   }
 }
 
+std::int64_t age_cutoff(const RetentionPolicy& policy, std::int64_t now_ms) {
+  // Wrapping arithmetic: an absurd max_age must not be undefined behaviour.
+  const auto age_ms = std::chrono::duration_cast<std::chrono::milliseconds>(policy.max_age).count();
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(now_ms) - static_cast<std::uint64_t>(age_ms));
+}
+
 std::expected<RetentionList, StoreError> over_retention(sqlite3* db, const RetentionPolicy& policy,
                                                         std::int64_t now_ms) {
   RetentionList list;
-  // Wrapping arithmetic: an absurd max_age must not be undefined behaviour.
-  const auto age_ms = std::chrono::duration_cast<std::chrono::milliseconds>(policy.max_age).count();
-  const auto cutoff = static_cast<std::int64_t>(static_cast<std::uint64_t>(now_ms) - static_cast<std::uint64_t>(age_ms));
+  const std::int64_t cutoff = age_cutoff(policy, now_ms);
 
   if (auto r = collect(db, list,
                        "SELECT id, blob FROM commands WHERE status != 'running' "
@@ -100,26 +104,32 @@ std::expected<RetentionList, StoreError> over_retention(sqlite3* db, const Reten
   // frees at least the excess, possibly more, never less.
   auto total = sql::query_integer(db, "SELECT COALESCE(SUM(blob_bytes), 0) FROM commands");
   if (!total) return std::unexpected(total.error());
-  std::int64_t excess = *total - policy.max_bytes;
-  if (excess > 0) {
-    auto stmt = sql::Statement::prepare(db,
-                                        "SELECT id, blob, blob_bytes FROM commands "
-                                        "WHERE status != 'running' AND blob_bytes > 0 ORDER BY ended_at ASC, id ASC");
-    if (!stmt) return std::unexpected(stmt.error());
-    while (excess > 0) {
-      auto row = stmt->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) break;
-      if (!stmt->is_integer(0) || !(stmt->is_null(1) || stmt->is_text(1)) || !stmt->is_integer(2))
-        return std::unexpected(sql::mismatch("commands.id, commands.blob or commands.blob_bytes"));
-      list.push_back({stmt->integer(0), stmt->is_null(1) ? std::nullopt : std::optional(stmt->text(1))});
-      excess -= stmt->integer(2);
-    }
-  }
+  if (auto r = collect_oldest(db, list, *total - policy.max_bytes); !r) return std::unexpected(r.error());
+  sort_unique(list);
+  return list;
+}
 
+std::expected<void, StoreError> collect_oldest(sqlite3* db, RetentionList& list, std::int64_t excess) {
+  if (excess <= 0) return {};
+  auto stmt = sql::Statement::prepare(db,
+                                      "SELECT id, blob, blob_bytes FROM commands "
+                                      "WHERE status != 'running' AND blob_bytes > 0 ORDER BY ended_at ASC, id ASC");
+  if (!stmt) return std::unexpected(stmt.error());
+  while (excess > 0) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    if (!stmt->is_integer(0) || !(stmt->is_null(1) || stmt->is_text(1)) || !stmt->is_integer(2))
+      return std::unexpected(sql::mismatch("commands.id, commands.blob or commands.blob_bytes"));
+    list.push_back({stmt->integer(0), stmt->is_null(1) ? std::nullopt : std::optional(stmt->text(1))});
+    excess -= stmt->integer(2);
+  }
+  return {};
+}
+
+void sort_unique(RetentionList& list) {
   std::sort(list.begin(), list.end());  // by id, then no file before any file
   list.erase(std::unique(list.begin(), list.end()), list.end());
-  return list;
 }
 
 void sweep_stale_tmp(const fs::path& blobs, Clock::time_point now) {
@@ -157,7 +167,9 @@ std::expected<std::size_t, StoreError> Store::sweep_orphan_blobs(std::chrono::na
 
 std::expected<void, StoreError> Store::gc_rows(const RetentionPolicy& policy,
                                                const std::function<bool(std::uint32_t)>& alive) {
-  retention::sweep_stale_tmp(blobs_dir());
+  const auto monotonic = std::chrono::steady_clock::now();
+  const bool sweep = !next_sweep_ || monotonic >= *next_sweep_;
+  if (sweep) retention::sweep_stale_tmp(blobs_dir());
   const std::int64_t now = unix_ms(Clock::now());
   sqlite3* db = connection();
   retention::RetentionList doomed;
@@ -185,24 +197,18 @@ std::expected<void, StoreError> Store::gc_rows(const RetentionPolicy& policy,
       if (auto r = end_session_rows(session, now); !r) return r;
     }
 
-    auto chosen = retention::over_retention(db, policy, now);
+    auto chosen = retention_.choose(db, policy, now);
     if (!chosen) return std::unexpected(chosen.error());
     doomed = std::move(*chosen);
-    {
-      auto stmt = sql::Statement::prepare(db, "DELETE FROM commands WHERE id = ?1");
-      if (!stmt) return std::unexpected(stmt.error());
-      for (const auto& row : doomed) {
-        stmt->reset();
-        if (auto b = stmt->bind(1, row.id); !b) return b;
-        if (auto r = stmt->run(); !r) return r;
-      }
-    }
+    if (auto r = retention_.remove(db, doomed); !r) return r;
     if (auto r = sql::exec(db,
                            "DELETE FROM sessions WHERE ended_at IS NOT NULL "
                            "AND NOT EXISTS (SELECT 1 FROM commands c WHERE c.session_id = sessions.id)");
         !r)
       return r;
+    if (auto r = retention_.settle(db); !r) return r;
     if (auto c = tx->commit(); !c) return c;
+    retention_.committed();
   }
 
   // Only now that the deletions are committed may their files go; a file
@@ -212,8 +218,10 @@ std::expected<void, StoreError> Store::gc_rows(const RetentionPolicy& policy,
   for (const auto& row : doomed) {
     if (row.blob && retention::is_plain_name(*row.blob)) ::unlink((blobs_dir() / *row.blob).c_str());
   }
+  if (!sweep) return {};
   auto swept = sweep_orphan_blobs(retention::kStrayAge);
   if (!swept) return std::unexpected(swept.error());
+  next_sweep_ = monotonic + kSweepInterval;
   return {};
 }
 

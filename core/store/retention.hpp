@@ -24,6 +24,7 @@ struct RetentionPolicy {
   std::int64_t per_session = 0;  ///< newest commands kept per session (by seq)
   std::int64_t max_bytes = 0;    ///< total size of all output files
   std::chrono::nanoseconds max_age{0};
+  friend bool operator==(const RetentionPolicy&, const RetentionPolicy&) = default;
 };
 
 /// One command row chosen for deletion, with the output file it names.
@@ -45,6 +46,17 @@ std::expected<RetentionList, StoreError> over_retention(sqlite3* db, const Reten
 /// columns of every row; a value of another type is an error.
 std::expected<void, StoreError> collect(sqlite3* db, RetentionList& list, std::string_view query,
                                         std::int64_t param);
+
+/// The end time before which a finished row is too old at `now_ms`.
+std::int64_t age_cutoff(const RetentionPolicy& policy, std::int64_t now_ms);
+
+/// Appends finished rows with output files, oldest end first (the lower id
+/// first on a tie), until their `blob_bytes` add up to `excess`; nothing
+/// when `excess` is 0 or below.
+std::expected<void, StoreError> collect_oldest(sqlite3* db, RetentionList& list, std::int64_t excess);
+
+/// Orders `list` by id (no file before any file) and drops repeats.
+void sort_unique(RetentionList& list);
 
 /// Age beyond which a file in blobs/ counts as stray: long enough that no
 /// writer is still between creating it and naming it in a row.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "core/store.hpp"
+#include "core/store/retention_memo.hpp"
 #include "tests/core/store_fixture.hpp"
 
 namespace brumlet_core::store {
@@ -250,6 +252,95 @@ TEST_F(RetentionTest, GcNeverRemovesAFileOutsideBlobs) {
   ASSERT_TRUE(store_->gc(kWrapperPolicy, [](std::uint32_t) { return true; }));
   EXPECT_EQ(db_->one("SELECT count(*) FROM commands"), "0");
   EXPECT_TRUE(fs::exists(tmp_ / "precious"));
+}
+
+// The clean-up after the first reads only what changed since; whatever other
+// writers did in between, it must choose exactly the rows that a choice over
+// every row chooses. Each step changes the store as some writer could, then
+// one clean-up runs on the tracker's own connection.
+TEST_F(RetentionTest, TrackedCleanUpChoosesWhatAFullChoiceChooses) {
+  const RetentionPolicy small{3, 1000, 2592000s};
+  retention::Tracker tracker;
+  RawDb mine(tmp_ / "db.sqlite");  // the clean-up's connection
+  auto clean_up = [&](const RetentionPolicy& policy) {
+    const std::string before = db_->rows("SELECT id FROM commands ORDER BY id");
+    auto full = retention::over_retention(mine.get(), policy, now_);
+    EXPECT_TRUE(full);
+    mine.exec("BEGIN IMMEDIATE");
+    auto chosen = tracker.choose(mine.get(), policy, now_);
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(tracker.remove(mine.get(), *chosen));
+    EXPECT_TRUE(tracker.settle(mine.get()));
+    mine.exec("COMMIT");
+    tracker.committed();
+    EXPECT_EQ(*chosen, *full) << "rows before: " << before;
+  };
+  auto finish = [&](std::int64_t id, std::int64_t bytes, const char* status = "completed") {
+    db_->exec("UPDATE commands SET status = '" + std::string(status) + "', ended_at = " + std::to_string(now_) +
+              ", blob = '" + std::to_string(id) + ".bmb', blob_bytes = " + std::to_string(bytes) +
+              " WHERE id = " + std::to_string(id));
+  };
+  std::int64_t running = 0;
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    RetentionPolicy policy;
+    bool reads_all;  // the memo cannot serve this run
+  };
+  const std::vector<Step> steps = {
+      {"first run", [&] {
+         session("a", 1);
+         session("b", 1);
+         for (int i = 0; i < 5; ++i) command("a", 1000, false, 10);
+         running = command("b", 60'000, /*running=*/true);
+         for (int i = 0; i < 4; ++i) command("b", 1000, false, 10);
+       }, small, true},
+      {"nothing changed", [] {}, small, false},
+      {"new rows in one session", [&] {
+         for (int i = 0; i < 2; ++i) command("a", 500, false, 10);
+       }, small, false},
+      {"a running row beyond the limit ends without a new row",
+       [&] { finish(running, 0, "unterminated"); }, small, false},
+      {"a row that was running gets a big output later", [&] {
+         running = command("b", 100, true);
+         command("b", 50, false, 10);
+       }, small, false},
+      {"that row finishes with a big output", [&] { finish(running, 990); }, small, false},
+      {"one more output after it", [&] { command("a", 10, false, 15); }, small, false},
+      {"rows too old by now", [&] {
+         session("c", 1);
+         command("c", 40 * kDayMs, false, 10);
+         command("c", 29 * kDayMs);
+       }, small, false},
+      {"another writer deletes an older row", [&] {
+         db_->exec("DELETE FROM commands WHERE id = (SELECT MIN(id) FROM commands)");
+         command("a", 10, false, 400);
+         command("a", 5, false, 400);
+       }, small, true},
+      {"the newest row is forgotten", [&] {
+         db_->exec("DELETE FROM commands WHERE id = (SELECT MAX(id) FROM commands)");
+         command("c", 1, false, 10);
+       }, small, true},
+      {"a wider policy", [] {}, {5, 2000, 2592000s}, true},
+      {"everything erased, a new session", [&] {
+         db_->exec("DELETE FROM commands; DELETE FROM sessions;");
+         session("d", 1);
+         for (int i = 0; i < 6; ++i) command("d", 100, false, 300);
+       }, {5, 2000, 2592000s}, true},
+      {"a row of another writer's making", [&] {
+         // A session id as bytes, not text: a session of its own to SQLite.
+         db_->exec("INSERT INTO commands (session_id, seq, cmd, cwd, started_at, ended_at, status, blob_bytes) "
+                   "VALUES (X'64', 1, 'c', '/', 0, 0, 'completed', 0)");
+         command("d", 10, false, 10);
+       }, {5, 2000, 2592000s}, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    clean_up(step.policy);
+    EXPECT_EQ(tracker.read_all(), step.reads_all);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+// The process tree as /proc shows it at one moment: who is whose parent, whose
+// user it runs as and on which controlling terminal, and a process's starting
+// environment. Stand-ins for the process queries other systems offer the
+// application. Stateless and thread-safe; processes come and go while /proc
+// is read, so a snapshot may miss or half-see one, and whatever cannot be read
+// is left out rather than reported.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brumlet_platform::proc {
+
+struct Process {
+  pid_t pid = 0;
+  pid_t ppid = 0;
+  uid_t uid = 0;   ///< the owner of its /proc entry: its effective user
+  int tty_nr = 0;  ///< controlling terminal, 0 for none
+};
+
+/// Every process readable in /proc, at most `limit` of them.
+std::vector<Process> list_processes(std::size_t limit);
+
+/// The value of `name` in the environment `pid` started with; none when the
+/// process is gone, not ours to read, or has no such variable.
+std::optional<std::string> environment_value(pid_t pid, std::string_view name);
+
+/// The device path of a controlling terminal number ("/dev/pts/3",
+/// "/dev/tty2"); none for 0 and for devices that are neither.
+std::optional<std::string> tty_path(int tty_nr);
+
+}  // namespace brumlet_platform::proc
