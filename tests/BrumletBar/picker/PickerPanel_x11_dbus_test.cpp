@@ -99,22 +99,26 @@ class Installed {
   Installed() : bm_(dir_.path()) {
     fs::copy_file(std::string(BRUMLET_BIN_DIR) + "/BrumletBar", program());
     fs::permissions(program(), fs::perms::owner_all);
-    bm_.answer({"--json", "sessions", "--all"},
-               {R"([{"id":"a","short_id":"a","pid":42,"started_at_ms":1,"running":[]}])"});
-    bm_.answer({"--json", "--list", "60", "--global"},
-               {R"([{"id":6,"session":"a","cmd":"make test","cwd":"/w","status":"completed","status_text":"exit 0",)"
-                R"("exit_code":0,"started_at_ms":6000,"ended_at_ms":6500,"bytes":12,"has_output":true},)"
-                R"({"id":5,"session":"a","cmd":"git status","cwd":"/w","status":"completed","status_text":"exit 0",)"
-                R"("exit_code":0,"started_at_ms":5000,"ended_at_ms":5500,"bytes":12,"has_output":true}])"});
+    reply({"--json", "sessions", "--all"}, R"([{"id":"a","short_id":"a","pid":42,"started_at_ms":1,"running":[]}])");
+    reply({"--json", "--list", "60", "--global"},
+          R"([{"id":6,"session":"a","cmd":"make test","cwd":"/w","status":"completed","status_text":"exit 0",)"
+          R"("exit_code":0,"started_at_ms":6000,"ended_at_ms":6500,"bytes":12,"has_output":true},)"
+          R"({"id":5,"session":"a","cmd":"git status","cwd":"/w","status":"completed","status_text":"exit 0",)"
+          R"("exit_code":0,"started_at_ms":5000,"ended_at_ms":5500,"bytes":12,"has_output":true}])");
     for (const auto& [id, cmd] : {std::pair{"6", "make test"}, std::pair{"5", "git status"}}) {
-      bm_.answer({"--json", "--id", id, "--mode", "smart"},
-                 {std::string(R"({"id":)") + id + R"(,"session":"a","cmd":")" + cmd +
-                  R"(","cwd":"/w","status":"completed","status_text":"exit 0","exit_code":0,"started_at_ms":5000,)"
-                  R"("ended_at_ms":5500,"bytes":12,"has_output":true,"text":"out","markdown":"markdown of )" +
-                  id + R"("})"});
+      reply({"--json", "--id", id, "--mode", "smart"},
+            std::string(R"({"id":)") + id + R"(,"session":"a","cmd":")" + cmd +
+                R"(","cwd":"/w","status":"completed","status_text":"exit 0","exit_code":0,"started_at_ms":5000,)"
+                R"("ended_at_ms":5500,"bytes":12,"has_output":true,"text":"out","markdown":"markdown of )" + id +
+                R"("})");
     }
   }
   std::string program() const { return (dir_.path() / "BrumletBar").string(); }
+  void reply(const brumlet_test::FakeBmTool::Argv& argv, const std::string& out) {
+    brumlet_test::FakeBmTool::Answer answer;
+    answer.out = out;
+    bm_.answer(argv, answer);
+  }
   bool ran(const brumlet_test::FakeBmTool::Argv& argv) const {
     for (const auto& run : bm_.runs())
       if (run == argv) return true;
@@ -130,9 +134,6 @@ class Installed {
   brumlet_test::TempDir dir_;
   brumlet_test::FakeBmTool bm_;
 };
-
-/// The clipboard's text, as another application pasting would get it.
-std::string clipboard() { return brumlet_test::run({"xclip", "-o", "-selection", "clipboard"}).out; }
 
 uint owner() {
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
