@@ -17,12 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/pty.hpp"
+#include "bench/outer_terminal.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace pty = brumlet_platform::pty;
 
 const std::string kWrapper = std::string(BRUMLET_BIN_DIR) + "/brumlet-shell";
 
@@ -67,60 +66,7 @@ Fixture& fixture() {
   return f;
 }
 
-// An outer terminal running `argv` on its slave side.
-struct Outer {
-  pty::Pair pair;
-  pty::Child child{-1};
-
-  bool started = false;
-
-  explicit Outer(const std::vector<std::string>& argv, std::vector<std::string> env) {
-    auto opened = pty::open({40, 120});
-    if (!opened) return;
-    pair = std::move(*opened);
-    auto c = pty::spawn(pair.slave, {argv.front(), argv, std::move(env), std::nullopt});
-    if (!c) return;
-    child = std::move(*c);
-    pair.slave.reset();
-    started = true;
-  }
-  ~Outer() {
-    if (auto pid = child.pid()) {
-      ::kill(*pid, SIGKILL);
-      (void)child.wait();
-    }
-  }
-
-  // Reads until the program is gone and its terminal empty; the bytes read.
-  std::size_t drain() {
-    static char buf[1 << 16];
-    std::size_t total = 0;
-    for (;;) {
-      ssize_t n = ::read(pair.master.get(), buf, sizeof buf);
-      if (n > 0) {
-        total += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;  // EIO: no process holds the slave any more
-    }
-    (void)child.wait();
-    return total;
-  }
-
-  // Waits until `byte` comes back; false after 5 s.
-  bool await(char byte) {
-    char buf[4096];
-    for (;;) {
-      struct pollfd p = {pair.master.get(), POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) return false;
-      ssize_t n = ::read(pair.master.get(), buf, sizeof buf);
-      if (n <= 0) return false;
-      for (ssize_t i = 0; i < n; ++i)
-        if (buf[i] == byte) return true;
-    }
-  }
-};
+using Outer = brumlet_bench::OuterTerminal;
 
 void bulk(benchmark::State& state, bool wrapped) {
   auto& f = fixture();
@@ -151,12 +97,12 @@ void echo(benchmark::State& state, bool wrapped) {
     return;
   }
   // Settle: one key must come back before the clock starts.
-  if (::write(outer.pair.master.get(), "a", 1) != 1 || !outer.await('a')) {
+  if (::write(outer.pair.master.get(), "a", 1) != 1 || !outer.await("a", std::chrono::seconds(5))) {
     state.SkipWithError("no echo");
     return;
   }
   for (auto _ : state) {
-    if (::write(outer.pair.master.get(), "x", 1) != 1 || !outer.await('x')) {
+    if (::write(outer.pair.master.get(), "x", 1) != 1 || !outer.await("x", std::chrono::seconds(5))) {
       state.SkipWithError("no echo");
       return;
     }

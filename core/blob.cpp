@@ -4,6 +4,7 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -174,6 +175,132 @@ std::expected<Blob, BlobError> parse(std::string_view raw) {
   return blob;
 }
 
+// Where the events of a record go as they are laid out: a list of events, a
+// count of their encoded size, or the compressor.
+struct EventList {
+  std::vector<BlobEvent>& events;
+  void bytes(std::string_view data) { events.push_back({BlobEvent::Bytes{std::string(data)}}); }
+  void resize(std::uint16_t cols, std::uint16_t rows) { events.push_back({BlobEvent::Resize{cols, rows}}); }
+  void gap(std::uint64_t count) { events.push_back({BlobEvent::Gap{count}}); }
+};
+
+struct SizeCount {
+  std::size_t total = kHeaderSize;
+  bool too_long = false;
+  void bytes(std::string_view data) {
+    too_long = too_long || data.size() > std::numeric_limits<std::uint32_t>::max();
+    total += 5 + data.size();
+  }
+  void resize(std::uint16_t, std::uint16_t) { total += 5; }
+  void gap(std::uint64_t) { total += 9; }
+};
+
+template <class T>
+void put_le(char* out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<char>(value >> (8 * i) & 0xff);
+}
+
+ZSTD_CCtx* new_compressor() {
+  ZSTD_CCtx* ctx = ZSTD_createCCtx();
+  // The frame carries its checksum: a flipped bit on disk makes the decoder
+  // refuse the file instead of showing wrong output that looks fine.
+  if (ctx && (ZSTD_isError(ZSTD_CCtx_setParameter(ctx, ZSTD_c_compressionLevel, kCompressionLevel)) ||
+              ZSTD_isError(ZSTD_CCtx_setParameter(ctx, ZSTD_c_checksumFlag, 1)))) {
+    ZSTD_freeCCtx(ctx);
+    return nullptr;
+  }
+  return ctx;
+}
+
+// Feeds the encoded events to one zstd frame as they are laid out, straight
+// from the record's own buffers: no copy of the output is made first. Stops
+// at the first failure (the compressor's error or a full output).
+class FrameWriter {
+ public:
+  FrameWriter(ZSTD_CCtx* ctx, char* out, std::size_t capacity) : ctx_(ctx), out_{out, capacity, 0} {}
+
+  void bytes(std::string_view data) {
+    char tag[5] = {static_cast<char>(kTagBytes)};
+    put_le(tag + 1, static_cast<std::uint32_t>(data.size()));
+    put({tag, sizeof tag});
+    put(data);
+  }
+  void resize(std::uint16_t cols, std::uint16_t rows) {
+    char event[5] = {static_cast<char>(kTagResize)};
+    put_le(event + 1, cols);
+    put_le(event + 3, rows);
+    put({event, sizeof event});
+  }
+  void gap(std::uint64_t count) {
+    char event[9] = {static_cast<char>(kTagGap)};
+    put_le(event + 1, count);
+    put({event, sizeof event});
+  }
+
+  void put(std::string_view data) {
+    ZSTD_inBuffer in{data.data(), data.size(), 0};
+    while (ok_ && in.pos < in.size) {
+      const std::size_t result = ZSTD_compressStream2(ctx_, &out_, &in, ZSTD_e_continue);
+      ok_ = !ZSTD_isError(result) && (in.pos == in.size || out_.pos < out_.size);
+    }
+  }
+
+  /// Closes the frame; false when anything failed on the way.
+  bool end() {
+    ZSTD_inBuffer in{nullptr, 0, 0};
+    while (ok_) {
+      const std::size_t left = ZSTD_compressStream2(ctx_, &out_, &in, ZSTD_e_end);
+      if (ZSTD_isError(left)) ok_ = false;
+      else if (left == 0) return true;
+      else if (out_.pos == out_.size) ok_ = false;
+    }
+    return false;
+  }
+
+  std::size_t written() const { return out_.pos; }
+
+ private:
+  ZSTD_CCtx* ctx_;
+  ZSTD_outBuffer out_;
+  bool ok_ = true;
+};
+
+template <class Out>
+void emit_into(Out& out, std::string_view stretch, std::uint64_t base, std::span<const capture::ResizeMark> marks,
+               std::size_t& next_mark) {
+  std::uint64_t index = 0;
+  const std::uint64_t end = base + stretch.size();
+  while (next_mark < marks.size() && marks[next_mark].offset <= end) {
+    const capture::ResizeMark& mark = marks[next_mark++];
+    const std::uint64_t cut = std::max(index, mark.offset < base ? 0 : mark.offset - base);
+    if (cut > index) out.bytes(stretch.substr(index, cut - index));
+    out.resize(mark.cols, mark.rows);
+    index = cut;
+  }
+  if (index < stretch.size()) out.bytes(stretch.substr(index));
+}
+
+// The events of a record, header excepted: head, the gap (with one resize
+// standing for every change inside it), tail, and any marks left over.
+template <class Out>
+void lay_out(Out& out, const capture::CommandRecord& record) {
+  const std::span<const capture::ResizeMark> marks = record.resizes;
+  std::size_t next = 0;
+
+  emit_into(out, record.head, 0, marks, next);
+  const std::uint64_t tail_start = record.head.size() + record.omitted;
+  if (record.omitted != 0) {
+    out.gap(record.omitted);
+    // Changes inside the gap cannot be placed; the last one is what holds
+    // when the tail begins.
+    std::optional<capture::ResizeMark> last;
+    while (next < marks.size() && marks[next].offset < tail_start) last = marks[next++];
+    if (last) out.resize(last->cols, last->rows);
+  }
+  emit_into(out, record.tail, tail_start, marks, next);
+  for (; next < marks.size(); ++next) out.resize(marks[next].cols, marks[next].rows);
+}
+
 }  // namespace
 
 std::string_view message(BlobError error) {
@@ -189,36 +316,44 @@ std::string_view message(BlobError error) {
 
 void emit_bytes(std::vector<BlobEvent>& events, std::string_view stretch, std::uint64_t base,
                 std::span<const capture::ResizeMark> marks, std::size_t& next_mark) {
-  std::uint64_t index = 0;
-  const std::uint64_t end = base + stretch.size();
-  while (next_mark < marks.size() && marks[next_mark].offset <= end) {
-    const capture::ResizeMark& mark = marks[next_mark++];
-    const std::uint64_t cut = std::max(index, mark.offset < base ? 0 : mark.offset - base);
-    if (cut > index) events.push_back({BlobEvent::Bytes{std::string(stretch.substr(index, cut - index))}});
-    events.push_back({BlobEvent::Resize{mark.cols, mark.rows}});
-    index = cut;
-  }
-  if (index < stretch.size()) events.push_back({BlobEvent::Bytes{std::string(stretch.substr(index))}});
+  EventList list{events};
+  emit_into(list, stretch, base, marks, next_mark);
 }
 
 Blob Blob::from_record(const capture::CommandRecord& record) {
   Blob blob{.events = {}, .cols = record.cols, .rows = record.rows};
-  const std::span<const capture::ResizeMark> marks = record.resizes;
-  std::size_t next = 0;
-
-  emit_bytes(blob.events, record.head, 0, marks, next);
-  const std::uint64_t tail_start = record.head.size() + record.omitted;
-  if (record.omitted != 0) {
-    blob.events.push_back({BlobEvent::Gap{record.omitted}});
-    // Changes inside the gap cannot be placed; the last one is what holds
-    // when the tail begins.
-    std::optional<capture::ResizeMark> last;
-    while (next < marks.size() && marks[next].offset < tail_start) last = marks[next++];
-    if (last) blob.events.push_back({BlobEvent::Resize{last->cols, last->rows}});
-  }
-  emit_bytes(blob.events, record.tail, tail_start, marks, next);
-  for (; next < marks.size(); ++next) blob.events.push_back({BlobEvent::Resize{marks[next].cols, marks[next].rows}});
+  EventList list{blob.events};
+  lay_out(list, record);
   return blob;
+}
+
+std::expected<std::string, BlobError> encode_record(const capture::CommandRecord& record) {
+  SizeCount size;
+  lay_out(size, record);
+  if (size.too_long) return std::unexpected(BlobError::TooLarge);
+
+  std::unique_ptr<ZSTD_CCtx, CCtxDeleter> ctx(new_compressor());
+  if (!ctx || ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(ctx.get(), size.total)))
+    return std::unexpected(BlobError::Compress);
+  // Room for the worst case, as the one-shot compressor asks: pages that
+  // are never written cost no memory.
+  std::string compressed;
+  bool done = false;
+  compressed.resize_and_overwrite(ZSTD_compressBound(size.total), [&](char* out, std::size_t capacity) {
+    FrameWriter writer(ctx.get(), out, capacity);
+    char header[kHeaderSize];
+    std::memcpy(header, kMagic.data(), kMagic.size());
+    put_le(header + 4, record.cols);
+    put_le(header + 6, record.rows);
+    writer.put({header, sizeof header});
+    lay_out(writer, record);
+    done = writer.end();
+    return done ? writer.written() : 0;
+  });
+  // Within the bound the frame always fits; should zstd ever think
+  // otherwise, the output is not lost but made the long way.
+  if (!done) return Blob::from_record(record).encode();
+  return compressed;
 }
 
 std::expected<std::string, BlobError> Blob::encode() const {
@@ -252,12 +387,8 @@ std::expected<std::string, BlobError> Blob::encode() const {
     }
   }
 
-  // The frame carries its checksum: a flipped bit on disk makes the decoder
-  // refuse the file instead of showing wrong output that looks fine.
-  std::unique_ptr<ZSTD_CCtx, CCtxDeleter> ctx(ZSTD_createCCtx());
-  if (!ctx || ZSTD_isError(ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_compressionLevel, kCompressionLevel)) ||
-      ZSTD_isError(ZSTD_CCtx_setParameter(ctx.get(), ZSTD_c_checksumFlag, 1)))
-    return std::unexpected(BlobError::Compress);
+  std::unique_ptr<ZSTD_CCtx, CCtxDeleter> ctx(new_compressor());
+  if (!ctx) return std::unexpected(BlobError::Compress);
   std::string compressed;
   bool failed = false;
   compressed.resize_and_overwrite(ZSTD_compressBound(raw.size()), [&](char* out, std::size_t capacity) {

@@ -100,6 +100,11 @@ struct Blob {
   bool operator==(const Blob&) const = default;
 };
 
+/// The file bytes of `Blob::from_record(record).encode()` (the same content
+/// once decoded), compressed as a stream straight from the record's head and
+/// tail: no copy of the output is made on the way.
+std::expected<std::string, BlobError> encode_record(const capture::CommandRecord& record);
+
 /// The data of every Bytes event of a file, in order, as views into
 /// `scratch`: the decompressed bytes land there, and its room is kept for the
 /// next call, so scanning many files allocates once. Checks as `decode`.

@@ -58,7 +58,11 @@ void HeadTail::push(std::string_view bytes) {
 void HeadTail::append_to_tail(std::string_view bytes) {
   if (tail_.size() < tail_limit_) {
     const std::size_t take = std::min(bytes.size(), tail_limit_ - tail_.size());
-    reserve_bounded(tail_, tail_.size() + take, tail_limit_);
+    // The tail starts only once the head is full: the command is a large
+    // one, and its tail is reserved whole at once. Growing it by doubling
+    // would hold the old and the new buffer together at every step; pages
+    // of a reservation that are never written cost no memory.
+    if (tail_.capacity() < tail_limit_) tail_.reserve(tail_limit_);
     tail_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
   }

@@ -435,7 +435,7 @@ std::expected<void, StoreError> Store::finish_command(std::int64_t id, const cap
       .rows = record.rows,
   };
   if (record.bytes == 0 || flags.no_output) return finish_encoded(id, end, flags, std::nullopt);
-  auto encoded = blob::Blob::from_record(record).encode();
+  auto encoded = blob::encode_record(record);
   if (!encoded) {
     auto code = encoded.error() == blob::BlobError::TooLarge ? std::errc::file_too_large : std::errc::io_error;
     return std::unexpected(io_error(std::make_error_code(code)));

@@ -27,6 +27,7 @@
 #include "shell/environment.hpp"
 #include "shell/fatal.hpp"
 #include "shell/live_server.hpp"
+#include "shell/memory.hpp"
 #include "shell/start.hpp"
 
 namespace brumlet_shell {
@@ -152,6 +153,7 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
 
+  memory::tune_allocator();
   const std::string shell = choose_shell(Environment::current());
   auto decision = decide();
   std::optional<brumlet_core::wrap::Terminal> terminal;

@@ -5,6 +5,7 @@
 #include "core/redact.hpp"
 #include "core/overloaded.hpp"
 #include "shell/debug_log.hpp"
+#include "shell/memory.hpp"
 #include "shell/storage.hpp"
 #include "shell/store_sink.hpp"
 
@@ -16,10 +17,36 @@ using brumlet_core::capture::RecorderEvent;
 RecorderLoop::RecorderLoop(brumlet_core::capture::Recorder recorder, Sinks sinks)
     : recorder_(std::move(recorder)), sinks_(std::move(sinks)) {}
 
+namespace {
+
+// A copy of the event in which a finished command's output is left empty
+// (its counts stay).
+RecorderEvent without_output(RecorderEvent& event) {
+  auto* finished = std::get_if<RecorderEvent::Finished>(&event.value);
+  if (!finished) return event;
+  auto& record = finished->record;
+  std::string head = std::move(record.head), tail = std::move(record.tail);
+  RecorderEvent copy = event;
+  record.head = std::move(head);
+  record.tail = std::move(tail);
+  return copy;
+}
+
+}  // namespace
+
 void RecorderLoop::dispatch(RecorderEvent event) {
+  const auto* finished = std::get_if<RecorderEvent::Finished>(&event.value);
+  const bool large = finished && finished->record.bytes >= memory::kReleaseAfter;
+  // The chunks of a large command's output were freed on several threads:
+  // that memory goes back before the store's compressor takes its own.
+  if (large) memory::release_free_memory();
   // Every sink but the last gets its own copy; the last takes the event.
-  for (std::size_t i = 0; i + 1 < sinks_.size(); ++i) sinks_[i]->handle(event);
+  for (std::size_t i = 0; i + 1 < sinks_.size(); ++i)
+    sinks_[i]->handle(sinks_[i]->reads_output() ? event : without_output(event));
   if (!sinks_.empty()) sinks_.back()->handle(std::move(event));
+  // Its buffers were just freed (or are queued for a store that is locked):
+  // what is free goes back now, not at some later command's end.
+  if (large) memory::release_free_memory();
 }
 
 bool RecorderLoop::on_message(Msg& msg, bool dropped) {

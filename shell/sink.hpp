@@ -23,6 +23,9 @@ class Sink {
   virtual ~Sink() = default;
   /// One event, in stream order.
   virtual void handle(brumlet_core::capture::RecorderEvent event) = 0;
+  /// False when the sink never looks at a finished command's output: it is
+  /// handed the event without it, so megabytes are not copied for nothing.
+  virtual bool reads_output() const { return true; }
   /// Called once at the end of the session, after the last event.
   virtual void finish() {}
   /// When the sink wants `retry` called although no event came (steady
@@ -42,6 +45,7 @@ namespace brumlet_shell::sink {
 class FollowDirectory final : public record::Sink {
  public:
   void handle(brumlet_core::capture::RecorderEvent event) override;
+  bool reads_output() const override { return false; }
 };
 
 /// What the debug log needs to judge and show an event.

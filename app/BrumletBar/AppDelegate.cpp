@@ -8,6 +8,7 @@
 
 #include "BrumletBar/AppAppearance.hpp"
 #include "BrumletBar/EditMenu.hpp"
+#include "BrumletBar/desktop/Desktop.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/picker/PickerController.hpp"
@@ -57,7 +58,15 @@ AppDelegate::AppDelegate(Parts parts, QObject* parent)
       notifications_(parts_.notifications ? parts_.notifications : &AppNotifications::hub()),
       updateBackend_(parts_.updateBackend ? std::move(parts_.updateBackend)
                                           : std::make_unique<NullUpdateBackend>()),
-      updater_(std::make_unique<Updater>(*updateBackend_, *queue_)) {}
+      updater_(std::make_unique<Updater>(*updateBackend_, *queue_)) {
+  if (parts_.front) {
+    front_ = parts_.front;
+  } else {
+    desktopApps_ = std::make_unique<DesktopApps>();
+    desktop_ = Desktop::create(*desktopApps_);
+    front_ = desktop_.get();
+  }
+}
 
 AppDelegate::AppDelegate() : AppDelegate(Parts{}) {}
 

@@ -41,6 +41,7 @@
 #include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletBar/seams/SettingsWindow.hpp"
+#include "BrumletBar/seams/WindowMatch.hpp"
 #include "BrumletKit/AppearanceChoice.hpp"
 #include "BrumletKit/ChangeObserver.hpp"
 
@@ -52,6 +53,8 @@ class MainQueue;
 
 namespace BrumletBar {
 
+class Desktop;
+class DesktopApps;
 class FrontApp;
 class HUD;
 
@@ -85,6 +88,8 @@ class AppDelegate : public QObject {
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
     /// Whether the main screen has a notch (never on Linux).
     std::function<bool()> hasNotch;
+    /// Asks the front terminal for the tty of its front tab (null: none).
+    std::unique_ptr<WindowMatch> windowMatch;
     BrumletKit::AppNotifications* notifications = nullptr;  ///< null: AppNotifications::hub()
     /// Puts the appearance choice into force (empty: AppAppearance::apply).
     std::function<void(BrumletKit::AppearanceChoice)> applyAppearance;
@@ -161,6 +166,12 @@ class AppDelegate : public QObject {
   void copy(std::optional<QString> note, Fetch fetch);
   void copy(const BrumletKit::TerminalCard& card, std::int64_t id, std::optional<QString> note);
   void copyFailed(const QString& description);
+  /// copyLatest's task, with what was read of the front application.
+  void copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app);
+  void copyFrontTerminal(const QString& terminal, const QList<BrumletKit::CommandInfo>& rows);
+  void copyUnsupported(const QString& unsupported, const QString& app, const QList<BrumletKit::CommandInfo>& rows);
+  void copyNewestAnywhere(const QList<BrumletKit::CommandInfo>& rows);
+  void putOnClipboard(const QString& text);
 
   Parts parts_;
   BrumletKit::Defaults* defaults_;
@@ -186,6 +197,11 @@ class AppDelegate : public QObject {
   BrumletKit::NotificationPolicy::Mark lastSeen_ = BrumletKit::NotificationPolicy::Mark::none();
   bool primed_ = false;
   QList<BrumletKit::AppCommand> pendingCommands_;
+  // The application in front for copy-latest: Parts' front, else the desktop
+  // layer's (which needs the applications' names for as long as it lives).
+  std::unique_ptr<DesktopApps> desktopApps_;
+  std::unique_ptr<Desktop> desktop_;
+  FrontApp* front_ = nullptr;
 };
 
 }  // namespace BrumletBar

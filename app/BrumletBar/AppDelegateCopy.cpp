@@ -1,28 +1,230 @@
 // The copy roads of the delegate: every way a recorded command's output
 // reaches the clipboard, the notice that reports it and the failure report.
+//
+// Main thread only. Every request is one independent chain of asynchronous
+// bm runs with the delegate as context; nothing is remembered between copies,
+// so two quick requests each write the clipboard when their own fetch returns.
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+
 #include "BrumletBar/AppDelegate.hpp"
+#include "BrumletBar/desktop/FrontApp.hpp"
+#include "BrumletBar/seams/StandIns.hpp"
+#include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/TerminalCards.hpp"
 
 namespace BrumletBar {
 
-void AppDelegate::copyLatest() {}
-void AppDelegate::copy(std::int64_t, BrumletKit::OutputMode) {}
-void AppDelegate::copyRunning(std::int64_t, std::optional<std::int64_t>, BrumletKit::OutputMode) {}
-void AppDelegate::copyMany(QList<std::int64_t>, BrumletKit::OutputMode) {}
-void AppDelegate::notice(const QString&, bool, double) {}
-void AppDelegate::pick() {
-  if (Presenter* shown = presenter()) {
-    shown->toggle();
-    return;
-  }
-  if (!picker_) return;
-  if (picker_->isPanelVisible()) {
-    picker_->orderOut();
-  } else {
-    picker_->show();
-  }
+using BrumletKit::AppLog;
+using BrumletKit::BmClient;
+using BrumletKit::CommandInfo;
+using BrumletKit::FrontStatus;
+using BrumletKit::OutputMode;
+using BrumletKit::SessionInfo;
+using BrumletKit::TerminalCard;
+namespace Presentation = BrumletKit::Presentation;
+namespace TerminalCards = BrumletKit::TerminalCards;
+
+namespace {
+
+constexpr double kCopySeconds = 1.2;
+constexpr double kFailureSeconds = 3.0;
+constexpr double kNoCommandsYetSeconds = 3.0;
+constexpr double kNotRecordedSeconds = 6.0;
+constexpr double kMinimumToastSeconds = 1.8;
+constexpr int kRecentLimit = 60;
+
+using Producer = Presentation::Producer<BmClient::Failure>;
+
+/// The running command's output so far when it is worth copying, else the
+/// finished command `latest` gives.
+void runningOrLatest(const BmClient& bm, std::int64_t running, Producer latest, QObject* context,
+                     BmClient::Done<CommandInfo> done) {
+  Presentation::runningOrLatest<BmClient::Failure>(
+      [bm, running, context](auto deliver) { bm.running(running, OutputMode::smart, context, std::move(deliver)); },
+      std::move(latest), std::move(done));
 }
-void AppDelegate::copy(std::optional<QString>, Fetch) {}
-void AppDelegate::copy(const BrumletKit::TerminalCard&, std::int64_t, std::optional<QString>) {}
-void AppDelegate::copyFailed(const QString&) {}
+
+}  // namespace
+
+// ---- The copy core ----
+
+void AppDelegate::copy(std::optional<QString> note, Fetch fetch) {
+  if (!bm_) return;
+  fetch(this, [this, note = std::move(note)](BmClient::Result<CommandInfo> command) {
+    if (!command) return copyFailed(command.error().errorDescription());
+    if (!command->markdown) {
+      AppLog::debug(AppLog::app(), "nothing to copy for command %lld", command->id);
+      return;
+    }
+    putOnClipboard(*command->markdown);
+    QString line = Presentation::hud(*command);
+    if (note) line += u" · "_qs + *note;
+    notice(line, command->failed(), kCopySeconds);
+  });
+}
+
+void AppDelegate::putOnClipboard(const QString& text) {
+  if (parts_.setClipboard) return parts_.setClipboard(text);
+  QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+void AppDelegate::copy(std::int64_t id, OutputMode mode) {
+  if (!bm_) return;
+  copy(std::nullopt, [bm = *bm_, id, mode](QObject* context, BmClient::Done<CommandInfo> done) {
+    bm.command(id, mode, context, std::move(done));
+  });
+}
+
+void AppDelegate::copyRunning(std::int64_t id, std::optional<std::int64_t> fallback, OutputMode mode) {
+  if (!bm_) return;
+  copy(std::nullopt, [bm = *bm_, id, latest = fallback.value_or(id), mode](QObject* context,
+                                                                            BmClient::Done<CommandInfo> done) {
+    Presentation::runningOrLatest<BmClient::Failure>(
+        [bm, id, mode, context](auto deliver) { bm.running(id, mode, context, std::move(deliver)); },
+        [bm, latest, mode, context](auto deliver) { bm.command(latest, mode, context, std::move(deliver)); },
+        std::move(done));
+  });
+}
+
+void AppDelegate::copy(const TerminalCard& card, std::int64_t id, std::optional<QString> note) {
+  if (!bm_) return;
+  const bool running = card.running && card.running->id == id;
+  const std::int64_t latest = card.fallbackId().value_or(id);
+  copy(std::move(note), [bm = *bm_, id, running, latest](QObject* context, BmClient::Done<CommandInfo> done) {
+    if (!running) return bm.command(id, OutputMode::smart, context, std::move(done));
+    runningOrLatest(
+        bm, id,
+        [bm, latest, context](auto deliver) { bm.command(latest, OutputMode::smart, context, std::move(deliver)); },
+        context, std::move(done));
+  });
+}
+
+void AppDelegate::copyMany(QList<std::int64_t> ids, OutputMode mode) {
+  if (!bm_) return;
+  bm_->commands(QList<qint64>(ids.begin(), ids.end()), mode, this, [this](BmClient::Result<QList<CommandInfo>> commands) {
+    if (!commands) return copyFailed(commands.error().errorDescription());
+    putOnClipboard(Presentation::merged(*commands));
+    const bool anyFailed = std::ranges::any_of(*commands, &CommandInfo::failed);
+    notice(Presentation::hudForMany(*commands), anyFailed, kCopySeconds);
+  });
+}
+
+// ---- Notices and failures ----
+
+void AppDelegate::notice(const QString& text, bool isError, double seconds) {
+  if (Presenter* overlay = presenter(); overlay && !overlay->isHiddenOverFullScreen())
+    return overlay->toast(text, isError, std::max(kMinimumToastSeconds, seconds));
+  if (hud_) hud_->show(text, isError, seconds);
+}
+
+void AppDelegate::copyFailed(const QString& description) {
+  AppLog::error(AppLog::app(), "copy failed: %{private}s", description);
+  const Presentation::CopyFailure failure = Presentation::copyFailure(description);
+  if (failure.kind == Presentation::CopyFailure::Kind::message)
+    return notice(failure.text, true, kFailureSeconds);
+  // Until the setup window is built, the user still learns why nothing was copied.
+  if (onboarding_ && !dynamic_cast<StandIns::LoggingOnboarding*>(onboarding_.get())) return onboarding_->show();
+  notice(u"Brumlet: "_qs + description, true, kFailureSeconds);
+}
+
+// ---- Copy latest ----
+
+void AppDelegate::copyLatest() {
+  if (!bm_) return;
+  // The front application is read now: by the time bm answers, the user may
+  // have switched to another one.
+  std::optional<FrontApplication> front = front_ ? front_->front() : std::nullopt;
+  std::optional<QString> bundleId;
+  if (front && !front->bundleId.isEmpty()) bundleId = front->bundleId;
+  const std::optional<QString> unsupported = TerminalCards::unsupportedTerminal(bundleId);
+  // The desktop layer falls back to the executable name when the application
+  // has no display name of its own; the terminal's known name reads better.
+  QString app = front && front->name != front->bundleId ? front->name : QString();
+  copyLatest(TerminalCards::terminalId(bundleId), unsupported, std::move(app));
+}
+
+void AppDelegate::copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app) {
+  bm_->recent(kRecentLimit, this,
+              [this, terminal = std::move(terminal), unsupported = std::move(unsupported),
+               app = std::move(app)](BmClient::Result<QList<CommandInfo>> recent) {
+                // The list only sharpens the choice: without it the copy goes on.
+                const QList<CommandInfo> rows = recent.value_or(QList<CommandInfo>{});
+                if (terminal) return copyFrontTerminal(*terminal, rows);
+                if (unsupported) return copyUnsupported(*unsupported, app, rows);
+                copyNewestAnywhere(rows);
+              });
+}
+
+void AppDelegate::copyFrontTerminal(const QString& terminal, const QList<CommandInfo>& rows) {
+  bm_->sessions(true, this, [this, terminal, rows](BmClient::Result<QList<SessionInfo>> sessions) {
+    if (!sessions) return copyNewestAnywhere(rows);
+    const QList<TerminalCard> cards = TerminalCards::build(*sessions, rows, QDir::homePath());
+    WindowMatch& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatch::none();
+    match.frontTTY(terminal, this, [this, terminal, rows, cards, sessions = *sessions](std::optional<QString> tty) {
+      std::optional<TerminalCard> card;
+      if (tty) card = TerminalCards::preferred(cards, terminal, tty);
+      FrontStatus status = card ? FrontStatus::ofCard(std::move(*card))
+                                : TerminalCards::frontStatus(cards, sessions, rows, terminal);
+      switch (status.kind) {
+        case FrontStatus::Kind::card: {
+          const std::optional<std::int64_t> id = status.card->latestId();
+          if (!id) return copyNewestAnywhere(rows);
+          const auto open = std::ranges::count_if(cards, &TerminalCard::isOpen);
+          return copy(*status.card, *id, open >= 2 ? std::optional(status.card->terminal) : std::nullopt);
+        }
+        case FrontStatus::Kind::newestAnywhere:
+        case FrontStatus::Kind::unsupported:
+          return copyNewestAnywhere(rows);
+        case FrontStatus::Kind::noCommandsYet:
+        case FrontStatus::Kind::notRecorded:
+          break;
+      }
+      if (rows.isEmpty()) {
+        // Nothing recorded at all: the newest-command fetch fails with the
+        // reason, which opens the setup window when nothing is set up.
+        return copy(std::nullopt, [bm = *bm_](QObject* context, BmClient::Done<CommandInfo> done) {
+          bm.latest(OutputMode::smart, context, std::move(done));
+        });
+      }
+      const bool notRecorded = status.kind == FrontStatus::Kind::notRecorded;
+      notice(TerminalCards::message(status, terminal).value_or(QString()), notRecorded,
+             notRecorded ? kNotRecordedSeconds : kNoCommandsYetSeconds);
+    });
+  });
+}
+
+void AppDelegate::copyUnsupported(const QString& unsupported, const QString& app, const QList<CommandInfo>& rows) {
+  bm_->sessions(true, this, [this, unsupported, app, rows](BmClient::Result<QList<SessionInfo>> sessions) {
+    if (!sessions) return copyNewestAnywhere(rows);
+    const QList<TerminalCard> cards = TerminalCards::build(*sessions, rows, QDir::homePath());
+    const FrontStatus status = TerminalCards::unsupportedStatus(cards, app.isEmpty() ? unsupported : app);
+    if (status.card) {
+      if (const std::optional<std::int64_t> id = status.card->latestId())
+        return copy(*status.card, *id, status.card->terminal);
+    }
+    notice(TerminalCards::message(status, unsupported).value_or(QString()), true, kNotRecordedSeconds);
+  });
+}
+
+void AppDelegate::copyNewestAnywhere(const QList<CommandInfo>& rows) {
+  const Presentation::LatestTarget target = Presentation::latestTarget(rows);
+  copy(std::nullopt, [bm = *bm_, target](QObject* context, BmClient::Done<CommandInfo> done) {
+    Producer latest = [bm, context](auto deliver) { bm.latest(OutputMode::smart, context, std::move(deliver)); };
+    if (target.kind == Presentation::LatestTarget::Kind::latestFinished) return latest(std::move(done));
+    runningOrLatest(bm, target.id, std::move(latest), context, std::move(done));
+  });
+}
+
+// ---- The picker shortcut ----
+
+void AppDelegate::pick() {
+  if (Presenter* overlay = presenter()) return overlay->toggle();
+  if (!picker_) return;
+  if (picker_->isPanelVisible()) return picker_->orderOut();
+  picker_->show();
+}
 
 }  // namespace BrumletBar

@@ -12,6 +12,11 @@
 # - Every field is printed as a printf argument, never as a format; alias
 #   values and history text are compared and copied, never evaluated.
 # - Nothing is exported but BRUMLET_CMD_SEQ and BRUMLET_SAVED_KEY_ACTIVE.
+# - Nothing forks on the way from Enter to the next prompt but PS0's one
+#   command substitution on bash 4.4 to 5.2: a fork of an interactive shell
+#   costs milliseconds, and every line pays it. That one stays because nothing
+#   else can tell, before it runs, that a line opens with a subshell, which
+#   fires no trap in this shell: without it the line's output would be lost.
 
 if [ -n "${BRUMLET_NONCE:-}" ]; then
 
@@ -157,10 +162,57 @@ _brumlet_end() {
 
 # Reads the last history entry into _brumlet_hist_num and _brumlet_hist_text.
 # The text keeps a leading blank the user typed: it marks a private command.
+#
+# This runs twice for every line, and a command substitution forks the whole
+# shell. Before bash 5.3 the entry goes through a file instead: bash keeps a
+# here-string in a temporary file of its own (created exclusively, unlinked at
+# once; at compatibility level 5.0, since later levels use a pipe for a short
+# one), which is written and read again through its /proc/self/fd name.
+# Nothing stays open after the read, so no program inherits a descriptor.
+# Where that file is not there (no /proc), a command substitution it is.
+_brumlet_hfile=
+_brumlet_hdir=
+_brumlet_hok=
 if [ -n "$_brumlet_nofork" ]; then
   eval '_brumlet_hist_line() { _brumlet_l=${ HISTTIMEFORMAT= builtin history 1 2>/dev/null; }; }'
 else
-  _brumlet_hist_line() { _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null); }
+  _brumlet_hist_line() {
+    _brumlet_hok=
+    _brumlet_l=
+    if [ -n "$_brumlet_hfile" ]; then
+      local BASH_COMPAT=50 TMPDIR=${_brumlet_hdir:-${TMPDIR-}}
+      {
+        if [ -f /proc/self/fd/0 ]; then
+          _brumlet_hok=1
+          # Written over, not truncated: ext4 flushes a file truncated after
+          # it held data to the disk at once. It holds the here-string's one
+          # newline, removed below with the entry's own.
+          HISTTIMEFORMAT= builtin history 1 1<>/proc/self/fd/0 || :
+          IFS= read -r -d '' _brumlet_l </proc/self/fd/0 || :
+        fi
+      } 2>/dev/null <<<''
+    fi
+    if [ -z "$_brumlet_hok" ]; then
+      _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null)
+      return 0
+    fi
+    # As a command substitution would: trailing newlines removed.
+    while :; do
+      case $_brumlet_l in *$'\n') _brumlet_l=${_brumlet_l%$'\n'} ;; *) break ;; esac
+    done
+  }
+  _brumlet_hfile_here() {
+    local BASH_COMPAT=50
+    { [ -f /proc/self/fd/0 ]; } 2>/dev/null <<<''
+  }
+  if [ -d /proc/self/fd ] && _brumlet_hfile_here; then _brumlet_hfile=1; fi
+  # In memory where there is a place for it: a file made and removed on a
+  # disk for every line would keep the disk's journal busy.
+  if [ -n "${XDG_RUNTIME_DIR-}" ] && [ -d "$XDG_RUNTIME_DIR" ] && [ -w "$XDG_RUNTIME_DIR" ]; then
+    _brumlet_hdir=$XDG_RUNTIME_DIR
+  elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    _brumlet_hdir=/dev/shm
+  fi
 fi
 _brumlet_read_hist() {
   local l n
@@ -241,6 +293,7 @@ _brumlet_bp_end() {
   _brumlet_read_hist
   _brumlet_prompt_hist_num=$_brumlet_hist_num
   _brumlet_prompt_hist_text=$_brumlet_hist_text
+  _brumlet_prompt_seen=1
   _brumlet_consider_ps0
   return "$s"
 }
@@ -340,17 +393,31 @@ _brumlet_preexec() {
   fi
 }
 
-# Each alias as one "name<TAB>value" line, for _brumlet_unalias.
+# Whether alias value $2 (of alias $1) stands at the start of text $3 and is
+# longer than the best found so far (_brumlet_best_name, _brumlet_best_value).
+_brumlet_alias_try() {
+  [ -n "$2" ] || return 0
+  if [ "$3" = "$2" ] || [[ $3 == "$2"[[:blank:]]* ]]; then
+    if [ "${#2}" -gt "${#_brumlet_best_value}" ]; then
+      _brumlet_best_name=$1
+      _brumlet_best_value=$2
+    fi
+  fi
+}
+
+_brumlet_best_name=
+_brumlet_best_value=
 if [ "${BASH_VERSINFO[0]}" -ge 4 ]; then
-  _brumlet_alias_list() {
+  # Read in the shell itself: no process for a line history left out.
+  _brumlet_alias_best() {
     local name
     for name in "${!BASH_ALIASES[@]}"; do
-      printf '%s\t%s\n' "$name" "${BASH_ALIASES[$name]}"
+      _brumlet_alias_try "$name" "${BASH_ALIASES[$name]}" "$1"
     done
   }
 else
   # bash 3.2: parse `alias -p`: alias NAME='VALUE', quotes written as '\''.
-  _brumlet_alias_list() {
+  _brumlet_alias_best() {
     local line name value q="'"
     while IFS= read -r line; do
       line=${line#alias }
@@ -359,7 +426,7 @@ else
       value=${value#"$q"}
       value=${value%"$q"}
       value=${value//"$q\\$q$q"/$q}
-      printf '%s\t%s\n' "$name" "$value"
+      _brumlet_alias_try "$name" "$value" "$1"
     done <<EOF
 $(alias -p)
 EOF
@@ -369,27 +436,13 @@ fi
 # Puts alias names back in place of their values, so `ll` is recorded as typed
 # rather than as what it stands for. Values are only compared, never run.
 _brumlet_unalias() {
-  local text=$1 round line name value best_name best_value list
-  list=$(_brumlet_alias_list)
+  local text=$1 round line
   for round in 1 2 3 4; do
-    best_name=
-    best_value=
-    while IFS= read -r line; do
-      [ -n "$line" ] || continue
-      name=${line%%"	"*}
-      value=${line#*"	"}
-      [ -n "$value" ] || continue
-      if [ "$text" = "$value" ] || [[ $text == "$value"[[:blank:]]* ]]; then
-        if [ "${#value}" -gt "${#best_value}" ]; then
-          best_name=$name
-          best_value=$value
-        fi
-      fi
-    done <<EOF
-$list
-EOF
-    [ -n "$best_name" ] || break
-    line=$best_name${text:${#best_value}}
+    _brumlet_best_name=
+    _brumlet_best_value=
+    _brumlet_alias_best "$text"
+    [ -n "$_brumlet_best_name" ] || break
+    line=$_brumlet_best_name${text:${#_brumlet_best_value}}
     [ "$line" = "$text" ] && break
     text=$line
   done
@@ -474,6 +527,8 @@ _brumlet_consider_ps0() {
   if [ -n "$_brumlet_nofork" ] && [ -z "$_brumlet_bp_mode" ]; then
     PS0="${PS0-}"'${ _brumlet_safe _brumlet_ps0 >&2; }'
   elif [ -n "$_brumlet_v44" ] && [ -z "$_brumlet_remote" ]; then
+    # A remote start carries no number, so its repeat at the next prompt
+    # could not be told from a new command.
     PS0="${PS0-}"'$(_brumlet_safe _brumlet_ps0_sub)'
     _brumlet_ps0_sub=1
   fi
@@ -495,14 +550,18 @@ _brumlet_precmd() {
   _brumlet_at_prompt=0
   if [ "$_brumlet_running" = 1 ]; then
     _brumlet_end "$s"
-  elif [ -n "$_brumlet_prompt_seen" ] && [ -z "$_brumlet_bp_mode" ] && _brumlet_hist_grew; then
-    # A line the trap never saw: a subshell line before bash 5.3.
-    _brumlet_begin "$_brumlet_hist_text"
-    _brumlet_end "$s"
   elif [ -n "$_brumlet_bp_mode" ] && _brumlet_ps0_live && _brumlet_hist_grew &&
     _brumlet_is_subshell_line "$_brumlet_hist_text"; then
     # Its early marker was its start.
     _brumlet_count
+    _brumlet_end "$s"
+  elif [ -n "$_brumlet_prompt_seen" ] && _brumlet_hist_grew &&
+    { [ -z "$_brumlet_bp_mode" ] || _brumlet_is_subshell_line "$_brumlet_hist_text"; }; then
+    # A line the trap never saw: a subshell line before bash 5.3. Its start
+    # went out early from PS0 where that can run a command (the start given
+    # again here is the same and changes nothing); where not, its output has
+    # gone by unrecorded.
+    _brumlet_begin "$_brumlet_hist_text"
     _brumlet_end "$s"
   fi
   return "$s"

@@ -210,6 +210,46 @@ TEST(BashHook, UsesBashPreexecWhenItOwnsTheTrap) {
   EXPECT_THAT(sh->output(), Not(HasSubstr("_brumlet_debug'")));
 }
 
+TEST(BashHook, SubshellLineUnderBashPreexecIsRecordedOnce) {
+  // bash-preexec sees no command of a line that is one subshell: the line
+  // is recorded at the next prompt, with its status, once.
+  auto sh = start_bash(kFakeBashPreexec);
+  ASSERT_TRUE(sh);
+  run_one(*sh, "echo before");
+  CommandRecord sub = run_one(*sh, "(exit 5)");
+  EXPECT_EQ(sub.cmd, "(exit 5)");
+  EXPECT_EQ(exit_of(sub), 5);
+  EXPECT_EQ(sub.seq, 2u);
+  EXPECT_EQ(run_one(*sh, "echo after").seq, 3u);
+}
+
+TEST(BashHook, SubshellLineKeepsItsOutput) {
+  // Before bash 5.3 a line that opens with a subshell fires no trap in the
+  // shell, yet what it prints is its own, whoever drives the trap.
+  struct Case {
+    std::string name, before, line, out;
+  };
+  const std::vector<Case> cases = {
+      {"trap", "", "(echo sub-out)", "sub-out"},
+      {"trap, piped", "", "(echo sub-$((6 * 7))) | cat", "sub-42"},
+      {"trap, functrace", "set -T", "(echo sub-$((6 * 7)))", "sub-42"},
+      {"bash-preexec", kFakeBashPreexec, "(echo sub-out)", "sub-out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sh = start_bash(c.before);
+    ASSERT_TRUE(sh);
+    run_one(*sh, "echo before");
+    CommandRecord sub = run_one(*sh, c.line);
+    EXPECT_EQ(sub.cmd, c.line);
+    EXPECT_THAT(sub.head, HasSubstr(c.out));
+    EXPECT_THAT(sub.head, Not(HasSubstr("echo")));  // the output, not the typed line
+    EXPECT_EQ(exit_of(sub), 0);
+    EXPECT_EQ(sub.seq, 2u);
+    EXPECT_EQ(run_one(*sh, "echo after").seq, 3u);
+  }
+}
+
 TEST(BashHook, TakesTheStatusStarshipSaved) {
   // starship keeps the user's prompt command and runs it inside its own
   // function, after taking `$?` itself.

@@ -136,5 +136,44 @@ TEST(Blob, DecodeRoundTrips) {
   }
 }
 
+// The store's encoder compresses a record as a stream: its file must hold
+// exactly the bytes of the one-shot blob, with the same frame properties.
+TEST(Blob, StreamedRecordDecodesToTheOneShotBytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  std::mt19937 rng(7);
+  std::string noise(4 * kMiB, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  std::string text;
+  while (text.size() < 4 * kMiB) text += "build step 0042: compiling module with flags -O2 -g ... ok\r\n";
+  struct Case {
+    std::string name;
+    CommandRecord record;
+  };
+  const std::vector<Case> cases = {
+      {"no output", record("", 0, "", {})},
+      {"marks only", record("", 0, "", {{0, 1, 2}, {0, 3, 4}})},
+      {"head with marks at both ends", record("0123456789", 0, "", {{0, 100, 30}, {4, 90, 20}, {10, 120, 32}})},
+      {"gap with marks inside and at the tail",
+       record("HEAD", 1000, "TAIL", {{5, 1, 1}, {50, 2, 2}, {1004, 3, 3}, {1008, 4, 4}})},
+      {"full head and tail of text", record(text.substr(0, kMiB), 123456789, text, {{kMiB / 2, 200, 60}})},
+      {"full head and tail that do not compress",
+       record(noise.substr(0, kMiB), 7, noise, {{3, 80, 24}, {kMiB + 7 + 100, 81, 25}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto one_shot = Blob::from_record(c.record).encode();
+    auto streamed = encode_record(c.record);
+    ASSERT_TRUE(one_shot);
+    ASSERT_TRUE(streamed);
+    // Bit 2 of the frame header descriptor, after the magic: the checksum.
+    ASSERT_GT(streamed->size(), 4u);
+    EXPECT_NE(static_cast<unsigned char>((*streamed)[4]) & 0x04, 0);
+    EXPECT_TRUE(decompress(*streamed) == decompress(*one_shot));
+    auto decoded = Blob::decode(*streamed);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(*decoded == Blob::from_record(c.record));
+  }
+}
+
 }  // namespace
 }  // namespace brumlet_core::blob

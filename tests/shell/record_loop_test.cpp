@@ -110,6 +110,43 @@ TEST_F(Loop, EventsReachEverySinkInOrderAndTheEndCutsOffTheRunningCommand) {
   EXPECT_EQ(finished(1).ended_at, at(5));
 }
 
+// A sink that says it never reads output (the working-directory follower)
+// is not handed a copy of megabytes: it sees the counts, the owner the bytes.
+TEST(LoopSinks, OnlySinksThatReadOutputAreHandedIt) {
+  class Blind final : public Sink {
+   public:
+    explicit Blind(std::vector<RecorderEvent>& seen) : seen_(seen) {}
+    void handle(RecorderEvent event) override { seen_.push_back(std::move(event)); }
+    bool reads_output() const override { return false; }
+
+   private:
+    std::vector<RecorderEvent>& seen_;
+  };
+  std::vector<std::string> tape;
+  std::vector<RecorderEvent> blind_seen, reader_seen, owner_seen;
+  Sinks sinks;
+  sinks.push_back(std::make_unique<Blind>(blind_seen));
+  sinks.push_back(std::make_unique<Tape>("reader", tape, &reader_seen));
+  sinks.push_back(std::make_unique<Tape>("owner", tape, &owner_seen));
+  RecorderLoop loop(brumlet_core::capture::Recorder(std::string(kNonce), {80, 24}), std::move(sinks));
+  Msg msg = output(start("cat big") + "all of the output\n" + end(0));
+  ASSERT_TRUE(loop.on_message(msg, false));
+
+  auto record_of = [](const std::vector<RecorderEvent>& seen) {
+    for (const auto& e : seen)
+      if (auto* f = std::get_if<RecorderEvent::Finished>(&e.value)) return f->record;
+    ADD_FAILURE() << "no finished command";
+    return CommandRecord{};
+  };
+  const CommandRecord blind = record_of(blind_seen), reader = record_of(reader_seen), owner = record_of(owner_seen);
+  EXPECT_EQ(owner.head, "all of the output\n");
+  EXPECT_EQ(reader, owner);
+  EXPECT_TRUE(blind.head.empty() && blind.tail.empty());
+  EXPECT_EQ(blind.bytes, owner.bytes);
+  EXPECT_EQ(blind.cmd, "cat big");
+  EXPECT_EQ(blind.outcome, owner.outcome);
+}
+
 TEST_F(Loop, DroppedOutputMarksOnlyTheCommandInFlight) {
   send(output("prompt$ "), /*dropped=*/true);  // lost at the prompt: nobody's
   send(output(start("one")));

@@ -135,6 +135,9 @@ class Installed {
   brumlet_test::FakeBmTool bm_;
 };
 
+/// The clipboard's text, as another application pasting would get it.
+std::string clipboard() { return brumlet_test::run({"xclip", "-o", "-selection", "clipboard"}).out; }
+
 uint owner() {
   QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
   if (!bus->isServiceRegistered(QStringLiteral("dev.brumlet.app"))) return 0;
@@ -197,6 +200,16 @@ TEST_F(PickerPanel, OpensWhereItShouldTakesTheTypingAndClosesEveryWay) {
       << "the panel takes the keyboard";
   xdotool({"windowfocus", std::to_string(desktop.user())});
   EXPECT_TRUE(waitFor([] { return shownPanel() == 0; }));
+}
+
+TEST_F(PickerPanel, ReturnCopiesTheChosenCommandClosesAndHandsTheKeyboardBack) {
+  xdotool({"type", "--delay", "30", "git"});
+  ASSERT_TRUE(waitFor([&] { return app.runs({"--json", "--id", "5", "--mode", "smart"}) >= 1; }));
+  xdotool({"key", "Return"});
+  EXPECT_TRUE(waitFor([] { return shownPanel() == 0; }));
+  EXPECT_TRUE(waitFor([] { return clipboard() == "markdown of 5"; })) << clipboard();
+  EXPECT_TRUE(waitFor([&] { return !desktop.requests().empty(); }));
+  EXPECT_EQ(desktop.requests(), std::vector<std::uint32_t>{desktop.user()});
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The copy shortcut with a recorded terminal in front, from the press to the
+// clipboard, over the synthetic 100k-command store (bench/synthetic_store.hpp),
+// against its floor: the three bm runs it needs (recent commands, sessions,
+// the card's command) made back to back. The application's own part is the
+// difference; `ratio` is the press's mean time over the floor's, both
+// measured in this run.
+//
+//   cmake --build build --target copy_latest_bench bm && build/bin/copy_latest_bench
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+
+#include "BrumletBar/AppDelegate.hpp"
+#include "BrumletBar/desktop/FrontApp.hpp"
+#include "BrumletKit/BmJSON.hpp"
+#include "BrumletKit/Defaults.hpp"
+#include "bench/bm_process.hpp"
+#include "bench/synthetic_store.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class KittyInFront : public BrumletBar::FrontApp {
+ public:
+  std::optional<BrumletBar::FrontApplication> front() override { return BrumletBar::FrontApplication{1, "kitty", "kitty", 1}; }
+};
+
+class Silent : public BrumletBar::MessageSurface {
+ public:
+  void show(const QString&, bool, double) override {}
+};
+
+BrumletKit::BmClient client() {
+  return BrumletKit::BmClient(QStringLiteral(BRUMLET_BIN_DIR "/bm"),
+                              BrumletKit::BmClient::Environment{
+                                  {"BRUMLET_HOME", QString::fromStdString(bench::store_dir().string())},
+                                  {"BRUMLET_CONFIG", "/nonexistent"}});
+}
+
+/// The id copy-latest takes with kitty in front: the newest command (every
+/// session of the store is an open kitty one).
+std::optional<std::int64_t> newestId() {
+  auto out = BrumletKit::BmClient::runBlocking(QStringLiteral(BRUMLET_BIN_DIR "/bm"),
+                                              {"--json", "--list", "60", "--global"}, client().environment, 30, {0},
+                                              std::nullopt);
+  if (!out) return std::nullopt;
+  auto rows = BrumletKit::BmJSON::decode<QList<BrumletKit::CommandInfo>>(QByteArrayView(*out));
+  if (!rows || rows->isEmpty()) return std::nullopt;
+  return rows->front().id;
+}
+
+double floorMs = 0;  // the floor's mean, for the press's ratio
+
+void BM_ThreeBmRunsBackToBack(benchmark::State& state) {
+  const auto id = newestId();
+  if (!id) return state.SkipWithError("no store");
+  bench::BmProcess recent({"--json", "--list", "60", "--global"}, bench::store_dir());
+  bench::BmProcess sessions({"--json", "sessions", "--all"}, bench::store_dir());
+  bench::BmProcess fetch({"--json", "--id", std::to_string(*id), "--mode", "smart"}, bench::store_dir());
+  double cpu = 0;
+  std::chrono::duration<double, std::milli> total{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!recent.run_once(cpu) || !sessions.run_once(cpu) || !fetch.run_once(cpu)) return state.SkipWithError("bm failed");
+    total += Clock::now() - start;
+  }
+  floorMs = total.count() / double(state.iterations());
+}
+
+void BM_CopyLatestPressToClipboard(benchmark::State& state) {
+  KittyInFront front;
+  std::optional<QString> copied;
+  auto defaults = BrumletKit::Defaults::inMemory();
+  BrumletKit::PresentationMode(BrumletKit::PresentationMode::menuBar).save(*defaults);
+  BrumletBar::AppDelegate::Parts parts;
+  parts.defaults = defaults.get();
+  parts.locate = [] { return std::optional(client()); };
+  parts.hud = std::make_unique<Silent>();
+  parts.front = &front;
+  parts.setClipboard = [&copied](const QString& text) { copied = text; };
+  BrumletBar::AppDelegate delegate(std::move(parts));
+  delegate.applicationDidFinishLaunching();
+
+  std::chrono::duration<double, std::milli> total{};
+  for (auto _ : state) {
+    copied.reset();
+    const auto start = Clock::now();
+    delegate.copyLatest();
+    QDeadlineTimer deadline(30'000);
+    while (!copied && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    total += Clock::now() - start;
+    if (!copied) return state.SkipWithError("nothing copied");
+  }
+  const double mean = total.count() / double(state.iterations());
+  if (floorMs > 0) state.counters["ratio"] = mean / floorMs;
+}
+
+BENCHMARK(BM_ThreeBmRunsBackToBack)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CopyLatestPressToClipboard)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  bench::build_store(bench::store_dir());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

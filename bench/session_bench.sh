@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Whole commands through the wrapper with the bash hook loaded (see
+# bench/session_bench.cpp for the cases and their goals). Runs are interleaved
+# (REPETITIONS, default 5); ratios are of medians, and for the bulk command
+# also the median of the per-pair ratios.
+# Usage: bench/session_bench.sh [build dir] [extra benchmark flags]
+#   BRUMLET_BASELINE_BIN=<other build>/bin  also runs that build's wrapper
+#   BRUMLET_BENCH_MB=100                    size of the bulk file in MB
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-"$here/build"}
+shift || true
+reps=${REPETITIONS:-5}
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+
+"$build/bin/session_bench" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=false --benchmark_format=json "$@" >"$out"
+
+python3 - "$out" <<'PY'
+import json, statistics, sys
+runs, counters = {}, {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") != "iteration" or b.get("error_occurred"):
+        continue
+    name = b["run_name"].split("/iterations")[0].split("/manual_time")[0]
+    runs.setdefault(name, []).append(b["real_time"])
+    for key in ("ms_per_command", "idle_MiB", "peak_MiB", "after_MiB"):
+        if key in b:
+            counters.setdefault(name, {}).setdefault(key, []).append(b[key])
+med = statistics.median
+others = [v for v in ("wrapped", "baseline") if any(k.endswith("/" + v) for k in runs)]
+if "hook/plain" in counters:
+    p = med(counters["hook/plain"]["ms_per_command"])
+    for v in others:
+        if "hook/" + v in counters:
+            w = med(counters["hook/" + v]["ms_per_command"])
+            print(f"hook ({v}): {w:.2f} ms per command, plain bash {p:.2f} ms: {w - p:+.2f} ms added, "
+                  f"ratio {w / p:.2f} (goal: at most 3 ms added)")
+if "command/plain" in runs:
+    p = runs["command/plain"]
+    for v in others:
+        if "command/" + v in runs:
+            w = runs["command/" + v]
+            pairs = [a / b for a, b in zip(w, p)]
+            print(f"100 MB cat ({v}): {med(w):.0f} ms, two plain hops {med(p):.0f} ms, ratio {med(w) / med(p):.3f}, "
+                  f"median of {len(pairs)} pairs {med(pairs):.3f} (goal <= 1.05); wrapped {sorted(round(x) for x in w)}, "
+                  f"plain {sorted(round(x) for x in p)}")
+if "stop/plain" in runs:
+    p = med(runs["stop/plain"])
+    for v in others:
+        if "stop/" + v in runs:
+            w = med(runs["stop/" + v])
+            print(f"5 MiB then exit ({v}): {w:.0f} ms until the wrapper is gone, plain hop {p:.0f} ms: "
+                  f"{w - p:+.0f} ms, ratio {w / p:.2f} (stop budget 3000 ms)")
+for v in others:
+    c = counters.get("memory/" + v)
+    if c:
+        idle, peak, after = med(c["idle_MiB"]), med(c["peak_MiB"]), med(c["after_MiB"])
+        print(f"1 GB command ({v}): peak {peak:.1f} MiB (goal <= 16), after {after:.1f} MiB (goal <= 10), "
+              f"at the first prompt {idle:.1f} MiB; peak / first prompt {peak / idle:.2f}")
+PY

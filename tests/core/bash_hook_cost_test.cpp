@@ -1,0 +1,87 @@
+// What the bash hook costs a typed line: no process but PS0's one command
+// substitution on bash 4.4 to 5.2, which alone can start a line that opens
+// with a subshell in time for its output. Every fork of an interactive shell
+// costs milliseconds, and the hook runs for every line; here a fork shows in
+// the shell's count of its waited-for children's page faults, which stays put
+// while only the hook and builtins run. The history entry read without a
+// process must be the text a command substitution gave.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/hooks.hpp"
+#include "tests/support/shell_harness.hpp"
+
+namespace {
+
+using brumlet_core::hooks::Shell;
+using brumlet_test::ShellHarness;
+
+std::unique_ptr<ShellHarness> start_bash(std::string before) {
+  ShellHarness::Options options(Shell::Bash);
+  options.before_hook = std::move(before);
+  auto sh = ShellHarness::start(std::move(options));
+  if (sh && !sh->wait_for_quiet()) ADD_FAILURE() << "bash never showed a prompt";
+  return sh;
+}
+
+// Minor page faults of the children the process has waited for (cminflt,
+// field 11 of /proc/<pid>/stat).
+std::optional<unsigned long long> children_faults(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 0; i < 8 && fields >> field; ++i) {
+  }
+  unsigned long long faults = 0;
+  if (!(fields >> faults)) return std::nullopt;
+  return faults;
+}
+
+TEST(BashHookCost, TypedLinesStartNoProcess) {
+  // Lines history keeps and lines it leaves out (found again through the
+  // aliases), with noclobber on: nothing else the hook does may need a
+  // process. PS0's substitution is taken out once the first prompt set it.
+  auto sh = start_bash("HISTCONTROL=ignorespace\nalias ll='echo LL'\nset -C");
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->run("PS0=${PS0//'$(_brumlet_safe _brumlet_ps0_sub)'/}"));
+  ASSERT_TRUE(sh->run("true"));
+  const auto before = children_faults(sh->pid());
+  ASSERT_TRUE(before);
+
+  const std::vector<std::string> lines = {"true", "echo listed", " echo private", " ll x", "ll", "false"};
+  for (const auto& line : lines) {
+    auto rec = sh->run(line);
+    ASSERT_TRUE(rec) << line;
+    EXPECT_EQ(rec->cmd, line);
+  }
+  sh->type("\r");  // an empty line
+  ASSERT_TRUE(sh->wait_for_quiet());
+  EXPECT_EQ(children_faults(sh->pid()), before);
+}
+
+TEST(BashHookCost, EntryTextIsKeptWhole) {
+  auto sh = start_bash("set -C");
+  ASSERT_TRUE(sh);
+  const std::vector<std::string> lines = {
+      "echo 'blanks after'   ",
+      "echo ünïcødé ✓ and a \\ backslash",
+      "echo '\\n is not a line break'",
+      "echo " + std::string(6000, 'x'),  // longer than one read
+  };
+  for (const auto& line : lines) {
+    auto rec = sh->run(line);
+    ASSERT_TRUE(rec) << line.substr(0, 40);
+    EXPECT_EQ(rec->cmd, line);
+  }
+}
+
+}  // namespace
