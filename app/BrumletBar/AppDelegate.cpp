@@ -11,6 +11,7 @@
 #include "BrumletBar/desktop/Desktop.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
+#include "BrumletBar/picker/PickerController.hpp"
 #include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/AppNotifications.hpp"
@@ -131,7 +132,23 @@ void AppDelegate::applicationDidFinishLaunching() {
                                               : std::make_unique<StandIns::LoggingExtraTerminals>();
   extraTerminals_->load();
 
-  picker_ = parts_.makePicker ? parts_.makePicker(*this) : std::make_unique<StandIns::LoggingPicker>();
+  if (parts_.makePicker) {
+    picker_ = parts_.makePicker(*this);
+  } else {
+    const QPointer<AppDelegate> me(this);
+    picker_ = std::make_unique<PickerController>(
+        *bm_,
+        [me](std::int64_t id, OutputMode mode) {
+          if (me) me->copy(id, mode);
+        },
+        [me](std::int64_t id, std::optional<std::int64_t> fallback, OutputMode mode) {
+          if (me) me->copyRunning(id, fallback, mode);
+        },
+        [me](QList<std::int64_t> ids, OutputMode mode) {
+          if (me) me->copyMany(std::move(ids), mode);
+        },
+        defaults_);
+  }
 
   islandActions_.setup = weakly(&AppDelegate::showSetup);
   islandActions_.settings = weakly(&AppDelegate::showSettings);

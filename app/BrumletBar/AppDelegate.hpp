@@ -79,6 +79,7 @@ class AppDelegate : public QObject {
     std::function<void(const QString& text)> setClipboard;
     // Built at their start-up steps; empty: a stand-in that only logs.
     std::function<std::unique_ptr<ExtraTerminals>(const BrumletKit::BmClient&)> makeExtraTerminals;
+    /// Empty: the picker panel (PickerController) over the delegate's copy roads.
     std::function<std::unique_ptr<PickerSurface>(AppDelegate&)> makePicker;
     /// The overlays (they read `islandActions()`); empty or null: not built,
     /// and the status item stands in for them.

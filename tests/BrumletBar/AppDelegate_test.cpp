@@ -5,6 +5,8 @@
 #include "BrumletBar/AppDelegate.hpp"
 
 #include <QAction>
+#include <QApplication>
+#include <QWidget>
 #include <QDBusConnection>
 #include <QSystemTrayIcon>
 #include <algorithm>
@@ -57,8 +59,9 @@ struct Keys : HotKeys::Backend {
 struct Picker : BrumletBar::PickerSurface {
   Journal& journal;
   std::function<void()> onClose;
+  bool visible = false;
   explicit Picker(Journal& j) : journal(j) {}
-  bool isPanelVisible() const override { return false; }
+  bool isPanelVisible() const override { return visible; }
   void show() override { journal.push_back("picker.show"); }
   void orderOut() override { journal.push_back("picker.orderOut"); }
   void setOnClose(std::function<void()> close) override {
@@ -132,6 +135,7 @@ struct Rig {
   bool overlays = true;       ///< build the island and the side dock
   bool shortcuts = true;      ///< the desktop offers global shortcuts
   bool updateFramework = false;
+  bool realPicker = false;  ///< the delegate's own picker panel instead of the double
   Keys* keys = nullptr;
   Picker* picker = nullptr;
   BrumletBar::StatusItemController* status = nullptr;
@@ -166,7 +170,7 @@ struct Rig {
       journal.push_back("make extraTerminals");
       return std::make_unique<Terminals>(journal);
     };
-    parts.makePicker = [this](AppDelegate&) {
+    if (!realPicker) parts.makePicker = [this](AppDelegate&) {
       journal.push_back("make picker");
       auto p = std::make_unique<Picker>(journal);
       picker = p.get();
@@ -485,6 +489,59 @@ TEST(AppDelegate, ResetNotificationsAndThePickerCloseReachTheRightOverlay) {
   const size_t mark = rig.journal.size();
   rig.picker->onClose();
   EXPECT_EQ(rig.since(mark), Journal{"picker.orderOut"});
+}
+
+TEST(AppDelegate, PickTogglesTheModesOverlayElseThePickerPanel) {
+  const struct Case {
+    const char* stored;
+    bool overlays;
+    bool panelVisible;
+    Journal calls;
+  } cases[] = {
+      {"island", true, false, {"island.toggle"}},
+      {"panel", true, true, {"island.toggle"}},
+      {"edge", true, false, {"edge.toggle"}},
+      {"menuBar", true, false, {"picker.show"}},
+      {"menuBar", true, true, {"picker.orderOut"}},
+      {"edge", false, false, {"picker.show"}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.overlays = c.overlays;
+    rig.defaults->set(u"presentationMode"_qs, QString::fromLatin1(c.stored));
+    rig.launch();
+    rig.picker->visible = c.panelVisible;
+    const size_t mark = rig.journal.size();
+    rig.delegate->pick();
+    EXPECT_EQ(rig.since(mark), c.calls) << c.stored << (c.overlays ? "" : " without overlays") << " visible "
+                                        << c.panelVisible;
+  }
+}
+
+TEST(AppDelegate, OwnPickerPanelOpensAndClosesOnPick) {
+  Rig rig;
+  rig.realPicker = true;
+  rig.defaults->set(u"presentationMode"_qs, u"menuBar"_qs);
+  rig.launch();
+  const auto panel = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == u"pickerPanel"_qs) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  EXPECT_EQ(panel(), nullptr) << "made at the first pick";
+  rig.delegate->pick();
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_TRUE(panel()->isVisible());
+  rig.delegate->pick();
+  EXPECT_FALSE(panel()->isVisible());
+  rig.delegate->pick();
+  EXPECT_TRUE(panel()->isVisible());
+  // Another mode puts it away.
+  rig.defaults->set(u"presentationMode"_qs, u"edge"_qs);
+  rig.hub.post(AppNotifications::brumletPresentationChanged);
+  EXPECT_FALSE(panel()->isVisible());
+  rig.delegate.reset();
+  EXPECT_EQ(panel(), nullptr) << "the panel goes with the delegate";
 }
 
 TEST(AppDelegate, UpdateItemsExistOnlyWithAnUpdateFramework) {

@@ -8,8 +8,6 @@ using BrumletKit::AppLog;
 
 void LoggingExtraTerminals::load() { AppLog::info(AppLog::app(), "extra terminals: not built yet"); }
 
-void LoggingPicker::show() { AppLog::info(AppLog::app(), "picker: not built yet"); }
-
 void LoggingOnboarding::show() { AppLog::info(AppLog::app(), "setup window: not built yet"); }
 
 void LoggingOnboarding::showIfNeeded() { AppLog::info(AppLog::app(), "setup window: not built yet (if needed)"); }

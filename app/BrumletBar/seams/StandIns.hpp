@@ -7,7 +7,6 @@
 
 #include "BrumletBar/seams/ExtraTerminals.hpp"
 #include "BrumletBar/seams/OnboardingWindow.hpp"
-#include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/SettingsWindow.hpp"
 
 namespace BrumletBar::StandIns {
@@ -15,15 +14,6 @@ namespace BrumletBar::StandIns {
 class LoggingExtraTerminals final : public ExtraTerminals {
  public:
   void load() override;
-};
-
-class LoggingPicker final : public PickerSurface {
- public:
-  bool isPanelVisible() const override { return false; }
-  void show() override;
-  void orderOut() override {}
-  void setOnClose(std::function<void()>) override {}
-  void applyCaptureSharing() override {}
 };
 
 class LoggingOnboarding final : public OnboardingWindow {

@@ -1,0 +1,53 @@
+#include "BrumletBar/overlay/KeyPanel.hpp"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace BrumletBar {
+
+KeyPanel::KeyPanel(Input input, Management management) : OverlayPanel(input), management_(management) {
+  if (management_ == Management::managed) {
+    // The window manager places, stacks and activates it; Qt::Tool keeps it
+    // out of the taskbar.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint |
+                   Qt::WindowDoesNotAcceptFocus);
+  }
+  // The press must be seen before the window hands it to the child under
+  // the pointer: watch the window itself.
+  create();
+  windowHandle()->installEventFilter(this);
+  setOpened(false);
+}
+
+KeyPanel::~KeyPanel() = default;
+
+void KeyPanel::setOpened(bool opened) {
+  opened_ = opened;
+  setAttribute(Qt::WA_ShowWithoutActivating, !opened);
+  setAttribute(Qt::WA_X11DoNotAcceptFocus, !opened);
+  setFocusPolicy(opened ? Qt::StrongFocus : Qt::NoFocus);
+  if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, !opened);
+}
+
+bool KeyPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (!opened_ && opensOnClick && opensOnClick()) setOpened(true);
+    // Without a window manager's click-to-focus (a bypassed panel) the
+    // press itself makes an opened panel active.
+    if (opened_ && !isActiveWindow()) activateWindow();
+  }
+  return OverlayPanel::eventFilter(watched, event);  // the press goes on to the child
+}
+
+void KeyPanel::changeEvent(QEvent* event) {
+  OverlayPanel::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  const bool active = isActiveWindow();
+  const bool resigned = wasActive_ && !active;
+  wasActive_ = active;
+  if (resigned && onResignKey) onResignKey();
+}
+
+}  // namespace BrumletBar

@@ -1,0 +1,154 @@
+#include "BrumletBar/picker/PickerController.hpp"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "BrumletBar/overlay/KeyPanel.hpp"
+#include "BrumletBar/picker/PickerPlaceholder.hpp"
+#include "BrumletBar/widgets/ScreenSpace.hpp"
+#include "BrumletBar/widgets/Screens.hpp"
+#include "BrumletBar/widgets/Shape.hpp"
+#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/QuietSetting.hpp"
+#include "platform/x11/x11_active_window.hpp"
+
+namespace BrumletBar {
+
+namespace x11 = brumlet_platform::x11;
+
+namespace {
+
+constexpr qreal kCornerRadius = 12;
+
+/// The panel's content: the popover background, the picker's view on it,
+/// and the background as the handle that moves the window.
+class PopoverContent final : public QWidget {
+ public:
+  PopoverContent(PickerModel& model, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new PickerPlaceholder(model, this);
+    layout->addWidget(view);
+    setFocusProxy(view);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Shape::rounded(kCornerRadius).fill(painter, QRectF(rect()), Theme::color(Theme::Color::ControlBackground, palette(), 0.97));
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    // Presses the views leave alone land here: the background moves the window.
+    if (event->button() == Qt::LeftButton && window()->windowHandle()) {
+      window()->windowHandle()->startSystemMove();
+      event->accept();
+      return;
+    }
+    QWidget::mousePressEvent(event);
+  }
+};
+
+}  // namespace
+
+PickerController::PickerController(BrumletKit::BmClient bm, PickerModel::CopyOne onCopy,
+                                   PickerModel::CopyRunning onCopyRunning, PickerModel::CopyMany onCopyMany,
+                                   BrumletKit::Defaults* defaults, QObject* parent)
+    : PickerController(std::make_unique<PickerModel>(std::move(bm), std::move(onCopy), std::move(onCopyRunning),
+                                                     std::move(onCopyMany)),
+                       nullptr, defaults, parent) {}
+
+PickerController::PickerController(std::unique_ptr<PickerModel> model, Screens* screens,
+                                   BrumletKit::Defaults* defaults, QObject* parent)
+    : QObject(parent),
+      model_(std::move(model)),
+      screens_(screens),
+      defaults_(defaults ? defaults : &BrumletKit::Defaults::standard()) {
+  if (!screens_) {
+    ownScreens_ = std::make_unique<QtScreens>();
+    screens_ = ownScreens_.get();
+  }
+  const QPointer<PickerController> self(this);
+  model_->onClose = [self] {
+    if (self) self->orderOut();
+  };
+}
+
+PickerController::~PickerController() { delete panel_.data(); }
+
+QRectF PickerController::frame(const QRectF& visibleFrame) {
+  const QPointF middle = visibleFrame.center();
+  return {middle.x() - width / 2, middle.y() - height / 2 + lift, width, height};
+}
+
+KeyPanel* PickerController::panel() const { return panel_.data(); }
+
+bool PickerController::isPanelVisible() const { return panel_ && panel_->isVisible(); }
+
+void PickerController::show() {
+  if (!panel_) makePanel();
+  model_->reset();
+
+  const std::optional<ScreenInfo> primary = screens_->primary();
+  const ScreenSpace space = ScreenSpace::of(*screens_);
+  const QRectF visible = primary ? space.visibleFrame(*primary) : QRectF();
+  const QRectF placed = space.toQt(frame(visible));
+  panel_->setGeometry(QRect(QPoint(qRound(placed.x()), qRound(placed.y())), placed.size().toSize()));
+  panel_->setInputRegion(QRegion(panel_->rect()));
+
+  // Re-showing an open panel keeps the window the user came from.
+  const std::optional<std::uint32_t> active = x11::active_window();
+  if (!panel_->isVisible() || !active || *active != static_cast<std::uint32_t>(panel_->winId())) {
+    previousWindow_ = active;
+  }
+  panel_->present();
+  panel_->activateWindow();
+  if (QWidget* content = panel_->focusProxy()) content->setFocus(Qt::ActiveWindowFocusReason);
+
+  if (!model_->sample()) model_->load();
+}
+
+void PickerController::orderOut() {
+  if (!panel_ || !panel_->isVisible()) return;
+  // Closed while holding the keyboard (a copy, Escape): hand it back. When
+  // activation already went elsewhere the user chose where it goes.
+  const bool handBack = panel_->isActiveWindow();
+  panel_->hide();
+  if (handBack && previousWindow_) {
+    x11::request_activation(*previousWindow_, static_cast<std::uint32_t>(panel_->winId()));
+  }
+}
+
+void PickerController::setOnClose(std::function<void()> onClose) { model_->onClose = std::move(onClose); }
+
+void PickerController::applyCaptureSharing() {
+  if (panel_) {
+    panel_->setCaptureSharing(
+        OverlayPanel::captureSharingFor(defaults_->boolean(QString::fromLatin1(BrumletKit::QuietSetting::hideFromScreenCapture))));
+  }
+}
+
+void PickerController::makePanel() {
+  panel_ = new KeyPanel(OverlayPanel::Input::region, KeyPanel::Management::managed);
+  panel_->setObjectName(QStringLiteral("pickerPanel"));
+  panel_->setWindowTitle(tr("Brumlet picker"));
+  panel_->setOutline(Shape::rounded(kCornerRadius));
+  panel_->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces |
+                                OverlayPanel::BehaviorFlag::fullScreenAuxiliary);
+  panel_->setOpened(true);
+  const QPointer<PickerController> self(this);
+  panel_->onResignKey = [self] {
+    if (self) self->orderOut();
+  };
+  auto* content = new PopoverContent(*model_, panel_);
+  auto* layout = new QVBoxLayout(panel_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  panel_->setFocusProxy(content);
+  applyCaptureSharing();
+}
+
+}  // namespace BrumletBar

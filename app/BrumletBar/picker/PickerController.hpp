@@ -1,0 +1,91 @@
+// The picker panel's owner: the shared PickerModel (made here, never
+// replaced) and the panel that shows it, a managed KeyPanel 960×560 above the
+// middle of the primary screen, made at the first `show()` and then only
+// ordered out, never closed. The panel takes the keyboard while it is open
+// (the window manager makes it the active window); when it closes while
+// still active it asks the window manager to give activation back to the
+// window that was active when it opened, so a paste right after a pick lands
+// where the user was. Losing activation (a click elsewhere, another window
+// taking the focus) orders it out.
+//
+// The model's close action is at first the controller's own (order the
+// panel out); the delegate replaces it. Every callback held by the model or
+// the panel holds the controller weakly.
+//
+// Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/seams/PickerSurface.hpp"
+
+namespace BrumletKit {
+class Defaults;
+}
+
+namespace BrumletBar {
+
+class KeyPanel;
+class Screens;
+
+class PickerController final : public QObject, public PickerSurface {
+  Q_OBJECT
+
+ public:
+  static constexpr qreal width = 960;
+  static constexpr qreal height = 560;
+  /// How far the panel's centre sits above the centre of the usable area.
+  static constexpr qreal lift = 80;
+
+  /// The application's controller: the model over `bm`, the real screens,
+  /// `defaults` (null: Defaults::standard()).
+  PickerController(BrumletKit::BmClient bm, PickerModel::CopyOne onCopy, PickerModel::CopyRunning onCopyRunning,
+                   PickerModel::CopyMany onCopyMany, BrumletKit::Defaults* defaults = nullptr,
+                   QObject* parent = nullptr);
+  /// A controller over a model the caller describes (tests), the given
+  /// screens and defaults (null: the real screens, Defaults::standard()).
+  PickerController(std::unique_ptr<PickerModel> model, Screens* screens, BrumletKit::Defaults* defaults,
+                   QObject* parent = nullptr);
+  ~PickerController() override;
+
+  PickerModel& model() { return *model_; }
+  /// The panel; null until the first `show()`.
+  KeyPanel* panel() const;
+
+  /// The panel's frame in y-up screen coordinates for a visible frame
+  /// (the usable area of the primary screen) in the same coordinates.
+  static QRectF frame(const QRectF& visibleFrame);
+
+  // PickerSurface
+  bool isPanelVisible() const override;
+  /// Makes the panel when needed, resets the model, frames and activates
+  /// the panel, and loads unless the model holds sample data.
+  void show() override;
+  void orderOut() override;
+  void setOnClose(std::function<void()> onClose) override;
+  void applyCaptureSharing() override;
+
+  /// The window that was active when the panel last opened (none offscreen,
+  /// without a window manager's answer, or when it was the panel itself).
+  std::optional<std::uint32_t> previousWindow() const { return previousWindow_; }
+
+ private:
+  void makePanel();
+
+  std::unique_ptr<PickerModel> model_;
+  Screens* screens_;
+  std::unique_ptr<Screens> ownScreens_;
+  BrumletKit::Defaults* defaults_;
+  QPointer<KeyPanel> panel_;
+  std::optional<std::uint32_t> previousWindow_;
+};
+
+}  // namespace BrumletBar

@@ -1,0 +1,25 @@
+// The window the window manager calls active (EWMH `_NET_ACTIVE_WINDOW` on
+// the root window), and the request that asks the window manager to make
+// another window active. A panel that takes the keyboard for a moment uses
+// them to hand it back to where the user was.
+//
+// Everything runs on Qt's own xcb connection; when the application does not
+// run on xcb (offscreen, Wayland) there is no active window and no request is
+// sent. Main thread only (Qt's connection).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace brumlet_platform::x11 {
+
+/// The root window's `_NET_ACTIVE_WINDOW`; none when it is unset, None, or
+/// Qt does not run on xcb.
+std::optional<std::uint32_t> active_window();
+
+/// Sends the EWMH activation request for `window` to the root window, naming
+/// `requester` (0: none) as the currently active window. False when Qt does
+/// not run on xcb.
+bool request_activation(std::uint32_t window, std::uint32_t requester);
+
+}  // namespace brumlet_platform::x11

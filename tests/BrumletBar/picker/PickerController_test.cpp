@@ -1,0 +1,262 @@
+// The picker panel's owner offscreen: where the panel lands, one panel kept
+// across openings that each reset the model and load afresh (none in sample
+// mode), the ways it closes, the capture setting, and a render of the open
+// panel over fixture data.
+#include "BrumletBar/picker/PickerController.hpp"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "BrumletBar/overlay/KeyPanel.hpp"
+#include "BrumletBar/widgets/FakeScreens.hpp"
+#include "BrumletBar/widgets/Render.hpp"
+#include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/QuietSetting.hpp"
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
+#include "tests/app/BrumletKit/FakeBm.hpp"
+
+namespace {
+
+using BrumletBar::FakeScreens;
+using BrumletBar::KeyPanel;
+using BrumletBar::OverlayPanel;
+using BrumletBar::PickerController;
+using BrumletBar::PickerModel;
+using BrumletBar::ScreenInfo;
+using BrumletKit::CommandInfo;
+using BrumletKit::OutputMode;
+using BrumletKit::SessionInfo;
+using brumlet_test::spinUntil;
+
+/// A 1440×900 screen whose bottom 25 pixels are a panel bar: y-up, its
+/// visible frame is x 0, y 25, 1440×875.
+ScreenInfo withBottomBar() { return {"Primary", QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 875), 1.0, true}; }
+
+CommandInfo finished(std::int64_t id, QString session, QString cmd) {
+  CommandInfo c;
+  c.id = id;
+  c.session = std::move(session);
+  c.cmd = std::move(cmd);
+  c.cwd = "/home/u/src/app";
+  c.status = CommandInfo::Status::completed;
+  c.statusText = "exit 0";
+  c.exitCode = 0;
+  c.startedAtMs = id * 1000;
+  c.endedAtMs = id * 1000 + 500;
+  c.durationMs = 500;
+  return c;
+}
+
+SessionInfo session(QString id) {
+  SessionInfo s;
+  s.id = id;
+  s.shortId = id;
+  s.pid = 100;
+  s.startedAtMs = 1;
+  return s;
+}
+
+/// A fake bm that logs every run as one line and answers a session "a" with
+/// two finished commands.
+struct Bm {
+  brumlet_test::FakeBm fake;
+  Bm() {
+    using brumlet_test::write_file;
+    fake.script(
+        "d=$(dirname \"$0\")\n"
+        "line=''; for a in \"$@\"; do line=\"$line$a \"; done\n"
+        "printf '%s\\n' \"$line\" >> \"$d/calls\"\n"
+        "case \" $* \" in\n"
+        "  *' sessions '*) echo '[{\"id\":\"a\",\"short_id\":\"a\",\"pid\":42,\"started_at_ms\":1,\"running\":[]}]' ;;\n"
+        "  *' --list '*) cat \"$d/recent.json\" ;;\n"
+        "  *' search '*) echo '[]' ;;\n"
+        "  *) cat \"$d/record.json\" ;;\n"
+        "esac\n");
+    write_file(fake.path("recent.json"),
+               R"([{"id":6,"session":"a","cmd":"make test","cwd":"/w","status":"completed","status_text":"exit 0",)"
+               R"("exit_code":0,"started_at_ms":6000,"ended_at_ms":6500,"bytes":12,"has_output":true}])");
+    write_file(fake.path("record.json"),
+               R"({"id":6,"session":"a","cmd":"make test","cwd":"/w","status":"completed","status_text":"exit 0",)"
+               R"("exit_code":0,"started_at_ms":6000,"ended_at_ms":6500,"bytes":12,"has_output":true,"text":"ok"})");
+  }
+  /// How many runs had exactly these arguments.
+  int count(const QString& args) const {
+    QFile file(QString::fromStdString(fake.path("calls").string()));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    int n = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) n += QString::fromUtf8(line).trimmed() == args;
+    return n;
+  }
+};
+
+struct Rig {
+  Bm bm;
+  FakeScreens screens{{withBottomBar()}};
+  std::unique_ptr<BrumletKit::Defaults> defaults = BrumletKit::Defaults::inMemory();
+  std::vector<std::int64_t> copied;
+  PickerController picker{std::make_unique<PickerModel>(
+                              bm.fake.client(), [this](std::int64_t id, OutputMode) { copied.push_back(id); },
+                              [](std::int64_t, std::optional<std::int64_t>, OutputMode) {},
+                              [](QList<std::int64_t>, OutputMode) {}),
+                          &screens, defaults.get()};
+  Rig() { defaults->registerDefaults(BrumletKit::QuietSetting::defaults()); }
+  ~Rig() { picker.orderOut(); }
+  QLineEdit* field() const { return picker.panel()->findChild<QLineEdit*>(); }
+  bool loaded() { return spinUntil([&] { return picker.model().selected() == 6; }); }
+};
+
+TEST(PickerController, FrameSitsEightyAboveTheMiddleOfTheVisibleFrame) {
+  struct Case {
+    QRectF visible;
+    QRectF frame;
+  };
+  for (const Case& c : {Case{{0, 25, 1440, 875}, {240, 262.5, 960, 560}},
+                        Case{{}, {-480, -200, 960, 560}},
+                        Case{{1440, 0, 1920, 1080}, {1920, 340, 960, 560}}}) {
+    EXPECT_EQ(PickerController::frame(c.visible), c.frame) << c.visible.x() << "," << c.visible.y();
+  }
+}
+
+TEST(PickerController, ShowPlacesActivatesAndFocusesTheField) {
+  Rig rig;
+  EXPECT_EQ(rig.picker.panel(), nullptr);
+  EXPECT_FALSE(rig.picker.isPanelVisible());
+  rig.picker.show();
+  ASSERT_NE(rig.picker.panel(), nullptr);
+  EXPECT_TRUE(rig.picker.isPanelVisible());
+  // y-up 262.5 from the bottom of a 900-high screen: the top edge is at 77.5.
+  EXPECT_EQ(rig.picker.panel()->geometry(), QRect(240, 78, 960, 560));
+  EXPECT_TRUE(rig.picker.panel()->opened());
+  EXPECT_EQ(rig.picker.panel()->management(), KeyPanel::Management::managed);
+  EXPECT_TRUE(spinUntil([&] { return rig.picker.panel()->isActiveWindow(); }));
+  EXPECT_TRUE(spinUntil([&] { return rig.field()->hasFocus(); }));
+  EXPECT_TRUE(rig.loaded());
+}
+
+TEST(PickerController, ShowsWithoutAScreen) {
+  Rig rig;
+  rig.screens.set({});
+  rig.picker.show();
+  EXPECT_TRUE(rig.picker.isPanelVisible());
+  // From the zero rectangle: x -480, y-up -200, whose top is 360 above 0.
+  EXPECT_EQ(rig.picker.panel()->geometry(), QRect(-480, -360, 960, 560));
+}
+
+TEST(PickerController, EachShowReusesThePanelResetsAndLoads) {
+  Rig rig;
+  rig.picker.show();
+  KeyPanel* first = rig.picker.panel();
+  ASSERT_TRUE(rig.loaded());
+  rig.picker.model().setQuery("make");
+  rig.picker.model().setMarked({6});
+  rig.picker.model().setMode(OutputMode::full);
+  rig.picker.orderOut();
+  EXPECT_FALSE(rig.picker.isPanelVisible());
+
+  rig.picker.show();
+  EXPECT_EQ(rig.picker.panel(), first);
+  EXPECT_TRUE(rig.picker.model().query().isEmpty());
+  EXPECT_TRUE(rig.picker.model().marked().isEmpty());
+  EXPECT_EQ(rig.picker.model().mode(), OutputMode::smart);
+  EXPECT_TRUE(spinUntil([&] {
+    return rig.bm.count("--json sessions --all") == 2 && rig.bm.count("--json --list 60 --global") == 2;
+  }));
+}
+
+TEST(PickerController, SampleModeNeverLoads) {
+  Rig rig;
+  rig.picker.model().useSample({session("a")}, {finished(6, "a", "make test")}, "ok");
+  rig.picker.show();
+  rig.picker.orderOut();
+  rig.picker.show();
+  EXPECT_TRUE(rig.picker.isPanelVisible());
+  EXPECT_EQ(rig.picker.model().selected(), 6);
+  // Nothing is started, so nothing ever ran by the time events are handled.
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(rig.bm.count("--json sessions --all"), 0);
+}
+
+TEST(PickerController, EscapeCopyAndLosingActivationCloseThePanel) {
+  enum class Way { escape, copy, resign, replacedClose };
+  for (const Way way : {Way::escape, Way::copy, Way::resign, Way::replacedClose}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Rig rig;
+    int delegateClosed = 0;
+    if (way == Way::replacedClose) {
+      rig.picker.setOnClose([&] {
+        ++delegateClosed;
+        rig.picker.orderOut();
+      });
+    }
+    rig.picker.show();
+    ASSERT_TRUE(rig.loaded());
+    ASSERT_TRUE(spinUntil([&] { return rig.field()->hasFocus(); }));
+    QWidget other;
+    switch (way) {
+      case Way::escape:
+        QTest::keyClick(rig.field(), Qt::Key_Escape);
+        break;
+      case Way::copy:
+      case Way::replacedClose:
+        QTest::keyClick(rig.field(), Qt::Key_Return);
+        break;
+      case Way::resign:
+        other.setGeometry(10, 10, 50, 50);
+        other.show();
+        other.activateWindow();
+        break;
+    }
+    EXPECT_TRUE(spinUntil([&] { return !rig.picker.isPanelVisible(); }));
+    EXPECT_EQ(rig.copied, (way == Way::copy || way == Way::replacedClose) ? std::vector<std::int64_t>{6}
+                                                                            : std::vector<std::int64_t>{});
+    EXPECT_EQ(delegateClosed, way == Way::replacedClose ? 1 : 0);
+  }
+}
+
+TEST(PickerController, CaptureSharingFollowsTheSetting) {
+  Rig rig;
+  rig.picker.applyCaptureSharing();  // no panel yet: nothing to do
+  rig.picker.show();
+  EXPECT_EQ(rig.picker.panel()->captureSharing(), OverlayPanel::CaptureSharing::none);
+  rig.defaults->set(BrumletKit::QuietSetting::hideFromScreenCapture, false);
+  rig.picker.applyCaptureSharing();
+  EXPECT_EQ(rig.picker.panel()->captureSharing(), OverlayPanel::CaptureSharing::readOnly);
+}
+
+TEST(PickerController, CallbacksOutliveTheController) {
+  auto rig = std::make_unique<Rig>();
+  rig->picker.show();
+  std::function<void()> close = rig->picker.model().onClose;
+  std::function<void()> resign = rig->picker.panel()->onResignKey;
+  // The model and the panel go with the controller; copies of their
+  // callbacks held elsewhere must do nothing then.
+  rig.reset();
+  close();
+  resign();
+}
+
+TEST(PickerController, RendersTheOpenPanel) {
+  Rig rig;
+  rig.picker.model().useSample({session("a"), session("b")},
+                               {finished(6, "a", "make test"), finished(5, "a", "git status"),
+                                finished(3, "b", "cat notes.txt")},
+                               "1 passed\n0 failed");
+  rig.picker.show();
+  ASSERT_TRUE(spinUntil([&] { return rig.picker.panel()->isActiveWindow(); }));
+  const QImage image = BrumletBar::Render::grab(*rig.picker.panel());
+  brumlet_test::saveArtifact(image, "picker-panel");
+  ASSERT_EQ(image.size(), QSize(960, 560));
+  // The popover background fills the panel inside its rounded corners; the
+  // corner itself stays clear.
+  EXPECT_EQ(BrumletBar::Render::pixel(image, {0.5, 0.5}).alpha(), 0);
+  EXPECT_GT(BrumletBar::Render::pixel(image, {480, 540}).alpha(), 200);
+}
+
+}  // namespace

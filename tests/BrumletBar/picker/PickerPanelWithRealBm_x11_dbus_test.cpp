@@ -1,0 +1,94 @@
+// The whole pick road end to end on a real X server: a real bash recorded by
+// the real brumlet-shell, the real program reading the store through the real
+// bm (behind a wrapper that logs its runs, so the test knows when the panel's
+// load is in), a later start's brumlet://pick, and Return putting the first
+// card's latest command on the clipboard as another application would paste
+// it.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BrumletKit/BmJSON.hpp"
+#include "BrumletKit/CommandInfo.hpp"
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Background.hpp"
+#include "tests/app/BrumletKit/RealBm.hpp"
+#include "tests/shell/outer_terminal.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using BrumletKit::CommandInfo;
+using brumlet_test::waitFor;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool panelShown() {
+  return !brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet picker$"}).out.empty();
+}
+
+class PickerPanelWithRealBm : public brumlet_test::RealBm {
+ protected:
+  /// BrumletBar in a folder of its own beside a bm that logs each run's
+  /// arguments on one line and hands over to the real bm.
+  void install() {
+    fs::copy_file(kBin + "/BrumletBar", program());
+    fs::permissions(program(), fs::perms::owner_all);
+    brumlet_test::write_file(folder_ / "bm",
+                             "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/runs\"\nexec " + kBin +
+                                 "/bm \"$@\"\n",
+                             0755);
+  }
+  std::string program() const { return (folder_ / "BrumletBar").string(); }
+  std::string runs() const { return readAll(folder_ / "runs"); }
+
+ private:
+  brumlet_test::TempDir folder_;
+};
+
+TEST_F(PickerPanelWithRealBm, ReturnCopiesTheFirstCardsLatestCommand) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, env());
+  ASSERT_TRUE(term.expect("\\$ ")) << term.output();
+  term.send("echo first\r");
+  term.send("echo picked\r");
+  const QList<CommandInfo> listed = finished(2);
+  ASSERT_EQ(listed.size(), 2) << term.output();
+  const CommandInfo& latest = listed.front();
+  ASSERT_EQ(latest.cmd, "echo picked");
+  const auto record = decoded<CommandInfo>({"--json", "--id", std::to_string(latest.id), "--mode", "smart"});
+  ASSERT_TRUE(record.markdown.has_value());
+
+  install();
+  brumlet_test::Background running({program()}, env());
+  ASSERT_GT(running.pid(), 0);
+  ASSERT_TRUE(waitFor([&] {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus->isServiceRegistered(QStringLiteral("dev.brumlet.app")) &&
+           bus->servicePid(QStringLiteral("dev.brumlet.app")).value() == uint(running.pid());
+  }));
+  ASSERT_EQ(brumlet_test::run({program(), "brumlet://pick"}, env()).status, 0);
+  ASSERT_TRUE(waitFor(panelShown));
+  // The load is in once the newest command's preview is asked for.
+  const std::string preview = "--json --id " + std::to_string(latest.id) + " --mode smart";
+  ASSERT_TRUE(waitFor([&] { return runs().find(preview) != std::string::npos; })) << runs();
+
+  brumlet_test::run({"xdotool", "key", "Return"});
+  EXPECT_TRUE(waitFor([] { return !panelShown(); }));
+  const auto pasted = [] { return brumlet_test::run({"xclip", "-o", "-selection", "clipboard"}).out; };
+  EXPECT_TRUE(waitFor([&] { return pasted() == record.markdown->toStdString(); })) << pasted();
+}
+
+}  // namespace
