@@ -6,7 +6,7 @@
 #include <QWindow>
 
 #include "BrumletBar/overlay/KeyPanel.hpp"
-#include "BrumletBar/picker/PickerPlaceholder.hpp"
+#include "BrumletBar/picker/PickerView.hpp"
 #include "BrumletBar/widgets/ScreenSpace.hpp"
 #include "BrumletBar/widgets/Screens.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
@@ -30,7 +30,7 @@ class PopoverContent final : public QWidget {
   PopoverContent(PickerModel& model, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new PickerPlaceholder(model, this);
+    auto* view = new PickerView(model, this);
     layout->addWidget(view);
     setFocusProxy(view);
   }

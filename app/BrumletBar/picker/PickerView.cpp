@@ -136,6 +136,8 @@ PickerView::PickerView(PickerModel& model, QWidget* parent)
   field_->setPalette(fieldPalette);
   field_->setText(model_.query());
   keyMap_->attach(field_);
+  // Whoever focuses the view (the panel on show) means the search field.
+  setFocusProxy(field_);
   auto* header = new QHBoxLayout();
   header->setContentsMargins(16, 4, 16, 10);
   header->setSpacing(10);

@@ -1,7 +1,7 @@
 // The whole pick road end to end on a real X server: a real bash recorded by
 // the real brumlet-shell, the real program reading the store through the real
 // bm (behind a wrapper that logs its runs, so the test knows when the panel's
-// load is in), a later start's brumlet://pick, and Return putting the first
+// load is in), a later start's brumlet://pick, and "1" putting the first
 // card's latest command on the clipboard as another application would paste
 // it.
 #include <QDBusConnection>
@@ -58,7 +58,7 @@ class PickerPanelWithRealBm : public brumlet_test::RealBm {
   brumlet_test::TempDir folder_;
 };
 
-TEST_F(PickerPanelWithRealBm, ReturnCopiesTheFirstCardsLatestCommand) {
+TEST_F(PickerPanelWithRealBm, OneCopiesTheFirstCardsLatestCommand) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, env());
   ASSERT_TRUE(term.expect("\\$ ")) << term.output();
@@ -85,7 +85,7 @@ TEST_F(PickerPanelWithRealBm, ReturnCopiesTheFirstCardsLatestCommand) {
   const std::string preview = "--json --id " + std::to_string(latest.id) + " --mode smart";
   ASSERT_TRUE(waitFor([&] { return runs().find(preview) != std::string::npos; })) << runs();
 
-  brumlet_test::run({"xdotool", "key", "Return"});
+  brumlet_test::run({"xdotool", "key", "1"});
   EXPECT_TRUE(waitFor([] { return !panelShown(); }));
   const auto pasted = [] { return brumlet_test::run({"xclip", "-o", "-selection", "clipboard"}).out; };
   EXPECT_TRUE(waitFor([&] { return pasted() == record.markdown->toStdString(); })) << pasted();
