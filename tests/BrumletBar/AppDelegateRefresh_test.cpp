@@ -485,14 +485,15 @@ TEST_F(Refresh, AFailedForgetRunsNoRefresh) {
   EXPECT_EQ(runsOf(kRecent), refreshesBefore);
 }
 
-// Their expectations still differ from what the copy roads show: to be settled.
-TEST_F(Refresh, DISABLED_ForgetTellsItsOutcome) {
+// The delegate runs with an island here, so notices are its toasts: never
+// shorter than 1.8 s.
+TEST_F(Refresh, ForgetTellsItsOutcome) {
   confirm_ = [](QMessageBox&) { return true; };
   start();
   bm_.answer(kForget7, {""});
   delegate_->forget(command(7, u"make"_qs));
   ASSERT_TRUE(spinUntil([&] { return !screen_.hud.empty(); }));
-  EXPECT_EQ(screen_.hud, (std::vector<Shown>{{u"Forgot the command"_qs, false, 1.2}}));
+  EXPECT_EQ(screen_.hud, (std::vector<Shown>{{u"Forgot the command"_qs, false, 1.8}}));
 
   screen_.hud.clear();
   bm_.answer(kForget7, {"", 1, "bm: no command has the id 7\n"});
@@ -513,8 +514,7 @@ TEST_F(Refresh, UrlsThatAreNoCommandRunNothing) {
   EXPECT_TRUE(screen_.hud.empty());
 }
 
-// Its expectations still differ from the copy roads' bm runs: to be settled.
-TEST_F(Refresh, DISABLED_UrlCommandsRunTheirCopyRoad) {
+TEST_F(Refresh, UrlCommandsRunTheirCopyRoad) {
   const struct Case {
     const char* url;
     Argv run;
@@ -533,9 +533,10 @@ TEST_F(Refresh, DISABLED_UrlCommandsRunTheirCopyRoad) {
     ASSERT_TRUE(spinUntil([&] { return runs().size() > before; }));
     EXPECT_EQ(runs()[before], c.run);
   }
-  const int pickerBefore = screen_.pickerShown;
+  // With an island, picking opens the picker inside it.
+  const int togglesBefore = screen_.islandToggles;
   delegate_->application({QUrl(u"brumlet://pick"_qs)});
-  EXPECT_EQ(screen_.pickerShown, pickerBefore + 1);
+  EXPECT_EQ(screen_.islandToggles, togglesBefore + 1);
 }
 
 TEST_F(Refresh, AtMost32UrlCommandsWaitForTheEndOfStartUp) {

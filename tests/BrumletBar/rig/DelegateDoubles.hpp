@@ -44,6 +44,7 @@ struct Screen {
   int preloads = 0;
   int setupShown = 0;
   int pickerShown = 0;
+  int islandToggles = 0;
   std::vector<std::int64_t> posted;
 };
 
@@ -59,7 +60,7 @@ struct FakeIsland : BrumletBar::Presenter {
   void show(bool) override {}
   void collapse() override {}
   void orderOut() override {}
-  void toggle() override {}
+  void toggle() override { ++s.islandToggles; }
   void toast(const QString& text, bool isError, double seconds) override { s.hud.push_back({text, isError, seconds}); }
   bool isHiddenOverFullScreen() const override { return false; }
   void update(const BrumletKit::MenuState& state, const std::optional<QString>& running) override {
