@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/BrumletBar/rig/LogCapture.hpp"
+
 #include <QDBusConnection>
 
 #include "BrumletBar/desktop/FrontApp.hpp"
@@ -240,37 +242,18 @@ class RoutedBm {
   brumlet_test::FakeBm fake_;
 };
 
-// ---- The delegate's debug lines: the only trace of a copy that ends silently ----
-
-QMutex gLogMutex;
-QStringList gLog;
-QtMessageHandler gPrevious = nullptr;
-
-void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  {
-    QMutexLocker lock(&gLogMutex);
-    gLog << text;
-  }
-  if (gPrevious) gPrevious(type, context, text);
-}
-
-bool logged(const QString& text) {
-  QMutexLocker lock(&gLogMutex);
-  return gLog.contains(text);
-}
 
 // ---- The fixture ----
 
 class CopyRoads : public testing::Test {
  protected:
+  std::optional<brumlet_test::LogCapture> log_;
   void SetUp() override {
-    QLoggingCategory::setFilterRules(u"dev.brumlet.app.app.debug=true"_qs);
-    gPrevious = qInstallMessageHandler(keep);
+    log_.emplace();
   }
   void TearDown() override {
     delegate_.reset();
-    qInstallMessageHandler(gPrevious);
-    QLoggingCategory::setFilterRules({});
+    log_.reset();
   }
 
   /// Starts the delegate in `mode`, with doubles for everything it shows.
@@ -581,7 +564,7 @@ TEST_F(CopyRoads, CopyByIdAndRunningPassTheModeAndReportFailures) {
   EXPECT_TRUE(screen_.clipboard.empty());
   EXPECT_EQ(screen_.hud, (std::vector<Shown>{{"Brumlet: no command with id 99", true, 3}}));
   // The description may quote a command line: the log keeps it private.
-  EXPECT_TRUE(logged(u"copy failed: <private>"_qs));
+  EXPECT_TRUE(brumlet_test::LogCapture::contains(u"copy failed: <private>"_qs));
   EXPECT_EQ(bm_->copyCalls().last(), QString::fromStdString(byId(99, "full")));
 }
 
@@ -612,7 +595,7 @@ TEST_F(CopyRoads, CommandWithoutTextLeavesClipboardAndScreenAlone) {
   start();
   bm_->on(byId(7), one({7, u"s1"_qs, u"cat image.png"_qs, 0, std::nullopt}));
   delegate_->copy(7, OutputMode::smart);
-  ASSERT_TRUE(spinUntil([] { return logged(u"nothing to copy for command 7"_qs); }));
+  ASSERT_TRUE(spinUntil([] { return brumlet_test::LogCapture::contains(u"nothing to copy for command 7"_qs); }));
   EXPECT_TRUE(screen_.clipboard.empty());
   EXPECT_FALSE(anythingShown());
 }

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/BrumletBar/rig/LogCapture.hpp"
+
 #include "BrumletBar/desktop/FrontApp.hpp"
 #include "BrumletKit/DataDirectory.hpp"
 #include "BrumletKit/Defaults.hpp"
@@ -90,42 +92,19 @@ std::string sessions(const std::vector<std::pair<QString, std::vector<Row>>>& op
 
 const FakeBmTool::Answer kNothingRecorded{"", 1, "bm: nothing recorded yet\n"};
 
-// ---- The delegate's debug lines ----
-
-QMutex gLogMutex;
-QStringList gLog;
-QtMessageHandler gPrevious = nullptr;
-
-void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  {
-    QMutexLocker lock(&gLogMutex);
-    gLog << text;
-  }
-  if (gPrevious) gPrevious(type, context, text);
-}
-
-bool loggedStartingWith(const QString& start) {
-  QMutexLocker lock(&gLogMutex);
-  return std::any_of(gLog.begin(), gLog.end(), [&](const QString& line) { return line.startsWith(start); });
-}
 
 // ---- The fixture ----
 
 class Refresh : public testing::Test {
  protected:
+  std::optional<brumlet_test::LogCapture> log_;
   void SetUp() override {
-    QLoggingCategory::setFilterRules(u"dev.brumlet.app.app.debug=true"_qs);
-    {
-      QMutexLocker lock(&gLogMutex);
-      gLog.clear();
-    }
-    gPrevious = qInstallMessageHandler(keep);
+    log_.emplace();
     bm_.otherwise(kNothingRecorded);
   }
   void TearDown() override {
     delegate_.reset();
-    qInstallMessageHandler(gPrevious);
-    QLoggingCategory::setFilterRules({});
+    log_.reset();
   }
 
   /// The delegate before start-up; `start` finishes it.
@@ -260,7 +239,7 @@ TEST_F(Refresh, AFailedRefreshShowsTheProblemAndKeepsTheListAndTheMark) {
     EXPECT_EQ(toolTip(), "Brumlet");
     EXPECT_EQ(screen_.posted, std::vector<std::int64_t>{2});
   }
-  EXPECT_TRUE(loggedStartingWith(u"refresh failed: "_qs));
+  EXPECT_TRUE(brumlet_test::LogCapture::containsStartingWith(u"refresh failed: "_qs));
 }
 
 TEST_F(Refresh, AFailedFirstRefreshDoesNotPrime) {
@@ -295,7 +274,7 @@ TEST_F(Refresh, ASlowRefreshOvertakenByALaterOneLeavesTheLaterState) {
   ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(folder_.path() / "slow"); }));
   delegate_->refresh();
   ASSERT_TRUE(spinUntil([&] {
-    return loggedStartingWith(u"refresh 2 overtaken"_qs) || screen_.updates >= before + 2;
+    return brumlet_test::LogCapture::containsStartingWith(u"refresh 2 overtaken"_qs) || screen_.updates >= before + 2;
   }));
   EXPECT_EQ(screen_.state.running, 0);
   EXPECT_EQ(toolTip(), "Brumlet");
