@@ -51,8 +51,8 @@ class TimedQuery {
   /// True from the start of a question until its work has returned (not
   /// until its time limit).
   bool busy() const {
-    std::lock_guard guard(lock_);
-    return busy_;
+    std::lock_guard guard(state_->lock);
+    return state_->busy;
   }
 
   /// Runs `work` unless a question is still running, and answers `done` on
@@ -70,12 +70,12 @@ class TimedQuery {
       });
     };
     {
-      std::lock_guard guard(lock_);
-      if (busy_) {
+      std::lock_guard guard(state_->lock);
+      if (state_->busy) {
         resume(std::nullopt);
         return;
       }
-      busy_ = true;
+      state_->busy = true;
     }
     auto first = std::make_shared<FirstAnswer<T>>(std::move(resume));
     // The thread owns what it needs: a question still running when the
@@ -101,8 +101,6 @@ class TimedQuery {
 
   BrumletKit::MainQueue& queue_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::mutex& lock_ = state_->lock;
-  bool& busy_ = state_->busy;
 };
 
 }  // namespace BrumletBar

@@ -103,8 +103,8 @@ std::optional<std::uint32_t> WindowReader::currentDesktop() {
 }
 
 std::optional<pid_t> WindowReader::windowPid(Window window) {
-  xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  auto cookie = xcb_res_query_client_ids(connection_, 1, &spec);
+  xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  auto cookie = xcb_res_query_client_ids(connection_, 1, &wanted);
   Freed<xcb_res_query_client_ids_reply_t> reply{
       xcb_res_query_client_ids_reply(connection_, cookie, nullptr)};
   std::optional<std::uint32_t> server;

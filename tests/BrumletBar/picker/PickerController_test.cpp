@@ -19,6 +19,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/QuietSetting.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/picker/PickerFixture.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/app/BrumletKit/FakeBm.hpp"
 
@@ -33,35 +34,13 @@ using BrumletBar::ScreenInfo;
 using BrumletKit::CommandInfo;
 using BrumletKit::OutputMode;
 using BrumletKit::SessionInfo;
+using brumlet_test::finished;
+using brumlet_test::session;
 using brumlet_test::spinUntil;
 
 /// A 1440×900 screen whose bottom 25 pixels are a panel bar: y-up, its
 /// visible frame is x 0, y 25, 1440×875.
 ScreenInfo withBottomBar() { return {"Primary", QRect(0, 0, 1440, 900), QRect(0, 0, 1440, 875), 1.0, true}; }
-
-CommandInfo finished(std::int64_t id, QString session, QString cmd) {
-  CommandInfo c;
-  c.id = id;
-  c.session = std::move(session);
-  c.cmd = std::move(cmd);
-  c.cwd = "/home/u/src/app";
-  c.status = CommandInfo::Status::completed;
-  c.statusText = "exit 0";
-  c.exitCode = 0;
-  c.startedAtMs = id * 1000;
-  c.endedAtMs = id * 1000 + 500;
-  c.durationMs = 500;
-  return c;
-}
-
-SessionInfo session(QString id) {
-  SessionInfo s;
-  s.id = id;
-  s.shortId = id;
-  s.pid = 100;
-  s.startedAtMs = 1;
-  return s;
-}
 
 /// A fake bm that logs every run as one line and answers a session "a" with
 /// two finished commands.
@@ -257,6 +236,13 @@ TEST(PickerController, RendersTheOpenPanel) {
   // corner itself stays clear.
   EXPECT_EQ(BrumletBar::Render::pixel(image, {0.5, 0.5}).alpha(), 0);
   EXPECT_GT(BrumletBar::Render::pixel(image, {480, 540}).alpha(), 200);
+  // The picker's view is the content: the first card's newest row is
+  // selected (accent-tinted), the row below it is not.
+  ASSERT_NE(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), nullptr);
+  const QColor selected = BrumletBar::Render::pixel(image, {300, 95});
+  const QColor plain = BrumletBar::Render::pixel(image, {300, 125});
+  EXPECT_GT(selected.blue(), plain.blue() + 15) << selected.name().toStdString() << " " << plain.name().toStdString();
+  EXPECT_GT(selected.blue(), selected.red() + 15) << selected.name().toStdString();
 }
 
 }  // namespace
