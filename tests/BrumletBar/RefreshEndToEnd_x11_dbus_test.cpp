@@ -44,13 +44,17 @@ using brumlet_test::FakeNotificationServer;
 using brumlet_test::spinUntil;
 using Host = brumlet_test::StatusNotifierHost;
 
-/// The visible top-level windows of process `pid`.
-std::vector<std::string> windowsOf(pid_t pid) {
+/// The visible windows of process `pid` that the window manager manages:
+/// the overlays (the message panel) bypass it and are left out.
+std::vector<std::string> managedWindowsOf(pid_t pid) {
   std::istringstream lines(
       brumlet_test::run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}).out);
   std::vector<std::string> out;
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) out.push_back(line);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    const std::string facts = brumlet_test::run({"xwininfo", "-id", line}).out;
+    if (facts.find("Override Redirect State: no") != std::string::npos) out.push_back(line);
+  }
   return out;
 }
 
@@ -206,16 +210,16 @@ TEST_F(RefreshEndToEnd, AConfirmedForgetRemovesTheLastCommand) {
 
   const QString item = start();
   ASSERT_TRUE(menuLists(item, "echo forgotten")) << menu(item).join(" | ").toStdString();
-  const std::vector<std::string> before = windowsOf(running_->pid());
+  const std::vector<std::string> before = managedWindowsOf(running_->pid());
   const QString path = Host::menuPath(item);
   const int forget = Host::idOf(Host::openMenu(item, path), u"Forget Latest Command…"_qs);
   ASSERT_NE(forget, 0) << menu(item).join(" | ").toStdString();
   Host::click(item, path, forget);
 
-  // The confirmation is the program's one new window.
+  // The confirmation is the program's one new managed window.
   std::string alert;
   ASSERT_TRUE(spinUntil([&] {
-    for (const std::string& window : windowsOf(running_->pid()))
+    for (const std::string& window : managedWindowsOf(running_->pid()))
       if (std::ranges::find(before, window) == before.end()) alert = window;
     return !alert.empty();
   })) << "no confirmation";

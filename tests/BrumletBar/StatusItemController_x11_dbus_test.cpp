@@ -3,14 +3,12 @@
 // item's properties and its D-Bus menu the way a panel does.
 #include "BrumletBar/StatusItemController.hpp"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
-#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/rig/StatusNotifierHost.hpp"
 
 namespace {
@@ -18,16 +16,8 @@ namespace {
 using BrumletBar::StatusItemController;
 using BrumletKit::CommandInfo;
 using BrumletKit::MenuState;
+using brumlet_test::spinUntil;
 using Host = brumlet_test::StatusNotifierHost;
-
-bool waitFor(const std::function<bool()>& condition, int ms = 20000) {
-  const QDeadlineTimer deadline(ms);
-  while (!condition()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
 
 class StatusNotifierItem : public testing::Test {
  protected:
@@ -50,7 +40,7 @@ TEST_F(StatusNotifierItem, AHostReadsTheItemAndItsMenu) {
   controller.update({3, true, {}});
   controller.setVisible(true);
 
-  ASSERT_TRUE(waitFor([&] { return !host.items().isEmpty(); })) << "the item never registered";
+  ASSERT_TRUE(spinUntil([&] { return !host.items().isEmpty(); })) << "the item never registered";
   const QString service = host.items().first();
 
   EXPECT_EQ(Host::toolTipTitle(service), "Brumlet — 3 commands running");
@@ -76,7 +66,7 @@ TEST_F(StatusNotifierItem, AHostReadsTheItemAndItsMenu) {
   const int copyId = Host::idOf(menu, "Copy Latest Output");
   ASSERT_NE(copyId, 0);
   Host::click(service, menuPath, copyId);
-  EXPECT_TRUE(waitFor([&] { return latest == 1; })) << "onCopyLatest never ran";
+  EXPECT_TRUE(spinUntil([&] { return latest == 1; })) << "onCopyLatest never ran";
 }
 
 }  // namespace

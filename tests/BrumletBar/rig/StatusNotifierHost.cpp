@@ -1,12 +1,12 @@
 #include "tests/BrumletBar/rig/StatusNotifierHost.hpp"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QMutexLocker>
+
+#include "tests/BrumletBar/rig/Spin.hpp"
 
 namespace brumlet_test {
 
@@ -62,9 +62,7 @@ QDBusMessage StatusNotifierHost::call(const QString& service, const QString& pat
   QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
   message.setArguments(arguments);
   QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message);
-  const QDeadlineTimer deadline(20000);
-  while (!pending.isFinished() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  spinUntil([&] { return pending.isFinished(); });
   return pending.reply();
 }
 
