@@ -5,20 +5,16 @@
 // Ctrl+Alt+Super+C, and xclip reads what landed on the clipboard.
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
 #include <QProcess>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
 
 #include "BrumletBar/AppDelegate.hpp"
-#include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/Presentation.hpp"
+#include "tests/BrumletBar/rig/X11Desk.hpp"
 #include "tests/app/BrumletKit/FakeBm.hpp"
 #include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/shell/outer_terminal.hpp"
@@ -28,17 +24,7 @@ namespace {
 using BrumletBar::AppDelegate;
 using BrumletKit::CommandInfo;
 using brumlet_test::spinUntil;
-
-/// The real message panel, remembering what it was asked to show.
-class WatchedHud : public BrumletBar::MessageSurface {
- public:
-  void show(const QString& text, bool isError, double seconds) override {
-    shown << text;
-    hud.show(text, isError, seconds);
-  }
-  BrumletBar::HUD hud;
-  QStringList shown;
-};
+using brumlet_test::WatchedHud;
 
 /// A process whose executable has `name`, with one mapped X window.
 class Window {
@@ -56,31 +42,13 @@ class Window {
     process_.waitForFinished(10'000);
   }
   /// Makes it the active window, as a window manager would.
-  void activate() const {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const char name[] = "_NET_ACTIVE_WINDOW";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-    const std::uint32_t window = id_.toUInt();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
-    std::free(atom);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    xcb_disconnect(c);
-  }
+  void activate() const { brumlet_test::activateWindow(id_.toUInt()); }
   bool valid() const { return !id_.isEmpty(); }
 
  private:
   QProcess process_;
   QString id_;
 };
-
-/// The clipboard as another application reads it (our event loop answers xclip).
-QString pasted() {
-  QProcess xclip;
-  xclip.start("xclip", {"-o", "-selection", "clipboard"});
-  spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
-  return QString::fromUtf8(xclip.readAllStandardOutput());
-}
 
 class CopyLatestX11 : public brumlet_test::RealBm {};
 
@@ -99,22 +67,9 @@ TEST_F(CopyLatestX11, ShortcutCopiesTheFrontTerminalsCommandElseTheNewestAnywher
   ASSERT_EQ(rows[1].cmd, "echo from-\"kitty\"");
 
   auto defaults = BrumletKit::Defaults::inMemory();
-  BrumletKit::PresentationMode(BrumletKit::PresentationMode::menuBar).save(*defaults);
-  AppDelegate::Parts parts;
-  parts.defaults = defaults.get();
-  BrumletKit::BmClient::Environment environment;
-  for (const std::string& pair : env()) {
-    const auto at = pair.find('=');
-    environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-  }
-  parts.locate = [&] { return std::optional(BrumletKit::BmClient(QString::fromStdString(kBin + "/bm"), environment)); };
   auto hud = std::make_unique<WatchedHud>();
   WatchedHud* watched = hud.get();
-  parts.hud = std::move(hud);
-  parts.makeNotifier = [](BrumletBar::Notifier::CopyAction copy) {
-    return std::make_unique<BrumletBar::Notifier>(std::move(copy), QDBusConnection(u"no bus"_qs));
-  };
-  BrumletBar::AppDelegate delegate(std::move(parts));
+  BrumletBar::AppDelegate delegate(brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud)));
   delegate.applicationDidFinishLaunching();
   ASSERT_TRUE(delegate.bm());
 
@@ -138,7 +93,7 @@ TEST_F(CopyLatestX11, ShortcutCopiesTheFrontTerminalsCommandElseTheNewestAnywher
     watched->shown.clear();
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+super+c"}), 0);
     ASSERT_TRUE(spinUntil([&] { return !watched->shown.isEmpty(); })) << "no notice";
-    EXPECT_EQ(pasted(), *record.markdown);
+    EXPECT_EQ(brumlet_test::pastedClipboard(), *record.markdown);
     EXPECT_EQ(watched->shown, QStringList{BrumletKit::Presentation::hud(record) + c.note});
     ASSERT_TRUE(watched->hud.panel());
     EXPECT_TRUE(watched->hud.panel()->isVisible());

@@ -1,8 +1,11 @@
 #include "BrumletBar/overlay/KeyPanel.hpp"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QWindow>
+
+#include "platform/x11/x11_focus_loan.hpp"
 
 namespace BrumletBar {
 
@@ -18,6 +21,11 @@ KeyPanel::KeyPanel(Input input, Management management) : OverlayPanel(input), ma
   create();
   windowHandle()->installEventFilter(this);
   setOpened(false);
+  loan_ = std::make_unique<brumlet_platform::x11::FocusLoan>(static_cast<std::uint32_t>(winId()), [this] {
+    if (!resignHeld_ || isActiveWindow()) return;
+    resignHeld_ = false;
+    if (onResignKey) onResignKey();
+  });
 }
 
 KeyPanel::~KeyPanel() = default;
@@ -47,7 +55,22 @@ void KeyPanel::changeEvent(QEvent* event) {
   const bool active = isActiveWindow();
   const bool resigned = wasActive_ && !active;
   wasActive_ = active;
-  if (resigned && onResignKey) onResignKey();
+  if (active) resignHeld_ = false;
+  if (!resigned) return;
+  if (loan_->lent()) {
+    resignHeld_ = true;
+    return;
+  }
+  if (onResignKey) onResignKey();
 }
+
+void KeyPanel::hideEvent(QHideEvent* event) {
+  OverlayPanel::hideEvent(event);
+  // Hidden, the panel has nothing left to hand back or to close.
+  loan_->reset();
+  resignHeld_ = false;
+}
+
+bool KeyPanel::holdsKeyboard() const { return isActiveWindow() || loan_->lent(); }
 
 }  // namespace BrumletBar

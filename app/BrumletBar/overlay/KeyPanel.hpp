@@ -10,6 +10,9 @@
 // not opened asks `opensOnClick`, which may open it; the press is delivered
 // either way, and a press on an opened panel that is not active activates it.
 // On losing activation the base handling runs first, then `onResignKey`.
+// A loss that only lends the keyboard to a grab (a global shortcut being
+// pressed, a window manager's switcher) is no loss: the focus comes back when
+// the grab ends, and `onResignKey` runs only if it went elsewhere instead.
 //
 // A panel is either bypassed (the overlay layer's unmanaged window, on every
 // desktop, above full-screen windows) or managed: a frameless tool window on
@@ -19,8 +22,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "BrumletBar/overlay/OverlayPanel.hpp"
+
+namespace brumlet_platform::x11 {
+class FocusLoan;
+}
 
 namespace BrumletBar {
 
@@ -44,15 +52,20 @@ class KeyPanel : public OverlayPanel {
   void setOpened(bool opened);
   /// Whether the panel may become the active window: `opened`.
   bool canBecomeKey() const { return opened_; }
+  /// Active, or its focus only lent to a keyboard grab.
+  bool holdsKeyboard() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   Management management_;
   bool opened_ = false;
   bool wasActive_ = false;
+  bool resignHeld_ = false;  ///< deactivated while the focus is lent
+  std::unique_ptr<brumlet_platform::x11::FocusLoan> loan_;
 };
 
 }  // namespace BrumletBar

@@ -113,9 +113,9 @@ void PickerController::show() {
 
 void PickerController::orderOut() {
   if (!panel_ || !panel_->isVisible()) return;
-  // Closed while holding the keyboard (a copy, Escape): hand it back. When
-  // activation already went elsewhere the user chose where it goes.
-  const bool handBack = panel_->isActiveWindow();
+  // Closed while holding the keyboard (a copy, Escape, the shortcut): hand it
+  // back. When activation already went elsewhere the user chose where it goes.
+  const bool handBack = panel_->holdsKeyboard();
   panel_->hide();
   if (handBack && previousWindow_) {
     x11::request_activation(*previousWindow_, static_cast<std::uint32_t>(panel_->winId()));

@@ -1,0 +1,243 @@
+// Copy-latest from exactly the terminal window in front, end to end on a real
+// X server: one "kitty" process owns two windows and runs the real
+// brumlet-shell on a pty per window, each with its window's WINDOWID; window
+// A's session records `echo one`, then window B's `echo two`. The test plays
+// the window manager, the delegate runs its own start-up over the real bm,
+// xdotool presses Ctrl+Alt+Super+C and xclip reads the clipboard.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "BrumletBar/AppDelegate.hpp"
+#include "BrumletBar/TimedQuery.hpp"
+#include "BrumletBar/WindowMatch.hpp"
+#include "BrumletBar/seams/WindowMatcher.hpp"
+#include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/MainQueue.hpp"
+#include "BrumletKit/Presentation.hpp"
+#include "platform/proc_tree.hpp"
+#include "tests/BrumletBar/rig/X11Desk.hpp"
+#include "tests/app/BrumletKit/RealBm.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using BrumletKit::CommandInfo;
+using brumlet_test::spinUntil;
+using brumlet_test::WatchedHud;
+namespace fs = std::filesystem;
+
+/// A terminal process named `name` with two windows, each running `program`
+/// on a pty of its own with `env` and that window's WINDOWID.
+class TwoWindowTerminal {
+ public:
+  TwoWindowTerminal(const fs::path& folder, const std::string& name, const std::string& program,
+                    const std::vector<std::string>& env)
+      : log_(folder / (name + ".log")) {
+    const fs::path copy = folder / name;
+    fs::copy_file(fs::path(BRUMLET_BIN_DIR) / "brumlet_test_x11_terminal", copy,
+                  fs::copy_options::overwrite_existing);
+    QProcessEnvironment environment;
+    for (const std::string& pair : env) {
+      const auto at = pair.find('=');
+      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
+    }
+    for (const char* display : {"DISPLAY", "XAUTHORITY"})
+      if (qEnvironmentVariableIsSet(display)) environment.insert(display, qEnvironmentVariable(display));
+    process_.setProcessEnvironment(environment);
+    // A file, not a pipe: the terminal never blocks on output nobody reads.
+    process_.setStandardErrorFile(QString::fromStdString(log_.string()));
+    process_.start(QString::fromStdString(copy.string()), {QString::fromStdString(program)});
+    for (int i = 0; i < 2; ++i) {
+      if (!spinUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; })) break;
+      const QStringList fields = QString::fromUtf8(process_.readLine()).trimmed().split(u' ');
+      if (fields.size() != 2) break;
+      windows_.push_back(fields[0].toUInt());
+      ttys_.push_back(fields[1]);
+    }
+  }
+
+  /// Closes its input: it hangs up both terminals and ends their programs.
+  ~TwoWindowTerminal() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(20'000)) {
+      process_.kill();
+      process_.waitForFinished(10'000);
+    }
+  }
+
+  bool valid() const { return windows_.size() == 2; }
+  std::uint32_t window(int index) const { return windows_.at(static_cast<std::size_t>(index)); }
+  QString tty(int index) const { return ttys_.at(index); }
+  pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+
+  /// Types `keys` and Return into window `index`'s terminal.
+  void type(int index, const std::string& keys) {
+    process_.write((std::to_string(index) + ' ' + keys + '\n').c_str());
+    process_.waitForBytesWritten(10'000);
+  }
+
+  /// Everything its terminals have shown.
+  std::string output() const {
+    std::ifstream in(log_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  fs::path log_;
+  QProcess process_;
+  std::vector<std::uint32_t> windows_;
+  QStringList ttys_;
+};
+
+/// Every process below `root` now.
+std::set<pid_t> descendants(pid_t root) {
+  const auto processes = brumlet_platform::proc::list_processes(8192);
+  std::set<pid_t> found{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& p : processes)
+      if (found.contains(p.ppid) && found.insert(p.pid).second) grew = true;
+  }
+  found.erase(root);
+  return found;
+}
+
+/// Whether `pid` still runs (a zombie has ended).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const auto close = text.rfind(") ");
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+/// The process-tree match, or while `hang` is set a probe that never answers
+/// (held until the matcher goes) under a query of its own.
+class SwitchableMatcher : public BrumletBar::WindowMatcher {
+ public:
+  SwitchableMatcher(const BrumletKit::Defaults& defaults, QString lateAnswer)
+      : defaults_(defaults), real_(processTree(defaults)), lateAnswer_(std::move(lateAnswer)) {}
+
+  ~SwitchableMatcher() override {
+    {
+      std::lock_guard guard(held_->lock);
+      held_->release = true;
+    }
+    held_->changed.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (query_.busy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  }
+
+  void frontTTY(const QString& terminal, pid_t pid, std::uint32_t window, QObject* context, Answer done) override {
+    if (!hang) return real_->frontTTY(terminal, pid, window, context, std::move(done));
+    auto never = [held = held_, answer = lateAnswer_](pid_t, std::uint32_t) -> std::optional<QString> {
+      ++held->calls;
+      std::unique_lock lock(held->lock);
+      held->changed.wait_for(lock, 120s, [&] { return held->release; });
+      return answer;  // a late answer that would change the choice, were it not dropped
+    };
+    BrumletBar::WindowMatch::frontTTY(terminal, pid, window, defaults_, context, std::move(done), never, &query_);
+  }
+
+  int probes() const { return held_->calls; }
+  bool hang = false;
+
+ private:
+  struct Held {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false;
+    std::atomic<int> calls{0};
+  };
+  const BrumletKit::Defaults& defaults_;
+  std::unique_ptr<WindowMatcher> real_;
+  QString lateAnswer_;
+  BrumletBar::TimedQuery query_{BrumletKit::MainQueue::main()};
+  std::shared_ptr<Held> held_ = std::make_shared<Held>();
+};
+
+class ExactWindowX11 : public brumlet_test::RealBm {};
+
+TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
+  std::vector<std::string> shellEnv = env();
+  shellEnv.push_back("KITTY_WINDOW_ID=1");
+  auto kitty = std::make_unique<TwoWindowTerminal>(home_.path(), "kitty", kBin + "/brumlet-shell", shellEnv);
+  ASSERT_TRUE(kitty->valid()) << kitty->output();
+  kitty->type(0, "echo one");
+  ASSERT_EQ(finished(1).size(), 1) << kitty->output();
+  kitty->type(1, "echo two");
+  const QList<CommandInfo> rows = finished(2);
+  ASSERT_EQ(rows.size(), 2) << kitty->output();
+  ASSERT_EQ(rows[0].cmd, "echo two");
+  ASSERT_EQ(rows[1].cmd, "echo one");
+  const auto one = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[1].id), "--mode", "smart"});
+  const auto two = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[0].id), "--mode", "smart"});
+  ASSERT_TRUE(one.markdown && two.markdown);
+
+  auto defaults = BrumletKit::Defaults::inMemory();
+  auto hud = std::make_unique<WatchedHud>();
+  WatchedHud* watched = hud.get();
+  BrumletBar::AppDelegate::Parts parts = brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud));
+  // A late answer would pick window A's command over the usual choice.
+  auto matcher = std::make_unique<SwitchableMatcher>(*defaults, kitty->tty(0));
+  SwitchableMatcher* matching = matcher.get();
+  parts.windowMatch = std::move(matcher);
+  BrumletBar::AppDelegate delegate(std::move(parts));
+  delegate.applicationDidFinishLaunching();
+  ASSERT_TRUE(delegate.bm());
+  brumlet_test::activateWindow(kitty->window(0));
+
+  // Both windows are kitty's, so the note names it whichever card is taken.
+  const auto press = [&](const CommandInfo& expected) {
+    watched->shown.clear();
+    QGuiApplication::clipboard()->setText(u"stale"_qs);
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+super+c"}), 0);
+    ASSERT_TRUE(spinUntil([&] { return !watched->shown.isEmpty(); })) << "no notice";
+    EXPECT_EQ(brumlet_test::pastedClipboard().toStdString(), expected.markdown->toStdString());
+    ASSERT_EQ(watched->shown.size(), 1);
+    EXPECT_EQ(watched->shown[0].toStdString(),
+              (BrumletKit::Presentation::hud(expected) + u" · kitty"_qs).toStdString());
+  };
+  {
+    SCOPED_TRACE("exact windows on: window A's own latest command");
+    defaults->set(QString::fromLatin1(BrumletBar::WindowMatch::settingKey), true);
+    press(one);
+  }
+  {
+    SCOPED_TRACE("exact windows off: the terminal's most recently active window");
+    defaults->set(QString::fromLatin1(BrumletBar::WindowMatch::settingKey), false);
+    press(two);
+  }
+  {
+    SCOPED_TRACE("a probe that never answers: the usual choice, and no second probe while it hangs");
+    defaults->set(QString::fromLatin1(BrumletBar::WindowMatch::settingKey), true);
+    matching->hang = true;
+    press(two);
+    EXPECT_EQ(matching->probes(), 1);
+    press(two);
+    EXPECT_EQ(matching->probes(), 1);
+  }
+
+  // The terminal ends what it started when it ends.
+  const std::set<pid_t> started = descendants(kitty->pid());
+  EXPECT_GE(started.size(), 4u) << "two brumlet-shells and their shells";
+  kitty.reset();
+  EXPECT_TRUE(spinUntil([&] { return std::ranges::none_of(started, running); }));
+}
+
+}  // namespace
