@@ -5,14 +5,10 @@
 // D-Bus), the notification server, the window manager's active window, a
 // user answering the confirmation with the keyboard, and another
 // application pasting the clipboard.
-#include <xcb/xcb.h>
-
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,11 +26,11 @@
 #include "tests/BrumletBar/rig/RealApp.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/rig/StatusNotifierHost.hpp"
+#include "tests/BrumletBar/rig/X11Desk.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 #include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/shell/outer_terminal.hpp"
 #include "tests/support/process.hpp"
-#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -57,54 +53,6 @@ std::vector<std::string> managedWindowsOf(pid_t pid) {
   }
   return out;
 }
-
-/// Another application with one window, made the active one the way a
-/// window manager says so (the root's _NET_ACTIVE_WINDOW); the property is
-/// removed again at the end, as the X server outlives the test.
-class ActiveWindow {
- public:
-  explicit ActiveWindow(const std::string& name) {
-    const fs::path copy = folder_.path() / name;
-    fs::copy_file(std::string(BRUMLET_BIN_DIR) + "/brumlet_test_x11_window", copy);
-    fs::permissions(copy, fs::perms::owner_all);
-    process_ = std::make_unique<brumlet_test::Background>(std::vector<std::string>{copy.string()});
-    brumlet_test::waitFor([&] {
-      const std::string found = brumlet_test::run({"xdotool", "search", "--class", "^" + name + "$"}).out;
-      window_ = std::strtoul(found.c_str(), nullptr, 10);
-      return window_ != 0;
-    });
-    c_ = xcb_connect(nullptr, nullptr);
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-    if (window_ != 0)
-      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, activeAtom(), XCB_ATOM_WINDOW, 32, 1, &window_);
-    sync();
-  }
-  ~ActiveWindow() {
-    xcb_delete_property(c_, root_, activeAtom());
-    sync();
-    xcb_disconnect(c_);
-  }
-  ActiveWindow(const ActiveWindow&) = delete;
-  ActiveWindow& operator=(const ActiveWindow&) = delete;
-
-  bool made() const { return window_ != 0; }
-
- private:
-  xcb_atom_t activeAtom() {
-    constexpr const char name[] = "_NET_ACTIVE_WINDOW";
-    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-  }
-  void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
-  brumlet_test::TempDir folder_;
-  std::unique_ptr<brumlet_test::Background> process_;
-  xcb_window_t window_ = 0;
-  xcb_connection_t* c_ = nullptr;
-  xcb_window_t root_ = 0;
-};
 
 class RefreshEndToEnd : public brumlet_test::RealBm {
  protected:
@@ -177,8 +125,9 @@ TEST_F(RefreshEndToEnd, ALongCommandThatFinishedBehindAnotherWindowIsAnnouncedOn
   FakeNotificationServer server(u"fake-notifications"_qs, {u"actions"_qs});
   ASSERT_TRUE(server.start());
   settings("notifyAfterSeconds=1\n");
-  const ActiveWindow editor("gimp");
-  ASSERT_TRUE(editor.made());
+  brumlet_test::AppWindow editor(home_.path(), "gimp");
+  ASSERT_TRUE(editor.valid());
+  editor.activate();
   auto term = terminal();
   term->send("echo ready\r");
   ASSERT_EQ(finished(1).size(), 1) << term->output();
@@ -254,8 +203,8 @@ TEST_F(RefreshEndToEnd, ACopyUrlToALaterStartPutsTheNewestCommandOnTheClipboard)
   start();
   const brumlet_test::RunResult later = brumlet_test::run({app_->program(), "brumlet://copy?mode=full"}, env());
   EXPECT_EQ(later.status, 0) << later.err;
-  const auto pasted = [] { return brumlet_test::run({"xclip", "-o", "-selection", "clipboard"}).out; };
-  EXPECT_TRUE(spinUntil([&] { return pasted() == full.markdown->toStdString(); })) << pasted();
+  EXPECT_TRUE(spinUntil([&] { return brumlet_test::pastedClipboard() == *full.markdown; }))
+      << brumlet_test::pastedClipboard().toStdString();
 }
 
 }  // namespace
