@@ -26,29 +26,7 @@ using BrumletKit::CommandInfo;
 using brumlet_test::spinUntil;
 using brumlet_test::WatchedHud;
 
-/// A process whose executable has `name`, with one mapped X window.
-class Window {
- public:
-  Window(const std::filesystem::path& folder, const std::string& name) {
-    const auto program = folder / name;
-    std::filesystem::copy_file(std::filesystem::path(BRUMLET_BIN_DIR) / "brumlet_test_x11_window", program,
-                               std::filesystem::copy_options::overwrite_existing);
-    process_.start(QString::fromStdString(program.string()), {});
-    spinUntil([&] { return process_.canReadLine(); });
-    id_ = QString::fromUtf8(process_.readLine()).trimmed();
-  }
-  ~Window() {
-    process_.kill();
-    process_.waitForFinished(10'000);
-  }
-  /// Makes it the active window, as a window manager would.
-  void activate() const { brumlet_test::activateWindow(id_.toUInt()); }
-  bool valid() const { return !id_.isEmpty(); }
-
- private:
-  QProcess process_;
-  QString id_;
-};
+using Window = brumlet_test::AppWindow;
 
 class CopyLatestX11 : public brumlet_test::RealBm {};
 

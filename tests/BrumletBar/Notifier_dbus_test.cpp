@@ -1,6 +1,5 @@
 // Notifier against a fake notification server on the test's private session
-// bus. The server sits on a bus connection of its own, so every call really
-// travels through the bus daemon, as it would to a desktop's server.
+// bus.
 #include "BrumletBar/Notifier.hpp"
 
 #include <QCoreApplication>
@@ -17,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/FakeNotificationServer.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 
@@ -28,107 +28,8 @@ using BrumletBar::Notifier;
 using BrumletKit::CommandInfo;
 using BrumletKit::OutputMode;
 
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-}  // namespace
-
-// A notification server that records what it is asked and answers with
-// capabilities chosen by the test; with `hold` set it keeps its answers
-// until `release`.
-class FakeNotificationServer : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
- public:
-  struct Notification {
-    QString appName;
-    uint replacesId;
-    QString icon;
-    QString summary;
-    QString body;
-    QStringList actions;
-    QVariantMap hints;
-    int timeout;
-  };
-
-  FakeNotificationServer(QString connectionName, QStringList capabilities)
-      : name_(std::move(connectionName)),
-        bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)),
-        capabilities_(std::move(capabilities)) {}
-  ~FakeNotificationServer() override { stop(); }
-
-  bool start() {
-    return bus_.registerObject(kPath, this, QDBusConnection::ExportAllSlots) && bus_.registerService(kService);
-  }
-  /// Leaves the bus, as a server that quits, and waits until the daemon has
-  /// let go of the name.
-  void stop() {
-    if (stopped_) return;
-    stopped_ = true;
-    bus_.unregisterObject(kPath);
-    bus_.unregisterService(kService);
-    bus_ = QDBusConnection(QString());  // the last reference: disconnecting closes it
-    QDBusConnection::disconnectFromBus(name_);
-    EXPECT_TRUE(spinUntil([] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(kService); }));
-  }
-
-  void emitSignal(const QString& name, const QVariantList& arguments) { emitFrom(bus_, name, arguments); }
-  static void emitFrom(const QDBusConnection& bus, const QString& name, const QVariantList& arguments) {
-    auto signal = QDBusMessage::createSignal(kPath, kService, name);
-    signal.setArguments(arguments);
-    bus.send(signal);
-  }
-
-  /// Sends the answers kept so far; `hold` stays as it is.
-  void release() {
-    for (auto& reply : std::exchange(held_, {})) bus_.send(reply);
-  }
-
-  bool hold = false;
-  std::vector<Notification> notifications;
-  std::vector<uint> closed;
-  int capabilityQuestions = 0;
-  std::size_t heldCount() const { return held_.size(); }
-
- public Q_SLOTS:
-  QStringList GetCapabilities(const QDBusMessage& message) {
-    ++capabilityQuestions;
-    answer(message, capabilities_);
-    return capabilities_;
-  }
-  uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
-              const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout,
-              const QDBusMessage& message) {
-    notifications.push_back({appName, replacesId, icon, summary, body, actions, hints, timeout});
-    const uint id = replacesId != 0 ? replacesId : nextId_++;
-    answer(message, id);
-    return id;
-  }
-  void CloseNotification(uint id) { closed.push_back(id); }
-  QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
-    vendor = QStringLiteral("test");
-    version = QStringLiteral("1");
-    specVersion = QStringLiteral("1.2");
-    return QStringLiteral("fake");
-  }
-
- private:
-  void answer(const QDBusMessage& message, const QVariant& value) {
-    if (!hold) return;
-    message.setDelayedReply(true);
-    held_.push_back(message.createReply(value));
-  }
-
-  QString name_;
-  QDBusConnection bus_;
-  QStringList capabilities_;
-  uint nextId_ = 1;
-  bool stopped_ = false;
-  std::vector<QDBusMessage> held_;
-};
-
-namespace {
+using brumlet_test::FakeNotificationServer;
+using brumlet_test::kNotificationsService;
 
 struct Copy {
   std::int64_t id;
@@ -274,7 +175,7 @@ TEST_F(NotifierTest, ClicksCopyOnlyOpenNotificationsOfTheCurrentServer) {
   // Another client on the bus sends the very same signal: not our server.
   auto intruder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "intruder");
   FakeNotificationServer::emitFrom(intruder, "ActionInvoked", {seven, QStringLiteral("COPY")});
-  intruder.interface()->isServiceRegistered(kService);  // the daemon has routed the signal
+  intruder.interface()->isServiceRegistered(kNotificationsService);  // the daemon has routed the signal
 
   server.emitSignal("ActionInvoked", {999u, QStringLiteral("COPY")});
   server.emitSignal("ActionInvoked", {seven, QStringLiteral("SOMETHING_ELSE")});
@@ -424,5 +325,3 @@ TEST_F(NotifierTest, WithoutASessionBusNothingIsPosted) {
 }
 
 }  // namespace
-
-#include "Notifier_dbus_test.moc"

@@ -5,9 +5,6 @@
 // card's latest command on the clipboard as another application would paste
 // it.
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,46 +14,21 @@
 #include "BrumletKit/CommandInfo.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Background.hpp"
+#include "tests/BrumletBar/rig/RealApp.hpp"
 #include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/shell/outer_terminal.hpp"
 #include "tests/support/process.hpp"
-#include "tests/support/temp_dir.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using BrumletKit::CommandInfo;
 using brumlet_test::waitFor;
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool panelShown() {
   return !brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet picker$"}).out.empty();
 }
 
-class PickerPanelWithRealBm : public brumlet_test::RealBm {
- protected:
-  /// BrumletBar in a folder of its own beside a bm that logs each run's
-  /// arguments on one line and hands over to the real bm.
-  void install() {
-    fs::copy_file(kBin + "/BrumletBar", program());
-    fs::permissions(program(), fs::perms::owner_all);
-    brumlet_test::write_file(folder_ / "bm",
-                             "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/runs\"\nexec " + kBin +
-                                 "/bm \"$@\"\n",
-                             0755);
-  }
-  std::string program() const { return (folder_ / "BrumletBar").string(); }
-  std::string runs() const { return readAll(folder_ / "runs"); }
-
- private:
-  brumlet_test::TempDir folder_;
-};
+using PickerPanelWithRealBm = brumlet_test::RealBm;
 
 TEST_F(PickerPanelWithRealBm, OneCopiesTheFirstCardsLatestCommand) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
@@ -71,19 +43,15 @@ TEST_F(PickerPanelWithRealBm, OneCopiesTheFirstCardsLatestCommand) {
   const auto record = decoded<CommandInfo>({"--json", "--id", std::to_string(latest.id), "--mode", "smart"});
   ASSERT_TRUE(record.markdown.has_value());
 
-  install();
-  brumlet_test::Background running({program()}, env());
+  const brumlet_test::RealApp app(kBin);
+  brumlet_test::Background running({app.program()}, env());
   ASSERT_GT(running.pid(), 0);
-  ASSERT_TRUE(waitFor([&] {
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    return bus->isServiceRegistered(QStringLiteral("dev.brumlet.app")) &&
-           bus->servicePid(QStringLiteral("dev.brumlet.app")).value() == uint(running.pid());
-  }));
-  ASSERT_EQ(brumlet_test::run({program(), "brumlet://pick"}, env()).status, 0);
+  ASSERT_TRUE(waitFor([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
+  ASSERT_EQ(brumlet_test::run({app.program(), "brumlet://pick"}, env()).status, 0);
   ASSERT_TRUE(waitFor(panelShown));
   // The load is in once the newest command's preview is asked for.
   const std::string preview = "--json --id " + std::to_string(latest.id) + " --mode smart";
-  ASSERT_TRUE(waitFor([&] { return runs().find(preview) != std::string::npos; })) << runs();
+  ASSERT_TRUE(waitFor([&] { return app.runs().find(preview) != std::string::npos; })) << app.runs();
 
   brumlet_test::run({"xdotool", "key", "1"});
   EXPECT_TRUE(waitFor([] { return !panelShown(); }));

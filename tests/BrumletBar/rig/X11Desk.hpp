@@ -1,6 +1,6 @@
 // The desktop as the tests under Xvfb play it around an in-process delegate
-// over the real bm: the window manager's choice of the active window, the
-// clipboard as another application reads it, the real message panel
+// over the real bm: the window manager's choice of the active window, other
+// applications' windows, the clipboard as another application reads it, the real message panel
 // remembering what it showed, and the delegate's parts for all of that.
 // Main thread only.
 #pragma once
@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,40 @@ inline void activateWindow(std::uint32_t window) {
   std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   xcb_disconnect(c);
 }
+
+/// Another application: a process whose executable has `name` (the
+/// stand-in copied into `folder`), with one mapped X window. Leaving, it
+/// takes the active window with it, as the window manager would.
+class AppWindow {
+ public:
+  AppWindow(const std::filesystem::path& folder, const std::string& name) {
+    const auto program = folder / name;
+    std::filesystem::copy_file(std::filesystem::path(BRUMLET_BIN_DIR) / "brumlet_test_x11_window", program,
+                               std::filesystem::copy_options::overwrite_existing);
+    process_.start(QString::fromStdString(program.string()), {});
+    spinUntil([&] { return process_.canReadLine(); });
+    id_ = QString::fromUtf8(process_.readLine()).trimmed();
+  }
+  ~AppWindow() {
+    if (activated_) activateWindow(0);
+    process_.kill();
+    process_.waitForFinished(10'000);
+  }
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  /// Makes it the active window, as a window manager would.
+  void activate() {
+    activateWindow(id_.toUInt());
+    activated_ = true;
+  }
+  bool valid() const { return !id_.isEmpty(); }
+
+ private:
+  QProcess process_;
+  QString id_;
+  bool activated_ = false;
+};
 
 /// The clipboard as another application reads it (our event loop answers xclip).
 inline QString pastedClipboard() {
