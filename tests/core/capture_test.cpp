@@ -194,16 +194,20 @@ TEST_F(RecorderTest, PendingCommandIsToldOnceItsStartComes) {
   EXPECT_TRUE(small.on_output_at(start_marker("(make)", "/src", "7"), at(22)).empty());
   events = small.on_output_at(end_marker("3"), at(30));
   ASSERT_EQ(events.size(), 1u);
-  const CommandRecord& record = finished(events[0]);
-  EXPECT_EQ(record.seq, 7u);
-  EXPECT_EQ(record.cmd, "(make)");
-  EXPECT_EQ(record.cwd, "/src");
-  EXPECT_EQ(record.head, "sub-");
-  EXPECT_EQ(record.tail, "put!");
-  EXPECT_EQ(record.omitted, 3u);
-  EXPECT_EQ(record.outcome, CommandOutcome{CommandOutcome::Completed{3}});
-  EXPECT_EQ(record.started_at, at(10));
-  EXPECT_EQ(record.ended_at, at(30));
+  EXPECT_EQ(finished(events[0]), (CommandRecord{.seq = 7,
+                                                .cmd = "(make)",
+                                                .cwd = "/src",
+                                                .resizes = {},
+                                                .head = "sub-",
+                                                .tail = "put!",
+                                                .omitted = 3,
+                                                .bytes = 11,
+                                                .outcome = {CommandOutcome::Completed{3}},
+                                                .started_at = at(10),
+                                                .ended_at = at(30),
+                                                .cols = 80,
+                                                .rows = 24,
+                                                .truncated = false}));
 }
 
 // A pending command whose start never comes leaves no trace, whatever ends
