@@ -117,6 +117,8 @@ std::vector<RecorderEvent> Recorder::on_output_at(std::string_view bytes, TimePo
     auto& found = std::get<marker::Marker>(event.value);
     if (auto* start = std::get_if<marker::Marker::Start>(&found.value)) {
       on_start(std::move(*start), now, events);
+    } else if (auto* pending = std::get_if<marker::Marker::Pending>(&found.value)) {
+      on_pending(*pending, now, events);
     } else {
       on_end(std::move(std::get<marker::Marker::End>(found.value)), now, events);
     }
@@ -131,34 +133,63 @@ std::vector<RecorderEvent> Recorder::on_output_at(std::string_view bytes, TimePo
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 void Recorder::on_start(marker::Marker::Start start, TimePoint now, std::vector<RecorderEvent>& events) {
+  // A command that began before the shell knew its text gets it now; it
+  // started when it began, and its output so far is its own.
+  if (in_flight_ && in_flight_->text_pending && start.seq && in_flight_->seq == start.seq) {
+    in_flight_->text_pending = false;
+    in_flight_->cmd = std::move(start.cmd);
+    in_flight_->cwd = std::move(start.cwd);
+    events.emplace_back(RecorderEvent{
+        RecorderEvent::Started{in_flight_->seq, in_flight_->cmd, in_flight_->cwd, in_flight_->started_at}});
+    return;
+  }
   // bash announces the line of a subshell twice with the same counter and
   // text; the second announcement is not a new command.
-  if (start.seq && in_flight_ && in_flight_->seq == start.seq && in_flight_->cmd == start.cmd) return;
+  if (start.seq && in_flight_ && !in_flight_->text_pending && in_flight_->seq == start.seq &&
+      in_flight_->cmd == start.cmd)
+    return;
 
-  if (in_flight_) {
+  cut_off(now, events);
+  events.emplace_back(RecorderEvent{RecorderEvent::Started{start.seq, start.cmd, start.cwd, now}});
+  open(start.seq, std::move(start.cmd), std::move(start.cwd), now, false);
+}
+
+void Recorder::on_pending(marker::Marker::Pending pending, TimePoint now,
+                          std::vector<RecorderEvent>& events) {
+  cut_off(now, events);
+  open(pending.seq, {}, {}, now, true);
+}
+
+void Recorder::cut_off(TimePoint now, std::vector<RecorderEvent>& events) {
+  if (!in_flight_) return;
+  if (!in_flight_->text_pending)
     events.emplace_back(RecorderEvent{RecorderEvent::Finished{
         std::move(*in_flight_).finish({CommandOutcome::Unterminated{}}, now)}});
-    in_flight_.reset();
-  }
-  events.emplace_back(RecorderEvent{RecorderEvent::Started{start.seq, start.cmd, start.cwd, now}});
+  in_flight_.reset();
+}
+
+void Recorder::open(std::optional<std::uint64_t> seq, std::string cmd, std::string cwd, TimePoint now,
+                    bool text_pending) {
   in_flight_.emplace(InFlight{
-      .seq = start.seq,
-      .cmd = std::move(start.cmd),
-      .cwd = std::move(start.cwd),
+      .seq = seq,
+      .cmd = std::move(cmd),
+      .cwd = std::move(cwd),
       .resizes = {},
       .output = HeadTail(head_limit_, tail_limit_),
       .started_at = now,
       .size = size_,
       .truncated = false,
+      .text_pending = text_pending,
   });
 }
 
 void Recorder::on_end(marker::Marker::End end, TimePoint now, std::vector<RecorderEvent>& events) {
-  if (in_flight_) {
+  // A command whose text never came (a line history left out that the
+  // shell could not name) ends untold.
+  if (in_flight_ && !in_flight_->text_pending)
     events.emplace_back(RecorderEvent{RecorderEvent::Finished{
         std::move(*in_flight_).finish({CommandOutcome::Completed{end.exit}}, now)}});
-    in_flight_.reset();
-  }
+  in_flight_.reset();
   // Reported even while idle: a re-started shell announces its directory.
   if (end.cwd) events.emplace_back(RecorderEvent{RecorderEvent::Cwd{std::move(*end.cwd)}});
 }
@@ -166,7 +197,7 @@ void Recorder::on_end(marker::Marker::End end, TimePoint now, std::vector<Record
 #pragma GCC diagnostic pop
 
 std::optional<CommandRecord> Recorder::snapshot(TimePoint now) const {
-  if (!in_flight_) return std::nullopt;
+  if (!in_flight_ || in_flight_->text_pending) return std::nullopt;
   return make_record(*in_flight_, in_flight_->output.snapshot(), {CommandOutcome::Unterminated{}}, now);
 }
 
@@ -180,7 +211,10 @@ void Recorder::mark_truncated() {
 }
 
 std::optional<CommandRecord> Recorder::finish_session(TimePoint now) {
-  if (!in_flight_) return std::nullopt;
+  if (!in_flight_ || in_flight_->text_pending) {
+    in_flight_.reset();
+    return std::nullopt;
+  }
   CommandRecord record = std::move(*in_flight_).finish({CommandOutcome::Unterminated{}}, now);
   in_flight_.reset();
   return record;

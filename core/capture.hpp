@@ -124,6 +124,9 @@ struct InFlight {
   TimePoint started_at;
   WindowSize size;
   bool truncated = false;
+  /// Opened by a pending marker and still waiting for its start: nothing
+  /// about it has been told, and without its text it is never recorded.
+  bool text_pending = false;
 
   /// Consumes the command into its record.
   CommandRecord finish(CommandOutcome outcome, TimePoint ended_at) &&;
@@ -152,7 +155,10 @@ struct RecorderEvent {
   bool operator==(const RecorderEvent&) const = default;
 };
 
-/// One per session; idle (no command in flight) or running.
+/// One per session; idle (no command in flight) or running. A command whose
+/// text is pending (opened by a pending marker) keeps its output but stays
+/// untold until its start arrives: no Started event, no snapshot, and no
+/// record if it ends, is cut off or the session ends first.
 class Recorder {
  public:
   Recorder(std::string nonce, WindowSize size, std::size_t head_limit = kHeadLimit,
@@ -163,7 +169,8 @@ class Recorder {
   std::vector<RecorderEvent> on_output_at(std::string_view bytes, TimePoint now);
 
   /// A copy of the running command as an unterminated record ended at `now`;
-  /// none while idle. The capture goes on undisturbed.
+  /// none while idle or while its text is pending. The capture goes on
+  /// undisturbed.
   std::optional<CommandRecord> snapshot(TimePoint now) const;
 
   /// The window changed: remembered for the next command and, while one runs,
@@ -179,6 +186,12 @@ class Recorder {
 
  private:
   void on_start(marker::Marker::Start start, TimePoint now, std::vector<RecorderEvent>& events);
+  void on_pending(marker::Marker::Pending pending, TimePoint now, std::vector<RecorderEvent>& events);
+  /// Ends the command in flight, if any, as unterminated at `now`; one whose
+  /// text is pending is dropped without a trace.
+  void cut_off(TimePoint now, std::vector<RecorderEvent>& events);
+  void open(std::optional<std::uint64_t> seq, std::string cmd, std::string cwd, TimePoint now,
+            bool text_pending);
   void on_end(marker::Marker::End end, TimePoint now, std::vector<RecorderEvent>& events);
 
   marker::MarkerParser parser_;

@@ -249,6 +249,11 @@ std::optional<Marker> MarkerParser::finish_marker() {
     }
     return Marker{std::move(end)};
   }
+  if (kind == "pending") {
+    auto seq = parse_seq(fields.next());
+    if (!seq) return std::nullopt;
+    return Marker{Marker::Pending{*seq}};
+  }
   return std::nullopt;
 }
 

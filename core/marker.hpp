@@ -8,6 +8,8 @@
 // where the payload (at most 65,536 bytes, no BEL or ESC) is ";"-separated:
 //   <nonce>;start;<cmd>;<cwd>[;<seq>]      cmd, cwd: encoded fields
 //   <nonce>;end;<exit>[;<cwd>]             exit: signed 32-bit decimal
+//   <nonce>;pending;<seq>                  a command runs whose start, with
+//                                          the same seq, is still to come
 // An encoded field is either "~" followed by literal text with the escapes
 // "\\" and "\xHH", or canonical standard Base64 (padding required, spare bits
 // zero). Decoded bytes become text with invalid UTF-8 replaced by U+FFFD.
@@ -39,6 +41,12 @@ struct Marker {
     std::string cwd;  // empty when the marker had no cwd field
     bool operator==(const Start&) const = default;
   };
+  /// A command began before the shell could tell its text: its start marker,
+  /// with the same counter, follows while it runs or when it ends.
+  struct Pending {
+    std::uint64_t seq = 0;
+    bool operator==(const Pending&) const = default;
+  };
   /// The command finished (or a re-started shell reports itself once).
   struct End {
     std::int32_t exit = 0;
@@ -46,7 +54,7 @@ struct Marker {
     bool operator==(const End&) const = default;
   };
 
-  std::variant<Start, End> value;
+  std::variant<Start, End, Pending> value;
   bool operator==(const Marker&) const = default;
 };
 

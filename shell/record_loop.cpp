@@ -72,7 +72,8 @@ bool RecorderLoop::on_message(Msg& msg, bool dropped) {
           [&](Msg::Running& m) {
             if (!m.reply) return true;
             const auto& running = recorder_.in_flight();
-            if (running)
+            // Until its text comes, a command is not known to be one to show.
+            if (running && !running->text_pending)
               m.reply->set(RunningCommand{running->cmd, running->started_at});
             else
               m.reply->set(std::nullopt);

@@ -12,11 +12,13 @@
 # - Every field is printed as a printf argument, never as a format; alias
 #   values and history text are compared and copied, never evaluated.
 # - Nothing is exported but BRUMLET_CMD_SEQ and BRUMLET_SAVED_KEY_ACTIVE.
-# - Nothing forks on the way from Enter to the next prompt but PS0's one
-#   command substitution on bash 4.4 to 5.2: a fork of an interactive shell
-#   costs milliseconds, and every line pays it. That one stays because nothing
-#   else can tell, before it runs, that a line opens with a subshell, which
-#   fires no trap in this shell: without it the line's output would be lost.
+# - Nothing forks on the way from Enter to the next prompt: a fork of an
+#   interactive shell costs milliseconds, and every line pays it. A line that
+#   opens with a subshell fires no trap in this shell, and before bash 5.3
+#   nothing can run before it without a fork; so PS0, which expands in the
+#   shell itself, prints a pending marker with the line's number for every
+#   line that runs, and the start that names it follows (from the trap, or
+#   at the next prompt), while the recorder keeps the output in between.
 
 if [ -n "${BRUMLET_NONCE:-}" ]; then
 
@@ -70,7 +72,8 @@ _brumlet_pc_folded=()
 _brumlet_bp_mode=
 _brumlet_debug_ok=
 _brumlet_ps0_ok=
-_brumlet_ps0_sub=
+_brumlet_ps0_m=
+_brumlet_ps0_seq=
 _brumlet_nofork=
 _brumlet_status=0
 _brumlet_trap_new=
@@ -259,12 +262,6 @@ _brumlet_trim_pc() {
   _brumlet_u=${t%"${t##*[![:space:];]}"}
 }
 
-_brumlet_ps0_live() {
-  [ -n "$_brumlet_ps0_sub" ] || return 1
-  case ${PS0-} in *_brumlet_ps0_sub*) ;; *) return 1 ;; esac
-  shopt -q promptvars
-}
-
 _brumlet_bp_loaded() { [ -n "${bash_preexec_imported-}${__bp_imported-}" ]; }
 
 _brumlet_bp_owns() {
@@ -361,7 +358,6 @@ _brumlet_debug() {
   esac
   if [ "${BASH_SUBSHELL:-0}" -gt 0 ]; then
     [ -n "$_brumlet_remote" ] && return 0
-    _brumlet_ps0_live && return 0
     _brumlet_hist_grew || return 0
     _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
     _brumlet_at_prompt=0
@@ -510,16 +506,6 @@ _brumlet_ps0() {
   _brumlet_begin "$_brumlet_hist_text"
 }
 
-# Runs in a subshell from PS0 and can change nothing: a line that opens with a
-# subshell never fires the trap in this shell, so its start goes out early,
-# with the number the shell will give the line at the next prompt.
-_brumlet_ps0_sub() {
-  _brumlet_hist_grew || return 0
-  _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
-  _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
-  _brumlet_put "$_brumlet_m" >&2
-}
-
 _brumlet_consider_ps0() {
   [ -n "$_brumlet_ps0_ok" ] && return 0
   shopt -q promptvars || return 0
@@ -527,10 +513,12 @@ _brumlet_consider_ps0() {
   if [ -n "$_brumlet_nofork" ] && [ -z "$_brumlet_bp_mode" ]; then
     PS0="${PS0-}"'${ _brumlet_safe _brumlet_ps0 >&2; }'
   elif [ -n "$_brumlet_v44" ] && [ -z "$_brumlet_remote" ]; then
-    # A remote start carries no number, so its repeat at the next prompt
-    # could not be told from a new command.
-    PS0="${PS0-}"'$(_brumlet_safe _brumlet_ps0_sub)'
-    _brumlet_ps0_sub=1
+    # Expanded by the shell itself, so nothing forks: bash shows PS0 only
+    # for a line that runs, and the number it prints is the one the line's
+    # start will carry; the assignment tells the next prompt that it went
+    # out. A remote start carries no number, so it could not be matched.
+    _brumlet_ps0_m=$'\033]7717;bm;'"$_brumlet_nonce"';pending;'
+    PS0="${PS0-}"'${_brumlet_ps0_m:+$_brumlet_ps0_m$((_brumlet_ps0_seq = _brumlet_seq + 1))'$'\a''}'
   fi
 }
 
@@ -550,20 +538,20 @@ _brumlet_precmd() {
   _brumlet_at_prompt=0
   if [ "$_brumlet_running" = 1 ]; then
     _brumlet_end "$s"
-  elif [ -n "$_brumlet_bp_mode" ] && _brumlet_ps0_live && _brumlet_hist_grew &&
-    _brumlet_is_subshell_line "$_brumlet_hist_text"; then
-    # Its early marker was its start.
-    _brumlet_count
-    _brumlet_end "$s"
   elif [ -n "$_brumlet_prompt_seen" ] && _brumlet_hist_grew &&
     { [ -z "$_brumlet_bp_mode" ] || _brumlet_is_subshell_line "$_brumlet_hist_text"; }; then
-    # A line the trap never saw: a subshell line before bash 5.3. Its start
-    # went out early from PS0 where that can run a command (the start given
-    # again here is the same and changes nothing); where not, its output has
-    # gone by unrecorded.
+    # A line the trap never saw: a subshell line before bash 5.3. Where PS0
+    # sent its pending marker, its output was kept and this start names it;
+    # where not, its output has gone by unrecorded.
     _brumlet_begin "$_brumlet_hist_text"
     _brumlet_end "$s"
   fi
+  if [ "$_brumlet_ps0_seq" = "$((_brumlet_seq + 1))" ]; then
+    # PS0 announced a line that nothing named: a subshell line that history
+    # left out. Its end drops it unrecorded, as its text is not known.
+    _brumlet_end "$s"
+  fi
+  _brumlet_ps0_seq=
   return "$s"
 }
 

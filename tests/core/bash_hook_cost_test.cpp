@@ -1,10 +1,8 @@
-// What the bash hook costs a typed line: no process but PS0's one command
-// substitution on bash 4.4 to 5.2, which alone can start a line that opens
-// with a subshell in time for its output. Every fork of an interactive shell
-// costs milliseconds, and the hook runs for every line; here a fork shows in
-// the shell's count of its waited-for children's page faults, which stays put
-// while only the hook and builtins run. The history entry read without a
-// process must be the text a command substitution gave.
+// What the bash hook costs a typed line: no process at all. Every fork of an
+// interactive shell costs milliseconds, and the hook runs for every line; here
+// a fork shows in the shell's count of its waited-for children's page faults,
+// which stays put while only the hook and builtins run. The history entry
+// read without a process must be the text a command substitution gave.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -66,6 +64,35 @@ TEST(BashHookCost, TypedLinesStartNoProcess) {
   sh->type("\r");  // an empty line
   ASSERT_TRUE(sh->wait_for_quiet());
   EXPECT_EQ(children_faults(sh->pid()), before);
+}
+
+std::size_t count_of(const std::string& text, std::string_view needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(BashHookCost, PromptStringStartsNoProcess) {
+  // PS0 as the hook leaves it: every line that runs gets its pending marker
+  // from the shell itself, and lines that run nothing get none.
+  auto sh = start_bash("HISTCONTROL=ignorespace\nalias ll='echo LL'");
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->run("true"));
+  const auto before = children_faults(sh->pid());
+  ASSERT_TRUE(before);
+  const std::size_t pending = count_of(sh->raw(), ";pending;");
+
+  const std::vector<std::string> lines = {"true", "echo listed", " echo private", "ll", "false"};
+  for (const auto& line : lines) {
+    auto rec = sh->run(line);
+    ASSERT_TRUE(rec) << line;
+    EXPECT_EQ(rec->cmd, line);
+  }
+  ASSERT_TRUE(sh->run("# a comment"));
+  sh->type("\r");
+  ASSERT_TRUE(sh->wait_for_quiet());
+  EXPECT_EQ(children_faults(sh->pid()), before);
+  EXPECT_EQ(count_of(sh->raw(), ";pending;"), pending + lines.size());
 }
 
 TEST(BashHookCost, EntryTextIsKeptWhole) {

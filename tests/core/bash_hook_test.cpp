@@ -250,6 +250,35 @@ TEST(BashHook, SubshellLineKeepsItsOutput) {
   }
 }
 
+TEST(BashHook, SubshellLineHistoryLeftOutLeavesNoTrace) {
+  // Its text cannot be known, so neither can whether it is private: its
+  // output is dropped, and the next line is counted and recorded as usual.
+  auto sh = start_bash("HISTCONTROL=ignorespace");
+  ASSERT_TRUE(sh);
+  run_one(*sh, "echo before");
+  ASSERT_TRUE(sh->wait_for_prompt());
+  std::size_t mark = sh->output().size();
+  sh->line(" (echo sub-$((6 * 7)))");
+  ASSERT_TRUE(sh->wait_for_output_after(mark, "sub-42"));
+  ASSERT_TRUE(sh->wait_for_prompt());
+  CommandRecord after = run_one(*sh, "echo after");
+  EXPECT_EQ(after.seq, 2u);
+  EXPECT_THAT(after.head, Not(HasSubstr("sub-42")));
+  EXPECT_EQ(sh->commands().size(), 2u);
+}
+
+TEST(BashHook, RemoteShellSendsNoPendingMarker) {
+  // A remote start carries no number to match a pending marker with.
+  ShellHarness::Options options(Shell::Bash);
+  options.env = {"BRUMLET_REMOTE=web1"};
+  auto sh = ShellHarness::start(std::move(options));
+  ASSERT_TRUE(sh);
+  ASSERT_TRUE(sh->wait_for_quiet());
+  EXPECT_EQ(run_one(*sh, "echo hi").cwd, "web1:" + sh->home().string());
+  EXPECT_EQ(run_one(*sh, "(echo sub)").cmd, "(echo sub)");
+  EXPECT_THAT(sh->raw(), Not(HasSubstr(";pending;")));
+}
+
 TEST(BashHook, TakesTheStatusStarshipSaved) {
   // starship keeps the user's prompt command and runs it inside its own
   // function, after taking `$?` itself.

@@ -171,6 +171,90 @@ TEST_F(RecorderTest, RepeatedStartOfTheSameCommandIsIgnored) {
   }
 }
 
+std::string pending_marker(std::string_view seq) { return osc_marker(with_nonce("pending;" + std::string(seq))); }
+
+// A command opened by a pending marker keeps its output from the start, and
+// nothing is told of it until its start gives the text: then it is one
+// command that began at the pending marker.
+TEST_F(RecorderTest, PendingCommandIsToldOnceItsStartComes) {
+  Recorder small(std::string(kNonce), {80, 24}, 4, 4);
+  EXPECT_TRUE(small.on_output_at(pending_marker("7") + "sub-", at(10)).empty());
+  EXPECT_FALSE(small.snapshot(at(11)).has_value());
+  ASSERT_TRUE(small.in_flight().has_value());
+  EXPECT_TRUE(small.in_flight()->text_pending);
+
+  auto events = small.on_output_at("out" + start_marker("(make)", "/src", "7") + "put!", at(20));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], (RecorderEvent{RecorderEvent::Started{7, "(make)", "/src", at(10)}}));
+  const auto snap = small.snapshot(at(21));
+  ASSERT_TRUE(snap.has_value());
+  EXPECT_EQ(snap->cmd, "(make)");
+
+  // Repeats of the start change nothing; the end completes the command.
+  EXPECT_TRUE(small.on_output_at(start_marker("(make)", "/src", "7"), at(22)).empty());
+  events = small.on_output_at(end_marker("3"), at(30));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(finished(events[0]), (CommandRecord{.seq = 7,
+                                                .cmd = "(make)",
+                                                .cwd = "/src",
+                                                .resizes = {},
+                                                .head = "sub-",
+                                                .tail = "put!",
+                                                .omitted = 3,
+                                                .bytes = 11,
+                                                .outcome = {CommandOutcome::Completed{3}},
+                                                .started_at = at(10),
+                                                .ended_at = at(30),
+                                                .cols = 80,
+                                                .rows = 24,
+                                                .truncated = false}));
+}
+
+// A pending command whose start never comes leaves no trace, whatever ends
+// it; what comes after it is recorded as usual.
+TEST_F(RecorderTest, PendingCommandWithoutItsStartIsDropped) {
+  struct Case {
+    std::string name;
+    std::string next;
+    std::vector<RecorderEvent> events;
+  };
+  const std::vector<Case> cases = {
+      {"end", end_marker("0", "/home"), {{RecorderEvent::Cwd{"/home"}}}},
+      {"start, other seq", start_marker("ls", "/", "8"), {{RecorderEvent::Started{8, "ls", "/", at(2)}}}},
+      {"start, no seq", osc_marker(with_nonce("start;~ls;~/")),
+       {{RecorderEvent::Started{std::nullopt, "ls", "/", at(2)}}}},
+      {"another pending", pending_marker("7"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder(std::string(kNonce), {80, 24});
+    recorder.on_output_at(pending_marker("7") + "private", at(1));
+    EXPECT_EQ(recorder.on_output_at(c.next + "after", at(2)), c.events);
+    const auto record = recorder.finish_session(at(3));
+    EXPECT_EQ(record.has_value(), c.name.starts_with("start"));
+    if (record) {
+      EXPECT_EQ(record->head, "after");
+    }
+  }
+
+  // The session ends while the text is pending.
+  EXPECT_TRUE(feed(pending_marker("1") + "x", 1).empty());
+  EXPECT_FALSE(recorder.finish_session(at(2)).has_value());
+  EXPECT_FALSE(recorder.in_flight().has_value());
+}
+
+TEST_F(RecorderTest, PendingMarkerCutsOffARunningCommand) {
+  feed(start_marker("vim", "/", "1") + "screen", 1);
+  auto events = feed(pending_marker("2") + "sub", 2);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(finished(events[0]).cmd, "vim");
+  EXPECT_EQ(finished(events[0]).outcome, CommandOutcome{CommandOutcome::Unterminated{}});
+  events = feed(start_marker("(ls)", "/", "2") + end_marker("0"), 3);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(finished(events[1]).head, "sub");
+  EXPECT_EQ(finished(events[1]).started_at, at(2));
+}
+
 TEST_F(RecorderTest, EndWhileIdleReportsOnlyTheDirectory) {
   EXPECT_EQ(feed(end_marker("0", "/home/u"), 1), std::vector<RecorderEvent>{{RecorderEvent::Cwd{"/home/u"}}});
   EXPECT_TRUE(feed(end_marker("0"), 2).empty());

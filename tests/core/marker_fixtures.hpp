@@ -72,6 +72,8 @@ inline void PrintTo(const Marker& marker, std::ostream* os) {
     *os << "Start{seq=" << (start->seq ? std::to_string(*start->seq) : "none")
         << ", cmd=" << ::testing::PrintToString(start->cmd) << ", cwd=" << ::testing::PrintToString(start->cwd)
         << "}";
+  } else if (const auto* pending = std::get_if<Marker::Pending>(&marker.value)) {
+    *os << "Pending{seq=" << pending->seq << "}";
   } else {
     const auto& end = std::get<Marker::End>(marker.value);
     *os << "End{exit=" << end.exit << ", cwd=" << (end.cwd ? ::testing::PrintToString(*end.cwd) : "none") << "}";

@@ -153,6 +153,26 @@ TEST(MarkerParser, AcceptsAndDropsPayloads) {
   }
 }
 
+TEST(MarkerParser, PendingCarriesOnlyACounter) {
+  using Pending = Marker::Pending;
+  const std::vector<std::pair<std::string, std::optional<Marker>>> cases = {
+      {"pending;7", Marker{Pending{7}}},
+      {"pending;+7", Marker{Pending{7}}},
+      {"pending;18446744073709551615", Marker{Pending{UINT64_MAX}}},
+      {"pending;7;more", Marker{Pending{7}}},
+      {"pending;", std::nullopt},
+      {"pending", std::nullopt},
+      {"pending;x", std::nullopt},
+      {"pending;-1", std::nullopt},
+      {"pending;18446744073709551616", std::nullopt},
+  };
+  for (const auto& [payload, marker] : cases) {
+    std::vector<Event> expected = {output("ab")};
+    if (marker) expected = {output("a"), Event{*marker}, output("b")};
+    EXPECT_EQ(feed_once("a" + osc_marker(with_nonce(payload)) + "b"), expected) << payload;
+  }
+}
+
 TEST(MarkerParser, ForeignSequencesPassThroughByteForByte) {
   const std::vector<std::string> streams = {
       "\x1b]0;window title\a",

@@ -187,6 +187,22 @@ TEST_F(Loop, QuestionsAreAnsweredFromTheCommandInFlight) {
   EXPECT_EQ(running(), std::nullopt);
 }
 
+TEST_F(Loop, ACommandWhoseTextIsPendingIsNotShown) {
+  // Its text decides whether it is private: until it comes, nothing is told.
+  send(output(marker("pending;1") + "secret?\n", at(1)));
+  EXPECT_EQ(running(), std::nullopt);
+  EXPECT_EQ(snapshot(), std::nullopt);
+  EXPECT_TRUE(events_.empty());
+  send(output(start("(make)"), at(2)));
+  auto now = running();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->text, "(make)");
+  EXPECT_EQ(now->started, at(1));
+  auto copy = snapshot();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->head, "secret?\n");
+}
+
 TEST_F(Loop, AnAskerThatLeftIsNoProblem) {
   send(output(start("x")));
   Msg msg{Msg::Running{std::make_shared<channel::Reply<std::optional<RunningCommand>>>()}};

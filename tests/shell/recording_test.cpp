@@ -141,6 +141,26 @@ TEST_P(BashRecording, ALongOutputKeepsHeadAndTailAndCountsEverything) {
   EXPECT_EQ(kept.substr(0, 3), "axx");
 }
 
+TEST_P(BashRecording, ASubshellLineKeepsItsOutputAndOneLeftOutOfHistoryLeavesNoTrace) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(run("HISTCONTROL=ignorespace").cmd, "HISTCONTROL=ignorespace");
+  Row sub = run("(echo sub-$((6 * 7)))");
+  EXPECT_EQ(sub.cmd, "(echo sub-$((6 * 7)))");
+  EXPECT_EQ(sub.status, "completed");
+  EXPECT_LE(sub.started_at, sub.ended_at);
+  ASSERT_TRUE(sub.blob);
+  EXPECT_NE(kept_output(*sub.blob).find("sub-42"), std::string::npos);
+
+  term_->send(" (echo hidden-$((6 * 7)))\r");
+  ASSERT_TRUE(term_->expect("hidden-42")) << term_->output();
+  Row after = run("echo after");
+  EXPECT_EQ(after.cmd, "echo after");
+  const auto all = rows();
+  ASSERT_EQ(all.size(), 4u) << log();  // READY's, and the three above
+  for (const auto& r : all)
+    if (r.blob) EXPECT_EQ(kept_output(*r.blob).find("hidden-42"), std::string::npos) << r.cmd;
+}
+
 TEST_P(BashRecording, ALockedStoreNeverHoldsTheTerminalAndCatchesUpAfterwards) {
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_EQ(sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -402,6 +402,8 @@ void PrintTo(const Marker::End& end, std::ostream* os) {
   *os << "End{exit " << end.exit << ", cwd " << (end.cwd ? testing::PrintToString(*end.cwd) : "none") << "}";
 }
 
+void PrintTo(const Marker::Pending& pending, std::ostream* os) { *os << "Pending{seq " << pending.seq << "}"; }
+
 void PrintTo(const Marker& marker, std::ostream* os) {
   std::visit([os](const auto& m) { PrintTo(m, os); }, marker.value);
 }

@@ -199,5 +199,6 @@ class ShellHarness {
 namespace brumlet_core::marker {
 void PrintTo(const Marker::Start& start, std::ostream* os);
 void PrintTo(const Marker::End& end, std::ostream* os);
+void PrintTo(const Marker::Pending& pending, std::ostream* os);
 void PrintTo(const Marker& marker, std::ostream* os);
 }  // namespace brumlet_core::marker
