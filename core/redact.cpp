@@ -199,14 +199,16 @@ Builtins build() {
   b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
 
   // Built from the patterns' text: the set parses each rule itself, so a
-  // rule is compiled on its own only once a text may hold a match of it. A
-  // pattern the set refuses is one RE2 would refuse alone; every pass then
-  // runs, and the refused ones are skipped.
+  // rule is compiled on its own only once a text may hold a match of it. The
+  // set holds each rule's looser form: it says "may match" a little more
+  // often, but compiling the exact rules together costs more than most runs
+  // of a short program. A pattern the set refuses is one RE2 would refuse
+  // alone; every pass then runs, and the refused ones are skipped.
   RE2::Options options = quiet_options();
   options.set_max_mem(64 << 20);  // room for the combined DFA of every rule
   auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
   bool added = true;
-  for (const Pass& p : b.passes) added = added && set->Add(p.re->pattern(), nullptr) >= 0;
+  for (const Pass& p : b.passes) added = added && set->Add(rules::prefilter_form(p.re->pattern()), nullptr) >= 0;
   if (added && set->Compile()) b.prefilter = std::move(set);
   return b;
 }
