@@ -60,5 +60,5 @@ set(BRUMLET_LIB_TOML "$<IF:${_brumlet_static},brumlet_toml_static,tomlplusplus::
 # brumlet_link_static(TARGET): makes TARGET a program that links statically.
 function(brumlet_link_static target)
   set_target_properties(${target} PROPERTIES BRUMLET_STATIC_LIBS ON)
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
 endfunction()
