@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <optional>
-#include <utility>
 
 namespace brumlet_core::redact::rules {
 namespace {
@@ -243,20 +242,26 @@ std::size_t escape_end(std::string_view p, std::size_t i) {
   return i + 2;
 }
 
-// `{n}`, `{n,}` or `{n,m}` at p[i]: its minimum and its length; nullopt when
-// the brace is a literal one.
-std::optional<std::pair<int, std::size_t>> counted(std::string_view p, std::size_t i) {
+struct Count {
+  int min;
+  bool exact;  // `{n}`
+  std::size_t length;
+};
+
+// `{n}`, `{n,}` or `{n,m}` at p[i]; nullopt when the brace is a literal one.
+std::optional<Count> counted(std::string_view p, std::size_t i) {
   std::size_t j = i + 1;
   int min = 0;
   const std::size_t digits = j;
   while (j < p.size() && p[j] >= '0' && p[j] <= '9' && j - digits < 6) min = min * 10 + (p[j++] - '0');
   if (j == digits || j >= p.size()) return std::nullopt;
-  if (p[j] == ',') {
+  const bool exact = p[j] != ',';
+  if (!exact) {
     ++j;
     while (j < p.size() && p[j] >= '0' && p[j] <= '9') ++j;
   }
   if (j >= p.size() || p[j] != '}') return std::nullopt;
-  return std::pair{min, j + 1 - i};
+  return Count{min, exact, j + 1 - i};
 }
 
 }  // namespace
@@ -300,10 +305,14 @@ std::string prefilter_form(std::string_view p) {
       if (j < p.size()) cls += p[j++];
       out += cls;
       i = j;
-    } else if (auto rep = p[i] == '{' ? counted(p, i) : std::nullopt) {
-      const int min = std::min(rep->first, kPrefilterCount);
-      out += min == 0 ? "*" : "{" + std::to_string(min) + ",}";
-      i += rep->second;
+    } else if (auto count = p[i] == '{' ? counted(p, i) : std::nullopt) {
+      const int min = std::min(count->min, kPrefilterCount);
+      if (count->exact && count->min <= kPrefilterCount) {
+        out += p.substr(i, count->length);
+      } else {
+        out += min == 0 ? "*" : "{" + std::to_string(min) + ",}";
+      }
+      i += count->length;
     } else {
       out += p[i++];
     }

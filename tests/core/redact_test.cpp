@@ -643,16 +643,16 @@ TEST(PrefilterForm, LoosensCountsAndNegatedSpaceClassesOnly) {
     std::string_view pattern, loose;
   };
   const Row rows[] = {
-      {"x{36}", "x{3,}"},
-      {"x{2,}y{0,4}z{1,2}?", "x{2,}y*z{1,}?"},
-      {"(?:ab){3,15}", "(?:ab){3,}"},
-      {R"([^\t-\r\x{85}\p{Z}:/@]{12,})", "[^\\t-\\r :/@]{3,}"},
+      {"x{36}", "x{4,}"},
+      {"x{4}y{3}(?: x{2}){3,15}", "x{4}y{3}(?: x{2}){3,}"},
+      {"x{2,}y{0,4}z{1,2}?w{5,}", "x{2,}y*z{1,}?w{4,}"},
+      {R"([^\t-\r\x{85}\p{Z}:/@]{12,})", "[^\\t-\\r :/@]{4,}"},
       // A positive class keeps every member: dropping one would narrow it.
       {R"([\t-\r\x{85}\p{Z}]+)", R"([\t-\r\x{85}\p{Z}]+)"},
       // Braces that are no repetition, escapes and class members stay.
-      {R"(a\{3}[{2}]\x{7B}{ \p{Lu}{2}\Q{9}\E)", R"(a\{3}[{2}]\x{7B}{ \p{Lu}{2,}\Q{9}\E)"},
-      {"[]{4}][^]x]{5}", "[]{4}][^]x]{3,}"},
-      {"[[:alpha:]{]{40}", "[[:alpha:]{]{3,}"},
+      {R"(a\{3}[{2}]\x{7B}{ \p{Lu}{9}\Q{9}\E)", R"(a\{3}[{2}]\x{7B}{ \p{Lu}{4,}\Q{9}\E)"},
+      {"[]{4}][^]x]{5}", "[]{4}][^]x]{4,}"},
+      {"[[:alpha:]{]{40}", "[[:alpha:]{]{4,}"},
   };
   for (const Row& r : rows) EXPECT_EQ(rules::prefilter_form(r.pattern), r.loose) << r.pattern;
 }
