@@ -136,6 +136,12 @@ struct ArgPass {
   rules::ArgValue value;
 };
 
+// Some consecutive passes in one set; entry i of the set is passes[first + i].
+struct PrefilterPart {
+  std::unique_ptr<RE2::Set> set;
+  int first = 0;
+};
+
 struct Builtins {
   // In running order. The Args pass holds the union of the program patterns.
   std::vector<Pass> passes;
@@ -143,9 +149,9 @@ struct Builtins {
   // The union of the program patterns with `(?m)`, to find the lines a
   // program stands on without matching every line on its own.
   std::unique_ptr<LazyRe> program_lines;
-  // Entry i is passes[i]: one scan tells which passes can match at all.
-  // Null when it could not be built; every pass then runs.
-  std::unique_ptr<RE2::Set> prefilter;
+  // Entry i of the parts together is passes[i]: one scan tells which passes
+  // can match at all. Empty when it could not be built; every pass then runs.
+  std::vector<PrefilterPart> prefilter;
   // An ASCII digit or a character that is neither a letter nor a number.
   std::unique_ptr<LazyRe> digit_or_symbol;
 
@@ -199,15 +205,29 @@ Builtins build() {
   b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
 
   // Built from the patterns' text: the set parses each rule itself, so a
-  // rule is compiled on its own only once a text may hold a match of it. A
-  // pattern the set refuses is one RE2 would refuse alone; every pass then
-  // runs, and the refused ones are skipped.
+  // rule is compiled on its own only once a text may hold a match of it. The
+  // set holds each rule's looser form: it says "may match" a little more
+  // often, but compiling the exact rules together costs more than most runs
+  // of a short program. A pattern the set refuses is one RE2 would refuse
+  // alone; every pass then runs, and the refused ones are skipped.
+  // Two sets, each of consecutive passes: the DFA of one set holds every
+  // combination of its rules' partial matches, and over a long output one
+  // set of all the rules builds more states than two halves do together.
   RE2::Options options = quiet_options();
-  options.set_max_mem(64 << 20);  // room for the combined DFA of every rule
-  auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
-  bool added = true;
-  for (const Pass& p : b.passes) added = added && set->Add(p.re->pattern(), nullptr) >= 0;
-  if (added && set->Compile()) b.prefilter = std::move(set);
+  options.set_max_mem(64 << 20);  // room for the combined DFA of the rules
+  constexpr std::size_t kParts = 2;
+  const std::size_t per_part = (b.passes.size() + kParts - 1) / kParts;
+  std::vector<PrefilterPart> parts;
+  bool built = true;
+  for (std::size_t first = 0; built && first < b.passes.size(); first += per_part) {
+    auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
+    for (std::size_t i = first; built && i < std::min(first + per_part, b.passes.size()); ++i) {
+      built = set->Add(rules::prefilter_form(b.passes[i].re->pattern()), nullptr) >= 0;
+    }
+    built = built && set->Compile();
+    parts.push_back({std::move(set), static_cast<int>(first)});
+  }
+  if (built) b.prefilter = std::move(parts);
   return b;
 }
 
@@ -228,22 +248,29 @@ class Candidates {
   void invalidate() { fresh_ = false; }
 
   bool may_match(std::size_t pass, std::string_view text) {
-    if (!b_.prefilter) return true;
+    if (b_.prefilter.empty()) return true;
     if (!fresh_) scan(text);
     return all_ || std::ranges::binary_search(hits_, static_cast<int>(pass));
   }
 
  private:
   void scan(std::string_view text) {
-    RE2::Set::ErrorInfo info{};
-    bool matched = b_.prefilter->Match(StringPiece(text.data(), text.size()), &hits_, &info);
-    all_ = !matched && info.kind != RE2::Set::kNoError;  // out of memory: run everything
+    hits_.clear();
+    all_ = false;
+    for (const PrefilterPart& part : b_.prefilter) {
+      RE2::Set::ErrorInfo info{};
+      part_hits_.clear();
+      const bool matched = part.set->Match(StringPiece(text.data(), text.size()), &part_hits_, &info);
+      all_ = all_ || (!matched && info.kind != RE2::Set::kNoError);  // out of memory: run everything
+      for (int hit : part_hits_) hits_.push_back(part.first + hit);
+    }
     std::ranges::sort(hits_);
     fresh_ = true;
   }
 
   const Builtins& b_;
   std::vector<int> hits_;
+  std::vector<int> part_hits_;
   bool fresh_ = false;
   bool all_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -221,6 +222,102 @@ std::string from_re2_error(std::string error) {
   replace_all(error, kSpace, R"(\s)");
   replace_all(error, kSpaceMembers, R"(\s)");
   return error;
+}
+
+namespace {
+
+// The index after the escape that starts at p[i] == '\\': `\x{...}`,
+// `\p{...}` and `\P{...}` whole, `\Q...\E` whole, else the two characters.
+std::size_t escape_end(std::string_view p, std::size_t i) {
+  if (i + 1 >= p.size()) return p.size();
+  const char c = p[i + 1];
+  if ((c == 'x' || c == 'p' || c == 'P') && i + 2 < p.size() && p[i + 2] == '{') {
+    const std::size_t close = p.find('}', i + 3);
+    return close == std::string_view::npos ? p.size() : close + 1;
+  }
+  if (c == 'Q') {
+    const std::size_t end = p.find(R"(\E)", i + 2);
+    return end == std::string_view::npos ? p.size() : end + 2;
+  }
+  return i + 2;
+}
+
+struct Count {
+  int min;
+  bool exact;  // `{n}`
+  std::size_t length;
+};
+
+// `{n}`, `{n,}` or `{n,m}` at p[i]; nullopt when the brace is a literal one.
+std::optional<Count> counted(std::string_view p, std::size_t i) {
+  std::size_t j = i + 1;
+  int min = 0;
+  const std::size_t digits = j;
+  while (j < p.size() && p[j] >= '0' && p[j] <= '9' && j - digits < 6) min = min * 10 + (p[j++] - '0');
+  if (j == digits || j >= p.size()) return std::nullopt;
+  const bool exact = p[j] != ',';
+  if (!exact) {
+    ++j;
+    while (j < p.size() && p[j] >= '0' && p[j] <= '9') ++j;
+  }
+  if (j >= p.size() || p[j] != '}') return std::nullopt;
+  return Count{min, exact, j + 1 - i};
+}
+
+}  // namespace
+
+std::string prefilter_form(std::string_view p) {
+  std::string out;
+  out.reserve(p.size());
+  std::size_t i = 0;
+  while (i < p.size()) {
+    if (p[i] == '\\') {
+      const std::size_t end = escape_end(p, i);
+      out += p.substr(i, end - i);
+      i = end;
+    } else if (p[i] == '[') {
+      std::size_t j = i + 1;
+      const bool negated = j < p.size() && p[j] == '^';
+      if (negated) ++j;
+      if (j < p.size() && p[j] == ']') ++j;  // a "]" right after the bracket is a member
+      std::string cls(p.substr(i, j - i));
+      while (j < p.size() && p[j] != ']') {
+        if (p[j] == '\\') {
+          const std::size_t end = escape_end(p, j);
+          const std::string_view member = p.substr(j, end - j);
+          // Fewer members make a negated class larger: the ASCII space stays.
+          if (negated && member == R"(\x{85})") {
+          } else if (negated && member == R"(\p{Z})") {
+            cls += ' ';
+          } else {
+            cls += member;
+          }
+          j = end;
+        } else if (p.substr(j).starts_with("[:")) {
+          const std::size_t close = p.find(":]", j + 2);
+          const std::size_t end = close == std::string_view::npos ? j + 1 : close + 2;
+          cls += p.substr(j, end - j);
+          j = end;
+        } else {
+          cls += p[j++];
+        }
+      }
+      if (j < p.size()) cls += p[j++];
+      out += cls;
+      i = j;
+    } else if (auto count = p[i] == '{' ? counted(p, i) : std::nullopt) {
+      const int min = std::min(count->min, kPrefilterCount);
+      if (count->exact && count->min <= kPrefilterCount) {
+        out += p.substr(i, count->length);
+      } else {
+        out += min == 0 ? "*" : "{" + std::to_string(min) + ",}";
+      }
+      i += count->length;
+    } else {
+      out += p[i++];
+    }
+  }
+  return out;
 }
 
 std::string program_pattern(std::string_view program) {

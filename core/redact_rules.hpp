@@ -205,6 +205,17 @@ std::string custom_to_re2(std::string_view pattern, bool checked_boundaries);
 /// Unicode word characters, as one RE2 class.
 std::string word_class();
 
+/// A looser form of a pattern in RE2's syntax, for a prefilter that only asks
+/// whether a text may hold a match: every text where the pattern matches
+/// somewhere has a match of the looser form too, and its program is several
+/// times smaller. A counted repetition keeps at most `kPrefilterCount` of its
+/// minimum and loses its maximum (`x{36}` becomes `x{4,}`, `x{2,9}` `x{2,}`;
+/// a small exact count such as `x{4}` stays, so that groups of a few letters
+/// do not match ordinary prose), and a negated class leaves out its non-ASCII
+/// white space (`[^\s@]` becomes `[^\t-\r @]`). The rest is copied as it is.
+inline constexpr int kPrefilterCount = 4;
+std::string prefilter_form(std::string_view re2_pattern);
+
 /// Puts the user's spelling back into an RE2 error text about a pattern that
 /// `to_re2` rewrote, so a warning quotes what the user wrote.
 std::string from_re2_error(std::string error);

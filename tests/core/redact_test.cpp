@@ -1,6 +1,7 @@
 #include "core/redact.hpp"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <map>
 #include <random>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "core/redact_rules.hpp"
 
 namespace brumlet_core::redact {
 namespace {
@@ -633,6 +636,86 @@ TEST(CustomPatterns, AreSetOnceForTheProcess) {
   EXPECT_EQ(set_custom_patterns(second), std::vector<std::string>{"redact pattern #1 is empty"});
   Redacted r = redact_with("alpha-1 beta", custom_patterns());
   EXPECT_EQ(r.text, "[REDACTED:custom] beta");
+}
+
+TEST(PrefilterForm, LoosensCountsAndNegatedSpaceClassesOnly) {
+  struct Row {
+    std::string_view pattern, loose;
+  };
+  const Row rows[] = {
+      {"x{36}", "x{4,}"},
+      {"x{4}y{3}(?: x{2}){3,15}", "x{4}y{3}(?: x{2}){3,}"},
+      {"x{2,}y{0,4}z{1,2}?w{5,}", "x{2,}y*z{1,}?w{4,}"},
+      {R"([^\t-\r\x{85}\p{Z}:/@]{12,})", "[^\\t-\\r :/@]{4,}"},
+      // A positive class keeps every member: dropping one would narrow it.
+      {R"([\t-\r\x{85}\p{Z}]+)", R"([\t-\r\x{85}\p{Z}]+)"},
+      // Braces that are no repetition, escapes and class members stay.
+      {R"(a\{3}[{2}]\x{7B}{ \p{Lu}{9}\Q{9}\E)", R"(a\{3}[{2}]\x{7B}{ \p{Lu}{4,}\Q{9}\E)"},
+      {"[]{4}][^]x]{5}", "[]{4}][^]x]{4,}"},
+      {"[[:alpha:]{]{40}", "[[:alpha:]{]{4,}"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(rules::prefilter_form(r.pattern), r.loose) << r.pattern;
+}
+
+// The prefilter may say "may match" too often, never too rarely: wherever a
+// built-in rule matches, its looser form does too, also around non-ASCII
+// white space and the letters that fold to ASCII ones.
+TEST(PrefilterForm, MatchesWhereverTheRuleMatches) {
+  std::vector<std::string> patterns;
+  for (const rules::Single& s : {rules::kPrivateKey, rules::kUrlPassword, rules::kOtpauthUri, rules::kOtpLabelled,
+                                 rules::kOtpGrouped, rules::kUrlToken, rules::kAuthorization, rules::kBearer,
+                                 rules::kCookieHeader, rules::kAssignment}) {
+    patterns.push_back(rules::to_re2(s.pattern));
+  }
+  for (const rules::Token& t : rules::kTokens) patterns.push_back(rules::to_re2(t.pattern));
+  for (const rules::Arg& a : rules::kArgs) {
+    patterns.push_back(rules::to_re2(rules::program_pattern(a.program)));
+    patterns.push_back(rules::to_re2(rules::flag_pattern(a.flag)));
+  }
+  patterns.push_back(rules::to_re2(rules::cli_flag_pattern()));
+
+  const std::string nbsp = "\u00A0", nel = "\u0085", em = "\u2003";
+  const std::vector<std::string> texts = {
+      "-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----",
+      "https://bob:hunter2@example.com/x",
+      "git clone https://" + run(kAlnum, 20) + "@github.com/a/b",
+      "otpauth://totp/Acme:bob?secret=JBSWY3DPEHPK3PXP&issuer=Acme",
+      "TOTP secret: JBSW Y3DP EHPK 3PXP",
+      "otp" + nbsp + "key = jbswy3dpehpk3pxp",
+      "JBSW Y3DP EHPK 3PXP ABCD",
+      "ghp_" + run(kAlnum, 36) + " github_pat_" + run(kAlnum, 30),
+      "glpat-" + run(kAlnum, 20) + " xoxb-" + run(kAlnum, 12) + " AKIA" + run("ABCDEFGHIJKLMNOP234567", 16),
+      "AIza" + run(kAlnum, 35) + " sk_live_" + run(kAlnum, 16) + " hf_" + run(kAlnum, 30),
+      "npm_" + run(kAlnum, 36) + " sk-" + run(kAlnum, 20) + " eyJ" + run(kAlnum, 8) + ".eyJ" + run(kAlnum, 8) + "." +
+          run(kAlnum, 8),
+      "https://hooks.slack.com/services/" + run(kAlnum, 24) + " pypi-AgEIcHlwaS5vcmc" + run(kAlnum, 30),
+      "dop_v1_" + run(kHex, 64) + " SG." + run(kAlnum, 22) + "." + run(kAlnum, 43) + " SK" + run(kHex, 32),
+      "shpat_" + run(kHex, 32) + " whsec_" + run(kAlnum, 24) + " re_" + run(kAlnum, 8) + "_" + run(kAlnum, 20),
+      "sbp_" + run(kHex, 40) + " gsk_" + run(kAlnum, 40) + " xai-" + run(kAlnum, 40) + " ya29." + run(kAlnum, 30),
+      "AGE-SECRET-KEY-1" + run("QPZRY9X8GF2TVDW0S3JN54KHCE6MUA7L", 58),
+      "Authorization: Bearer " + run(kAlnum, 20) + "\nCookie: a=b; c=d\nSet-Cookie: x=y",
+      "curl -u bob:pw1234 -b 'a=1' https://x" + em + "mysql -pS3cret" + nel + "sshpass -p pw ssh h",
+      "docker" + nbsp + "login --password pw\nredis-cli -a pw\nopenssl enc -pass:pw\n",
+      "aws configure set aws_secret_access_key abc\ngh secret set X --body v\n",
+      "tool --api-key=abc --db-password " + nbsp + "x\nAPI_KEY=abc123 client_secret: \"q\"",
+      "\u017Fecret=\u212Aey1 pa\u017F\u017Fword=x " + nbsp + "token:" + em + "v",
+      "x" + nbsp + run(kAlnum, 40) + nel + run(kHex, 70) + em + "secret" + nbsp + "=" + nbsp + "v",
+  };
+  RE2::Options options;
+  options.set_log_errors(false);
+  int matched = 0;
+  for (const std::string& p : patterns) {
+    const RE2 exact(p, options), loose(rules::prefilter_form(p), options);
+    ASSERT_TRUE(exact.ok()) << p;
+    ASSERT_TRUE(loose.ok()) << rules::prefilter_form(p) << ": " << loose.error();
+    EXPECT_LT(loose.ProgramSize(), exact.ProgramSize() + 1) << p;
+    for (const std::string& text : texts) {
+      if (!RE2::PartialMatch(text, exact)) continue;
+      ++matched;
+      EXPECT_TRUE(RE2::PartialMatch(text, loose)) << p << "\n  on: " << text;
+    }
+  }
+  EXPECT_GE(matched, static_cast<int>(patterns.size()));  // the texts reach every rule
 }
 
 }  // namespace
