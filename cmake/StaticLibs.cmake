@@ -58,10 +58,10 @@ target_compile_options(brumlet_toml_static PRIVATE
 set(BRUMLET_LIB_TOML "$<IF:${_brumlet_static},brumlet_toml_static,tomlplusplus::tomlplusplus>")
 
 # brumlet_link_static(TARGET): makes TARGET a program that links statically.
-# It is linked at a fixed address (-no-pie): a position-independent program
-# of this size has thousands of relocations that the loader applies at every
-# start, writing to pages each run copies.
+# It stays position-independent although a fixed address would save the
+# loader a few thousand relocations per start: bm reads recorded output, and
+# address randomisation of its code is worth more than that millisecond.
 function(brumlet_link_static target)
   set_target_properties(${target} PROPERTIES BRUMLET_STATIC_LIBS ON)
-  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -no-pie)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
 endfunction()
