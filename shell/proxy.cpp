@@ -218,6 +218,11 @@ std::expected<int, Error> Session::run(SessionConfig config) {
     return std::unexpected(Error::system(context, code));
   };
 
+  // A shell started inside this session finds its terminal claimed. Claimed
+  // before any of the shell's output is passed on, so nothing the session
+  // shows can come from before the claim.
+  if (config.tty) claim = brumlet_core::claim::register_claim(*config.tty, static_cast<std::uint32_t>(::getpid()));
+
   auto [done_tx, done_rx] = channel::bounded<record::Done>(1);
   auto output = thread::spawn(
       "brumlet-output", [fd = std::move(config.master_fd), recorder = handle, done = std::move(done_tx)]() mutable {
@@ -239,9 +244,6 @@ std::expected<int, Error> Session::run(SessionConfig config) {
     }
     if (auto server = live::start(*dir, session_id, handle)) live_server.emplace(std::move(*server));
   }
-  // A shell started inside this session finds its terminal claimed.
-  if (config.tty) claim = brumlet_core::claim::register_claim(*config.tty, static_cast<std::uint32_t>(::getpid()));
-
   auto signals = SignalPipe::sigwinch();
   if (!signals) return fail("register SIGWINCH", signals.error());
   if (auto r = spawn_resize_watcher(*signals, handle, config.master); !r) return fail("spawn resize thread", r.error());
