@@ -92,7 +92,7 @@ fi
 # The last element of PROMPT_COMMAND's first entry. It starts with a newline so
 # that folding can find where it begins.
 _brumlet_pc_tail='
-if [ -z "${_brumlet_debug_ok-}" ]; then _brumlet_safe _brumlet_first_prompt "$(trap -p DEBUG)"; if [ -n "${_brumlet_trap_new-}" ]; then trap -- "$_brumlet_trap_new" DEBUG; fi; fi; _brumlet_safe _brumlet_fold_pc; _brumlet_safe _brumlet_ready'
+if [ -z "${_brumlet_debug_ok-}" ]; then eval "$_brumlet_trap_read"; _brumlet_safe _brumlet_first_prompt "$_brumlet_l"; if [ -n "${_brumlet_trap_new-}" ]; then trap -- "$_brumlet_trap_new" DEBUG; fi; fi; _brumlet_safe _brumlet_fold_pc; _brumlet_safe _brumlet_ready'
 
 _brumlet_setstatus() { return "$1"; }
 
@@ -216,6 +216,17 @@ else
   elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
     _brumlet_hdir=/dev/shm
   fi
+fi
+# Code that leaves `trap -p DEBUG` in _brumlet_l, evaluated at top level: a
+# function does not see the trap. Through the here-string's file as above
+# (the temporary compatibility level lasts for the one command), else a
+# command substitution.
+if [ -n "$_brumlet_nofork" ]; then
+  _brumlet_trap_read='_brumlet_l=${ trap -p DEBUG; }'
+elif [ -n "$_brumlet_hfile" ]; then
+  _brumlet_trap_read='_brumlet_hok=; BASH_COMPAT=50 eval '\''{ if [ -f /proc/self/fd/0 ]; then _brumlet_hok=1; _brumlet_l=; trap -p DEBUG 1<>/proc/self/fd/0 || :; IFS= read -r -d "" _brumlet_l </proc/self/fd/0 || :; fi; } 2>/dev/null <<<""'\''; if [ -n "$_brumlet_hok" ]; then _brumlet_l=${_brumlet_l%%$'\''\n'\''}; else _brumlet_l=$(trap -p DEBUG); fi'
+else
+  _brumlet_trap_read='_brumlet_l=$(trap -p DEBUG)'
 fi
 _brumlet_read_hist() {
   local l n
@@ -594,7 +605,11 @@ $_brumlet_u"
     PROMPT_COMMAND=$before$_brumlet_pc_tail
     return 0
   fi
-  case $(declare -p PROMPT_COMMAND 2>/dev/null) in 'declare -a'*) is_array=1 ;; esac
+  if [ -n "$_brumlet_v44" ]; then
+    case ${PROMPT_COMMAND@a} in *a*) is_array=1 ;; esac
+  else
+    case $(declare -p PROMPT_COMMAND 2>/dev/null) in 'declare -a'*) is_array=1 ;; esac
+  fi
   for ((i = 1; i < ${#PROMPT_COMMAND[@]}; i++)); do
     e=${PROMPT_COMMAND[i]}
     _brumlet_trim_pc "$e"
@@ -711,7 +726,15 @@ _brumlet_integrations
 if _brumlet_bp_owns; then
   _brumlet_use_bp
 else
-  _brumlet_trap_new=$(trap -p DEBUG)
+  # A sourced file sees no DEBUG trap unless functrace is on: then the first
+  # prompt reads it.
+  _brumlet_trap_new=
+  case ${#BASH_SOURCE[@]}:$- in
+    0:* | 1:* | *T*)
+      eval "$_brumlet_trap_read"
+      _brumlet_trap_new=$_brumlet_l
+      ;;
+  esac
   if [ -n "$_brumlet_trap_new" ] || [ "${#BASH_SOURCE[@]}" -le 1 ]; then
     _brumlet_trap_text "$_brumlet_trap_new"
     if [ -n "$_brumlet_trap_new" ]; then trap -- "$_brumlet_trap_new" DEBUG; fi

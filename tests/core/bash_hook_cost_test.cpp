@@ -95,6 +95,40 @@ TEST(BashHookCost, PromptStringStartsNoProcess) {
   EXPECT_EQ(count_of(sh->raw(), ";pending;"), pending + lines.size());
 }
 
+TEST(BashHookCost, StartingUpStartsNoProcess) {
+  // Loading the hook and the first prompt, which reads the DEBUG trap set
+  // before it, start no process either: a new terminal pays for each. Loaded
+  // as the start-up lines do (sourced), as text given to eval (older lines),
+  // and sourced with functrace on, each after a DEBUG trap of the user's that
+  // must keep running in front of ours.
+  struct Case {
+    const char* name;
+    std::string before;
+    bool source;
+  };
+  const std::string user_trap = "trap '_user_dbg=1' DEBUG";
+  const std::vector<Case> cases = {
+      {"sourced", user_trap, true},
+      {"eval", user_trap, false},
+      {"functrace", user_trap + "\nset -T", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellHarness::Options options(Shell::Bash);
+    options.before_hook = c.before;
+    options.load_hook = c.source;
+    if (!c.source) options.after_hook = "IFS= read -r -d '' _t < ~/hook.bash\neval \"$_t\"";
+    auto sh = ShellHarness::start(std::move(options));
+    ASSERT_TRUE(sh);
+    ASSERT_TRUE(sh->wait_for_quiet());
+    auto rec = sh->run("trap -p DEBUG");
+    ASSERT_TRUE(rec);
+    EXPECT_THAT(sh->output(), ::testing::ContainsRegex("_user_dbg=1\r?\n_brumlet_safe _brumlet_debug' DEBUG"));
+    ASSERT_TRUE(sh->run("echo second"));
+    EXPECT_EQ(children_faults(sh->pid()), 0u);
+  }
+}
+
 TEST(BashHookCost, EntryTextIsKeptWhole) {
   auto sh = start_bash("set -C");
   ASSERT_TRUE(sh);
