@@ -10,6 +10,11 @@
 //   stop/*     `cat` of a 5 MiB file then `exit`, Enter until the program
 //              is gone: the wrapper stores the output before it leaves
 //              (its stop budget is 3 s);
+//   start/*    from starting the program to its first prompt, 20 times: plain
+//              bash, and wrapped bash loading the hook through the start-up
+//              lines that bm setup writes ("block") and through the lines of
+//              earlier versions, which ran `brumlet-shell hook` ("eval"; with a
+//              baseline, that build's wrapper and hook through those lines);
 //   memory/*   the wrapper's peak resident size (VmHWM) through a 1 GB
 //              command and its resident size once the command is stored,
 //              against its size at the first prompt
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "bench/outer_terminal.hpp"
+#include "bm/setup.hpp"
 #include "core/hooks.hpp"
 
 namespace {
@@ -44,6 +50,7 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kPrompt = "[bench-ready]$ ";
 constexpr int kShortCommands = 300;
+constexpr int kStarts = 20;
 
 struct Fixture {
   fs::path dir;
@@ -62,12 +69,16 @@ struct Fixture {
     write(dir / "plain.rc", rc);
     write(dir / "hook.bash", std::string(brumlet_core::hooks::Shell(brumlet_core::hooks::Shell::Bash).script()));
     write(dir / "hooked.rc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + (dir / "hook.bash").string() + "\n");
+    using brumlet_core::hooks::Shell;
+    write(dir / "block.rc", rc + brumlet_bm::setup::late_block(Shell::Bash, BRUMLET_BIN_DIR, "ctrl-g"));
+    write(dir / "eval.rc", rc + eval_block(BRUMLET_BIN_DIR));
     // The other build's hook comes from that build.
     if (const char* baseline = std::getenv("BRUMLET_BASELINE_BIN")) {
       const std::string hook = (dir / "hook-baseline.bash").string();
       const std::string cmd = "'" + std::string(baseline) + "/brumlet-shell' hook bash > '" + hook + "'";
       if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot print the baseline's hook\n");
       write(dir / "hooked-baseline.rc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + hook + "\n");
+      write(dir / "eval-baseline.rc", rc + eval_block(baseline));
     }
   }
   ~Fixture() {
@@ -76,6 +87,12 @@ struct Fixture {
   }
 
   static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+  // The late start-up lines as earlier versions wrote them.
+  static std::string eval_block(const std::string& bin) {
+    using brumlet_core::hooks::Shell;
+    return "if [[ -n ${BRUMLET_NONCE-} ]]; then\n  export BRUMLET_SAVED_KEY=ctrl-g\n  eval \"$(" +
+           brumlet_core::hooks::quote(Shell::Bash, bin + "/brumlet-shell") + " hook bash)\"\nfi\n";
+  }
   static void write_text(const fs::path& path, std::size_t size) {
     std::ofstream out(path);
     const std::string line = "0123456789 the quick brown fox jumps over the lazy dog, again and again ...\n";
@@ -95,11 +112,11 @@ Fixture& fixture() {
   return f;
 }
 
-enum class Kind { Plain, PlainHop, Wrapped, Baseline };
+enum class Kind { Plain, PlainHop, Wrapped, Baseline, Block, EvalBlock, BaselineEvalBlock };
 
 std::string wrapper(Kind kind) {
   const char* baseline = std::getenv("BRUMLET_BASELINE_BIN");
-  return (kind == Kind::Baseline && baseline ? std::string(baseline) : std::string(BRUMLET_BIN_DIR)) +
+  return ((kind == Kind::Baseline || kind == Kind::BaselineEvalBlock) && baseline ? std::string(baseline) : std::string(BRUMLET_BIN_DIR)) +
          "/brumlet-shell";
 }
 
@@ -116,6 +133,9 @@ std::unique_ptr<Session> start(Kind kind) {
   s->home = f.new_home();
   const fs::path rc = f.dir / (kind == Kind::Plain || kind == Kind::PlainHop ? "plain.rc"
                                : kind == Kind::Baseline                      ? "hooked-baseline.rc"
+                               : kind == Kind::Block                         ? "block.rc"
+                               : kind == Kind::EvalBlock                     ? "eval.rc"
+                               : kind == Kind::BaselineEvalBlock             ? "eval-baseline.rc"
                                                                              : "hooked.rc");
   fs::copy_file(rc, s->home / ".bashrc");
   std::vector<std::string> env = {"PATH=" + std::string(BRUMLET_BIN_DIR) + ":/usr/bin:/bin",
@@ -173,6 +193,20 @@ void stop(benchmark::State& state, Kind kind) {
     if (!s->term->send(line)) return state.SkipWithError("cannot type");
     s->term->drain();
     state.SetIterationTime(seconds_since(t));
+  }
+}
+
+void startup(benchmark::State& state, Kind kind) {
+  for (auto _ : state) {
+    double took = 0;
+    for (int i = 0; i < kStarts; ++i) {
+      const auto t = Clock::now();
+      auto s = start(kind);
+      if (!s) return state.SkipWithError("the shell did not start");
+      took += seconds_since(t);
+    }
+    state.SetIterationTime(took);
+    state.counters["ms_per_start"] = took * 1000 / kStarts;
   }
 }
 
@@ -234,10 +268,14 @@ int main(int argc, char** argv) {
   add("stop/plain", stop, Kind::PlainHop);
   add("stop/wrapped", stop, Kind::Wrapped);
   add("memory/wrapped", memory, Kind::Wrapped);
+  add("start/plain", startup, Kind::Plain);
+  add("start/block", startup, Kind::Block);
+  add("start/eval", startup, Kind::EvalBlock);
   if (baseline) {
     add("hook/baseline", hook, Kind::Baseline);
     add("command/baseline", command, Kind::Baseline);
     add("stop/baseline", stop, Kind::Baseline);
+    add("start/baseline", startup, Kind::BaselineEvalBlock);
     add("memory/baseline", memory, Kind::Baseline);
   }
   benchmark::Initialize(&argc, argv);

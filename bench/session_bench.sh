@@ -25,7 +25,7 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         continue
     name = b["run_name"].split("/iterations")[0].split("/manual_time")[0]
     runs.setdefault(name, []).append(b["real_time"])
-    for key in ("ms_per_command", "idle_MiB", "peak_MiB", "after_MiB"):
+    for key in ("ms_per_command", "ms_per_start", "idle_MiB", "peak_MiB", "after_MiB"):
         if key in b:
             counters.setdefault(name, {}).setdefault(key, []).append(b[key])
 med = statistics.median
@@ -53,6 +53,15 @@ if "stop/plain" in runs:
             w = med(runs["stop/" + v])
             print(f"5 MiB then exit ({v}): {w:.0f} ms until the wrapper is gone, plain hop {p:.0f} ms: "
                   f"{w - p:+.0f} ms, ratio {w / p:.2f} (stop budget 3000 ms)")
+if "start/plain" in counters and "start/eval" in counters:
+    p, b, e = (med(counters["start/" + v]["ms_per_start"]) for v in ("plain", "block", "eval"))
+    print(f"shell start to first prompt: plain bash {p:.1f} ms, wrapped with the start-up lines {b:.1f} ms, "
+          f"with the lines that ran brumlet-shell hook {e:.1f} ms: {b - p:+.1f} ms against {e - p:+.1f} ms, "
+          f"ratio {(b - p) / (e - p):.2f} of the added time")
+    if "start/baseline" in counters:
+        o = med(counters["start/baseline"]["ms_per_start"])
+        print(f"shell start, the baseline through its own lines: {o:.1f} ms, {o - p:+.1f} ms over plain bash; "
+              f"this build's start-up lines / baseline {b / o:.2f}, added time {(b - p) / (o - p):.2f}")
 for v in others:
     c = counters.get("memory/" + v)
     if c:

@@ -31,6 +31,11 @@ using brumlet_core::hooks::Shell;
 //   terminal whose login shell is zsh is recorded as bash.
 // - The terminals' own shell integrations were loaded into the shell being
 //   replaced; the variables tell the hook where they are, to load them again.
+// - The late blocks source BRUMLET_HOOK, the copy of `brumlet-shell hook`
+//   that the recorder wrote for this session, so that loading the hook starts
+//   no process; only a regular file of this user's and of this shell is read
+//   (an environment passed on by sudo does not make root read it). Anything
+//   else, and nushell, asks brumlet-shell.
 
 // bash and zsh share the syntax of these two; @...@ marks where they differ.
 constexpr std::string_view kPosixEarly = R"BLOCK(# >>> brumlet >>>
@@ -62,7 +67,11 @@ constexpr std::string_view kPosixLate = R"BLOCK(# >>> brumlet >>>
 # Brumlet: the recording hook, in shells that brumlet-shell started.
 if [[ -n ${BRUMLET_NONCE-} ]]; then
   export BRUMLET_SAVED_KEY=@KEY@
-  eval "$(@SH@ hook @NAME@)"
+  if [[ ${BRUMLET_HOOK-} == *.@NAME@ && -f $BRUMLET_HOOK && -O $BRUMLET_HOOK ]]; then
+    . "$BRUMLET_HOOK"
+  else
+    eval "$(@SH@ hook @NAME@)"
+  fi
 fi
 # <<< brumlet <<<
 )BLOCK";
@@ -113,7 +122,11 @@ constexpr std::string_view kFishLate = R"BLOCK(# >>> brumlet >>>
 # Brumlet: the recording hook, in shells that brumlet-shell started.
 if set -q BRUMLET_NONCE
     set -gx BRUMLET_SAVED_KEY @KEY@
-    @SH@ hook fish | source
+    if string match -q -- '*.fish' "$BRUMLET_HOOK"; and test -f "$BRUMLET_HOOK" -a -O "$BRUMLET_HOOK"
+        source $BRUMLET_HOOK
+    else
+        @SH@ hook fish | source
+    end
 end
 # <<< brumlet <<<
 )BLOCK";
@@ -390,6 +403,7 @@ BlockFacts facts(Shell shell, std::string_view block) {
   if (!f.shell_program) {
     for (std::string_view line : lines_of(block)) {
       std::string_view t = brumlet_core::text::trim(line);
+      if (t.starts_with('#')) continue;
       const std::size_t hook = t.find(" hook ");
       if (hook == std::string_view::npos) continue;
       std::string_view head = t.substr(0, hook);

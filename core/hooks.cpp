@@ -6,6 +6,7 @@
 #include "embedded/hook_fish.hpp"
 #include "embedded/hook_nushell.hpp"
 #include "embedded/hook_zsh.hpp"
+#include "core/text.hpp"
 #include "platform/proc.hpp"
 
 namespace brumlet_core::hooks {
@@ -87,6 +88,20 @@ std::string Shell::bm_snippet(std::string_view bm, std::optional<std::string_vie
   return out;
 }
 
+std::string Shell::bm_snippet_deferred(std::string_view bm, std::string_view folder) const {
+  std::string out = bm_snippet(bm);
+  const std::string dir = quote(*this, folder);
+  // Each asks for a program on PATH without starting a process, as
+  // `find_in_path` would.
+  switch (kind_) {
+    case Zsh: out += "if ! whence -p bm >/dev/null 2>&1; then export PATH=${PATH:+$PATH:}" + dir + "; fi\n"; break;
+    case Bash: out += "if ! type -P bm >/dev/null 2>&1; then export PATH=${PATH:+$PATH:}" + dir + "; fi\n"; break;
+    case Fish: out += "if not command -q bm; set -gx PATH $PATH " + dir + "; end\n"; break;
+    case Nushell: break;
+  }
+  return out;
+}
+
 std::string quote(Shell shell, std::string_view text) {
   std::string body(text);
   switch (shell.kind()) {
@@ -139,6 +154,17 @@ std::optional<fs::path> sibling_bm() {
 }
 
 bool is_app_helpers(const fs::path& dir) { return is_program(dir / "brumlet-shell"); }
+
+std::optional<std::string> hook_file_text(Shell shell, const std::optional<fs::path>& bm) {
+  if (shell.kind() == Shell::Nushell) return std::nullopt;
+  std::string text;
+  if (bm && text::is_valid_utf8(bm->string())) {
+    const std::string folder = bm->parent_path().string();
+    text = is_app_helpers(bm->parent_path()) && text::is_valid_utf8(folder) ? shell.bm_snippet_deferred(bm->string(), folder)
+                                                                            : shell.bm_snippet(bm->string());
+  }
+  return text + std::string(shell.script());
+}
 
 std::optional<fs::path> helpers_to_add(const fs::path& bm, std::optional<std::string_view> path_value) {
   if (!bm.has_parent_path()) return std::nullopt;

@@ -37,6 +37,10 @@ class Shell {
   /// `add_to_path`, append that folder to PATH. Each line ends in "\n".
   std::string bm_snippet(std::string_view bm,
                          std::optional<std::string_view> add_to_path = std::nullopt) const;
+  /// Like `bm_snippet`, for a hook that the shell loads later on: whether
+  /// `folder` joins PATH is asked by the shell as it loads the lines,
+  /// against the PATH it has by then (no `bm` reachable: appended).
+  std::string bm_snippet_deferred(std::string_view bm, std::string_view folder) const;
 
   friend constexpr bool operator==(Shell, Shell) = default;
 
@@ -70,5 +74,12 @@ bool is_app_helpers(const std::filesystem::path& dir);
 /// bytes; none when PATH is unset) holds a `bm` program already.
 std::optional<std::filesystem::path> helpers_to_add(const std::filesystem::path& bm,
                                                     std::optional<std::string_view> path_value);
+
+/// The hook as a file that a starting zsh, bash or fish sources instead of
+/// running `brumlet-shell hook`: the same script and the same effect once
+/// loaded, with the PATH question left to the shell (see
+/// `bm_snippet_deferred`). `bm` is the program beside the recorder, if any.
+/// None for nushell, whose hook also carries `bm`'s completions.
+std::optional<std::string> hook_file_text(Shell shell, const std::optional<std::filesystem::path>& bm);
 
 }  // namespace brumlet_core::hooks

@@ -42,6 +42,10 @@ std::filesystem::path nonce_path(const std::filesystem::path& dir, std::string_v
   return socket_path(dir, key).replace_extension("nonce");
 }
 
+std::filesystem::path hook_path(const std::filesystem::path& dir, std::string_view key, std::string_view shell) {
+  return socket_path(dir, key).replace_extension(shell);
+}
+
 std::optional<std::string_view> decode_nonce(std::string_view text, std::uint32_t pid) {
   text = trim_end(text);
   auto blank = text.find(' ');

@@ -1,4 +1,4 @@
-// Names of a session's live socket and nonce file, and the reader of the
+// Names of a session's live socket, nonce file and hook file, and the reader of the
 // nonce file's text. Pure functions; safe from any thread.
 //
 // Nonce file format: the session nonce (hexadecimal), one blank, the shell's
@@ -17,6 +17,10 @@ std::filesystem::path socket_path(const std::filesystem::path& dir, std::string_
 
 /// `socket_path` with the extension "nonce".
 std::filesystem::path nonce_path(const std::filesystem::path& dir, std::string_view key);
+
+/// `socket_path` with the extension `shell` ("zsh", "bash", "fish"): the
+/// hook file the session's shell of that kind sources at start.
+std::filesystem::path hook_path(const std::filesystem::path& dir, std::string_view key, std::string_view shell);
 
 /// The nonce from a nonce file's text, when the file names process `pid`.
 /// Trailing white space is ignored; anything else out of form gives none.

@@ -73,23 +73,39 @@ std::optional<fs::path> live_dir(const fs::path& dir) {
   return live;
 }
 
-std::optional<NonceFile> write_nonce_file(const fs::path& dir, std::string_view session_id,
-                                          std::string_view nonce, std::uint32_t shell_pid) {
-  if (!live_dir(dir)) return std::nullopt;
-  fs::path path = brumlet_core::live::nonce_path(dir, session_id);
+namespace {
+
+// `text` in a new file at `path` (0600, never through a symbolic link), owned
+// by the caller from then on.
+template <typename File>
+std::optional<File> write_private(fs::path path, std::string_view text) {
   ::unlink(path.c_str());
   // O_EXCL: a name that reappeared since the unlink (a link planted by
   // someone) is never written through.
   UniqueFd file(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file) return std::nullopt;
+  File owned(std::move(path));  // a half-written file is removed again
+  if (!brumlet_core::fd::write_all(file.get(), text)) return std::nullopt;
+  return owned;
+}
+
+}  // namespace
+
+std::optional<NonceFile> write_nonce_file(const fs::path& dir, std::string_view session_id,
+                                          std::string_view nonce, std::uint32_t shell_pid) {
+  if (!live_dir(dir)) return std::nullopt;
   std::string text(nonce);
   text += ' ';
   text += std::to_string(shell_pid);
   text += '\n';
-  NonceFile owned(std::move(path));  // a half-written file is removed again
-  if (!brumlet_core::fd::write_all(file.get(), text)) return std::nullopt;
-  return owned;
+  return write_private<NonceFile>(brumlet_core::live::nonce_path(dir, session_id), text);
+}
+
+std::optional<HookFile> write_hook_file(const fs::path& dir, std::string_view session_id,
+                                        brumlet_core::hooks::Shell shell, std::string_view text) {
+  if (!live_dir(dir)) return std::nullopt;
+  return write_private<HookFile>(brumlet_core::live::hook_path(dir, session_id, shell.name()), text);
 }
 
 void remove_stale_sockets(const fs::path& live) {
@@ -111,6 +127,7 @@ void remove_stale_sockets(const fs::path& live) {
         errno == ECONNREFUSED) {
       ::unlink(path.c_str());
       ::unlink(with_extension(path, "nonce").c_str());
+      for (std::string_view shell : {"zsh", "bash", "fish"}) ::unlink(with_extension(path, shell).c_str());
     }
   }
 }

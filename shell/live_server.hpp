@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/fd.hpp"
+#include "core/hooks.hpp"
 #include "shell/record.hpp"
 
 namespace brumlet_shell::live {
@@ -49,6 +50,11 @@ class NonceFile : public OwnedPath {
   using OwnedPath::OwnedPath;
 };
 
+/// The session's hook file, which its shell sources at start.
+class HookFile : public OwnedPath {
+  using OwnedPath::OwnedPath;
+};
+
 /// `<dir>/live`, created 0700 with missing parents. None when it cannot be
 /// made, or when what is there is not a directory owned by this user (a
 /// symbolic link included); a directory of ours with a wider mode is made 0700.
@@ -60,8 +66,13 @@ std::optional<NonceFile> write_nonce_file(const std::filesystem::path& dir,
                                           std::string_view session_id, std::string_view nonce,
                                           std::uint32_t shell_pid);
 
+/// Writes the hook `text` for `shell` to the session's hook file, created new
+/// (0600, never through a symbolic link). None on any failure.
+std::optional<HookFile> write_hook_file(const std::filesystem::path& dir, std::string_view session_id,
+                                        brumlet_core::hooks::Shell shell, std::string_view text);
+
 /// Removes every `*.sock` in `live` that nobody listens on (connect gives
-/// ECONNREFUSED), with the nonce file of the same key.
+/// ECONNREFUSED), with the nonce and hook files of the same key.
 void remove_stale_sockets(const std::filesystem::path& live);
 
 /// Binds a listening socket under `<key>.new`, makes it 0600 and renames it to

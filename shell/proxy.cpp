@@ -261,6 +261,7 @@ std::expected<int, Error> Session::run(SessionConfig config) {
   // keeps the slave open cannot keep the wrapper alive for long.
   live_server.reset();  // no new live client can find the session from here on
   nonce_file.reset();
+  config.hook_file.reset();
   std::optional<record::Done> ignored;
   (void)done_rx.recv_until(Clock::now() + 300ms, ignored);
 

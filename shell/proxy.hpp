@@ -20,6 +20,7 @@
 #include "platform/pty.hpp"
 #include "shell/channel.hpp"
 #include "shell/error.hpp"
+#include "shell/live_server.hpp"
 #include "shell/record.hpp"
 #include "shell/term.hpp"
 
@@ -55,6 +56,7 @@ struct SessionConfig {
   term::Size size;
   term::RawModeGuard raw_mode;
   std::shared_ptr<record::Storage> storage;  // started before the shell; handed to the recorder
+  std::optional<live::HookFile> hook_file;    // written before the shell; removed at the stop
 };
 
 class Session {

@@ -11,6 +11,7 @@
 #include "core/fd.hpp"
 #include "core/hooks.hpp"
 #include "core/procinfo.hpp"
+#include "core/store.hpp"
 #include "platform/proc.hpp"
 #include "platform/pty.hpp"
 #include "shell/debug_log.hpp"
@@ -202,6 +203,7 @@ void prepare_session_env(Environment& env, const std::string& session_id, const 
   env.set("BRUMLET_DEPTH", std::to_string(next_depth(env.get("BRUMLET_DEPTH"))));
   env.set("BRUMLET_SESSION", session_id);
   env.set("BRUMLET_NONCE", nonce);
+  env.remove("BRUMLET_HOOK");  // an enclosing session's
   if (terminal) env.set("BRUMLET_TERMINAL", terminal->name());
   if (tty) env.set("BRUMLET_TTY", *tty);
 }
@@ -217,8 +219,13 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
   auto raw = term::enter_raw_mode();
   if (!raw) exec_shell(shell, terminal, Error::system("enable raw mode", raw.error()));
 
+  // Written before the shell starts and removed when the session ends; an
+  // exec skips destructors, so a fall-back removes it first.
+  std::optional<live::HookFile> hook_file;
+
   // From here on a failure writes the saved modes back before the exec.
   auto fall_back = [&](Error error) {
+    hook_file.reset();
     raw->restore();
     exec_shell(shell, terminal, error);
   };
@@ -235,6 +242,16 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
   }
   const std::string tty = sink::lossy_utf8(pair->slave_name);
   prepare_session_env(env, *session_id, *nonce, terminal, tty);
+  // The hook the start-up file would otherwise get by running `brumlet-shell
+  // hook`, a process at every shell start.
+  if (auto kind = brumlet_core::hooks::Shell::parse(shell_name)) {
+    if (auto text = brumlet_core::hooks::hook_file_text(*kind, brumlet_core::hooks::sibling_bm())) {
+      if (auto dir = brumlet_core::store::default_dir()) {
+        if (auto written = live::write_hook_file(*dir, *session_id, *kind, *text)) hook_file.emplace(std::move(*written));
+      }
+    }
+  }
+  if (hook_file) env.set("BRUMLET_HOOK", hook_file->path().string());
   command.env = env.entries();
 
   char cwd[PATH_MAX];
@@ -279,6 +296,7 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
       size,
       std::move(*raw),
       std::move(storage),
+      std::move(hook_file),
   };
   auto code = proxy::Session::run(std::move(config));
   if (!code) {

@@ -164,6 +164,44 @@ TEST_F(Commands, SetupDoctorRecordRemove) {
   EXPECT_FALSE(fs::exists(home_ / ".config/fish/conf.d/brumlet.fish"));
 }
 
+TEST_F(Commands, NewTerminalsLoadTheHookWithoutAProcess) {
+  // The recorder leaves the hook in a private file for the start-up lines to
+  // source, so a new terminal no longer runs `brumlet-shell hook`. A stand-in
+  // brumlet-shell notes every call before handing over to the real one.
+  const fs::path bin = dir_ / "bin";
+  const fs::path calls = dir_ / "calls";
+  fs::create_directories(bin);
+  brumlet_test::write_file(bin / "brumlet-shell",
+                           "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + calls.string() + "'\nexec '" +
+                               (kBin / "brumlet-shell").string() + "' \"$@\"\n",
+                           0755);
+  auto yes = bm({"setup", "--yes", "--bin", bin.string()});
+  ASSERT_EQ(yes.status, 0) << yes.err;
+
+  for (const std::string shell : {"bash", "zsh", "fish"}) {
+    SCOPED_TRACE(shell);
+    fs::remove(calls);
+    auto sh = start(shell);
+    ASSERT_TRUE(sh);
+    ASSERT_TRUE(run(*sh, "echo loaded-" + shell)) << sh->output();
+    const std::size_t from = sh->output().size();
+    sh->type("echo \"hook<$BRUMLET_HOOK>\"\r");
+    ASSERT_TRUE(sh->wait_for_output(">\r\n", from)) << sh->output();
+    const std::string shown = sh->output().substr(from);
+    const auto open = shown.rfind("hook<"), close = shown.find('>', open);
+    ASSERT_NE(open, std::string::npos);
+    const fs::path hook = shown.substr(open + 5, close - open - 5);
+    EXPECT_EQ(hook.extension(), "." + shell);
+    EXPECT_EQ(fs::status(hook).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THAT(slurp(hook), HasSubstr(std::string(brumlet_core::hooks::Shell::parse(shell)->script())));
+    EXPECT_THAT(slurp(calls), Not(HasSubstr("hook")));
+    EXPECT_THAT(slurp(calls), HasSubstr("--should-wrap"));  // the stand-in was in use
+    // The file goes with the session.
+    sh->type("exit\r");
+    EXPECT_TRUE(sh->wait_until([&] { return !fs::exists(hook); })) << hook;
+  }
+}
+
 TEST_F(Commands, MissingRecorderIsReportedForRelinking) {
   const fs::path old_bin = dir_ / "old copy";
   fs::create_directories(old_bin);

@@ -185,6 +185,36 @@ TEST_F(ProgramsTest, HelpersToAddOnlyWhenNoBmIsReachable) {
   EXPECT_FALSE(helpers_to_add("bm", std::nullopt));
 }
 
+// The hook file leaves the PATH question to the shell loading it, which must
+// answer as `helpers_to_add` does with the PATH of that moment.
+TEST_F(ProgramsTest, HookFileAsksForBmOnPathWhenLoaded) {
+  const fs::path bm = tmp_ / "bin" / "bm";
+  EXPECT_FALSE(hook_file_text(Shell::Nushell, bm));
+  EXPECT_EQ(*hook_file_text(Shell::Bash, std::nullopt), Shell(Shell::Bash).script());
+  // A bm the user placed is only named, as `hook` prints it.
+  EXPECT_EQ(*hook_file_text(Shell::Zsh, tmp_ / "other" / "bm"),
+            Shell(Shell::Zsh).bm_snippet(p("other") + "/bm") + std::string(Shell(Shell::Zsh).script()));
+  for (Shell shell : {Shell::Zsh, Shell::Bash, Shell::Fish}) {
+    SCOPED_TRACE(shell.name());
+    const std::string text = *hook_file_text(shell, bm);
+    ASSERT_TRUE(text.ends_with(shell.script()));
+    const std::string snippet = text.substr(0, text.size() - shell.script().size());
+    EXPECT_EQ(snippet, shell.bm_snippet_deferred(bm.string(), p("bin")));
+    for (const std::string& path : std::vector<std::string>{"/usr/bin:/bin", "/usr/bin:" + p("bin"), "/nonexistent::" + p("dir")}) {
+      SCOPED_TRACE("PATH=" + path);
+      const std::string set_path =
+          shell == Shell::Fish ? "set PATH (string split : -- " + quote(shell, path) + ")\n" : "PATH=" + quote(shell, path) + "\n";
+      const std::string print = "printf '%s|%s' \"$_brumlet_bm\" \"$PATH\"";
+      auto r = run(eval_argv(shell, set_path + snippet + print));
+      EXPECT_EQ(r.status, 0) << r.err;
+      // PATH as this shell shows it (fish writes an empty entry as ".").
+      const std::string before = run(eval_argv(shell, set_path + print)).out.substr(1);
+      const auto added = helpers_to_add(bm, path);
+      EXPECT_EQ(r.out, bm.string() + "|" + before + (added ? ":" + added->string() : ""));
+    }
+  }
+}
+
 // Every script is valid for its shell, and loading it without a nonce
 // changes nothing a user would notice.
 TEST(Scripts, ParseAndLoadQuietlyWithoutANonce) {

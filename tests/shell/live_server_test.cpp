@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -72,26 +73,52 @@ TEST_F(LiveDir, FolderIsMadePrivateAndMustBeOurOwnDirectory) {
   EXPECT_EQ(live_dir(fs::path()), std::nullopt);
 }
 
-TEST_F(LiveDir, NonceFileIsPrivateReplacesOldOnesAndGoesWithItsOwner) {
+TEST_F(LiveDir, SessionFilesArePrivateReplaceOldOnesAndGoWithTheirOwner) {
   const std::string session = "0123456789abcdef0123456789abcdef";
-  fs::path path = brumlet_core::live::nonce_path(dir_, session);
-  fs::path target = dir_ / "target";
-  {
+  struct Case {
+    fs::path path;
+    std::function<std::optional<fs::path>()> write;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {brumlet_core::live::nonce_path(dir_, session),
+       [&]() -> std::optional<fs::path> {
+         auto f = write_nonce_file(dir_, session, "feedface", 4242);
+         return f ? std::optional(f->path()) : std::nullopt;
+       },
+       "feedface 4242\n"},
+      {brumlet_core::live::hook_path(dir_, session, "bash"),
+       [&]() -> std::optional<fs::path> {
+         auto f = write_hook_file(dir_, session, brumlet_core::hooks::Shell::Bash, "hook text\n");
+         return f ? std::optional(f->path()) : std::nullopt;
+       },
+       "hook text\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    fs::path target = dir_ / "target";
     std::ofstream(target) << "keep";
     ASSERT_TRUE(live_dir(dir_));
-    fs::create_symlink(target, path);  // planted before the session starts
-    auto nonce = write_nonce_file(dir_, session, "feedface", 4242);
-    ASSERT_TRUE(nonce);
-    EXPECT_EQ(nonce->path(), path);
-    EXPECT_EQ(read_file(path), "feedface 4242\n");
-    EXPECT_TRUE(S_ISREG(mode_of(path)));
-    EXPECT_EQ(mode_of(path) & 07777, 0600u);
+    fs::create_symlink(target, c.path);  // planted before the session starts
+    // The owner lives for the call only: the file goes with it.
+    EXPECT_EQ(c.write(), c.path);
+    EXPECT_FALSE(fs::exists(c.path));
     EXPECT_EQ(read_file(target), "keep");
   }
-  EXPECT_FALSE(fs::exists(path));
+  // While it is owned: a regular file of the text, 0600.
+  auto hook = write_hook_file(dir_, session, brumlet_core::hooks::Shell::Zsh, "zsh text");
+  ASSERT_TRUE(hook);
+  EXPECT_EQ(hook->path().filename(), "0123456789abcdef.zsh");
+  EXPECT_EQ(read_file(hook->path()), "zsh text");
+  EXPECT_TRUE(S_ISREG(mode_of(hook->path())));
+  EXPECT_EQ(mode_of(hook->path()) & 07777, 0600u);
+  auto nonce = write_nonce_file(dir_, session, "feedface", 4242);
+  ASSERT_TRUE(nonce);
+  EXPECT_EQ(read_file(nonce->path()), "feedface 4242\n");
+  EXPECT_EQ(mode_of(nonce->path()) & 07777, 0600u);
 }
 
-TEST_F(LiveDir, StaleSocketsAreSweptWithTheirNonceFilesLiveOnesStay) {
+TEST_F(LiveDir, StaleSocketsAreSweptWithTheirSessionFilesLiveOnesStay) {
   auto live = live_dir(dir_);
   ASSERT_TRUE(live);
   auto dead = bind_published(*live / "dead.sock");
@@ -99,14 +126,12 @@ TEST_F(LiveDir, StaleSocketsAreSweptWithTheirNonceFilesLiveOnesStay) {
   dead->reset();  // its wrapper died: the file stays, nobody listens
   auto alive = bind_published(*live / "alive.sock");
   ASSERT_TRUE(alive);
-  for (auto name : {"dead.nonce", "alive.nonce", "other.txt"}) std::ofstream(*live / name) << "x";
+  for (auto name : {"dead.nonce", "dead.bash", "alive.nonce", "alive.zsh", "other.txt"})
+    std::ofstream(*live / name) << "x";
 
   remove_stale_sockets(*live);
-  EXPECT_FALSE(fs::exists(*live / "dead.sock"));
-  EXPECT_FALSE(fs::exists(*live / "dead.nonce"));
-  EXPECT_TRUE(fs::exists(*live / "alive.sock"));
-  EXPECT_TRUE(fs::exists(*live / "alive.nonce"));
-  EXPECT_TRUE(fs::exists(*live / "other.txt"));
+  for (auto name : {"dead.sock", "dead.nonce", "dead.bash"}) EXPECT_FALSE(fs::exists(*live / name)) << name;
+  for (auto name : {"alive.sock", "alive.nonce", "alive.zsh", "other.txt"}) EXPECT_TRUE(fs::exists(*live / name)) << name;
 }
 
 TEST_F(LiveDir, SocketIsPublishedListeningAndPrivate) {
