@@ -10,11 +10,12 @@
 //   stop/*     `cat` of a 5 MiB file then `exit`, Enter until the program
 //              is gone: the wrapper stores the output before it leaves
 //              (its stop budget is 3 s);
-//   start/*    from starting the program to its first prompt, 20 times: plain
-//              bash, and wrapped bash loading the hook through the start-up
-//              lines that bm setup writes ("block") and through the lines of
-//              earlier versions, which ran `brumlet-shell hook` ("eval"; with a
-//              baseline, that build's wrapper and hook through those lines);
+//   start/*    a new terminal's bash until its first prompt, 20 times: plain
+//              bash, and bash that its start-up lines hand to the wrapper:
+//              the lines bm setup writes ("block") and the lines of earlier
+//              versions, whose recorded shell asked `--should-wrap` again and
+//              ran `brumlet-shell hook` ("eval"; with a baseline, that build's
+//              programs through those lines);
 //   memory/*   the wrapper's peak resident size (VmHWM) through a 1 GB
 //              command and its resident size once the command is stored,
 //              against its size at the first prompt
@@ -70,15 +71,16 @@ struct Fixture {
     write(dir / "hook.bash", std::string(brumlet_core::hooks::Shell(brumlet_core::hooks::Shell::Bash).script()));
     write(dir / "hooked.rc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + (dir / "hook.bash").string() + "\n");
     using brumlet_core::hooks::Shell;
-    write(dir / "block.rc", rc + brumlet_bm::setup::late_block(Shell::Bash, BRUMLET_BIN_DIR, "ctrl-g"));
-    write(dir / "eval.rc", rc + eval_block(BRUMLET_BIN_DIR));
+    write(dir / "block.rc", brumlet_bm::setup::early_block(Shell::Bash, BRUMLET_BIN_DIR) + rc +
+                                brumlet_bm::setup::late_block(Shell::Bash, BRUMLET_BIN_DIR, "ctrl-g"));
+    write(dir / "eval.rc", earlier_lines(BRUMLET_BIN_DIR, rc));
     // The other build's hook comes from that build.
     if (const char* baseline = std::getenv("BRUMLET_BASELINE_BIN")) {
       const std::string hook = (dir / "hook-baseline.bash").string();
       const std::string cmd = "'" + std::string(baseline) + "/brumlet-shell' hook bash > '" + hook + "'";
       if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot print the baseline's hook\n");
       write(dir / "hooked-baseline.rc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + hook + "\n");
-      write(dir / "eval-baseline.rc", rc + eval_block(baseline));
+      write(dir / "eval-baseline.rc", earlier_lines(baseline, rc));
     }
   }
   ~Fixture() {
@@ -87,10 +89,15 @@ struct Fixture {
   }
 
   static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-  // The late start-up lines as earlier versions wrote them.
-  static std::string eval_block(const std::string& bin) {
+  // `rc` between the start-up lines as earlier versions wrote them: the
+  // recorder's own shell asked --should-wrap, and the hook came from
+  // `brumlet-shell hook`.
+  static std::string earlier_lines(const std::string& bin, const std::string& rc) {
     using brumlet_core::hooks::Shell;
-    return "if [[ -n ${BRUMLET_NONCE-} ]]; then\n  export BRUMLET_SAVED_KEY=ctrl-g\n  eval \"$(" +
+    std::string early = brumlet_bm::setup::early_block(Shell::Bash, bin);
+    const std::string own = "  elif [[ -n ${BRUMLET_NONCE-} && ${BRUMLET_WRAPPER_PID-} == \"$PPID\" ]]; then\n    :\n";
+    if (const auto at = early.find(own); at != std::string::npos) early.erase(at, own.size());
+    return early + rc + "if [[ -n ${BRUMLET_NONCE-} ]]; then\n  export BRUMLET_SAVED_KEY=ctrl-g\n  eval \"$(" +
            brumlet_core::hooks::quote(Shell::Bash, bin + "/brumlet-shell") + " hook bash)\"\nfi\n";
   }
   static void write_text(const fs::path& path, std::size_t size) {
@@ -148,7 +155,10 @@ std::unique_ptr<Session> start(Kind kind) {
                                   "SHELL=/bin/bash"};
   std::vector<std::string> argv;
   switch (kind) {
-    case Kind::Plain: argv = {"/bin/bash", "-i"}; break;
+    case Kind::Plain:
+    case Kind::Block:
+    case Kind::EvalBlock:
+    case Kind::BaselineEvalBlock: argv = {"/bin/bash", "-i"}; break;
     case Kind::PlainHop: argv = {"/usr/bin/script", "-qfec", "/bin/bash -i", "/dev/null"}; break;
     default: argv = {wrapper(kind)}; break;
   }

@@ -55,8 +55,8 @@ if "stop/plain" in runs:
                   f"{w - p:+.0f} ms, ratio {w / p:.2f} (stop budget 3000 ms)")
 if "start/plain" in counters and "start/eval" in counters:
     p, b, e = (med(counters["start/" + v]["ms_per_start"]) for v in ("plain", "block", "eval"))
-    print(f"shell start to first prompt: plain bash {p:.1f} ms, wrapped with the start-up lines {b:.1f} ms, "
-          f"with the lines that ran brumlet-shell hook {e:.1f} ms: {b - p:+.1f} ms against {e - p:+.1f} ms, "
+    print(f"new terminal to first prompt: plain bash {p:.1f} ms, recorded through the start-up lines {b:.1f} ms, "
+          f"with the earlier lines {e:.1f} ms: {b - p:+.1f} ms against {e - p:+.1f} ms, "
           f"ratio {(b - p) / (e - p):.2f} of the added time")
     if "start/baseline" in counters:
         o = med(counters["start/baseline"]["ms_per_start"])

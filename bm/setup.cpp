@@ -27,6 +27,11 @@ using brumlet_core::hooks::Shell;
 //   `--should-wrap` (a new tmux pane is wrapped again).
 // - A missing brumlet-shell (the programs were moved) must not print an error
 //   at every shell start: `-x` is asked first.
+// - The shell brumlet-shell itself started (its parent is BRUMLET_WRAPPER_PID,
+//   and the nonce is still exported) is recorded already: it does not ask
+//   `--should-wrap`, a process at every start. Anything it starts has another
+//   parent and asks, so a multiplexer started from the start-up file still
+//   gets its panes wrapped.
 // - BRUMLET_SHELL names the shell that is starting, so that `bash` typed in a
 //   terminal whose login shell is zsh is recorded as bash.
 // - The terminals' own shell integrations were loaded into the shell being
@@ -48,6 +53,8 @@ if @INTERACTIVE@; then
   fi
   if [[ -n $_brumlet_rn ]]; then
     export BRUMLET_NONCE=$_brumlet_rn BRUMLET_REEXEC=1
+  elif [[ -n ${BRUMLET_NONCE-} && ${BRUMLET_WRAPPER_PID-} == "$PPID" ]]; then
+    :
   elif [[ -x $_brumlet_sh ]] && "$_brumlet_sh" --should-wrap 2>/dev/null; then
     if @LOGIN@; then export BRUMLET_LOGIN=1; fi
     @VSCODE@
@@ -94,12 +101,17 @@ constexpr std::string_view kFishEarly = R"BLOCK(# >>> brumlet >>>
 if status is-interactive
     set -l _brumlet_sh @SH@
     set -l _brumlet_rn
+    set -l _brumlet_pp
+    if set -q BRUMLET_NONCE BRUMLET_WRAPPER_PID; and test -r /proc/$fish_pid/stat
+        set _brumlet_pp (string replace -rf '^.*\) \S+ (\d+) .*$' '$1' </proc/$fish_pid/stat)
+    end
     if set -q BRUMLET; and not set -q BRUMLET_NONCE; and set -q BRUMLET_SESSION; and test -x $_brumlet_sh
         set _brumlet_rn ($_brumlet_sh --nonce $fish_pid 2>/dev/null)
     end
     if test -n "$_brumlet_rn"
         set -gx BRUMLET_NONCE $_brumlet_rn
         set -gx BRUMLET_REEXEC 1
+    else if test -n "$_brumlet_pp" -a "$_brumlet_pp" = "$BRUMLET_WRAPPER_PID"
     else if test -x $_brumlet_sh; and $_brumlet_sh --should-wrap 2>/dev/null
         if status is-login
             set -gx BRUMLET_LOGIN 1
@@ -139,9 +151,13 @@ if $nu.is-interactive {
     let r = (do { ^$_brumlet_sh --nonce ($nu.pid | into string) } | complete)
     if $r.exit_code == 0 { $r.stdout | str trim } else { "" }
   } else { "" }
+  let _brumlet_pp = if ("BRUMLET_NONCE" in $env) and ("BRUMLET_WRAPPER_PID" in $env) {
+    try { open --raw $"/proc/($nu.pid)/stat" | decode utf-8 | parse -r '\) \S+ (?<p>\d+) ' | get p.0 } catch { "" }
+  } else { "" }
   if $_brumlet_rn != "" {
     $env.BRUMLET_NONCE = $_brumlet_rn
     $env.BRUMLET_REEXEC = "1"
+  } else if $_brumlet_pp != "" and $_brumlet_pp == $env.BRUMLET_WRAPPER_PID? {
   } else if ($_brumlet_sh | path exists) and ((do { ^$_brumlet_sh --should-wrap } | complete).exit_code == 0) {
     if $nu.is-login { $env.BRUMLET_LOGIN = "1" }
     $env.BRUMLET_SHELL = $nu.current-exe

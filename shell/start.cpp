@@ -242,6 +242,9 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
   }
   const std::string tty = sink::lossy_utf8(pair->slave_name);
   prepare_session_env(env, *session_id, *nonce, terminal, tty);
+  // The start-up lines of the shell started below know by this that they run
+  // in it, and need not ask `--should-wrap`.
+  env.set("BRUMLET_WRAPPER_PID", std::to_string(::getpid()));
   // The hook the start-up file would otherwise get by running `brumlet-shell
   // hook`, a process at every shell start.
   if (auto kind = brumlet_core::hooks::Shell::parse(shell_name)) {

@@ -164,10 +164,12 @@ TEST_F(Commands, SetupDoctorRecordRemove) {
   EXPECT_FALSE(fs::exists(home_ / ".config/fish/conf.d/brumlet.fish"));
 }
 
-TEST_F(Commands, NewTerminalsLoadTheHookWithoutAProcess) {
+TEST_F(Commands, NewTerminalsRunTheRecorderOnlyToWrap) {
   // The recorder leaves the hook in a private file for the start-up lines to
-  // source, so a new terminal no longer runs `brumlet-shell hook`. A stand-in
-  // brumlet-shell notes every call before handing over to the real one.
+  // source, and tells the shell it starts that it is recorded already, so a
+  // new terminal runs brumlet-shell only to ask whether to wrap and to wrap.
+  // A stand-in brumlet-shell notes every call before handing over to the real
+  // one.
   const fs::path bin = dir_ / "bin";
   const fs::path calls = dir_ / "calls";
   fs::create_directories(bin);
@@ -194,8 +196,9 @@ TEST_F(Commands, NewTerminalsLoadTheHookWithoutAProcess) {
     EXPECT_EQ(hook.extension(), "." + shell);
     EXPECT_EQ(fs::status(hook).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_THAT(slurp(hook), HasSubstr(std::string(brumlet_core::hooks::Shell::parse(shell)->script())));
-    EXPECT_THAT(slurp(calls), Not(HasSubstr("hook")));
-    EXPECT_THAT(slurp(calls), HasSubstr("--should-wrap"));  // the stand-in was in use
+    // Only the terminal's first shell asks whether to wrap; the one the
+    // recorder starts asks nothing and does not load the hook through it.
+    EXPECT_EQ(slurp(calls), "--should-wrap\n\n");
     // The file goes with the session.
     sh->type("exit\r");
     EXPECT_TRUE(sh->wait_until([&] { return !fs::exists(hook); })) << hook;

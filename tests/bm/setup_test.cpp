@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -413,7 +414,8 @@ class BlocksInRealShells : public SetupFiles {
   brumlet_test::RunResult start(Shell shell, std::vector<std::string> env) {
     env.insert(env.begin(), {"HOME=" + home_.home.string(), "XDG_CONFIG_HOME=" + home_.config_home.string(),
                            "ZDOTDIR", "BRUMLET", "BRUMLET_NONCE", "BRUMLET_SESSION", "BRUMLET_REEXEC",
-                           "BRUMLET_LOGIN", "BRUMLET_SHELL", "GHOSTTY_RESOURCES_DIR", "KITTY_INSTALLATION_DIR"});
+                           "BRUMLET_LOGIN", "BRUMLET_SHELL", "GHOSTTY_RESOURCES_DIR", "KITTY_INSTALLATION_DIR",
+                           "BRUMLET_WRAPPER_PID", "BRUMLET_HOOK"});
     brumlet_test::RunOptions o;
     o.env = std::move(env);
     o.cwd = home_.home.string();
@@ -454,6 +456,62 @@ TEST_F(BlocksInRealShells, WrapOrReexecOrStayAsTheShellAsks) {
 
     auto reexec = start(shell, {"BRUMLET=1", "BRUMLET_SESSION=s", "FAKE_NONCE=n2", "FAKE_WRAP=1"});
     EXPECT_THAT(reexec.out, HasSubstr("HOOK nonce=n2 reexec=1 key=ctrl-t")) << reexec.err;
+  }
+}
+
+// The shell that brumlet-shell started (its parent is BRUMLET_WRAPPER_PID)
+// asks brumlet-shell nothing, and loads the hook from BRUMLET_HOOK: a regular
+// file of this user's, for this shell. Anything else asks as before.
+TEST_F(BlocksInRealShells, TheRecordersOwnShellStartsNoProcess) {
+  std::vector<Shell> shells = {Shell::Bash, Shell::Zsh, Shell::Fish};
+  if (brumlet_core::hooks::is_program(BRUMLET_NU_BINARY)) {
+    fs::create_directories(home_.config_home / "nushell");
+    write_file(rc_file(home_, Shell::Nushell), "");
+    shells.push_back(Shell::Nushell);
+  }
+  auto p = plan(home_, targets(home_, shells), {bin_, "ctrl-t", false});
+  ASSERT_TRUE(p) << p.error();
+  apply_ok(*p);
+  const std::string parent = "BRUMLET_WRAPPER_PID=" + std::to_string(::getpid());
+  const std::vector<std::string> session = {"BRUMLET=1", "BRUMLET_NONCE=n1", "BRUMLET_SESSION=s"};
+
+  for (Shell shell : shells) {
+    SCOPED_TRACE(std::string(shell.name()));
+    auto with = [&](std::vector<std::string> more) {
+      more.insert(more.begin(), session.begin(), session.end());
+      return start(shell, more);
+    };
+    // --should-wrap would say yes: only a shell that asks is wrapped.
+    auto own = with({parent});
+    EXPECT_THAT(own.out, HasSubstr("UNWRAPPED")) << own.err;
+    EXPECT_THAT(own.out, HasSubstr("HOOK nonce=n1"));
+    auto pane = with({"BRUMLET_WRAPPER_PID=1"});  // a multiplexer's new pane, say
+    EXPECT_THAT(pane.out, HasSubstr("WRAPPED shell=")) << pane.err;
+    EXPECT_THAT(pane.out, Not(HasSubstr("UNWRAPPED")));
+    if (shell == Shell::Nushell) continue;  // its hook always comes from brumlet-shell
+
+    const fs::path file = home_.home / ("hook." + std::string(shell.name()));
+    write_file(file, "echo \"FILEHOOK nonce=$BRUMLET_NONCE\"\n", 0600);
+    auto sourced = with({parent, "BRUMLET_HOOK=" + file.string()});
+    EXPECT_THAT(sourced.out, HasSubstr("FILEHOOK nonce=n1")) << sourced.err;
+    EXPECT_THAT(sourced.out, Not(HasSubstr("HOOK nonce=n1 reexec")));
+    const fs::path other = home_.home / "hook.other";
+    fs::copy_file(file, other);
+    const std::vector<std::string> refused_paths = {other.string(), (home_.home / "missing.bash").string(),
+                                                    home_.home.string()};
+    for (const std::string& path : refused_paths) {
+      auto asked = with({parent, "BRUMLET_HOOK=" + path});
+      EXPECT_THAT(asked.out, HasSubstr("HOOK nonce=n1 reexec")) << path << ": " << asked.err;
+      EXPECT_THAT(asked.out, Not(HasSubstr("FILEHOOK"))) << path;
+    }
+    if (::geteuid() == 0) {  // another user's file is never read
+      ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+      auto foreign = with({parent, "BRUMLET_HOOK=" + file.string()});
+      EXPECT_THAT(foreign.out, HasSubstr("HOOK nonce=n1 reexec")) << foreign.err;
+      EXPECT_THAT(foreign.out, Not(HasSubstr("FILEHOOK")));
+    }
+    fs::remove(file);
+    fs::remove(other);
   }
 }
 
