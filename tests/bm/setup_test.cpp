@@ -411,6 +411,21 @@ class BlocksInRealShells : public SetupFiles {
     return {};
   }
 
+  // Writes the blocks for bash, zsh, fish and, when it is there, nushell;
+  // the shells written for.
+  std::vector<Shell> set_up_every_shell() {
+    std::vector<Shell> shells = {Shell::Bash, Shell::Zsh, Shell::Fish};
+    if (brumlet_core::hooks::is_program(BRUMLET_NU_BINARY)) {
+      fs::create_directories(home_.config_home / "nushell");
+      write_file(rc_file(home_, Shell::Nushell), "");
+      shells.push_back(Shell::Nushell);
+    }
+    auto p = plan(home_, targets(home_, shells), {bin_, "ctrl-t", false});
+    EXPECT_TRUE(p) << p.error();
+    if (p) apply_ok(*p);
+    return shells;
+  }
+
   brumlet_test::RunResult start(Shell shell, std::vector<std::string> env) {
     env.insert(env.begin(), {"HOME=" + home_.home.string(), "XDG_CONFIG_HOME=" + home_.config_home.string(),
                            "ZDOTDIR", "BRUMLET", "BRUMLET_NONCE", "BRUMLET_SESSION", "BRUMLET_REEXEC",
@@ -424,15 +439,7 @@ class BlocksInRealShells : public SetupFiles {
 };
 
 TEST_F(BlocksInRealShells, WrapOrReexecOrStayAsTheShellAsks) {
-  std::vector<Shell> shells = {Shell::Bash, Shell::Zsh, Shell::Fish};
-  if (brumlet_core::hooks::is_program(BRUMLET_NU_BINARY)) {
-    fs::create_directories(home_.config_home / "nushell");
-    write_file(rc_file(home_, Shell::Nushell), "");
-    shells.push_back(Shell::Nushell);
-  }
-  auto p = plan(home_, targets(home_, shells), {bin_, "ctrl-t", false});
-  ASSERT_TRUE(p) << p.error();
-  apply_ok(*p);
+  const std::vector<Shell> shells = set_up_every_shell();
 
   for (Shell shell : shells) {
     SCOPED_TRACE(std::string(shell.name()));
@@ -463,15 +470,7 @@ TEST_F(BlocksInRealShells, WrapOrReexecOrStayAsTheShellAsks) {
 // asks brumlet-shell nothing, and loads the hook from BRUMLET_HOOK: a regular
 // file of this user's, for this shell. Anything else asks as before.
 TEST_F(BlocksInRealShells, TheRecordersOwnShellStartsNoProcess) {
-  std::vector<Shell> shells = {Shell::Bash, Shell::Zsh, Shell::Fish};
-  if (brumlet_core::hooks::is_program(BRUMLET_NU_BINARY)) {
-    fs::create_directories(home_.config_home / "nushell");
-    write_file(rc_file(home_, Shell::Nushell), "");
-    shells.push_back(Shell::Nushell);
-  }
-  auto p = plan(home_, targets(home_, shells), {bin_, "ctrl-t", false});
-  ASSERT_TRUE(p) << p.error();
-  apply_ok(*p);
+  const std::vector<Shell> shells = set_up_every_shell();
   const std::string parent = "BRUMLET_WRAPPER_PID=" + std::to_string(::getpid());
   const std::vector<std::string> session = {"BRUMLET=1", "BRUMLET_NONCE=n1", "BRUMLET_SESSION=s"};
 
