@@ -96,7 +96,11 @@ struct Fixture {
     using brumlet_core::hooks::Shell;
     std::string early = brumlet_bm::setup::early_block(Shell::Bash, bin);
     const std::string own = "  elif [[ -n ${BRUMLET_NONCE-} && ${BRUMLET_WRAPPER_PID-} == \"$PPID\" ]]; then\n    :\n";
-    if (const auto at = early.find(own); at != std::string::npos) early.erase(at, own.size());
+    if (const auto at = early.find(own); at != std::string::npos) {
+      early.erase(at, own.size());
+    } else {
+      std::fprintf(stderr, "the early lines changed: the \"eval\" case is not the earlier lines any more\n");
+    }
     return early + rc + "if [[ -n ${BRUMLET_NONCE-} ]]; then\n  export BRUMLET_SAVED_KEY=ctrl-g\n  eval \"$(" +
            brumlet_core::hooks::quote(Shell::Bash, bin + "/brumlet-shell") + " hook bash)\"\nfi\n";
   }

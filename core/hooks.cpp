@@ -159,9 +159,10 @@ std::optional<std::string> hook_file_text(Shell shell, const std::optional<fs::p
   if (shell.kind() == Shell::Nushell) return std::nullopt;
   std::string text;
   if (bm && text::is_valid_utf8(bm->string())) {
-    const std::string folder = bm->parent_path().string();
-    text = is_app_helpers(bm->parent_path()) && text::is_valid_utf8(folder) ? shell.bm_snippet_deferred(bm->string(), folder)
-                                                                            : shell.bm_snippet(bm->string());
+    // The folder that may join PATH, whatever PATH holds now: the shell asks.
+    const auto folder = helpers_to_add(*bm, std::nullopt);
+    text = folder && text::is_valid_utf8(folder->string()) ? shell.bm_snippet_deferred(bm->string(), folder->string())
+                                                           : shell.bm_snippet(bm->string());
   }
   return text + std::string(shell.script());
 }

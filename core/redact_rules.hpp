@@ -212,7 +212,8 @@ std::string word_class();
 /// minimum and loses its maximum (`x{36}` becomes `x{4,}`, `x{2,9}` `x{2,}`;
 /// a small exact count such as `x{4}` stays, so that groups of a few letters
 /// do not match ordinary prose), and a negated class leaves out its non-ASCII
-/// white space (`[^\s@]` becomes `[^\t-\r @]`). The rest is copied as it is.
+/// white space (`[^\t-\r\x{85}\p{Z}@]`, the RE2 form of `[^\s@]`, becomes
+/// `[^\t-\r @]`). The rest is copied as it is.
 inline constexpr int kPrefilterCount = 4;
 std::string prefilter_form(std::string_view re2_pattern);
 

@@ -44,16 +44,23 @@ std::optional<unsigned long long> children_faults(pid_t pid) {
   return faults;
 }
 
+std::size_t count_of(const std::string& text, std::string_view needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 TEST(BashHookCost, TypedLinesStartNoProcess) {
   // Lines history keeps and lines it leaves out (found again through the
-  // aliases), with noclobber on: nothing else the hook does may need a
-  // process. PS0's substitution is taken out once the first prompt set it.
+  // aliases), with noclobber on: nothing the hook does may need a process.
+  // PS0 as the hook leaves it gives every line that runs its pending marker
+  // from the shell itself, and lines that run nothing get none.
   auto sh = start_bash("HISTCONTROL=ignorespace\nalias ll='echo LL'\nset -C");
   ASSERT_TRUE(sh);
-  ASSERT_TRUE(sh->run("PS0=${PS0//'$(_brumlet_safe _brumlet_ps0_sub)'/}"));
   ASSERT_TRUE(sh->run("true"));
   const auto before = children_faults(sh->pid());
   ASSERT_TRUE(before);
+  const std::size_t pending = count_of(sh->raw(), ";pending;");
 
   const std::vector<std::string> lines = {"true", "echo listed", " echo private", " ll x", "ll", "false"};
   for (const auto& line : lines) {
@@ -61,35 +68,8 @@ TEST(BashHookCost, TypedLinesStartNoProcess) {
     ASSERT_TRUE(rec) << line;
     EXPECT_EQ(rec->cmd, line);
   }
-  sh->type("\r");  // an empty line
-  ASSERT_TRUE(sh->wait_for_quiet());
-  EXPECT_EQ(children_faults(sh->pid()), before);
-}
-
-std::size_t count_of(const std::string& text, std::string_view needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
-TEST(BashHookCost, PromptStringStartsNoProcess) {
-  // PS0 as the hook leaves it: every line that runs gets its pending marker
-  // from the shell itself, and lines that run nothing get none.
-  auto sh = start_bash("HISTCONTROL=ignorespace\nalias ll='echo LL'");
-  ASSERT_TRUE(sh);
-  ASSERT_TRUE(sh->run("true"));
-  const auto before = children_faults(sh->pid());
-  ASSERT_TRUE(before);
-  const std::size_t pending = count_of(sh->raw(), ";pending;");
-
-  const std::vector<std::string> lines = {"true", "echo listed", " echo private", "ll", "false"};
-  for (const auto& line : lines) {
-    auto rec = sh->run(line);
-    ASSERT_TRUE(rec) << line;
-    EXPECT_EQ(rec->cmd, line);
-  }
   ASSERT_TRUE(sh->run("# a comment"));
-  sh->type("\r");
+  sh->type("\r");  // an empty line
   ASSERT_TRUE(sh->wait_for_quiet());
   EXPECT_EQ(children_faults(sh->pid()), before);
   EXPECT_EQ(count_of(sh->raw(), ";pending;"), pending + lines.size());

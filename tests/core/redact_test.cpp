@@ -703,19 +703,19 @@ TEST(PrefilterForm, MatchesWhereverTheRuleMatches) {
   };
   RE2::Options options;
   options.set_log_errors(false);
-  int matched = 0;
   for (const std::string& p : patterns) {
     const RE2 exact(p, options), loose(rules::prefilter_form(p), options);
     ASSERT_TRUE(exact.ok()) << p;
     ASSERT_TRUE(loose.ok()) << rules::prefilter_form(p) << ": " << loose.error();
     EXPECT_LT(loose.ProgramSize(), exact.ProgramSize() + 1) << p;
+    int matched = 0;
     for (const std::string& text : texts) {
       if (!RE2::PartialMatch(text, exact)) continue;
       ++matched;
       EXPECT_TRUE(RE2::PartialMatch(text, loose)) << p << "\n  on: " << text;
     }
+    EXPECT_GT(matched, 0) << "no text reaches " << p;
   }
-  EXPECT_GE(matched, static_cast<int>(patterns.size()));  // the texts reach every rule
 }
 
 }  // namespace
