@@ -71,18 +71,21 @@ TEST_F(RealBm, EveryOperationOverARealRecording) {
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnvironment());
   term.send("echo \"RE\"\"ADY\"\r");
   ASSERT_TRUE(term.expect("READY\r\n")) << term.output();
+  const auto finished = [&](int count) {
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < deadline;) {
+      auto list = answer<QList<CommandInfo>>([&](auto done) { bm.recent(10, x, done); });
+      if (list && *list && std::ranges::count_if(**list, &CommandInfo::isFinished) >= count) return **list;
+    }
+    return QList<CommandInfo>{};
+  };
   term.send("echo one\r");
+  // A line typed while the one before still runs is echoed by the terminal
+  // into that command's output, as it would be on screen.
+  ASSERT_EQ(finished(2).size(), 2) << term.output();
   term.send("false\r");
 
-  QList<CommandInfo> recent;
-  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-       std::chrono::steady_clock::now() < deadline;) {
-    auto list = answer<QList<CommandInfo>>([&](auto done) { bm.recent(10, x, done); });
-    if (list && *list && std::ranges::count_if(**list, &CommandInfo::isFinished) >= 3) {
-      recent = **list;
-      break;
-    }
-  }
+  const QList<CommandInfo> recent = finished(3);
   ASSERT_GE(recent.size(), 3) << term.output();
   const CommandInfo falseCmd = recent[0], echo = recent[1];
   EXPECT_EQ(falseCmd.cmd, "false");

@@ -21,6 +21,9 @@ TEST_F(RealBm, EveryAnswerOfTheApplicationsCommandLinesDecodes) {
   term.send("echo \"RE\"\"ADY\"\r");
   ASSERT_TRUE(term.expect("READY\r\n")) << term.output();
   term.send("echo one\r");
+  // A line typed while the one before still runs is echoed by the terminal
+  // into that command's output, as it would be on screen.
+  ASSERT_EQ(finished(2).size(), 2) << term.output();
   term.send("sh -c 'echo oops; exit 3'\r");
 
   const QList<CommandInfo> list = finished(3);
