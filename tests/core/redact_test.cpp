@@ -707,7 +707,7 @@ TEST(PrefilterForm, MatchesWhereverTheRuleMatches) {
     const RE2 exact(p, options), loose(rules::prefilter_form(p), options);
     ASSERT_TRUE(exact.ok()) << p;
     ASSERT_TRUE(loose.ok()) << rules::prefilter_form(p) << ": " << loose.error();
-    EXPECT_LT(loose.ProgramSize(), exact.ProgramSize() + 1) << p;
+    EXPECT_LE(loose.ProgramSize(), exact.ProgramSize()) << p;
     int matched = 0;
     for (const std::string& text : texts) {
       if (!RE2::PartialMatch(text, exact)) continue;

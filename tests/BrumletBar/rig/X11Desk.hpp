@@ -1,7 +1,8 @@
 // The desktop as the tests under Xvfb play it around an in-process delegate
 // over the real bm: the window manager's choice of the active window, other
-// applications' windows, the clipboard as another application reads it, the real message panel
-// remembering what it showed, and the delegate's parts for all of that.
+// applications' windows, the clipboard as another application reads it, the
+// real message panel remembering what it showed, and the delegate's parts for
+// all of that.
 // Main thread only.
 #pragma once
 
