@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletKit/FakeMainQueue.hpp"

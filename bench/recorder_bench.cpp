@@ -18,14 +18,14 @@
 #include <filesystem>
 #include <string>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "shell/proxy.hpp"
 #include "shell/record.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kTotal = 200u << 20;
@@ -48,9 +48,9 @@ int source_file() {
     std::string block;
     while (block.size() < (1u << 20)) block += line;
     block.resize(1u << 20);
-    (void)brumlet_core::fd::write_all(fd.get(), marker("start;~cat big;~/tmp;1"));
-    for (std::size_t sent = 0; sent < kTotal; sent += block.size()) (void)brumlet_core::fd::write_all(fd.get(), block);
-    (void)brumlet_core::fd::write_all(fd.get(), marker("end;0;~/tmp"));
+    (void)brumlet_platform::fd::write_all(fd.get(), marker("start;~cat big;~/tmp;1"));
+    for (std::size_t sent = 0; sent < kTotal; sent += block.size()) (void)brumlet_platform::fd::write_all(fd.get(), block);
+    (void)brumlet_platform::fd::write_all(fd.get(), marker("end;0;~/tmp"));
     return fd;
   }();
   return file.get();

@@ -26,7 +26,7 @@
 
 #include "bench/bm_process.hpp"
 #include "core/blob.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/store.hpp"
 
 namespace {
@@ -125,7 +125,7 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
   auto read_all = [&] {
     size_t total = 0;
     for (const auto& p : blobs) {
-      brumlet_core::fd::UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+      brumlet_platform::fd::UniqueFd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
       buffer.resize(fs::file_size(p));
       for (size_t got = 0; got < buffer.size();) {
         const ssize_t n = ::read(fd.get(), buffer.data() + got, buffer.size() - got);

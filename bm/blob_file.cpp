@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_bm::blob_file {
 
@@ -24,7 +24,7 @@ bool plain_name(const std::string& name) {
 // most the decoder's bound (compressed data is never larger than what it
 // decompresses to, by much). Output files never change once written.
 std::expected<void, std::string> read_bytes(const std::filesystem::path& file, std::string& out) {
-  brumlet_core::fd::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  brumlet_platform::fd::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return std::unexpected(std::string("output file: ") + std::strerror(errno));
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(std::string("output file: not a file"));

@@ -11,7 +11,7 @@
 namespace brumlet_bm {
 
 std::expected<ChangeWatch, BmError> ChangeWatch::open(const std::filesystem::path& dir) {
-  brumlet_core::fd::UniqueFd fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  brumlet_platform::fd::UniqueFd fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
   if (!fd || ::inotify_add_watch(fd.get(), dir.c_str(), IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0)
     return std::unexpected(BmError::failure(std::string("cannot watch the store: ") + std::strerror(errno)));
   return ChangeWatch(std::move(fd));

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "bm/error.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_bm {
 
@@ -24,8 +24,8 @@ class ChangeWatch {
   std::expected<bool, BmError> wait_until(std::chrono::steady_clock::time_point deadline);
 
  private:
-  explicit ChangeWatch(brumlet_core::fd::UniqueFd fd) : fd_(std::move(fd)) {}
-  brumlet_core::fd::UniqueFd fd_;
+  explicit ChangeWatch(brumlet_platform::fd::UniqueFd fd) : fd_(std::move(fd)) {}
+  brumlet_platform::fd::UniqueFd fd_;
 };
 
 }  // namespace brumlet_bm

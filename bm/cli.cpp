@@ -37,7 +37,7 @@
 #include "bm/search_cmd.hpp"
 #include "bm/sessions_cmd.hpp"
 #include "bm/wait_cmd.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_bm::cli {
 namespace {
@@ -430,8 +430,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Context ctx;
   const int status = run(args, ctx);
-  (void)brumlet_core::fd::write_all(1, ctx.out);
-  (void)brumlet_core::fd::write_all(2, ctx.err);
+  (void)brumlet_platform::fd::write_all(1, ctx.out);
+  (void)brumlet_platform::fd::write_all(2, ctx.err);
   return status;
 }
 

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "platform/spawn.hpp"
 
 namespace brumlet_bm::clipboard {
 namespace {
 
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 
 bool on_path(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -95,7 +95,7 @@ std::expected<void, std::string> run_helper(const std::vector<std::string>& argv
   struct sigaction ignore{}, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &old);
-  auto written = brumlet_core::fd::write_all(write_end.get(), text);
+  auto written = brumlet_platform::fd::write_all(write_end.get(), text);
   ::sigaction(SIGPIPE, &old, nullptr);
   write_end.reset();
 
@@ -182,7 +182,7 @@ std::expected<Copied, std::string> copy(std::string_view text) {
   constexpr std::string_view kInstead = "; bm --print prints instead, or set BRUMLET_CLIPBOARD to a copy command";
   UniqueFd tty(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
   if (!tty) return std::unexpected("cannot copy: " + no_helper_reason() + ", and there is no terminal for OSC 52" + std::string(kInstead));
-  if (!brumlet_core::fd::write_all(tty.get(), osc52(text)))
+  if (!brumlet_platform::fd::write_all(tty.get(), osc52(text)))
     return std::unexpected("cannot copy: " + no_helper_reason() + ", and writing OSC 52 to the terminal failed" + std::string(kInstead));
   return Copied{"sent to the terminal (OSC 52)", true};
 }

@@ -6,7 +6,7 @@
 #include "bm/dotfile.hpp"
 #include "core/config.hpp"
 #include "core/store.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 #include "core/toml_guard.hpp"
 
 namespace brumlet_bm::config_cmd {
@@ -456,7 +456,7 @@ std::expected<bool, std::string> init(const fs::path& file) {
 std::optional<std::string> refuse_terminal_id(std::string_view id) {
   if (id.empty()) return "a terminal id cannot be empty";
   if (id.starts_with('-')) return "a terminal id cannot begin with \"-\"";
-  if (!brumlet_core::text::is_valid_utf8(id)) return "a terminal id must be UTF-8 text";
+  if (!brumlet_platform::text::is_valid_utf8(id)) return "a terminal id must be UTF-8 text";
   for (unsigned char c : id)
     if (c < 0x20 || c == 0x7f) return "a terminal id cannot hold control characters";
   return std::nullopt;

@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_bm::dotfile {
 namespace {
 
 namespace fs = std::filesystem;
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 
 // Start-up and configuration files are small; anything larger is not one.
 constexpr std::size_t kMaxBytes = 16 << 20;
@@ -25,7 +25,7 @@ std::string failed(std::string_view what, const fs::path& file, std::error_code 
 }
 
 std::string failed_errno(std::string_view what, const fs::path& file) {
-  return failed(what, file, brumlet_core::fd::last_error());
+  return failed(what, file, brumlet_platform::fd::last_error());
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ std::expected<std::optional<std::string>, std::string> read(const fs::path& file
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(failed_errno("cannot read", file));
   if (!S_ISREG(st.st_mode)) return std::unexpected("cannot read " + file.string() + ": not a regular file");
-  auto text = brumlet_core::fd::read_all(fd.get(), kMaxBytes);
+  auto text = brumlet_platform::fd::read_all(fd.get(), kMaxBytes);
   if (!text) return std::unexpected(failed("cannot read", file, text.error()));
   return std::optional<std::string>(std::move(*text));
 }
@@ -86,7 +86,7 @@ std::expected<void, std::string> write_atomic(const fs::path& file, std::string_
     return std::unexpected(std::move(message));
   };
   if (::fchmod(fd.get(), mode) != 0) return discard(failed_errno("cannot write", file));
-  if (auto w = brumlet_core::fd::write_all(fd.get(), text); !w) return discard(failed("cannot write", file, w.error()));
+  if (auto w = brumlet_platform::fd::write_all(fd.get(), text); !w) return discard(failed("cannot write", file, w.error()));
   // The new text must be on disk before the name points at it, or a crash
   // could leave the user with an empty start-up file.
   if (::fsync(fd.get()) != 0) return discard(failed_errno("cannot write", file));
@@ -105,8 +105,8 @@ std::expected<bool, std::string> backup_once(const fs::path& backup, std::string
     ::unlink(backup.c_str());
     return std::unexpected(failed("cannot write the backup", backup, ec));
   };
-  if (auto w = brumlet_core::fd::write_all(fd.get(), text); !w) return fail(w.error());
-  if (::fsync(fd.get()) != 0) return fail(brumlet_core::fd::last_error());
+  if (auto w = brumlet_platform::fd::write_all(fd.get(), text); !w) return fail(w.error());
+  if (::fsync(fd.get()) != 0) return fail(brumlet_platform::fd::last_error());
   return true;
 }
 

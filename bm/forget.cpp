@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bm/secrets.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/notify.hpp"
 #include "core/store/sql.hpp"
 
@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace sql = brumlet_core::store::sql;
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 using brumlet_core::store::Store;
 using brumlet_core::store::StoreError;
 
@@ -40,7 +40,7 @@ void shred(const fs::path& file) {
     const std::string zeros(64 * 1024, '\0');
     for (off_t left = st.st_size; left > 0;) {
       const auto n = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(zeros.size())));
-      if (!brumlet_core::fd::write_all(fd.get(), std::string_view(zeros).substr(0, n))) break;
+      if (!brumlet_platform::fd::write_all(fd.get(), std::string_view(zeros).substr(0, n))) break;
       left -= static_cast<off_t>(n);
     }
     (void)::fsync(fd.get());

@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/live.hpp"
 
 namespace brumlet_bm::live_client {
 namespace {
 
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
 // A status line and one compressed blob of at most the decoder's bound.

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bm/mcp_tools.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_bm::mcp_server {
 namespace {
@@ -113,7 +113,7 @@ int serve(int in, int out) {
   auto answer = [&](std::string_view line) {
     auto reply = session.handle(line);
     if (!reply) return true;
-    return brumlet_core::fd::write_all(out, *reply + "\n").has_value();
+    return brumlet_platform::fd::write_all(out, *reply + "\n").has_value();
   };
   for (;;) {
     const ssize_t n = ::read(in, buf, sizeof buf);
@@ -126,7 +126,7 @@ int serve(int in, int out) {
       if (!skipping) pending.append(piece);
       if (pending.size() > kMaxLine) {
         pending.clear();
-        if (!skipping && !brumlet_core::fd::write_all(out, error(nullptr, kInvalidRequest, "Invalid Request: too large") + "\n"))
+        if (!skipping && !brumlet_platform::fd::write_all(out, error(nullptr, kInvalidRequest, "Invalid Request: too large") + "\n"))
           return 1;
         skipping = true;
       }
@@ -152,7 +152,7 @@ int serve_stdio() {
     std::fprintf(stderr, "bm: cannot set up the output: %s\n", std::strerror(errno));
     return 1;
   }
-  brumlet_core::fd::UniqueFd keep(out);
+  brumlet_platform::fd::UniqueFd keep(out);
   return serve(0, out);
 }
 

@@ -9,7 +9,7 @@
 
 #include "bm/dotfile.hpp"
 #include "core/config.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_bm::saved_file {
 namespace {
@@ -178,7 +178,7 @@ std::optional<fs::path> default_path() {
 std::expected<std::vector<Entry>, BmError> load(const fs::path& path) {
   auto real = dotfile::resolve(path);
   if (!real) return std::unexpected(BmError::failure(real.error()));
-  auto text = brumlet_core::text::read_utf8_file(*real, kMaxFileBytes);
+  auto text = brumlet_platform::text::read_utf8_file(*real, kMaxFileBytes);
   if (!text) {
     if (text.error() == std::errc::no_such_file_or_directory) return std::vector<Entry>{};
     if (text.error() == std::errc::file_too_large)
@@ -235,7 +235,7 @@ std::string render(const std::vector<Entry>& entries) {
 
 std::expected<void, BmError> store(const fs::path& path, const std::vector<Entry>& entries) {
   for (const Entry& e : entries)
-    if (!brumlet_core::text::is_valid_utf8(e.command) || !brumlet_core::text::is_valid_utf8(e.note))
+    if (!brumlet_platform::text::is_valid_utf8(e.command) || !brumlet_platform::text::is_valid_utf8(e.note))
       return std::unexpected(BmError::failure("saved.toml holds text only, and this command or note is not UTF-8"));
   auto real = dotfile::resolve(path);
   if (!real) return std::unexpected(BmError::failure(real.error()));

@@ -12,8 +12,8 @@
 
 #include "bm/output_search.hpp"
 #include "bm/secrets.hpp"
-#include "core/fd.hpp"
-#include "core/text.hpp"
+#include "platform/fd.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_bm::saved_picker {
 namespace {
@@ -95,7 +95,7 @@ class Tty {
     return std::pair<int, int>(ws.ws_col, ws.ws_row);
   }
 
-  void write(std::string_view text) const { (void)brumlet_core::fd::write_all(fd_, text); }
+  void write(std::string_view text) const { (void)brumlet_platform::fd::write_all(fd_, text); }
 
  private:
   Tty(int fd, const struct termios& saved) : fd_(fd), saved_(saved) {}
@@ -296,7 +296,7 @@ std::vector<Item> items(const std::vector<saved_file::Entry>& entries, const std
 
 bool matches(const Item& item, std::string_view query) {
   const std::string haystack = output_search::ascii_lower(item.note + "\n" + item.shown);
-  for (std::string_view word : brumlet_core::text::words(query))
+  for (std::string_view word : brumlet_platform::text::words(query))
     if (haystack.find(output_search::ascii_lower(word)) == std::string::npos) return false;
   return true;
 }

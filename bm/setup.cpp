@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "bm/dotfile.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_bm::setup {
 namespace {
@@ -238,7 +238,7 @@ bool is_installed(std::string_view name, std::string_view path_value) {
   std::string line;
   while (std::getline(shells, line)) {
     if (line.starts_with('#')) continue;
-    if (fs::path(std::string(brumlet_core::text::trim(line))).filename() == name) return true;
+    if (fs::path(std::string(brumlet_platform::text::trim(line))).filename() == name) return true;
   }
   return false;
 }
@@ -246,8 +246,8 @@ bool is_installed(std::string_view name, std::string_view path_value) {
 // The words of a block line after `prefix`, when the line begins with it.
 std::optional<std::string_view> after_prefix(std::string_view block, std::string_view prefix) {
   for (std::string_view line : lines_of(block)) {
-    std::string_view t = brumlet_core::text::trim(line);
-    if (t.starts_with(prefix)) return brumlet_core::text::trim(t.substr(prefix.size()));
+    std::string_view t = brumlet_platform::text::trim(line);
+    if (t.starts_with(prefix)) return brumlet_platform::text::trim(t.substr(prefix.size()));
   }
   return std::nullopt;
 }
@@ -418,7 +418,7 @@ BlockFacts facts(Shell shell, std::string_view block) {
   // A late block names the program where it loads the hook.
   if (!f.shell_program) {
     for (std::string_view line : lines_of(block)) {
-      std::string_view t = brumlet_core::text::trim(line);
+      std::string_view t = brumlet_platform::text::trim(line);
       if (t.starts_with('#')) continue;
       const std::size_t hook = t.find(" hook ");
       if (hook == std::string_view::npos) continue;
@@ -454,7 +454,7 @@ fs::path rc_file(const Home& home, Shell shell) {
 
 bool sources_bashrc(std::string_view text) {
   for (std::string_view line : lines_of(text)) {
-    std::string_view t = brumlet_core::text::trim(line);
+    std::string_view t = brumlet_platform::text::trim(line);
     if (t.starts_with('#')) continue;
     // ". ~/.bashrc", "source $HOME/.bashrc", '. "$HOME/.bashrc"' and the
     // like: a "." or "source" word, then one word that names .bashrc.
@@ -544,7 +544,7 @@ std::expected<std::vector<Change>, std::string> plan(const Home& home, const std
       c.after.reset();  // setup made this file: nothing of the user's in it
     } else if (nothing && !c.before) {
       c.after.reset();  // nothing to keep and no file: none is made
-    } else if (nothing && t.own_file && brumlet_core::text::trim(parts->text).empty()) {
+    } else if (nothing && t.own_file && brumlet_platform::text::trim(parts->text).empty()) {
       c.after.reset();  // our own file, with nothing of the user's in it
     } else {
       c.after = join(c.top, parts->text, c.end);
@@ -672,7 +672,7 @@ std::optional<std::string> ask_key(Asker& asker, const std::string& current) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     auto answer = asker.ask("Key for saved commands at the prompt (ctrl-<letter> or none) [" + current + "]: ");
     if (!answer) return std::nullopt;
-    const std::string key(brumlet_core::text::trim(*answer));
+    const std::string key(brumlet_platform::text::trim(*answer));
     if (key.empty()) return current;
     if (valid_saved_key(key)) return key;
     asker.show("\"" + key + "\" is neither ctrl-<letter> nor none.\n");

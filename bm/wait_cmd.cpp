@@ -12,7 +12,7 @@
 #include "bm/secrets.hpp"
 #include "core/live_files.hpp"
 #include "bm/store_view.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_bm::cli {
 namespace {
@@ -38,7 +38,7 @@ Result wait(Context& ctx) {
   if (const queries::CommandRow& r = **found; r.status == "running") {
     // Said at once, not with the output at the end: the wait may be long.
     const auto style = list_rows::Style::from_env();
-    (void)brumlet_core::fd::write_all(
+    (void)brumlet_platform::fd::write_all(
         2, list_rows::fit("waiting for " + std::to_string(r.id) + " · " + headline(secrets::scrub(r.cmd).text) +
                               " (started " + list_rows::age(style.now_ms - r.started_at) + ")",
                           style.width) +

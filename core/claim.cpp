@@ -10,11 +10,14 @@
 #include <charconv>
 #include <limits>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/procinfo.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::claim {
+
+namespace fd = brumlet_platform::fd;
+namespace text = brumlet_platform::text;
 
 namespace fs = std::filesystem;
 

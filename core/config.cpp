@@ -10,10 +10,13 @@
 #include <toml++/toml.h>
 
 #include "core/redact.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 #include "core/toml_guard.hpp"
 
 namespace brumlet_core::config {
+
+namespace text = brumlet_platform::text;
+
 namespace {
 
 // A configuration file is a few hundred bytes; this only stops a runaway

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "core/fd.hpp"
-#include "core/text.hpp"
+#include "platform/fd.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::git {
+
+namespace fd = brumlet_platform::fd;
+namespace text = brumlet_platform::text;
+
 namespace {
 
 // How many directories (the given one and its parents) are examined.

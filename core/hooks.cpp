@@ -6,10 +6,12 @@
 #include "embedded/hook_fish.hpp"
 #include "embedded/hook_nushell.hpp"
 #include "embedded/hook_zsh.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 #include "platform/proc.hpp"
 
 namespace brumlet_core::hooks {
+
+namespace text = brumlet_platform::text;
 
 namespace fs = std::filesystem;
 

@@ -2,9 +2,11 @@
 
 #include <charconv>
 
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::live {
+
+namespace text = brumlet_platform::text;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/text.hpp"
+
 namespace brumlet_core::marker {
 namespace {
 
@@ -93,51 +95,6 @@ std::optional<std::string> decode_base64(std::string_view text) {
   return out;
 }
 
-// UTF-8 decoding that never fails: each maximal ill-formed subpart becomes
-// one U+FFFD (Unicode's recommended practice, also what browsers do).
-std::string utf8_lossy(std::string bytes) {
-  constexpr std::string_view kReplacement = "\xef\xbf\xbd";
-  auto in_range = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
-
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  std::string out;
-  bool copying = false;  // only build a new string once something is invalid
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
-    if (b < 0x80) len = 1;
-    else if (in_range(b, 0xc2, 0xdf)) len = 2;
-    else if (b == 0xe0) len = 3, lo = 0xa0;
-    else if (b == 0xed) len = 3, hi = 0x9f;
-    else if (in_range(b, 0xe1, 0xef)) len = 3;
-    else if (b == 0xf0) len = 4, lo = 0x90;
-    else if (b == 0xf4) len = 4, hi = 0x8f;
-    else if (in_range(b, 0xf1, 0xf3)) len = 4;
-
-    std::size_t good = len == 0 ? 0 : 1;  // bytes of a well-formed prefix
-    while (good > 0 && good < len && i + good < n) {
-      const auto c = static_cast<unsigned char>(bytes[i + good]);
-      if (good == 1 ? !in_range(c, lo, hi) : !in_range(c, 0x80, 0xbf)) break;
-      ++good;
-    }
-    if (good == len && len != 0) {
-      if (copying) out.append(bytes, i, len);
-      i += len;
-      continue;
-    }
-    if (!copying) {
-      out.reserve(n + 16);
-      out.assign(bytes, 0, i);
-      copying = true;
-    }
-    out.append(kReplacement);
-    i += good == 0 ? 1 : good;
-  }
-  return copying ? out : std::move(bytes);
-}
-
 // ---- numbers ---------------------------------------------------------------
 
 bool all_digits(std::string_view text) {
@@ -203,7 +160,7 @@ class Fields {
 std::optional<std::string> decode_field(std::string_view field) {
   auto bytes = field.starts_with('~') ? decode_literal(field.substr(1)) : decode_base64(field);
   if (!bytes) return std::nullopt;
-  return utf8_lossy(std::move(*bytes));
+  return brumlet_platform::text::lossy_utf8(*bytes);
 }
 
 MarkerParser::MarkerParser(std::string nonce) : nonce_(std::move(nonce)) {}

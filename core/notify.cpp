@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "platform/notify.hpp"
 
 namespace brumlet_core::notify {
+
+namespace fd = brumlet_platform::fd;
 
 void signal_change(const std::filesystem::path& data_dir) noexcept {
   const std::filesystem::path file = data_dir / "changed";

@@ -4,9 +4,12 @@
 #include <charconv>
 #include <string>
 
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::pause {
+
+namespace text = brumlet_platform::text;
+
 namespace {
 
 // Pause files hold a few lines each (bm prunes old windows); anything this

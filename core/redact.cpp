@@ -10,9 +10,12 @@
 #include <optional>
 
 #include "core/redact_rules.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::redact {
+
+namespace text = brumlet_platform::text;
+
 namespace {
 
 using re2::StringPiece;

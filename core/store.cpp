@@ -13,11 +13,14 @@
 
 #include "core/blob.hpp"
 #include "core/capture.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/git.hpp"
 #include "core/store/sql.hpp"
 
 namespace brumlet_core::store {
+
+namespace fd = brumlet_platform::fd;
+
 namespace {
 
 namespace fs = std::filesystem;

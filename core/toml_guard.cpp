@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::toml_guard {
+
+namespace text = brumlet_platform::text;
+
 namespace {
 
 bool ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <utility>
 
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::wrap {
+
+namespace text = brumlet_platform::text;
+
 namespace {
 
 using Kind = Terminal::Kind;

@@ -1,9 +1,9 @@
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 #include <cerrno>
 #include <unistd.h>
 
-namespace brumlet_core::fd {
+namespace brumlet_platform::fd {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) reset(other.release());
@@ -56,4 +56,4 @@ std::expected<std::string, std::error_code> read_all(int fd, std::size_t cap) {
   }
 }
 
-}  // namespace brumlet_core::fd
+}  // namespace brumlet_platform::fd

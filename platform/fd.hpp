@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace brumlet_core::fd {
+namespace brumlet_platform::fd {
 
 class UniqueFd {
  public:
@@ -42,4 +42,4 @@ std::expected<void, std::error_code> write_all(int fd, std::string_view data) no
 /// Reads until end of file, failing with EFBIG when more than `cap` bytes come.
 std::expected<std::string, std::error_code> read_all(int fd, std::size_t cap);
 
-}  // namespace brumlet_core::fd
+}  // namespace brumlet_platform::fd

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_platform::machine {
 
@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kFileCap = 64 * 1024;
 
 std::optional<std::string> fileValue(const char* path, std::string_view name) {
-  auto text = brumlet_core::text::read_utf8_file(path, kFileCap);
+  auto text = brumlet_platform::text::read_utf8_file(path, kFileCap);
   if (!text) return std::nullopt;
   auto value = assignment(*text, name);
   if (!value || value->empty()) return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<std::string> assignment(std::string_view text, std::string_view na
   std::optional<std::string> found;
   while (!text.empty()) {
     const size_t newline = text.find('\n');
-    std::string_view line = brumlet_core::text::trim(text.substr(0, newline));
+    std::string_view line = brumlet_platform::text::trim(text.substr(0, newline));
     text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
     if (line.size() <= name.size() || !line.starts_with(name) || line[name.size()] != '=') continue;
     if (auto value = unquoted(line.substr(name.size() + 1))) found = std::move(value);
@@ -92,8 +92,8 @@ std::string kernel() {
 std::string architecture() { return uname().machine; }
 
 std::string product() {
-  auto text = brumlet_core::text::read_utf8_file("/sys/class/dmi/id/product_name", kFileCap);
-  return text ? std::string(brumlet_core::text::trim(*text)) : std::string();
+  auto text = brumlet_platform::text::read_utf8_file("/sys/class/dmi/id/product_name", kFileCap);
+  return text ? std::string(brumlet_platform::text::trim(*text)) : std::string();
 }
 
 std::optional<std::string> prettyHostName() { return fileValue("/etc/machine-info", "PRETTY_HOSTNAME"); }

@@ -171,7 +171,7 @@ std::expected<Child, std::error_code> spawn(const UniqueFd& slave, const Command
 }
 
 std::expected<void, std::error_code> Writer::write(std::string_view data) {
-  return brumlet_core::fd::write_all(fd_.get(), data);
+  return brumlet_platform::fd::write_all(fd_.get(), data);
 }
 
 void Writer::close() noexcept {
@@ -181,7 +181,7 @@ void Writer::close() noexcept {
   struct termios modes;
   if (::tcgetattr(fd_.get(), &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE) {
     const char tail[2] = {'\n', static_cast<char>(modes.c_cc[VEOF])};
-    (void)brumlet_core::fd::write_all(fd_.get(), std::string_view(tail, 2));
+    (void)brumlet_platform::fd::write_all(fd_.get(), std::string_view(tail, 2));
   }
   fd_.reset();
 }

@@ -16,11 +16,11 @@
 #include <system_error>
 #include <vector>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_platform::pty {
 
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 
 struct WinSize {
   std::uint16_t rows = 24;

@@ -1,12 +1,12 @@
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
-namespace brumlet_core::text {
+namespace brumlet_platform::text {
 namespace {
 
 // Decodes the code point at the front of `s`. Returns the code point and its
@@ -139,4 +139,42 @@ std::expected<std::string, std::error_code> read_utf8_file(const std::filesystem
   return bytes;
 }
 
-}  // namespace brumlet_core::text
+std::string lossy_utf8(std::string_view bytes) {
+  constexpr std::string_view kReplacement = "\xef\xbf\xbd";
+  auto in_range = [](unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; };
+
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+    if (b < 0x80) len = 1;
+    else if (in_range(b, 0xc2, 0xdf)) len = 2;
+    else if (b == 0xe0) len = 3, lo = 0xa0;  // overlong
+    else if (b == 0xed) len = 3, hi = 0x9f;  // surrogates
+    else if (in_range(b, 0xe1, 0xef)) len = 3;
+    else if (b == 0xf0) len = 4, lo = 0x90;  // overlong
+    else if (b == 0xf4) len = 4, hi = 0x8f;  // above U+10FFFF
+    else if (in_range(b, 0xf1, 0xf3)) len = 4;
+
+    std::size_t good = len == 0 ? 0 : 1;  // bytes of a well-formed prefix
+    while (good > 0 && good < len && i + good < n) {
+      const auto c = static_cast<unsigned char>(bytes[i + good]);
+      if (good == 1 ? !in_range(c, lo, hi) : !in_range(c, 0x80, 0xbf)) break;
+      ++good;
+    }
+    if (good == len && len != 0) {
+      out.append(bytes.substr(i, len));
+    } else {
+      out.append(kReplacement);
+      len = good == 0 ? 1 : good;
+    }
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace brumlet_platform::text

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-namespace brumlet_core::text {
+namespace brumlet_platform::text {
 
 /// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
 /// nothing above U+10FFFF).
@@ -28,6 +28,10 @@ std::string_view trim(std::string_view text) noexcept;
 /// one separator, none at the ends. The views point into `text`.
 std::vector<std::string_view> words(std::string_view text);
 
+/// `bytes` as UTF-8 that never fails: each maximal ill-formed subpart becomes
+/// one U+FFFD (Unicode's recommended practice, also what browsers do).
+std::string lossy_utf8(std::string_view bytes);
+
 /// Reads a whole file as UTF-8 text. Errors: the system's (ENOENT for a
 /// missing file, EISDIR for a directory), EFBIG beyond `cap` bytes, EILSEQ
 /// when the bytes are not UTF-8. Opened non-blocking so a FIFO planted under
@@ -36,4 +40,4 @@ std::vector<std::string_view> words(std::string_view text);
 std::expected<std::string, std::error_code> read_utf8_file(const std::filesystem::path& path,
                                                            std::size_t cap);
 
-}  // namespace brumlet_core::text
+}  // namespace brumlet_platform::text

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_shell::sink {
 
@@ -27,7 +27,7 @@ std::optional<std::filesystem::path> debug_log_path() {
 
 void append_line(const std::filesystem::path& path, std::string_view text) noexcept {
   try {
-    brumlet_core::fd::UniqueFd file(
+    brumlet_platform::fd::UniqueFd file(
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (!file) return;
     // One write for the text and its newline, so that lines of concurrent
@@ -36,7 +36,7 @@ void append_line(const std::filesystem::path& path, std::string_view text) noexc
     line.reserve(text.size() + 1);
     line.append(text);
     line.push_back('\n');
-    (void)brumlet_core::fd::write_all(file.get(), line);
+    (void)brumlet_platform::fd::write_all(file.get(), line);
   } catch (...) {
     // Out of memory while building the line: the line is lost, as any other
     // failure of the log.
@@ -145,20 +145,6 @@ bool shows_as_itself(char32_t c) {
 }
 
 }  // namespace
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    // Runs of ASCII, the usual case, are copied as they stand.
-    std::size_t ascii = 0;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
-    out.append(bytes.substr(0, ascii));
-    bytes.remove_prefix(ascii);
-    if (!bytes.empty()) append_utf8(out, next_scalar(bytes));
-  }
-  return out;
-}
 
 std::string quote(std::string_view text) {
   std::string out;

@@ -28,7 +28,4 @@ void append_line(const std::filesystem::path& path, std::string_view text) noexc
 /// anything unprintable as \u{hex}. Invalid UTF-8 shows as U+FFFD.
 std::string quote(std::string_view text);
 
-/// `bytes` as UTF-8 with every ill-formed sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace brumlet_shell::sink

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 extern char** environ;
 
@@ -50,7 +50,7 @@ void Environment::remove(std::string_view name) {
   std::erase_if(entries_, [&](const std::string& entry) { return has_name(entry, name); });
 }
 
-bool is_utf8(std::string_view bytes) { return brumlet_core::text::is_valid_utf8(bytes); }
+bool is_utf8(std::string_view bytes) { return brumlet_platform::text::is_valid_utf8(bytes); }
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

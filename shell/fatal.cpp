@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "shell/debug_log.hpp"
 #include "shell/term.hpp"
 #include "shell/thread.hpp"
@@ -17,7 +17,7 @@
 namespace brumlet_shell::fatal {
 namespace {
 
-void write_stderr(std::string_view text) noexcept { (void)brumlet_core::fd::write_all(STDERR_FILENO, text); }
+void write_stderr(std::string_view text) noexcept { (void)brumlet_platform::fd::write_all(STDERR_FILENO, text); }
 
 [[noreturn]] void on_terminate() noexcept {
   term::restore_saved_modes();

@@ -13,7 +13,7 @@
 #include "core/config.hpp"
 #include "core/live_files.hpp"
 #include "core/store.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 #include "shell/environment.hpp"
 #include "shell/live_answer.hpp"
 #include "shell/term.hpp"
@@ -22,7 +22,7 @@
 namespace brumlet_shell::live {
 
 namespace fs = std::filesystem;
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 
 OwnedPath::~OwnedPath() {
   if (!path_.empty()) ::unlink(path_.c_str());
@@ -86,7 +86,7 @@ std::optional<File> write_private(fs::path path, std::string_view text) {
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file) return std::nullopt;
   File owned(std::move(path));  // a half-written file is removed again
-  if (!brumlet_core::fd::write_all(file.get(), text)) return std::nullopt;
+  if (!brumlet_platform::fd::write_all(file.get(), text)) return std::nullopt;
   return owned;
 }
 
@@ -275,7 +275,7 @@ std::optional<std::string> session_nonce(std::optional<std::string_view> pid_arg
   if (term::tty_name() != tty) return std::nullopt;
   auto dir = brumlet_core::store::default_dir();
   if (!dir) return std::nullopt;
-  auto text = brumlet_core::text::read_utf8_file(brumlet_core::live::nonce_path(*dir, *session), 4096);
+  auto text = brumlet_platform::text::read_utf8_file(brumlet_core::live::nonce_path(*dir, *session), 4096);
   if (!text) return std::nullopt;
   auto nonce = brumlet_core::live::decode_nonce(*text, *pid);
   if (!nonce) return std::nullopt;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/hooks.hpp"
 #include "shell/record.hpp"
 
@@ -77,7 +77,7 @@ void remove_stale_sockets(const std::filesystem::path& live);
 
 /// Binds a listening socket under `<key>.new`, makes it 0600 and renames it to
 /// `socket_path`, so the final name is only ever seen listening and private.
-std::optional<brumlet_core::fd::UniqueFd> bind_published(const std::filesystem::path& socket_path);
+std::optional<brumlet_platform::fd::UniqueFd> bind_published(const std::filesystem::path& socket_path);
 
 enum class Request { Snapshot, Running };
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/hooks.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 #include "platform/spawn.hpp"
 #include "shell/debug_log.hpp"
 #include "shell/environment.hpp"
@@ -34,7 +34,7 @@ namespace brumlet_shell {
 namespace {
 
 namespace hooks = brumlet_core::hooks;
-using brumlet_core::fd::write_all;
+using brumlet_platform::fd::write_all;
 
 void out(std::string_view text) { (void)write_all(STDOUT_FILENO, text); }
 void err(std::string_view text) { (void)write_all(STDERR_FILENO, text); }
@@ -47,7 +47,7 @@ std::optional<std::string> nushell_completions() {
   std::string program = bm ? bm->string() : "bm";
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) < 0) return std::nullopt;
-  brumlet_core::fd::UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
+  brumlet_platform::fd::UniqueFd read_end(pipe_fds[0]), write_end(pipe_fds[1]);
 
   auto started = brumlet_platform::spawn::start({program, "completions", "nushell"}, {-1, write_end.get(), -1});
   write_end.reset();
@@ -78,7 +78,7 @@ std::optional<std::string> nushell_completions() {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  if (!brumlet_core::text::is_valid_utf8(text) || brumlet_core::text::trim(text).empty()) return std::nullopt;
+  if (!brumlet_platform::text::is_valid_utf8(text) || brumlet_platform::text::trim(text).empty()) return std::nullopt;
   return text;
 }
 

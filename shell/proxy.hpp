@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "platform/pty.hpp"
 #include "shell/channel.hpp"
 #include "shell/error.hpp"
@@ -26,7 +26,7 @@
 
 namespace brumlet_shell::proxy {
 
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 
 /// Chunks waiting for the terminal writer at most.
 inline constexpr std::size_t kTerminalQueueCapacity = 64;

@@ -8,6 +8,7 @@
 #include "core/pause.hpp"
 #include "core/redact.hpp"
 #include "shell/debug_log.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_shell::sink {
 
@@ -63,7 +64,7 @@ std::string DebugLog::line(const RecorderEvent& event) const {
             out += " omitted=" + std::to_string(r.omitted);
             out += r.truncated ? " truncated=true" : " truncated=false";
             out += " resizes=" + std::to_string(r.resizes.size());
-            if (!masked) out += " output=" + rules_.shown(lossy_utf8(r.head + r.tail));
+            if (!masked) out += " output=" + rules_.shown(brumlet_platform::text::lossy_utf8(r.head + r.tail));
             return out;
           },
           [&](const RecorderEvent::Cwd& e) { return "prompt cwd=" + quote(e.path); },

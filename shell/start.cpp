@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "core/config.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/hooks.hpp"
 #include "core/procinfo.hpp"
 #include "core/store.hpp"
@@ -18,6 +18,7 @@
 #include "shell/proxy.hpp"
 #include "shell/storage.hpp"
 #include "shell/term.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_shell {
 namespace {
@@ -31,7 +32,7 @@ std::string_view last_component(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-void print_stderr(std::string_view line) { (void)brumlet_core::fd::write_all(STDERR_FILENO, line); }
+void print_stderr(std::string_view line) { (void)brumlet_platform::fd::write_all(STDERR_FILENO, line); }
 
 // SHELL when it is an absolute path that is not this wrapper.
 std::optional<std::string> default_shell(const Environment& env) {
@@ -240,7 +241,7 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
     command.argv.push_back("-l");
     env.remove("BRUMLET_LOGIN");
   }
-  const std::string tty = sink::lossy_utf8(pair->slave_name);
+  const std::string tty = brumlet_platform::text::lossy_utf8(pair->slave_name);
   prepare_session_env(env, *session_id, *nonce, terminal, tty);
   // The start-up lines of the shell started below know by this that they run
   // in it, and need not ask `--should-wrap`.
@@ -282,7 +283,7 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
 
   int dup = ::fcntl(pair->master.get(), F_DUPFD_CLOEXEC, 0);
   if (dup < 0) fall_back(Error("dup pty master: " + describe_os_error(errno)));
-  brumlet_core::fd::UniqueFd master_fd(dup);
+  brumlet_platform::fd::UniqueFd master_fd(dup);
 
   auto writer = pty::take_writer(pair->master.get());
   if (!writer) fall_back(Error::system("take pty writer", writer.error()));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "shell/debug_log.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_shell::term {
 namespace {
@@ -48,7 +49,7 @@ std::optional<std::string> tty_name() {
   if (!::isatty(STDIN_FILENO)) return std::nullopt;
   char buf[PATH_MAX];
   if (::ttyname_r(STDIN_FILENO, buf, sizeof buf) != 0) return std::string();
-  return sink::lossy_utf8(buf);
+  return brumlet_platform::text::lossy_utf8(buf);
 }
 
 std::optional<Size> window_size(int fd) {

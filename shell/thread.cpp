@@ -5,7 +5,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_shell::thread {
 namespace {
@@ -50,7 +50,7 @@ void set_failure_reporter(FailureReporter r) noexcept { reporter.store(r ? r : &
 void report_on_stderr(std::string_view thread_name, std::string_view what) {
   std::string line = "brumlet-shell: thread '";
   line.append(thread_name).append("' failed: ").append(what).append("\r\n");
-  (void)brumlet_core::fd::write_all(STDERR_FILENO, line);
+  (void)brumlet_platform::fd::write_all(STDERR_FILENO, line);
 }
 
 }  // namespace brumlet_shell::thread

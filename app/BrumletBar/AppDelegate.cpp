@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <utility>
 
-#include "BrumletBar/AppAppearance.hpp"
-#include "BrumletBar/EditMenu.hpp"
+#include "BrumletBar/appearance/AppAppearance.hpp"
+#include "BrumletBar/status/EditMenu.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"

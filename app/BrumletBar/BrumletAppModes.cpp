@@ -13,7 +13,7 @@
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/BrumletApp.hpp"
-#include "BrumletBar/DiagnosticsExport.hpp"
+#include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/BmJSON.hpp"
 #include "BrumletKit/Defaults.hpp"

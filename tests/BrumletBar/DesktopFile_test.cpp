@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BrumletBar/Notifier.hpp"
+#include "BrumletBar/notifications/Notifier.hpp"
 #include "BrumletBar/SingleInstance.hpp"
 #include "platform/qt/desktop_entry.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"

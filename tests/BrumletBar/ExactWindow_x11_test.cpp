@@ -24,8 +24,8 @@
 #include <thread>
 
 #include "BrumletBar/AppDelegate.hpp"
-#include "BrumletBar/TimedQuery.hpp"
-#include "BrumletBar/WindowMatch.hpp"
+#include "BrumletBar/desktop/TimedQuery.hpp"
+#include "BrumletBar/desktop/WindowMatch.hpp"
 #include "BrumletBar/seams/WindowMatcher.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/MainQueue.hpp"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "platform/proc.hpp"
 
 namespace brumlet_test {
@@ -118,7 +118,7 @@ class PtyShell {
   }
 
   pid_t pid_ = -1;
-  brumlet_core::fd::UniqueFd master_;
+  brumlet_platform::fd::UniqueFd master_;
   std::string pending_, output_;
 };
 

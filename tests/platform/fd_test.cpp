@@ -1,4 +1,4 @@
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace brumlet_core::fd {
+namespace brumlet_platform::fd {
 namespace {
 
 TEST(UniqueFd, ClosesOnDestructionAndReleaseHandsBack) {
@@ -47,4 +47,4 @@ TEST(ReadWrite, RoundTripAndCap) {
 }
 
 }  // namespace
-}  // namespace brumlet_core::fd
+}  // namespace brumlet_platform::fd

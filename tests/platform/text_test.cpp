@@ -1,4 +1,4 @@
-#include "core/text.hpp"
+#include "platform/text.hpp"
 
 #include "tests/support/temp_dir.hpp"
 
@@ -9,7 +9,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace text = brumlet_core::text;
+namespace text = brumlet_platform::text;
 
 TEST(Utf8, Validation) {
   struct Case {
@@ -72,6 +72,20 @@ TEST(ReadUtf8File, Outcomes) {
   EXPECT_EQ(text::read_utf8_file(dir / "sub", 1024).error(), std::errc::is_a_directory);
   EXPECT_EQ(text::read_utf8_file(dir / "big", 99).error(), std::errc::file_too_large);
   EXPECT_EQ(text::read_utf8_file("/dev/null", 1024), "");
+}
+
+TEST(LossyUtf8, ReplacesEachMaximalIllFormedPart) {
+  const std::string r = "\xef\xbf\xbd";
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain \xc3\xa9 \xf0\x9f\x98\x80", "plain \xc3\xa9 \xf0\x9f\x98\x80"},
+      {"\xff", r},
+      {"a\xe2\x82" "b", "a" + r + "b"},     // truncated three-byte sequence: one mark
+      {"\xed\xa0\x80", r + r + r},          // surrogate: not a valid prefix at all
+      {"\xc0\xaf", r + r},                  // overlong
+      {"\xf4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\xf0\x9f\x98", r},                  // cut at the end
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(text::lossy_utf8(in), out);
 }
 
 }  // namespace

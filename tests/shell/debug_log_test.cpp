@@ -38,20 +38,6 @@ TEST(Quote, EscapesWhatWouldBreakOrDisguiseALine) {
   for (const auto& c : cases) EXPECT_EQ(quote(c.text), c.shown) << c.name;
 }
 
-TEST(LossyUtf8, ReplacesEachMaximalIllFormedPart) {
-  const std::string r = "\xef\xbf\xbd";
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain \xc3\xa9 \xf0\x9f\x98\x80", "plain \xc3\xa9 \xf0\x9f\x98\x80"},
-      {"\xff", r},
-      {"a\xe2\x82" "b", "a" + r + "b"},     // truncated three-byte sequence: one mark
-      {"\xed\xa0\x80", r + r + r},          // surrogate: not a valid prefix at all
-      {"\xc0\xaf", r + r},                  // overlong
-      {"\xf4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
-      {"\xf0\x9f\x98", r},                  // cut at the end
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(lossy_utf8(in), out);
-}
-
 class DebugLogFile : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 namespace brumlet_test {
 
 /// A connection to the Unix socket at `path`; invalid when connecting fails.
-inline brumlet_core::fd::UniqueFd connect_to(const std::filesystem::path& path) {
-  brumlet_core::fd::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline brumlet_platform::fd::UniqueFd connect_to(const std::filesystem::path& path) {
+  brumlet_platform::fd::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
@@ -72,7 +72,7 @@ inline std::optional<std::string> ask_as(uid_t uid, gid_t gid, const std::filesy
     _exit(0);
   }
   ::close(pipefd[1]);
-  brumlet_core::fd::UniqueFd from_child(pipefd[0]);
+  brumlet_platform::fd::UniqueFd from_child(pipefd[0]);
   std::string reply = read_to_end(from_child.get());
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;

@@ -25,7 +25,7 @@ namespace brumlet_shell::live {
 namespace {
 
 namespace fs = std::filesystem;
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 using namespace std::chrono_literals;
 
 std::string read_file(const fs::path& p) {
@@ -264,7 +264,7 @@ TEST_F(Server, AnswersTheTwoRequestsAndClosesOnAnythingElse) {
 TEST_F(Server, ShortOrSilentClientsAreClosedAndTheNextOneIsServed) {
   UniqueFd early = connect_to(socket_);
   ASSERT_TRUE(early);
-  ASSERT_TRUE(brumlet_core::fd::write_all(early.get(), "snapshot"));
+  ASSERT_TRUE(brumlet_platform::fd::write_all(early.get(), "snapshot"));
   ::shutdown(early.get(), SHUT_WR);
   EXPECT_EQ(read_reply(early.get()), "");
 

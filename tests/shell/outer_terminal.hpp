@@ -64,7 +64,7 @@ class OuterTerminal {
   const struct termios& initial_modes() const { return initial_modes_; }
 
   /// Types `keys`.
-  void send(std::string_view keys) { (void)brumlet_core::fd::write_all(master_.get(), keys); }
+  void send(std::string_view keys) { (void)brumlet_platform::fd::write_all(master_.get(), keys); }
 
   /// Waits until the output after the last match holds `pattern`: the
   /// whole match and its groups, or none at the deadline.
@@ -151,7 +151,7 @@ class OuterTerminal {
     }
   }
 
-  brumlet_core::fd::UniqueFd master_, slave_;
+  brumlet_platform::fd::UniqueFd master_, slave_;
   std::string slave_name_;
   struct termios initial_modes_ = {};
   pid_t pid_ = -1;

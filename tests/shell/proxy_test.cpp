@@ -15,7 +15,7 @@
 namespace {
 
 using namespace brumlet_shell;
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 using namespace std::chrono_literals;
 
 // A file of `size` bytes that counts up, so a reordering or a lost byte shows.
@@ -33,7 +33,7 @@ UniqueFd counting_file(std::size_t size) {
 
 std::string read_whole(int fd) {
   ::lseek(fd, 0, SEEK_SET);
-  return *brumlet_core::fd::read_all(fd, 1u << 30);
+  return *brumlet_platform::fd::read_all(fd, 1u << 30);
 }
 
 std::vector<std::string> outputs(channel::Receiver<record::Msg>& rx) {
@@ -69,7 +69,7 @@ TEST(OutputPump, ShortBurstGoesToTheRecorderAsOneMessage) {
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   UniqueFd read_end(fds[0]), write_end(fds[1]);
   const std::string prompt = "user@host:~/src/brumlet$ \x1b[0m ";
-  ASSERT_TRUE(brumlet_core::fd::write_all(write_end.get(), prompt));
+  ASSERT_TRUE(brumlet_platform::fd::write_all(write_end.get(), prompt));
   write_end.reset();
   UniqueFd output(::fcntl(::fileno(std::tmpfile()), F_DUPFD_CLOEXEC, 0));
   auto q = record::make_queue();
@@ -110,7 +110,7 @@ TEST(InputPump, EndOfInputReachesTheShellAsNewlineAndEndOfFile) {
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   UniqueFd keys_read(fds[0]), keys_write(fds[1]);
   proxy::spawn_input_pump(std::move(*writer), keys_read.release());
-  ASSERT_TRUE(brumlet_core::fd::write_all(keys_write.get(), "ls"));
+  ASSERT_TRUE(brumlet_platform::fd::write_all(keys_write.get(), "ls"));
   keys_write.reset();
 
   // The slave is in canonical mode: "ls\n" is one line, then end of file.

@@ -284,7 +284,7 @@ class StuckRecorder : public testing::Test {
   TempHome home;
   const fs::path fifo = home / "debug.fifo";
   std::optional<OuterTerminal> term;
-  brumlet_core::fd::UniqueFd reader;
+  brumlet_platform::fd::UniqueFd reader;
   std::atomic<bool> stop{false};
   std::thread drain;
 };

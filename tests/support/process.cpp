@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 
 extern char** environ;
 
 namespace brumlet_test {
 
-using brumlet_core::fd::UniqueFd;
+using brumlet_platform::fd::UniqueFd;
 
 std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
   std::vector<std::string> env;
@@ -76,7 +76,7 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
   in_r.reset();
   if (options.feed_input) {
     ::signal(SIGPIPE, SIG_IGN);
-    (void)brumlet_core::fd::write_all(in_w.get(), options.input);
+    (void)brumlet_platform::fd::write_all(in_w.get(), options.input);
   }
   in_w.reset();
 

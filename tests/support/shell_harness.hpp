@@ -70,7 +70,7 @@
 #include <vector>
 
 #include "core/capture.hpp"
-#include "core/fd.hpp"
+#include "platform/fd.hpp"
 #include "core/hooks.hpp"
 #include "core/marker.hpp"
 
@@ -177,7 +177,7 @@ class ShellHarness {
 
   Options options_;
   std::filesystem::path home_;
-  brumlet_core::fd::UniqueFd master_;
+  brumlet_platform::fd::UniqueFd master_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int exit_status_ = -1;

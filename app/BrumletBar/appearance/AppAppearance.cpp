@@ -1,4 +1,4 @@
-#include "BrumletBar/AppAppearance.hpp"
+#include "BrumletBar/appearance/AppAppearance.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "BrumletBar/WindowMatch.hpp"
+#include "BrumletBar/desktop/WindowMatch.hpp"
 
 #include <unistd.h>
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "BrumletBar/TimedQuery.hpp"
+#include "BrumletBar/desktop/TimedQuery.hpp"
 #include "platform/proc_tree.hpp"
 
 namespace BrumletKit {

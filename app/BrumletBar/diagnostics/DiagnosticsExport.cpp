@@ -1,4 +1,4 @@
-#include "BrumletBar/DiagnosticsExport.hpp"
+#include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -31,7 +31,7 @@
 #include "BrumletKit/FloatingPlacement.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/PresentationMode.hpp"
-#include "core/text.hpp"
+#include "platform/text.hpp"
 #include "platform/machine.hpp"
 #include "platform/qt/zip_archive.hpp"
 
@@ -172,7 +172,7 @@ Outcome stageAndPack(const QString& zip, const DiagnosticsFacts& facts) {
     const QString crashFolder = folder + u"/crash-reports"_qs;
     if (auto error = makeFolder(crashFolder)) return Outcome::failed(*error);
     for (const QString& name : facts.crashReports) {
-      auto text = brumlet_core::text::read_utf8_file(toPath(QDir(crashReportFolder()).filePath(name)),
+      auto text = brumlet_platform::text::read_utf8_file(toPath(QDir(crashReportFolder()).filePath(name)),
                                                      kCrashReportCap);
       if (!text) continue;  // the report still names it
       if (auto error = writeText(crashFolder + u'/' + name, redact(fromStd(*text)))) return Outcome::failed(*error);

@@ -1,4 +1,4 @@
-#include "BrumletBar/Notifier.hpp"
+#include "BrumletBar/notifications/Notifier.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "BrumletBar/AppAppearance.hpp"
+#include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "platform/x11/x11_overlay_window.hpp"
 

@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/seams/PickerSurface.hpp"
 
 namespace BrumletKit {

@@ -1,4 +1,4 @@
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 
 #include <QDir>
 

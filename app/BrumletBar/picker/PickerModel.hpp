@@ -33,7 +33,7 @@
 #include <functional>
 #include <optional>
 
-#include "BrumletBar/PickerSource.hpp"
+#include "BrumletBar/picker/PickerSource.hpp"
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/CommandInfo.hpp"
 #include "BrumletKit/MainQueue.hpp"

@@ -1,4 +1,4 @@
-#include "BrumletBar/PickerSource.hpp"
+#include "BrumletBar/picker/PickerSource.hpp"
 
 namespace BrumletBar {
 

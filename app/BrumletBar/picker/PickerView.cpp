@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/picker/CommandRow.hpp"
 #include "BrumletBar/picker/Divider.hpp"
 #include "BrumletBar/picker/KeyHint.hpp"

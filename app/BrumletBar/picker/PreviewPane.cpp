@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/picker/Divider.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/picker/StatusRule.hpp"

@@ -4,7 +4,7 @@
 // Main thread only.
 #pragma once
 
-#include "BrumletBar/PulseLight.hpp"
+#include "BrumletBar/widgets/PulseLight.hpp"
 
 namespace BrumletBar {
 

@@ -1,6 +1,6 @@
 #include "BrumletBar/seams/WindowMatcher.hpp"
 
-#include "BrumletBar/WindowMatch.hpp"
+#include "BrumletBar/desktop/WindowMatch.hpp"
 
 namespace BrumletBar {
 

@@ -1,4 +1,4 @@
-#include "BrumletBar/HotKeys.hpp"
+#include "BrumletBar/shortcuts/HotKeys.hpp"
 
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/KeyCodes.hpp"

@@ -1,4 +1,4 @@
-#include "BrumletBar/ClosureMenuItem.hpp"
+#include "BrumletBar/status/ClosureMenuItem.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "BrumletBar/EditMenu.hpp"
+#include "BrumletBar/status/EditMenu.hpp"
 
 namespace BrumletBar {
 

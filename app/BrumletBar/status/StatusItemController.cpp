@@ -1,4 +1,4 @@
-#include "BrumletBar/StatusItemController.hpp"
+#include "BrumletBar/status/StatusItemController.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "BrumletBar/ClosureMenuItem.hpp"
+#include "BrumletBar/status/ClosureMenuItem.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
 #include "BrumletBar/widgets/Theme.hpp"

@@ -1,4 +1,4 @@
-#include "BrumletBar/Updater.hpp"
+#include "BrumletBar/updates/Updater.hpp"
 
 #include "BrumletKit/MainQueue.hpp"
 #include "BrumletKit/UpdateReminder.hpp"

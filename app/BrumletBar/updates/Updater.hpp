@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "BrumletBar/UpdateBackend.hpp"
+#include "BrumletBar/updates/UpdateBackend.hpp"
 
 namespace BrumletKit {
 class MainQueue;

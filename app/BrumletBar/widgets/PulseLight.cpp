@@ -1,4 +1,4 @@
-#include "BrumletBar/PulseLight.hpp"
+#include "BrumletBar/widgets/PulseLight.hpp"
 
 #include <QEvent>
 #include <QImage>

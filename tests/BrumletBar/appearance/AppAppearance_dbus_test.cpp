@@ -3,7 +3,7 @@
 // travels through the bus daemon): the user's choice, the portal's colour
 // scheme followed live, the forms its answer may take, no portal at all, and
 // the overlays staying dark.
-#include "BrumletBar/AppAppearance.hpp"
+#include "BrumletBar/appearance/AppAppearance.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -66,7 +66,7 @@ void typeInto(const std::string& line, std::vector<Tab>& tabs) {
   const auto [end, error] = std::from_chars(line.data(), line.data() + space, index);
   if (error != std::errc{} || end != line.data() + space || index >= tabs.size()) return;
   const std::string keys = line.substr(space + 1) + "\r";
-  (void)brumlet_core::fd::write_all(tabs[index].master.get(), keys);
+  (void)brumlet_platform::fd::write_all(tabs[index].master.get(), keys);
 }
 
 /// Hangs up every terminal and ends every program started here.
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
       std::array<char, 65536> buffer;
       const ssize_t n = ::read(tabs[i].master.get(), buffer.data(), buffer.size());
       if (n > 0) {
-        (void)brumlet_core::fd::write_all(STDERR_FILENO, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        (void)brumlet_platform::fd::write_all(STDERR_FILENO, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
       } else if (!(n < 0 && errno == EINTR)) {
         tabs[i].open = false;  // the program has ended and no one holds its terminal
       }

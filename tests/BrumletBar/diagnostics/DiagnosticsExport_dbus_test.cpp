@@ -2,7 +2,7 @@
 // user would: cancelled, or a name typed and accepted) and the file manager,
 // a fake org.freedesktop.FileManager1 on this test's session bus, asked to
 // show the written zip.
-#include "BrumletBar/DiagnosticsExport.hpp"
+#include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 // Notifier against a fake notification server on the test's private session
 // bus.
-#include "BrumletBar/Notifier.hpp"
+#include "BrumletBar/notifications/Notifier.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
 #include "BrumletKit/FakeMainQueue.hpp"
 

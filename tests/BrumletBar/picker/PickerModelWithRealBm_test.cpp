@@ -1,7 +1,7 @@
 // The picker's state over the real bm and a store the real brumlet-shell
 // recorded from a real bash: one command lies beyond the recent rows, and
 // only the search among older commands, after its real wait, finds it.
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 
 #include <gtest/gtest.h>
 

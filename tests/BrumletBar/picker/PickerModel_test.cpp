@@ -2,7 +2,7 @@
 // answered (or failed) only when the test says, in the order it chooses, and
 // the search's wait runs on the fake clock. One row of the table per
 // behaviour that a picker surface relies on.
-#include "BrumletBar/PickerModel.hpp"
+#include "BrumletBar/picker/PickerModel.hpp"
 
 #include <gtest/gtest.h>
 

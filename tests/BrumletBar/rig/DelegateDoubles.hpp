@@ -11,8 +11,8 @@
 #include <ostream>
 #include <vector>
 
-#include "BrumletBar/HotKeys.hpp"
-#include "BrumletBar/Notifier.hpp"
+#include "BrumletBar/shortcuts/HotKeys.hpp"
+#include "BrumletBar/notifications/Notifier.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
 #include "BrumletBar/overlay/MessageSurface.hpp"
 #include "BrumletBar/seams/OnboardingWindow.hpp"

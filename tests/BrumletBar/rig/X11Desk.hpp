@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BrumletBar/AppDelegate.hpp"
-#include "BrumletBar/Notifier.hpp"
+#include "BrumletBar/notifications/Notifier.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/Defaults.hpp"

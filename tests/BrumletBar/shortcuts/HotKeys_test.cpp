@@ -1,7 +1,7 @@
 // The shortcut registry's own rules (ids, invalid combinations, which action
 // a press runs) over a fake desktop, and the registry on a desktop without
 // X11 (this program runs offscreen).
-#include "BrumletBar/HotKeys.hpp"
+#include "BrumletBar/shortcuts/HotKeys.hpp"
 
 #include <memory>
 #include <set>

@@ -1,7 +1,7 @@
 // The global shortcuts on a real X server: key presses from xdotool (XTEST),
 // a second X client that competes for the same keys, and a keyboard mapping
 // changed under the running grabs.
-#include "BrumletBar/HotKeys.hpp"
+#include "BrumletBar/shortcuts/HotKeys.hpp"
 
 #include <QApplication>
 #include <QLineEdit>

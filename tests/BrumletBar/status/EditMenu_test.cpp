@@ -1,7 +1,7 @@
 // The standard editing keys in a text field while the application's menus
 // exist: keys go through Qt's shortcut handling (Qt Test), as a keyboard's
 // would, so a binding that took them would be seen.
-#include "BrumletBar/EditMenu.hpp"
+#include "BrumletBar/status/EditMenu.hpp"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BrumletBar/StatusItemController.hpp"
+#include "BrumletBar/status/StatusItemController.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"

@@ -1,7 +1,7 @@
 // The tray item offscreen: its icon for each state (PNG renders, pixel
 // probes), its tool tip, the menu's titles, tool tips, keys and actions, and
 // the labels that carry recorded text literally through QMenu.
-#include "BrumletBar/StatusItemController.hpp"
+#include "BrumletBar/status/StatusItemController.hpp"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The tray item as a StatusNotifierItem host sees it: this test plays the
 // watcher on its private session bus before the item is made, then reads the
 // item's properties and its D-Bus menu the way a panel does.
-#include "BrumletBar/StatusItemController.hpp"
+#include "BrumletBar/status/StatusItemController.hpp"
 
 #include <QStringList>
 

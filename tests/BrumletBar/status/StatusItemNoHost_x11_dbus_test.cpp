@@ -2,7 +2,7 @@
 // session bus without a StatusNotifierItem watcher (stock desktops without
 // an extension, CI). Its own program: Qt decides once per process whether a
 // watcher is there.
-#include "BrumletBar/StatusItemController.hpp"
+#include "BrumletBar/status/StatusItemController.hpp"
 
 #include <QGuiApplication>
 

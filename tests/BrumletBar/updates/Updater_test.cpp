@@ -1,6 +1,6 @@
 // Updater against a framework double that reports from a thread of its own,
 // as a real update framework may; the hooks must run on the main thread.
-#include "BrumletBar/Updater.hpp"
+#include "BrumletBar/updates/Updater.hpp"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // The status light: its shape and glow in pixels, when it animates, that an
 // equal look leaves the animation alone, that clicks pass through it, and
 // that its animation repaints only the area it draws.
-#include "BrumletBar/PulseLight.hpp"
+#include "BrumletBar/widgets/PulseLight.hpp"
 
 #include <QMouseEvent>
 #include <QPainter>
