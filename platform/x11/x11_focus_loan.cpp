@@ -30,6 +30,7 @@ bool FocusLoan::nativeEventFilter(const QByteArray& eventType, void* message, qi
   if (focus->event != window_ || focus->detail == XCB_NOTIFY_DETAIL_POINTER) return false;
   if (type == XCB_FOCUS_IN) {
     lent_ = false;
+    if (arrived) QMetaObject::invokeMethod(&context_, [this] { arrived(); }, Qt::QueuedConnection);
   } else if (focus->mode == XCB_NOTIFY_MODE_GRAB) {
     lent_ = true;
   } else if (lent_) {

@@ -35,6 +35,8 @@ class FocusLoan : public QAbstractNativeEventFilter {
   bool lent() const { return lent_; }
   /// Forgets a loan (the window was hidden, so the focus is gone anyway).
   void reset() { lent_ = false; }
+  /// Runs, queued like `left`, after every focus-in of the window.
+  std::function<void()> arrived;
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

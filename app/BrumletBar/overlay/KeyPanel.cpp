@@ -1,6 +1,8 @@
 #include "BrumletBar/overlay/KeyPanel.hpp"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -26,6 +28,15 @@ KeyPanel::KeyPanel(Input input, Management management) : OverlayPanel(input), ma
     resignHeld_ = false;
     if (onResignKey) onResignKey();
   });
+  // Qt forgets that a hidden window was active but keeps it as its focus
+  // window until a focus-in timer of its own has run out. Shown and focused
+  // again before that (Escape, then the shortcut at once), the focus-in
+  // changes nothing in Qt's eyes and the panel would never count as active:
+  // its loss of the keyboard would then go unnoticed and it would stay open.
+  loan_->arrived = [this] {
+    if (opened_ && isVisible() && !isActiveWindow() && QGuiApplication::focusWindow() == windowHandle())
+      QApplication::setActiveWindow(this);
+  };
 }
 
 KeyPanel::~KeyPanel() = default;
