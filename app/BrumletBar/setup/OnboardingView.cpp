@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -65,17 +66,40 @@ QPushButton* button(const QString& title) {
   return b;
 }
 
-/// A symbol beside a text, as the intro's feature lines and the warning.
-QWidget* labelled(const QString& symbol, Color symbolColor, QLabel* text, int spacing = 8) {
+/// A small widget (a symbol, a check box) beside a wrapping text.
+QWidget* labelled(QWidget* lead, QLabel* text, int spacing = 8) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
-  auto* icon = new SymbolView(symbol, 15, QFont::Normal, symbolColor);
-  layout->addWidget(icon, 0, Qt::AlignTop);
+  layout->addWidget(lead, 0, Qt::AlignTop);
   layout->addWidget(text, 1);
   return row;
 }
+
+QWidget* labelled(const QString& symbol, Color symbolColor, QLabel* text, int spacing = 8) {
+  return labelled(new SymbolView(symbol, 15, QFont::Normal, symbolColor), text, spacing);
+}
+
+/// The wrapping text of a check box; a click on it toggles the box.
+class ToggleLabel : public QLabel {
+ public:
+  ToggleLabel(const QString& text, const QFont& font, QCheckBox& box) : box_(box) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font);
+    setWordWrap(true);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && box_.isEnabled())
+      box_.toggle();
+  }
+
+ private:
+  QCheckBox& box_;
+};
 
 /// The rounded text-background box behind the preview.
 class PreviewBox : public QWidget {
@@ -213,10 +237,14 @@ QWidget* OnboardingView::buildDone() {
   layout->addWidget(doneError_);
   layout->addStretch(1);
 
-  loginToggle_ = new QCheckBox(
-      tr("Open Brumlet at login, so the shortcuts and coding agents keep working after a restart"));
-  loginToggle_->setFont(bodyFont());
-  layout->addWidget(loginToggle_);
+  // A check box does not wrap its text: its label beside it does, and
+  // clicking that label toggles the box as clicking the box's own text would.
+  const QString toggleText =
+      tr("Open Brumlet at login, so the shortcuts and coding agents keep working after a restart");
+  loginToggle_ = new QCheckBox;
+  loginToggle_->setAccessibleName(toggleText);
+  loginRow_ = labelled(loginToggle_, new ToggleLabel(toggleText, bodyFont(), *loginToggle_), 6);
+  layout->addWidget(loginRow_);
 
   footer_ = label({}, bodyFont(), Color::Secondary);
   checkAgain_ = button(tr("Check Again"));
@@ -288,7 +316,7 @@ void OnboardingView::refresh() {
 
   // The done page.
   rebuildChecks();
-  loginToggle_->setVisible(model_.offersLoginItem());
+  loginRow_->setVisible(model_.offersLoginItem());
   if (loginToggle_->isChecked() != model_.openAtLogin()) loginToggle_->setChecked(model_.openAtLogin());
   const BrumletKit::HotKeyCombo copy = BrumletKit::HotKeyCombo::load(defaults_, QStringLiteral("hotkeyCopy"),
                                                                      BrumletKit::HotKeyCombo::defaultCopy);

@@ -85,6 +85,7 @@ class OnboardingView : public QWidget {
 
   QVBoxLayout* checksLayout_ = nullptr;
   QLabel* doneError_ = nullptr;
+  QWidget* loginRow_ = nullptr;
   QCheckBox* loginToggle_ = nullptr;
   QLabel* footer_ = nullptr;
   QPushButton* checkAgain_ = nullptr;
