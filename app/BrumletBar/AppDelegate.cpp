@@ -175,6 +175,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   onboarding_ = parts_.makeOnboarding ? parts_.makeOnboarding(*bm_) : [this]() -> std::unique_ptr<OnboardingWindow> {
     setup::OnboardingWindow::Options options;
     options.defaults = defaults_;
+    options.desktop.notifications = notifications_;
     if (RunningApps* apps = desktop_.get()) options.desktop.runningApps = [apps] { return apps->running(); };
     return std::make_unique<setup::OnboardingWindow>(*bm_, std::move(options));
   }();
