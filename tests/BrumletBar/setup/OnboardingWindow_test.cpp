@@ -182,6 +182,7 @@ TEST_F(OnboardingWindowTest, LeavingRemembersAFirstSetupForGoodAndAnUpdateForThi
     showIntro(*w);
     EXPECT_EQ(w->view()->leaveButton()->text(), c.leaveTitle);
     EXPECT_EQ(w->view()->primaryButton()->text(), c.primary);
+    brumlet_test::saveArtifact(Render::grab(*w->window()), std::string("intro-") + c.primary);
     w->view()->leaveButton()->click();
     EXPECT_FALSE(w->window()->isVisible());
     EXPECT_EQ(defaults_->value(c.key), c.stored);
