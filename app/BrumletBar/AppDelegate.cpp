@@ -9,6 +9,7 @@
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/status/EditMenu.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
+#include "BrumletBar/setup/OnboardingWindow.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/picker/PickerController.hpp"
@@ -171,8 +172,13 @@ void AppDelegate::applicationDidFinishLaunching() {
   notifier_ = parts_.makeNotifier ? parts_.makeNotifier(std::move(copyAction))
                                   : std::make_unique<Notifier>(std::move(copyAction));
 
-  onboarding_ = parts_.makeOnboarding ? parts_.makeOnboarding(*bm_)
-                                      : std::make_unique<StandIns::LoggingOnboarding>();
+  onboarding_ = parts_.makeOnboarding ? parts_.makeOnboarding(*bm_) : [this]() -> std::unique_ptr<OnboardingWindow> {
+    setup::OnboardingWindow::Options options;
+    options.defaults = defaults_;
+    options.desktop.notifications = notifications_;
+    if (RunningApps* apps = desktop_.get()) options.desktop.runningApps = [apps] { return apps->running(); };
+    return std::make_unique<setup::OnboardingWindow>(*bm_, std::move(options));
+  }();
 
   status_->onCopyLatest = weakly(&AppDelegate::copyLatest);
   status_->onPick = weakly(&AppDelegate::pick);

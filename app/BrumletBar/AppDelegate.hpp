@@ -85,6 +85,7 @@ class AppDelegate : public QObject {
     /// and the status item stands in for them.
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeIsland;
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeEdge;
+    /// Empty: the setup window (setup::OnboardingWindow).
     std::function<std::unique_ptr<OnboardingWindow>(const BrumletKit::BmClient&)> makeOnboarding;
     std::function<std::unique_ptr<SettingsWindow>()> makeSettings;
     /// Empty: the desktop notifications on the session bus.

@@ -216,6 +216,11 @@ std::optional<QString> unsupportedTerminal(const std::optional<QString>& bundleI
   if (id.startsWith(u"dev.warp.Warp")) return QStringLiteral("Warp");
   if (id.startsWith(u"com.jetbrains.") && id != u"com.jetbrains.toolbox") return QStringLiteral("JetBrains");
   if (id == u"org.gnu.Emacs" || id.startsWith(u"org.gnu.Emacs.") || id == u"emacs") return QStringLiteral("Emacs");
+  // Linux: the programs' own names (the IDEs' native launchers).
+  if (id == u"warp" || id == u"warp-terminal") return QStringLiteral("Warp");
+  static constexpr QStringView jetBrains[] = {u"idea",     u"pycharm",  u"clion", u"goland",    u"webstorm", u"phpstorm",
+                                               u"rubymine", u"rider",    u"datagrip", u"rustrover", u"dataspell"};
+  if (std::ranges::find(jetBrains, QStringView(id)) != std::end(jetBrains)) return QStringLiteral("JetBrains");
   return std::nullopt;
 }
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BrumletBar/seams/StandIns.hpp"
+
 #include "tests/BrumletBar/rig/LogCapture.hpp"
 
 #include <QDBusConnection>
@@ -274,8 +276,13 @@ class CopyRoads : public testing::Test {
     parts.makeEdge = [this](AppDelegate&) {
       return std::make_unique<FakePresenter>(screen_.edge, screen_.edgeToggles, screen_.edgeHidden);
     };
-    if (withSetupWindow)
+    if (withSetupWindow) {
       parts.makeOnboarding = [this](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen_); };
+    } else {
+      parts.makeOnboarding = [](const BrumletKit::BmClient&) -> std::unique_ptr<BrumletBar::OnboardingWindow> {
+        return std::make_unique<BrumletBar::StandIns::LoggingOnboarding>();
+      };
+    }
     parts.makePicker = [this](AppDelegate&) { return std::make_unique<FakePicker>(screen_); };
     parts.hasNotch = [] { return false; };
     parts.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());

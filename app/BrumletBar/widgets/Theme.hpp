@@ -10,6 +10,7 @@
 // | Black             | #000000                | #000000                 |
 // | Red               | #FF3B30                | #FF453A                 |
 // | Green             | #34C759                | #30D158                 |
+// | Orange            | #FF9500                | #FF9F0A                 |
 // | Blue              | #007AFF                | #0A84FF                 |
 // | Cyan              | #32ADE6                | #64D2FF                 |
 // | Gray              | #8E8E93                | #8E8E93                 |
@@ -34,7 +35,7 @@ class Theme {
  public:
   enum class Scheme { Light, Dark };
   enum class Color {
-    White, Black, Red, Green, Blue, Cyan, Gray, Indigo,
+    White, Black, Red, Green, Orange, Blue, Cyan, Gray, Indigo,
     Primary, Secondary, Tertiary, Accent, ControlBackground, Label, Clear,
   };
 

@@ -191,7 +191,10 @@ TEST_F(TerminalCardsTest, UnsupportedTerminals) {
   } cases[] = {{"dev.warp.Warp-Stable", "Warp"},    {"com.jetbrains.intellij", "JetBrains"},
                {"com.jetbrains.toolbox", std::nullopt}, {"org.gnu.Emacs", "Emacs"},
                {"org.gnu.Emacs.nightly", "Emacs"},   {"org.gnu.EmacsX", std::nullopt},
-               {"emacs", "Emacs"},                   {"konsole", std::nullopt}};
+               {"emacs", "Emacs"},                   {"konsole", std::nullopt},
+               {"warp", "Warp"},                     {"warp-terminal", "Warp"},
+               {"idea", "JetBrains"},                {"pycharm", "JetBrains"},
+               {"rustrover", "JetBrains"},           {"ideas", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(TC::unsupportedTerminal(QString(c.app)), c.name) << c.app;
   EXPECT_EQ(TC::unsupportedTerminal(std::nullopt), std::nullopt);
 }
