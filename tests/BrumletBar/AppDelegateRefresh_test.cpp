@@ -47,6 +47,7 @@ using Argv = FakeBmTool::Argv;
 
 const Argv kSessions = {"--json", "sessions"};
 const Argv kRecent = {"--json", "--list", "100", "--global"};
+const Argv kTerminals = {"--json", "config", "--terminals"};
 
 // ---- bm's records ----
 
@@ -141,6 +142,9 @@ class Refresh : public testing::Test {
     if (!delegate_) make();
     delegate_->applicationDidFinishLaunching();
     EXPECT_TRUE(spinUntil([&] { return screen_.updates >= 1; })) << "the start-up's refresh was not shown";
+    // The extra terminals are asked for at once, before the refresh: counted
+    // here, so the tests' own runs are all that follow.
+    EXPECT_TRUE(spinUntil([&] { return runsOf(kTerminals) == 1; })) << "the extra terminals were not asked for";
     return *delegate_;
   }
 
