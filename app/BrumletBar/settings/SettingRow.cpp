@@ -22,9 +22,11 @@ PanelRow::PanelRow(qreal inset, QWidget* parent) : QWidget(parent), inset_(inset
 }
 
 void PanelRow::paintEvent(QPaintEvent*) {
-  // One device pixel thick whatever the screen's ratio.
+  // One device pixel thick whatever the ratio it is drawn at (a screen's, or
+  // an image's when rendered, which the widget's own ratio does not tell).
   QPainter painter(this);
-  const qreal pixel = 1.0 / devicePixelRatioF();
+  const qreal scale = painter.deviceTransform().m22();
+  const qreal pixel = scale > 0 ? 1.0 / scale : 1.0;
   painter.fillRect(QRectF(inset_, 0, width() - inset_, pixel), Theme::color(Theme::Color::Line, palette()));
 }
 
