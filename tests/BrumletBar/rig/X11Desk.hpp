@@ -179,6 +179,16 @@ inline QString pastedClipboard() {
   return QString::fromUtf8(xclip.readAllStandardOutput());
 }
 
+/// "NAME=value" lines as the environment a BmClient passes to bm.
+inline BrumletKit::BmClient::Environment bmEnvironment(const std::vector<std::string>& env) {
+  BrumletKit::BmClient::Environment environment;
+  for (const std::string& pair : env) {
+    const auto at = pair.find('=');
+    environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
+  }
+  return environment;
+}
+
 /// The delegate's parts over the bm at `bm` run with `env` ("NAME=value"
 /// lines): the real shortcuts, desktop layer and clipboard, the menu-bar
 /// presentation in `defaults`, `hud` as the message panel and no
@@ -188,12 +198,7 @@ inline BrumletBar::AppDelegate::Parts realBmParts(const std::string& bm, const s
   BrumletKit::PresentationMode(BrumletKit::PresentationMode::menuBar).save(defaults);
   BrumletBar::AppDelegate::Parts parts;
   parts.defaults = &defaults;
-  BrumletKit::BmClient::Environment environment;
-  for (const std::string& pair : env) {
-    const auto at = pair.find('=');
-    environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-  }
-  parts.locate = [client = BrumletKit::BmClient(QString::fromStdString(bm), environment)] {
+  parts.locate = [client = BrumletKit::BmClient(QString::fromStdString(bm), bmEnvironment(env))] {
     return std::optional(client);
   };
   parts.hud = std::move(hud);

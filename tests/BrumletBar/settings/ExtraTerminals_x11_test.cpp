@@ -36,12 +36,7 @@ class ExtraTerminalsX11 : public brumlet_test::RealBm {
     BrumletKit::TerminalCards::setAppNames({});
   }
   BrumletKit::BmClient client() const {
-    BrumletKit::BmClient::Environment environment;
-    for (const std::string& pair : env()) {
-      const auto at = pair.find('=');
-      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-    }
-    return BrumletKit::BmClient(QString::fromStdString(kBin + "/bm"), environment);
+    return BrumletKit::BmClient(QString::fromStdString(kBin + "/bm"), brumlet_test::bmEnvironment(env()));
   }
 };
 
