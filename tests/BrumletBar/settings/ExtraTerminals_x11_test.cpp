@@ -1,6 +1,6 @@
 // Extra terminals on a real X server over the real bm: stand-in applications
-// under the names of an unknown terminal, two known ones and a tray helper
-// have windows; only the unknown one is offered, choosing it writes the
+// under the names of an unknown terminal, two known ones, a tray helper and
+// two names bm would refuse have windows; only the unknown one is offered, choosing it writes the
 // configuration file through bm, and a shell started in a terminal of that
 // name is then recorded as that terminal. The test plays the window manager.
 #include <QAction>
@@ -42,15 +42,21 @@ class ExtraTerminalsX11 : public brumlet_test::RealBm {
 
 TEST_F(ExtraTerminalsX11, OnlyTheUnknownTerminalIsOfferedAndChoosingItRecordsItsShells) {
   brumlet_test::AppWindow urxvt(home_.path(), "urxvt"), kitty(home_.path(), "kitty"),
-      sakura(home_.path(), "sakura"), helper(home_.path(), "tray-helper");
-  ASSERT_TRUE(urxvt.valid() && kitty.valid() && sakura.valid() && helper.valid());
+      sakura(home_.path(), "sakura"), helper(home_.path(), "tray-helper"), dash(home_.path(), "-rf"),
+      newline(home_.path(), "new\nline");
+  ASSERT_TRUE(urxvt.valid() && kitty.valid() && sakura.valid() && helper.valid() && dash.valid() && newline.valid());
   brumlet_test::setWindowProperty(helper.window(), "_NET_WM_STATE", XCB_ATOM_ATOM, {},
                                   {"_NET_WM_STATE_SKIP_TASKBAR"});
-  brumlet_test::setClientList({kitty.window(), helper.window(), urxvt.window(), sakura.window()});
+  brumlet_test::setClientList(
+      {kitty.window(), helper.window(), dash.window(), urxvt.window(), newline.window(), sakura.window()});
 
   BrumletBar::DesktopApps apps;
   auto desktop = BrumletBar::Desktop::create(apps);
   ASSERT_TRUE(desktop->live());
+  QStringList seen;
+  for (const BrumletBar::RunningApp& app : desktop->running()) seen << app.bundleId;
+  ASSERT_EQ(seen.size(), 6) << seen.join(u',').toStdString();
+  EXPECT_TRUE(seen.contains(u"-rf"_qs) && seen.contains(u"new\nline"_qs)) << seen.join(u',').toStdString();
   ExtraTerminals model(client(), desktop.get(), &apps);
   ExtraTerminalsView view(model);
   view.show();
