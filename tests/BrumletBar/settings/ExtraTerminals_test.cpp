@@ -51,9 +51,8 @@ class Model : public testing::Test {
     TerminalCards::setAppNames({});
   }
 
-  std::unique_ptr<ExtraTerminals> make(double timeout = 10) {
+  std::unique_ptr<ExtraTerminals> make() {
     BrumletKit::BmClient client(QString::fromStdString(bm_.tool().string()));
-    client.timeout = timeout;
     return std::make_unique<ExtraTerminals>(client, nullptr, apps_.get());
   }
 
@@ -94,11 +93,10 @@ TEST_F(Model, AFailureKeepsTheListAndShowsItsTextUntilTheNextSuccess) {
       {"exit 1", {"", 1, "bm: boom\n"}, "boom"},
       {"refused id", {"", 1, "bm: a terminal id cannot begin with \"-\"\n"}, "a terminal id cannot begin with \"-\""},
       {"bad JSON", {"{\"not\": \"a list\"}"}, "Unexpected output from bm: "},
-      {"hung", {"[]", 0, "", 30}, "bm did not respond in time."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto model = make(1.0);
+    auto model = make();
     bm_.answer(kList, {R"(["a"])"});
     model->load();
     ASSERT_TRUE(spinUntil([&] { return model->ids() == QStringList{"a"}; }));
@@ -116,6 +114,19 @@ TEST_F(Model, AFailureKeepsTheListAndShowsItsTextUntilTheNextSuccess) {
   }
 }
 
+TEST_F(Model, ABmThatHangsIsEndedAndSaidSo) {
+  // The process itself sleeps, so ending it leaves nothing behind.
+  const auto hung = folder_.path() / "hung-bm";
+  brumlet_test::write_file(hung, "#!/bin/sh\nexec sleep 30\n", 0755);
+  BrumletKit::BmClient client(QString::fromStdString(hung.string()));
+  client.timeout = 1;
+  ExtraTerminals model(client, nullptr, nullptr);
+  model.load();
+  ASSERT_TRUE(spinUntil([&] { return !model.error().isEmpty(); }));
+  EXPECT_EQ(model.error(), "bm did not respond in time.");
+  EXPECT_TRUE(model.ids().isEmpty());
+}
+
 TEST_F(Model, AnApplicationWithoutAnIdIsNotAdded) {
   auto model = make();
   model->add(RunningApp{.pid = 7, .regular = true});
@@ -125,7 +136,7 @@ TEST_F(Model, AnApplicationWithoutAnIdIsNotAdded) {
 
 TEST_F(Model, OverlappingAnswersApplyInTheOrderTheyFinish) {
   auto model = make();
-  bm_.answer(added("slow"), {R"(["slow"])", 0, "", 1.0});
+  bm_.answer(added("slow"), {R"(["slow"])", 0, "", 3.0});
   bm_.answer(kList, {R"(["fast"])"});
   model->add(RunningApp{.pid = 7, .bundleId = u"slow"_qs, .regular = true});
   model->load();
