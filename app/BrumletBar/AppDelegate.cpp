@@ -9,6 +9,7 @@
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/status/EditMenu.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
+#include "BrumletBar/settings/ExtraTerminals.hpp"
 #include "BrumletBar/setup/OnboardingWindow.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
@@ -129,8 +130,14 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
   bm_ = std::move(*client);
 
-  extraTerminals_ = parts_.makeExtraTerminals ? parts_.makeExtraTerminals(*bm_)
-                                              : std::make_unique<StandIns::LoggingExtraTerminals>();
+  if (parts_.makeExtraTerminals) {
+    extraTerminals_ = parts_.makeExtraTerminals(*bm_);
+  } else {
+    // The candidates come from the desktop layer, where it sees other
+    // applications' windows.
+    RunningApps* running = desktop_ && desktop_->live() ? desktop_.get() : nullptr;
+    extraTerminals_ = std::make_unique<settings::ExtraTerminals>(*bm_, running, desktopApps_.get());
+  }
   extraTerminals_->load();
 
   if (parts_.makePicker) {

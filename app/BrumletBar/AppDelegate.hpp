@@ -77,7 +77,8 @@ class AppDelegate : public QObject {
     FrontApp* front = nullptr;  ///< null: the desktop layer's, or none
     /// Puts text on the clipboard (empty: the system clipboard).
     std::function<void(const QString& text)> setClipboard;
-    // Built at their start-up steps; empty: a stand-in that only logs.
+    // Built at their start-up steps; empty: the extra terminals' model over
+    // the desktop layer, for the others a stand-in that only logs.
     std::function<std::unique_ptr<ExtraTerminals>(const BrumletKit::BmClient&)> makeExtraTerminals;
     /// Empty: the picker panel (PickerController) over the delegate's copy roads.
     std::function<std::unique_ptr<PickerSurface>(AppDelegate&)> makePicker;

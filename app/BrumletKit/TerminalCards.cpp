@@ -27,7 +27,7 @@ QMap<QString, QString>& namesStore() {
 // Application identifiers, then the executable names of Linux terminal
 // applications, to the id the recorder stores for their shells (VTE-based
 // terminals all report VTE_VERSION, so the recorder cannot tell them apart).
-constexpr std::array<std::pair<const char*, const char*>, 22> kKnown = {{
+constexpr std::array<std::pair<const char*, const char*>, 29> kKnown = {{
     {"com.mitchellh.ghostty", "ghostty"},
     {"com.googlecode.iterm2", "iterm2"},
     {"com.apple.Terminal", "apple-terminal"},
@@ -43,6 +43,13 @@ constexpr std::array<std::pair<const char*, const char*>, 22> kKnown = {{
     {"tilix", "vte"},
     {"xfce4-terminal", "vte"},
     {"terminator", "vte"},
+    {"kgx", "vte"},
+    {"mate-terminal", "vte"},
+    {"lxterminal", "vte"},
+    {"sakura", "vte"},
+    {"tilda", "vte"},
+    {"guake", "vte"},
+    {"roxterm", "vte"},
     {"konsole", "konsole"},
     {"kitty", "kitty"},
     {"alacritty", "alacritty"},
@@ -77,6 +84,12 @@ std::optional<TerminalCard> decide(const TerminalCard& card, const QList<Termina
 }
 
 }  // namespace
+
+QStringList knownApplications() {
+  QStringList out;
+  for (const auto& [key, id] : kKnown) out << QString::fromLatin1(key);
+  return out;
+}
 
 const QSet<QString>& customTerminals() { return customStore(); }
 void setCustomTerminals(QSet<QString> ids) { customStore() = std::move(ids); }

@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 
@@ -47,6 +48,9 @@ QList<std::int64_t> ids(const QList<TerminalCard>& cards, const QSet<QString>& e
 std::optional<std::int64_t> cardMoved(std::optional<std::int64_t> selected, int step, const QList<TerminalCard>& cards,
                                       const QSet<QString>& expanded);
 
+/// Every application the table above terminalId() knows, by its identifier
+/// or executable name.
+QStringList knownApplications();
 /// The terminal id the recorder stores for an application (identifier or executable name).
 std::optional<QString> terminalId(const std::optional<QString>& bundleId);
 /// The name shown for a terminal id; "Terminal" when there is none.

@@ -47,6 +47,7 @@ using Argv = FakeBmTool::Argv;
 
 const Argv kSessions = {"--json", "sessions"};
 const Argv kRecent = {"--json", "--list", "100", "--global"};
+const Argv kTerminals = {"--json", "config", "--terminals"};
 
 // ---- bm's records ----
 
@@ -139,8 +140,12 @@ class Refresh : public testing::Test {
   /// item) and waits for the start-up's refresh to be shown.
   AppDelegate& start() {
     if (!delegate_) make();
+    const size_t asked = runsOf(kTerminals);
     delegate_->applicationDidFinishLaunching();
     EXPECT_TRUE(spinUntil([&] { return screen_.updates >= 1; })) << "the start-up's refresh was not shown";
+    // The extra terminals are asked for at once, before the refresh: counted
+    // here, so the tests' own runs are all that follow.
+    EXPECT_TRUE(spinUntil([&] { return runsOf(kTerminals) > asked; })) << "the extra terminals were not asked for";
     return *delegate_;
   }
 

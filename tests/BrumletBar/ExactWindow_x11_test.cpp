@@ -41,69 +41,7 @@ using BrumletKit::CommandInfo;
 using brumlet_test::spinUntil;
 using brumlet_test::WatchedHud;
 namespace fs = std::filesystem;
-
-/// A terminal process named `name` with two windows, each running `program`
-/// on a pty of its own with `env` and that window's WINDOWID.
-class TwoWindowTerminal {
- public:
-  TwoWindowTerminal(const fs::path& folder, const std::string& name, const std::string& program,
-                    const std::vector<std::string>& env)
-      : log_(folder / (name + ".log")) {
-    const fs::path copy = folder / name;
-    fs::copy_file(fs::path(BRUMLET_BIN_DIR) / "brumlet_test_x11_terminal", copy,
-                  fs::copy_options::overwrite_existing);
-    QProcessEnvironment environment;
-    for (const std::string& pair : env) {
-      const auto at = pair.find('=');
-      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-    }
-    for (const char* display : {"DISPLAY", "XAUTHORITY"})
-      if (qEnvironmentVariableIsSet(display)) environment.insert(display, qEnvironmentVariable(display));
-    process_.setProcessEnvironment(environment);
-    // A file, not a pipe: the terminal never blocks on output nobody reads.
-    process_.setStandardErrorFile(QString::fromStdString(log_.string()));
-    process_.start(QString::fromStdString(copy.string()), {QString::fromStdString(program)});
-    for (int i = 0; i < 2; ++i) {
-      if (!spinUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; })) break;
-      const QStringList fields = QString::fromUtf8(process_.readLine()).trimmed().split(u' ');
-      if (fields.size() != 2) break;
-      windows_.push_back(fields[0].toUInt());
-      ttys_.push_back(fields[1]);
-    }
-  }
-
-  /// Closes its input: it hangs up both terminals and ends their programs.
-  ~TwoWindowTerminal() {
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(20'000)) {
-      process_.kill();
-      process_.waitForFinished(10'000);
-    }
-  }
-
-  bool valid() const { return windows_.size() == 2; }
-  std::uint32_t window(int index) const { return windows_.at(static_cast<std::size_t>(index)); }
-  QString tty(int index) const { return ttys_.at(index); }
-  pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
-
-  /// Types `keys` and Return into window `index`'s terminal.
-  void type(int index, const std::string& keys) {
-    process_.write((std::to_string(index) + ' ' + keys + '\n').c_str());
-    process_.waitForBytesWritten(10'000);
-  }
-
-  /// Everything its terminals have shown.
-  std::string output() const {
-    std::ifstream in(log_);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
- private:
-  fs::path log_;
-  QProcess process_;
-  std::vector<std::uint32_t> windows_;
-  QStringList ttys_;
-};
+using brumlet_test::TwoWindowTerminal;
 
 /// Every process below `root` now.
 std::set<pid_t> descendants(pid_t root) {

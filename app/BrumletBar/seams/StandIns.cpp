@@ -6,8 +6,6 @@ namespace BrumletBar::StandIns {
 
 using BrumletKit::AppLog;
 
-void LoggingExtraTerminals::load() { AppLog::info(AppLog::app(), "extra terminals: not built yet"); }
-
 void LoggingOnboarding::show() { AppLog::info(AppLog::app(), "setup window: not built yet"); }
 
 void LoggingOnboarding::showIfNeeded() { AppLog::info(AppLog::app(), "setup window: not built yet (if needed)"); }

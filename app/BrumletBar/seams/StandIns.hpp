@@ -5,16 +5,10 @@
 
 #include <QString>
 
-#include "BrumletBar/seams/ExtraTerminals.hpp"
 #include "BrumletBar/seams/OnboardingWindow.hpp"
 #include "BrumletBar/seams/SettingsWindow.hpp"
 
 namespace BrumletBar::StandIns {
-
-class LoggingExtraTerminals final : public ExtraTerminals {
- public:
-  void load() override;
-};
 
 class LoggingOnboarding final : public OnboardingWindow {
  public:

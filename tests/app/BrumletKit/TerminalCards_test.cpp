@@ -161,6 +161,13 @@ TEST_F(TerminalCardsTest, TerminalIdsAndNames) {
                {"tilix", "vte"},
                {"xfce4-terminal", "vte"},
                {"terminator", "vte"},
+               {"kgx", "vte"},
+               {"mate-terminal", "vte"},
+               {"lxterminal", "vte"},
+               {"sakura", "vte"},
+               {"tilda", "vte"},
+               {"guake", "vte"},
+               {"roxterm", "vte"},
                {"konsole", "konsole"},
                {"kitty", "kitty"},
                {"alacritty", "alacritty"},
@@ -169,7 +176,10 @@ TEST_F(TerminalCardsTest, TerminalIdsAndNames) {
                {"code", "vscode"},
                {"firefox", std::nullopt},
                {"org.example.Term", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(TC::terminalId(QString(c.app)), c.id) << c.app;
+  for (const Case& c : cases) {
+    EXPECT_EQ(TC::terminalId(QString(c.app)), c.id) << c.app;
+    EXPECT_EQ(TC::knownApplications().contains(c.app), c.id.has_value()) << c.app;
+  }
   EXPECT_EQ(TC::terminalId(std::nullopt), std::nullopt);
 
   EXPECT_EQ(TC::displayName(QString("vte")), "GNOME Terminal");
