@@ -14,6 +14,7 @@
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/BrumletApp.hpp"
 #include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
+#include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/BmJSON.hpp"
 #include "BrumletKit/Defaults.hpp"
@@ -50,6 +51,7 @@ BmClient::Result<QList<BrumletKit::SessionInfo>> liveSessions(const BmClient& bm
 }  // namespace
 
 int BrumletApp::selfTest() {
+  BrumletKit::AppLog::install(BrumletKit::AppLog::defaultFilePath(), BrumletKit::AppLog::Echo::none);
   const auto bm = BmClient::locate(programFolder(), QDir::homePath());
   if (!bm) {
     say(u"self-test: FAIL bm not found next to the app or in the usual places"_qs);
@@ -80,6 +82,8 @@ int BrumletApp::selfTest() {
 }
 
 int BrumletApp::exportDiagnostics(int argc, char** argv, const std::string& path) {
+  // What goes wrong on the way is logged to the file; the user reads the one line below.
+  BrumletKit::AppLog::install(BrumletKit::AppLog::defaultFilePath(), BrumletKit::AppLog::Echo::none);
   // Screens are described when there is a display; Qt would end the process
   // if asked for one that is not there.
   const bool display = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || brumlet_platform::x11::displayReachable();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -294,6 +295,7 @@ int openLog(const QByteArray& path) {
 std::mutex fileMutex;
 QString installedPath;             // guarded by fileMutex
 QtMessageHandler previousHandler;  // set once by install()
+std::atomic<bool> echoing{true};   // messages go on to previousHandler
 
 bool ours(std::string_view category) {
   const std::string_view subsystem(kSubsystem);
@@ -312,7 +314,7 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& t
     }
     AppLog::writeLine(path, type, name, text, QDateTime::currentDateTime());
   }
-  if (previousHandler) previousHandler(type, context, text);
+  if (previousHandler && (echoing.load() || type == QtFatalMsg)) previousHandler(type, context, text);
 }
 
 }  // namespace
@@ -348,11 +350,12 @@ void AppLog::writeLine(const QString& path, QtMsgType type, const char* category
   ::close(fd);
 }
 
-void AppLog::install(const QString& path) {
+void AppLog::install(const QString& path, Echo echo) {
   {
     std::lock_guard lock(fileMutex);
     installedPath = path;
   }
+  echoing.store(echo == Echo::standardError);
   static std::once_flag once;
   std::call_once(once, [] { previousHandler = qInstallMessageHandler(handler); });
 }

@@ -87,12 +87,17 @@ class AppLog {
   /// `$XDG_STATE_HOME/brumlet/app.log` (an absolute XDG_STATE_HOME, else
   /// `~/.local/state`), read from the environment at each call.
   static QString defaultFilePath();
-  /// Installs the message handler: every message still goes to the handler
-  /// that was there before (standard error); those of our categories above
-  /// debug are also appended to `path`. The folder is created 0700, the file
-  /// 0600; it moves to "<path>.1" (replacing the older copy) before a line
-  /// would take it past 1 MiB. Installing again only changes the path.
-  static void install(const QString& path = defaultFilePath());
+  /// Where messages go besides the file.
+  enum class Echo {
+    standardError,  ///< every message also to the handler there before (standard error)
+    none,           ///< only fatal ones: standard error belongs to the caller (one-shot modes)
+  };
+  /// Installs the message handler: messages go on as `echo` says; those of
+  /// our categories above debug are also appended to `path`. The folder is
+  /// created 0700, the file 0600; it moves to "<path>.1" (replacing the
+  /// older copy) before a line would take it past 1 MiB. Installing again
+  /// only changes the path and the echo.
+  static void install(const QString& path = defaultFilePath(), Echo echo = Echo::standardError);
   /// Appends one message to the file the handler writes; what the handler
   /// calls, open to tests.
   static void writeLine(const QString& path, QtMsgType type, const char* category,

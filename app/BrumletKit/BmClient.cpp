@@ -1,6 +1,7 @@
 #include "BrumletKit/BmClient.hpp"
 
 #include <pthread.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -73,6 +74,12 @@ QString BmClient::Failure::errorDescription() const {
                                          "The app was moved or deleted while running. Open Brumlet again.");
     case Kind::timedOut:
       return QCoreApplication::translate("BmClient", "bm did not respond in time.");
+    case Kind::notStarted:
+      return QCoreApplication::translate("BmClient",
+                                         "Brumlet could not run bm: the system is short of threads or memory.");
+    case Kind::notWatched:
+      return QCoreApplication::translate("BmClient", "Brumlet could not follow the bm it started (%1), so it ended it.")
+          .arg(message);
   }
   return {};
 }
@@ -116,6 +123,13 @@ BmClient::Failure BmClient::launchFailure(const QString& executable, const std::
   return QFileInfo::exists(*bundle) ? Failure::notFound() : Failure::appMoved();
 }
 
+BmClient::Failure BmClient::startFailure(const BmProcess::StartError& error, const QString& executable,
+                                         const std::optional<QString>& bundle) {
+  if (error.step == BmProcess::StartError::Step::launch) return launchFailure(executable, bundle);
+  const char* text = ::strerrordesc_np(error.error);
+  return Failure::notWatched(text ? QString::fromLocal8Bit(text) : QString::number(error.error));
+}
+
 QString BmClient::cleanedMessage(const QByteArray& err) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(err);
@@ -142,7 +156,7 @@ BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, co
   request.timeout = std::chrono::duration<double>(timeout > 0 ? std::min(timeout, 3.2e7) : 0.0);
 
   auto outcome = BmProcess::run(request);
-  if (!outcome) return std::unexpected(launchFailure(executable, bundle));
+  if (!outcome) return std::unexpected(startFailure(outcome.error(), executable, bundle));
   if (outcome->timedOut) return std::unexpected(Failure::timedOut());
   // Signal numbers overlap exit statuses (SIGHUP is 1, which doctor accepts):
   // a child killed by a signal never counts as a success.

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "BrumletKit/BmJSON.hpp"
+#include "BrumletKit/BmProcess.hpp"
 #include "BrumletKit/CommandInfo.hpp"
 #include "BrumletKit/DoctorCheck.hpp"
 #include "BrumletKit/OutputMode.hpp"
@@ -37,16 +38,26 @@ class BmClient {
  public:
   /// The error of every operation; its texts are shown to the user as they are.
   struct Failure {
-    enum class Kind { exited, badOutput, notFound, appMoved, timedOut };
+    enum class Kind {
+      exited,
+      badOutput,
+      notFound,
+      appMoved,
+      timedOut,
+      notStarted,  ///< no thread could run the call
+      notWatched,  ///< the tool started but could not be followed (no pidfd); it was ended
+    };
     Kind kind = Kind::notFound;
     int status = 0;   ///< exited: the exit status or the number of the killing signal
-    QString message;  ///< exited: the tool's cleaned message; badOutput: the detail
+    QString message;  ///< exited: the tool's cleaned message; badOutput, notWatched: the detail
 
     static Failure exited(int status, QString message) { return {Kind::exited, status, std::move(message)}; }
     static Failure badOutput(QString detail) { return {Kind::badOutput, 0, std::move(detail)}; }
     static Failure notFound() { return {Kind::notFound, 0, {}}; }
     static Failure appMoved() { return {Kind::appMoved, 0, {}}; }
     static Failure timedOut() { return {Kind::timedOut, 0, {}}; }
+    static Failure notStarted() { return {Kind::notStarted, 0, {}}; }
+    static Failure notWatched(QString detail) { return {Kind::notWatched, 0, std::move(detail)}; }
 
     /// The readable text, localised.
     QString errorDescription() const;
@@ -91,6 +102,10 @@ class BmClient {
   /// What a failed start means: appMoved only when the tool lay inside a
   /// bundle that is gone; notFound otherwise.
   static Failure launchFailure(const QString& executable, const std::optional<QString>& bundle);
+  /// What a run that could not go ahead means: a failed launch by
+  /// launchFailure; a child that could not be watched says why.
+  static Failure startFailure(const BmProcess::StartError& error, const QString& executable,
+                              const std::optional<QString>& bundle);
 
   /// One run on the calling thread (what raw() does on its own thread).
   static Result<QByteArray> runBlocking(const QString& executable, const QStringList& args,
@@ -160,7 +175,7 @@ void BmClient::start(QObject* context, Done<T> done, std::function<Result<T>()> 
       [done, work = std::move(work)]() -> std::function<void()> {
         return [done, result = work()] { done(result); };
       },
-      [done] { done(std::unexpected(Failure::timedOut())); });
+      [done] { done(std::unexpected(Failure::notStarted())); });
 }
 
 template <class T>

@@ -85,11 +85,11 @@ int pollMs(std::optional<Clock::time_point> until) {
 
 }  // namespace
 
-std::expected<Outcome, int> run(const Request& request) {
+std::expected<Outcome, StartError> run(const Request& request) {
   auto out = makePipe();
-  if (!out) return std::unexpected(out.error());
+  if (!out) return std::unexpected(StartError{StartError::Step::launch, out.error()});
   auto err = makePipe();
-  if (!err) return std::unexpected(err.error());
+  if (!err) return std::unexpected(StartError{StartError::Step::launch, err.error()});
 
   SpawnSetup setup;
   posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -114,10 +114,8 @@ std::expected<Outcome, int> run(const Request& request) {
   if (int rc = ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attr,
                              argvPtrs.data(), envPtrs.data());
       rc != 0)
-    return std::unexpected(rc);
+    return std::unexpected(StartError{StartError::Step::launch, rc});
   const auto started = Clock::now();
-  out->write.reset();
-  err->write.reset();
 
   // The child is ours and not yet reaped, so its pid cannot have been reused here.
   Fd pidfd(pidfdOpen(pid));
@@ -125,8 +123,10 @@ std::expected<Outcome, int> run(const Request& request) {
     int e = errno;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    return std::unexpected(e);
+    return std::unexpected(StartError{StartError::Step::watch, e});
   }
+  out->write.reset();
+  err->write.reset();
 
   Outcome outcome;
   const auto deadline = started + std::chrono::duration_cast<Clock::duration>(request.timeout);

@@ -38,7 +38,18 @@ struct Outcome {
   QByteArray err;
 };
 
-/// Runs the child to its end. The error is the errno of a failed start.
-std::expected<Outcome, int> run(const Request& request);
+/// Why a child could not be run: the errno of the step that failed.
+struct StartError {
+  enum class Step {
+    launch,  ///< the pipes or the spawn: the program did not start
+    watch,   ///< the child started but no pidfd could be had for it; it was killed
+  };
+  Step step = Step::launch;
+  int error = 0;
+  friend bool operator==(const StartError&, const StartError&) = default;
+};
+
+/// Runs the child to its end.
+std::expected<Outcome, StartError> run(const Request& request);
 
 }  // namespace BrumletKit::BmProcess

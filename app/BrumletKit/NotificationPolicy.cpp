@@ -31,7 +31,7 @@ const QSet<QString>& NotificationPolicy::defaultTerminals() {
       "com.todesktop.230313mzl4w4u92", "com.exafunction.windsurf", "org.alacritty", "dev.zed.Zed",
       "dev.zed.Zed-Preview",
       // The frontmost application on Linux is named by its process's executable.
-      "gnome-terminal-server", "konsole", "kitty", "alacritty", "wezterm-gui", "foot", "xterm", "tilix",
+      "ghostty", "gnome-terminal-server", "konsole", "kitty", "alacritty", "wezterm-gui", "foot", "xterm", "tilix",
       "xfce4-terminal", "terminator", "code"};
   return kTerminals;
 }

@@ -27,7 +27,7 @@ QMap<QString, QString>& namesStore() {
 // Application identifiers, then the executable names of Linux terminal
 // applications, to the id the recorder stores for their shells (VTE-based
 // terminals all report VTE_VERSION, so the recorder cannot tell them apart).
-constexpr std::array<std::pair<const char*, const char*>, 29> kKnown = {{
+constexpr std::array<std::pair<const char*, const char*>, 30> kKnown = {{
     {"com.mitchellh.ghostty", "ghostty"},
     {"com.googlecode.iterm2", "iterm2"},
     {"com.apple.Terminal", "apple-terminal"},
@@ -39,6 +39,7 @@ constexpr std::array<std::pair<const char*, const char*>, 29> kKnown = {{
     {"com.exafunction.windsurf", "vscode"},
     {"org.alacritty", "alacritty"},
     {"dev.zed.Zed", "zed"},
+    {"ghostty", "ghostty"},
     {"gnome-terminal-server", "vte"},
     {"tilix", "vte"},
     {"xfce4-terminal", "vte"},
@@ -59,7 +60,10 @@ constexpr std::array<std::pair<const char*, const char*>, 29> kKnown = {{
     {"code", "vscode"},
 }};
 
-constexpr std::array<std::pair<const char*, const char*>, 13> kNames = {{
+// "vte" stands for every VTE-based terminal (GNOME Terminal, Tilix, Xfce
+// Terminal, Terminator …): no one of their names is right for all, so the
+// plain word, as for a terminal the recorder could not tell at all ("unknown").
+constexpr std::array<std::pair<const char*, const char*>, 12> kNames = {{
     {"ghostty", "Ghostty"},
     {"iterm2", "iTerm2"},
     {"apple-terminal", "Terminal"},
@@ -68,7 +72,6 @@ constexpr std::array<std::pair<const char*, const char*>, 13> kNames = {{
     {"vscode", "VS Code"},
     {"alacritty", "Alacritty"},
     {"zed", "Zed"},
-    {"vte", "GNOME Terminal"},
     {"konsole", "Konsole"},
     {"windows-terminal", "Windows Terminal"},
     {"tmux", "tmux"},
@@ -187,7 +190,8 @@ std::optional<QString> terminalId(const std::optional<QString>& bundleId) {
 }
 
 QString displayName(const std::optional<QString>& terminalId) {
-  if (!terminalId || terminalId->isEmpty()) return tr("Terminal");
+  if (!terminalId || terminalId->isEmpty() || *terminalId == u"vte" || *terminalId == u"unknown")
+    return tr("Terminal");
   for (const auto& [id, name] : kNames)
     if (*terminalId == QLatin1String(id)) return QString::fromLatin1(name);
   return appNames().value(*terminalId, *terminalId);
@@ -268,8 +272,9 @@ FrontStatus frontStatus(const QList<TerminalCard>& cards, const QList<SessionInf
   return FrontStatus::notRecorded();
 }
 
-std::optional<QString> message(const FrontStatus& status, const std::optional<QString>& frontTerminal) {
-  const QString name = displayName(frontTerminal);
+std::optional<QString> message(const FrontStatus& status, const std::optional<QString>& frontTerminal,
+                               const QString& appName) {
+  const QString name = appName.isEmpty() ? displayName(frontTerminal) : appName;
   switch (status.kind) {
     case FrontStatus::Kind::card:
     case FrontStatus::Kind::newestAnywhere: return std::nullopt;

@@ -53,7 +53,8 @@ std::optional<std::int64_t> cardMoved(std::optional<std::int64_t> selected, int 
 QStringList knownApplications();
 /// The terminal id the recorder stores for an application (identifier or executable name).
 std::optional<QString> terminalId(const std::optional<QString>& bundleId);
-/// The name shown for a terminal id; "Terminal" when there is none.
+/// The name shown for a terminal id; "Terminal" when there is none, for the
+/// VTE family's shared "vte" and for the recorder's "unknown".
 QString displayName(const std::optional<QString>& terminalId);
 /// `path` with `home` replaced by "~".
 QString abbreviate(const QString& path, const QString& home);
@@ -72,7 +73,10 @@ FrontStatus unsupportedStatus(const QList<TerminalCard>& cards, const QString& a
 /// Copy-latest's answer for a front terminal whose tab cannot be asked for its tty.
 FrontStatus frontStatus(const QList<TerminalCard>& cards, const QList<SessionInfo>& sessions,
                         const QList<CommandInfo>& recent, const std::optional<QString>& frontTerminal);
-/// The text telling the user why nothing is copied; none for a card or newestAnywhere.
-std::optional<QString> message(const FrontStatus& status, const std::optional<QString>& frontTerminal);
+/// The text telling the user why nothing is copied; none for a card or
+/// newestAnywhere. The front application is called `appName` when that is
+/// known (a VTE terminal's own name), else by displayName.
+std::optional<QString> message(const FrontStatus& status, const std::optional<QString>& frontTerminal,
+                               const QString& appName = {});
 
 }  // namespace BrumletKit::TerminalCards

@@ -68,7 +68,8 @@ std::expected<void, Error> pack(const fs::path& folder, const fs::path& destinat
   const fs::path parent = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
   std::string reserved = (parent / ("." + destination.filename().string() + ".XXXXXX.zip")).string();
   const int fd = ::mkstemps(reserved.data(), 4);
-  if (fd < 0) return std::unexpected(writeError(reserved + ": " + std::strerror(errno)));
+  // Named by the destination: the reserved name is ours, the user gave the other.
+  if (fd < 0) return std::unexpected(writeError(destination.string() + ": " + std::strerror(errno)));
   ::close(fd);
 
   int error = 0;

@@ -214,6 +214,11 @@ TEST(ExportDiagnostics, WithoutBmAtARelativePath) {
   const std::string report = member(zip, "report/report.md");
   EXPECT_TRUE(report.starts_with("# Brumlet diagnostics\n")) << report;
   EXPECT_TRUE(contains(section(report, "App"), "\n- bm: not found\n")) << report;
+  // The build's revision, and no machine line left hanging on a separator.
+  const std::string about = section(report, "App");
+  EXPECT_TRUE(std::regex_search(about, std::regex("- Brumlet [0-9.]+ \\([0-9a-f]{12}\\)\n"))) << about;
+  EXPECT_FALSE(contains(about, " · \n")) << about;
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(section(report, "Setup checks"), "bm doctor gave no answer.\n\n");
   EXPECT_EQ(section(report, "Terminals"), "Could not read the terminals.\n\n");
   EXPECT_EQ(section(report, "Crash reports"), "No crash reports in the last 30 days.\n\n");
@@ -356,9 +361,17 @@ TEST(ExportDiagnostics, DestinationsAndTheStagingFolder) {
   fs::remove(places.tmp / "planted");
 
   // The zip cannot be written (no file can be made there, not even by root).
-  r = app.run({"--export-diagnostics", "/proc/brumlet-test.zip"}, places.options());
+  // Standard error stays the mode's own: the detail goes to the log, under
+  // the path the user gave, never a name of ours.
+  const brumlet_test::TempDir state;
+  r = app.run({"--export-diagnostics", "/proc/brumlet-test.zip"},
+              places.options({"XDG_STATE_HOME=" + state.path().string()}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "export-diagnostics: FAIL Could not write the zip file.\n");
+  EXPECT_EQ(r.err, "");
+  const std::string log = readAll(state.path() / "brumlet/app.log");
+  EXPECT_TRUE(contains(log, "diagnostics zip: /proc/brumlet-test.zip: ")) << log;
+  EXPECT_FALSE(contains(log, ".XXXXXX") || contains(log, "/proc/.brumlet")) << log;
   EXPECT_TRUE(places.tmpEmpty());
 }
 

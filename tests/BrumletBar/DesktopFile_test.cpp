@@ -31,6 +31,8 @@ TEST(DesktopFile, OpensBrumletLinksWithTheProgramUnderTheApplicationsIdentity) {
   EXPECT_EQ(entry.string(group, "Exec"), "BrumletBar %u");
   EXPECT_EQ(entry.list(group, "MimeType"), std::vector<std::string>{"x-scheme-handler/brumlet"});
   EXPECT_EQ(entry.boolean(group, "Terminal"), false);
+  // The notifications carry the same icon.
+  EXPECT_EQ(entry.string(group, "Icon"), BrumletBar::Notifier::kIcon);
 }
 
 }  // namespace

@@ -148,6 +148,34 @@ TEST_F(RefreshEndToEnd, ALongCommandThatFinishedBehindAnotherWindowIsAnnouncedOn
   EXPECT_EQ(server.notifications[0].appName, "Brumlet");
 }
 
+// The host has the menu open while commands end: every item it shows stays
+// (a host closes a menu whose items went away), and the new commands come in.
+TEST_F(RefreshEndToEnd, AMenuOpenWhileCommandsEndStaysAndListsThem) {
+  auto term = terminal();
+  const QString item = start();
+  const QString path = Host::menuPath(item);
+  ASSERT_TRUE(toolTipBecomes(item, "Brumlet")) << Host::toolTipTitle(item).value_or("none").toStdString();
+  QList<int> opened;
+  for (const brumlet_test::MenuNode& node : Host::openMenu(item, path)) opened << node.id;
+  ASSERT_FALSE(opened.isEmpty());
+
+  for (int i = 1; i <= 5; ++i) term->send("echo step " + std::to_string(i) + "\r");
+  const auto shown = [&] {
+    QStringList labels;
+    for (const QString& label : Host::labels(Host::openMenu(item, path, false))) labels << Host::shownByHost(label);
+    return labels;
+  };
+  ASSERT_TRUE(spinUntil([&] {
+    const QStringList now = shown();
+    for (int i = 1; i <= 5; ++i)
+      if (!now.contains(u"✓  echo step %1"_qs.arg(i))) return false;
+    return true;
+  })) << shown().join(" | ").toStdString() << "\n" << term->output();
+  QList<int> now;
+  for (const brumlet_test::MenuNode& node : Host::openMenu(item, path, false)) now << node.id;
+  for (const int id : std::as_const(opened)) EXPECT_TRUE(now.contains(id)) << "item " << id << " went away";
+}
+
 TEST_F(RefreshEndToEnd, AConfirmedForgetRemovesTheLastCommand) {
   auto term = terminal();
   term->send("echo kept\r");

@@ -3,8 +3,8 @@
 // choice; "follow the system" takes the desktop's colour scheme from the XDG
 // portal and follows its changes live (light when no portal answers). The
 // same portal feeds the desktop's animation switch into
-// `Motion::setReducedMotion`. Overlays keep their own dark palette whatever
-// is chosen here.
+// `Motion::setReducedMotion`. Overlays follow it too, except those that keep
+// their dark look (OverlayPanel::Look).
 //
 // Main thread only, after the QApplication exists.
 #pragma once

@@ -35,6 +35,8 @@
 #include "platform/machine.hpp"
 #include "platform/qt/zip_archive.hpp"
 
+#include "brumlet_revision.hpp"  // generated: BRUMLET_BUILD_ID
+
 namespace BrumletBar::DiagnosticsExport {
 
 using BrumletKit::BmClient;
@@ -65,7 +67,13 @@ QString appVersion() {
 /// "<distribution> (<kernel> <release>)", the form of "<system> (<build>)".
 QString system() { return fromStd(machine::distribution()) + u" ("_qs + fromStd(machine::kernel()) + u')'; }
 
-QString hardware() { return fromStd(machine::architecture()) + u" · "_qs + fromStd(machine::product()); }
+/// "<architecture> · <product>", or the architecture alone where the machine
+/// names no product (virtual machines, containers).
+QString hardware() {
+  const QString product = fromStd(machine::product());
+  const QString architecture = fromStd(machine::architecture());
+  return product.isEmpty() ? architecture : architecture + u" · "_qs + product;
+}
 
 QStringList languages() { return QLocale::system().uiLanguages().mid(0, 3); }
 

@@ -200,7 +200,7 @@ void Notifier::notify(uint replacesId, const QString& summary, const QString& bo
                       const QStringList& actions, std::function<void(uint)> answered) {
   const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(kDesktopId)}};
   auto message = serverCall(QStringLiteral("Notify"))
-                 << QStringLiteral("Brumlet") << replacesId << QString::fromLatin1(kDesktopId) << summary
+                 << QStringLiteral("Brumlet") << replacesId << QString::fromLatin1(kIcon) << summary
                  << (can(QStringLiteral("body-markup")) ? escapeMarkup(body) : body) << actions << hints
                  << qint32(-1);
   whenAnswered(center_->asyncCall(message), this, [answered = std::move(answered)](const QDBusPendingCall& call) {

@@ -33,8 +33,11 @@ class Notifier : public QObject {
  public:
   using CopyAction = std::function<void(std::int64_t id, BrumletKit::OutputMode mode)>;
 
-  /// The identity the desktop knows the application by (desktop entry, icon).
+  /// The identity the desktop knows the application by (desktop entry, bus name).
   static constexpr const char* kDesktopId = "dev.brumlet.app";
+  /// The application's icon, as its desktop entry names it: a theme icon
+  /// every desktop has, so a notification never goes without one.
+  static constexpr const char* kIcon = "utilities-terminal";
   /// How many posted notifications are remembered; the oldest go first, so a
   /// server that never reports closing cannot grow the table.
   static constexpr std::size_t kMaxOpen = 256;

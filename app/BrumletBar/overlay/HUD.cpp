@@ -1,7 +1,9 @@
 #include "BrumletBar/overlay/HUD.hpp"
 
 #include <algorithm>
+#include <functional>
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -26,18 +28,25 @@ constexpr qreal kRadius = 12;
 
 Shape outline() { return Shape::rounded(kRadius); }
 
-/// The panel's dark rounded ground; its only child is the label, placed
-/// with the layout's horizontal insets over the whole height (the label
-/// centres its lines vertically).
+/// The panel's rounded ground in the appearance's colours; its only child
+/// is the label, placed with the layout's horizontal insets over the whole
+/// height (the label centres its lines vertically). `recolor` runs when the
+/// appearance changes.
 class Backdrop final : public QWidget {
  public:
   explicit Backdrop(QWidget* parent) : QWidget(parent) {}
+
+  std::function<void()> recolor;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    outline().fill(painter, QRectF(rect()), Theme::color(Theme::Color::ControlBackground, Theme::Scheme::Dark, 0.9));
+    outline().fill(painter, QRectF(rect()), Theme::color(Theme::Color::ControlBackground, palette(), 0.9));
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && recolor) recolor();
   }
   void resizeEvent(QResizeEvent*) override {
     const int inset = static_cast<int>(HUDLayout::inset.horizontal);
@@ -69,6 +78,7 @@ void HUD::makePanel() {
   panel_->setCaptureSharing(
       OverlayPanel::captureSharingFor(defaults.boolean(QStringLiteral("hideFromScreenCapture"))));
   panel_->setOutline(outline());
+  panel_->setLook(OverlayPanel::Look::app);
 
   auto* layout = new QVBoxLayout(panel_.get());
   layout->setContentsMargins(0, 0, 0, 0);
@@ -78,6 +88,11 @@ void HUD::makePanel() {
   label->setFont(Fonts::system(14, QFont::Medium));
   label->setAlignment(Qt::AlignHCenter);
   label_ = label;
+  backdrop->recolor = [this] { recolor(); };
+}
+
+void HUD::recolor() {
+  if (label_) label_->setColor(Theme::color(isError_ ? Theme::Color::Red : Theme::Color::Label, panel_->palette()));
 }
 
 void HUD::show(const QString& text, bool isError, double seconds) {
@@ -86,7 +101,8 @@ void HUD::show(const QString& text, bool isError, double seconds) {
   if (!label) return;
 
   label->setText(text);
-  label->setColor(Theme::color(isError ? Theme::Color::Red : Theme::Color::Label, Theme::Scheme::Dark));
+  isError_ = isError;
+  recolor();
   if (BrumletKit::Notice::wraps(text)) {
     label->setWrapping(BrumletKit::Notice::maxLines, HUDLayout::maxTextWidth);
   } else {

@@ -1,11 +1,13 @@
 // The message panel: one short message (a copy's or a forget's result, an
-// error) in a small dark panel near the bottom of the primary screen, above
+// error) in a small panel near the bottom of the primary screen, above
 // every window and on every desktop, faded out after the caller's time. It
 // never takes the focus and clicks pass through it. The panel is built on the
 // first message and kept for the application's life; a later message replaces
 // text, colour and frame at once and restarts the timer, so each message
 // stays for its own full time. One that comes while the last is fading stops
-// the fade, and that fade's end never hides the new message.
+// the fade, and that fade's end never hides the new message. The panel is
+// light or dark with the application's appearance, and changes with it while
+// it shows.
 //
 // Layout: a text of the form mark, blank, title, " · ", detail is one line
 // cut in the middle; any other text wraps by word to at most six lines at
@@ -55,6 +57,8 @@ class HUD final : public MessageSurface {
 
  private:
   void makePanel();
+  /// The label's colour for the message kind and the panel's palette.
+  void recolor();
 
   BrumletKit::MainQueue& queue_;
   std::unique_ptr<Screens> ownScreens_;
@@ -62,6 +66,7 @@ class HUD final : public MessageSurface {
   BrumletKit::Defaults* defaults_;
   std::unique_ptr<OverlayPanel> panel_;
   QPointer<ElidedLabel> label_;
+  bool isError_ = false;
   BrumletKit::MainQueue::Handle hideWork_;
 };
 

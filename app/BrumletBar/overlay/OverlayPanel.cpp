@@ -1,5 +1,7 @@
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPolygon>
 #include <QResizeEvent>
 #include <QTransform>
@@ -41,8 +43,24 @@ OverlayPanel::OverlayPanel(Input input) : QWidget(nullptr), input_(input) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_X11DoNotAcceptFocus);
   setFocusPolicy(Qt::NoFocus);
-  // Overlays draw light on dark whatever the application's appearance.
-  setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+  setLook(Look::dark);
+}
+
+void OverlayPanel::setLook(Look look) {
+  look_ = look;
+  setPalette(look == Look::dark ? AppAppearance::palette(Theme::Scheme::Dark) : QApplication::palette());
+  // Qt tells a change of the application's palette to the application and
+  // to child widgets, not to windows: the panel hears it there and takes it.
+  if (look == Look::app) QCoreApplication::instance()->installEventFilter(this);
+  else QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool OverlayPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
+      look_ == Look::app) {
+    setPalette(QApplication::palette());
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 OverlayPanel::~OverlayPanel() = default;

@@ -11,6 +11,11 @@
 // transparent pixels show black, so the window is cut to its outline
 // (bounding shape) and `dismiss` hides at once.
 //
+// A panel draws light on dark at first, whatever the application's
+// appearance (the island); `setLook(Look::app)` makes it follow the
+// appearance choice and the desktop's light or dark at once as they change
+// (the picker, the message panel).
+//
 // Meets the kit's `OverlayWindow`: unmanaged windows are on every desktop, so
 // `isOnActiveSpace` is always true and a desktop repair never acts. The
 // capture-sharing setting is kept but does nothing: neither X11 nor Wayland
@@ -45,6 +50,11 @@ class OverlayPanel : public QWidget {
 
   enum class Input { none, region };
   enum class CaptureSharing { none, readOnly };
+  /// The palette the panel draws with.
+  enum class Look {
+    dark,  ///< the dark palette, always
+    app,   ///< the application's, light or dark as it changes
+  };
 
   explicit OverlayPanel(Input input = Input::none);
   ~OverlayPanel() override;
@@ -53,6 +63,9 @@ class OverlayPanel : public QWidget {
   void setCollectionBehavior(Behavior behavior) { behavior_ = behavior; }
   /// Always true: the window manager leaves the panel on every desktop.
   bool isOnActiveSpace() const { return true; }
+
+  Look look() const { return look_; }
+  void setLook(Look look);
 
   Input input() const { return input_; }
   /// Where clicks land (panel coordinates) when the input is a region;
@@ -82,11 +95,13 @@ class OverlayPanel : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void applyShapes();
 
   Input input_;
+  Look look_ = Look::dark;
   Behavior behavior_;
   QRegion inputRegion_;
   Shape outline_ = Shape::rectangle();

@@ -71,6 +71,8 @@ void CommandRow::display(const Context& context) {
   meta_->setText(meta(fields_, context));
 }
 
+void CommandRow::retime(const Context& context) { meta_->setText(meta(fields_, context)); }
+
 QString CommandRow::meta(const Fields& fields, const Context& context) {
   namespace P = BrumletKit::Presentation;
   const BrumletKit::CommandInfo& row = fields.row;

@@ -6,8 +6,8 @@
 //
 // The row holds no state of its own: the caller sets its fields and the
 // moment it is built, and hears the user's clicks through the signals.
-// Ages and elapsed times are computed when the fields are set, not while the
-// row stays on screen.
+// Ages and elapsed times are computed when the fields are set and again at
+// each `retime`: the list that shows the row says when.
 //
 // Main thread only.
 #pragma once
@@ -56,6 +56,8 @@ class CommandRow : public QWidget {
   /// spring (0.18 s, damping 0.85).
   void set(const Fields& fields, const Context& context);
   const Fields& fields() const { return fields_; }
+  /// Computes the meta line's age or elapsed time again for `context`.
+  void retime(const Context& context);
 
   /// The meta line: directory ("~"-abbreviated, when shown); then "running
   /// for " and the elapsed time, or the failure's status text, the duration

@@ -134,6 +134,7 @@ void PickerController::applyCaptureSharing() {
 void PickerController::makePanel() {
   panel_ = new KeyPanel(OverlayPanel::Input::region, KeyPanel::Management::managed);
   panel_->setObjectName(QStringLiteral("pickerPanel"));
+  panel_->setLook(OverlayPanel::Look::app);
   panel_->setWindowTitle(tr("Brumlet picker"));
   panel_->setOutline(Shape::rounded(kCornerRadius));
   panel_->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces |

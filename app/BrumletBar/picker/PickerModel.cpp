@@ -196,16 +196,26 @@ void PickerModel::searchOlderIfNeeded() {
   });
 }
 
+QString PickerModel::loadingText() { return tr("Loading…"); }
+
 void PickerModel::loadPreview() {
   if (sample_) return;
   const std::uint64_t generation = ++previewGeneration_;
   if (!selected_) {
+    previewOf_.reset();
     assign(preview_, QString(), &PickerModel::previewChanged);
     return;
   }
   const std::int64_t id = *selected_;
-  auto done = [this, generation](BmClient::Result<CommandInfo> record) {
+  const std::pair<std::int64_t, OutputMode> of{id, mode_};
+  // The same command in the same mode keeps its text until the fresh one lands.
+  if (previewOf_ != of) {
+    previewOf_.reset();
+    assign(preview_, loadingText(), &PickerModel::previewChanged);
+  }
+  auto done = [this, generation, of](BmClient::Result<CommandInfo> record) {
     if (generation != previewGeneration_) return;
+    previewOf_ = of;
     assign(preview_,
            record ? Presentation::tail(record->text, kPreviewLines, record->hasOutput, record->bytes)
                   : record.error().errorDescription(),

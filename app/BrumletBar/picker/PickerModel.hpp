@@ -18,7 +18,10 @@
 // wins; a failure of either drops the other's result). The preview and the
 // search are single-flight: a newer request, or `reset()` for the search,
 // makes the older one's result be dropped unseen. The search waits 0.25 s of
-// the main queue after the last query change.
+// the main queue after the last query change. The preview only ever holds the
+// selected command's output: a request for another command or mode clears it
+// to the loading text at once, so the old output never stands under the new
+// header.
 //
 // Thread-safety: main thread only. Results come back to the main thread and
 // are dropped once the model is gone.
@@ -32,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "BrumletBar/picker/PickerSource.hpp"
 #include "BrumletKit/BmClient.hpp"
@@ -98,6 +102,8 @@ class PickerModel final : public QObject {
   OutputMode mode() const { return mode_; }
   /// The text of the preview pane.
   const QString& preview() const { return preview_; }
+  /// The preview while the selected command's output is on its way.
+  static QString loadingText();
   /// The last load's failure text; cleared by the next successful load.
   const std::optional<QString>& error() const { return error_; }
   /// Ids marked for a combined copy.
@@ -212,6 +218,8 @@ class PickerModel final : public QObject {
   std::optional<std::int64_t> selected_;
   OutputMode mode_ = OutputMode::smart;
   QString preview_;
+  /// The command and mode whose answer `preview_` holds; none while loading.
+  std::optional<std::pair<std::int64_t, OutputMode>> previewOf_;
   std::optional<QString> error_;
   QSet<std::int64_t> marked_;
   std::optional<SearchResult> searched_;

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
+#include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/TerminalCards.hpp"
@@ -42,8 +44,8 @@ constexpr qreal kCaption = 10;
 constexpr qreal kFieldSize = 17;
 constexpr qreal kMagnifierSize = 15;
 
-/// A transparent vertical list in a scroll area: the scroll bar shows while
-/// the list is longer than the pane.
+/// A transparent vertical list in a scroll area: the thin scroll bar shows
+/// while the list is longer than the pane.
 QScrollArea* scrollList(QWidget* parent, int spacing, QVBoxLayout*& layout) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -51,6 +53,7 @@ QScrollArea* scrollList(QWidget* parent, int spacing, QVBoxLayout*& layout) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->viewport()->setAutoFillBackground(false);
+  ThinScrollBar::apply(scroll->verticalScrollBar());
   auto* content = new QWidget();
   content->setAutoFillBackground(false);
   layout = new QVBoxLayout(content);
@@ -127,7 +130,11 @@ PickerView::PickerView(PickerModel& model, QWidget* parent)
       searchEmpty_(emptyLabel(searchScroll_->widget())),
       empty_(emptyLabel(left_)),
       cardScroll_(scrollList(left_, 10, cardLayout_)),
-      preview_(new PreviewPane(model, this)) {
+      preview_(new PreviewPane(model, this)),
+      clock_([] { return QDateTime::currentDateTimeUtc(); }),
+      ageTimer_(new QTimer(this)) {
+  ageTimer_->setInterval(kAgeInterval);
+  connect(ageTimer_, &QTimer::timeout, this, &PickerView::retime);
   // Header: magnifier, field, mode chip.
   field_->setFont(Fonts::system(kFieldSize));
   field_->setFrame(false);
@@ -292,7 +299,7 @@ void PickerView::refreshLeft() {
 }
 
 void PickerView::refreshCards() {
-  const CommandRow::Context context{QDateTime::currentDateTimeUtc(), model_.home()};
+  const CommandRow::Context context = this->context();
   QHash<QString, TerminalCardView*> unused;
   for (TerminalCardView* view : std::as_const(cards_)) unused.insert(view->fields().card.id, view);
   QList<TerminalCardView*> order;
@@ -322,7 +329,7 @@ void PickerView::refreshCards() {
 }
 
 void PickerView::refreshSearch() {
-  const CommandRow::Context context{QDateTime::currentDateTimeUtc(), model_.home()};
+  const CommandRow::Context context = this->context();
   QHash<std::int64_t, CommandRow*> unused;
   for (CommandRow* row : std::as_const(searchRows_)) unused.insert(row->fields().row.id, row);
   QList<CommandRow*> order;
@@ -435,9 +442,31 @@ void PickerView::recolor() {
   error_->setColor(Theme::color(Theme::Color::Red, palette()));
 }
 
+void PickerView::setClock(Clock clock) {
+  clock_ = std::move(clock);
+  retime();
+}
+
+CommandRow::Context PickerView::context() const { return {clock_(), model_.home()}; }
+
+void PickerView::retime() {
+  const CommandRow::Context now = context();
+  for (TerminalCardView* card : std::as_const(cards_)) {
+    for (CommandRow* row : card->rows()) row->retime(now);
+  }
+  for (CommandRow* row : std::as_const(searchRows_)) row->retime(now);
+}
+
 void PickerView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   field_->setFocus(Qt::OtherFocusReason);
+  retime();
+  ageTimer_->start();
+}
+
+void PickerView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  ageTimer_->stop();
 }
 
 void PickerView::changeEvent(QEvent* event) {

@@ -9,29 +9,35 @@
 // running row keeps its animation and a scrolled list keeps its place). Every
 // change of the query, the user's edits and the model's own (a reset), runs
 // the model's queryChanged(). The field takes the keyboard focus whenever the
-// view is shown.
+// view is shown. The rows' ages are worked out from the stored times again
+// each time the view is shown and each minute while it stays on screen, so a
+// row kept across updates never shows the age it had when it first appeared.
 //
 // Main thread only.
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+
+#include "BrumletBar/picker/CommandRow.hpp"
 
 class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QVariantAnimation;
 class QVBoxLayout;
 
 namespace BrumletBar {
 
-class CommandRow;
 class ElidedLabel;
 class KeyHint;
 class ModeChip;
@@ -44,8 +50,18 @@ class PickerView : public QWidget {
   Q_OBJECT
 
  public:
+  /// The clock the rows' ages are worked out against.
+  using Clock = std::function<QDateTime()>;
+  /// How often the ages are worked out again while the view is on screen.
+  static constexpr int kAgeInterval = 60'000;  // ms
+
   explicit PickerView(PickerModel& model, QWidget* parent = nullptr);
   ~PickerView() override;
+
+  /// Replaces the clock (tests); the rows are retimed at once.
+  void setClock(Clock clock);
+  /// Runs while the view is shown: each timeout retimes every row.
+  QTimer* ageTimer() const { return ageTimer_; }
 
   /// What the left pane shows, chosen in this order: the search list while a
   /// query is typed, the empty-state text while there is no card, the cards.
@@ -68,6 +84,7 @@ class PickerView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -81,6 +98,10 @@ class PickerView : public QWidget {
   void refreshHeader();
   void scrollToSelection();
   void recolor();
+  /// The clock's moment and the model's home folder, for building rows.
+  CommandRow::Context context() const;
+  /// Every row shown works out its age again.
+  void retime();
   void connectRow(CommandRow* row);
   void select(std::int64_t id);
   void toggleMark(std::int64_t id);
@@ -108,6 +129,8 @@ class PickerView : public QWidget {
   QList<TerminalCardView*> cards_;
   QList<CommandRow*> searchRows_;
   std::unique_ptr<QVariantAnimation> scroll_;
+  Clock clock_;
+  QTimer* ageTimer_;
   bool batching_ = false;       ///< inside the model's answer to a query edit
   bool scrollPending_ = false;  ///< the selection moved during that answer
 };

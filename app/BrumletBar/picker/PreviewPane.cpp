@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "BrumletBar/picker/PickerModel.hpp"
@@ -12,6 +13,7 @@
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletKit/Presentation.hpp"
 
 namespace BrumletBar {
@@ -49,6 +51,7 @@ PreviewPane::PreviewPane(PickerModel& model, QWidget* parent)
   text_->document()->setDocumentMargin(14);
   text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ThinScrollBar::apply(text_->verticalScrollBar());
   // Drawn over the pane's own background, like the rest of the picker.
   QPalette palette = text_->palette();
   palette.setColor(QPalette::Base, Qt::transparent);

@@ -10,7 +10,8 @@ ClosureMenuItem::ClosureMenuItem(const QString& text, std::function<void()> run,
 }
 
 void ClosureMenuItem::fire() {
-  if (run_) run_();
+  // A copy: the action may refresh the menu, which gives this item a new one.
+  if (const std::function<void()> run = run_) run();
 }
 
 }  // namespace BrumletBar

@@ -1,6 +1,7 @@
 // A menu item that runs a stored action when it is triggered, so a menu can be
-// built from closures instead of slots. The action is copied in at creation
-// and never changes. Main thread only (actions fire there).
+// built from closures instead of slots. A menu refreshed in place gives an
+// item the action of its place anew (`setRun`), also from inside the action
+// itself. Main thread only (actions fire there).
 #pragma once
 
 #include <QAction>
@@ -14,6 +15,7 @@ class ClosureMenuItem : public QAction {
 
  public:
   ClosureMenuItem(const QString& text, std::function<void()> run, QObject* parent = nullptr);
+  void setRun(std::function<void()> run) { run_ = std::move(run); }
 
  private:
   void fire();

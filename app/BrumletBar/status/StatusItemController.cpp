@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -30,6 +31,7 @@ namespace Presentation = BrumletKit::Presentation;
 
 namespace {
 
+constexpr const char* kKeyProperty = "brumletMenuKey";
 constexpr int kRunningListed = 5;
 constexpr int kRecentListed = 8;
 constexpr int kHeadlineLimit = 50;
@@ -49,6 +51,9 @@ QFont badgeFont(int size) {
 
 struct StatusItemController::Entry {
   enum class Kind { separator, header, action };
+  /// The item's place in the menu ("pick", "recent 2", "separator recent"):
+  /// a refresh gives the same place the same item.
+  QString place;
   Kind kind = Kind::action;
   QString title;
   QString toolTip;
@@ -205,81 +210,115 @@ QList<StatusItemController::Entry> StatusItemController::entries() const {
         (controller->*hook)(args...);
     };
   };
-  const auto action = [&](QString title, std::function<void()> run, std::optional<KeyEquivalent> key = {},
-                          QString toolTip = {}) {
-    entries.append({Kind::action, std::move(title), std::move(toolTip), std::move(key), std::move(run)});
+  const auto action = [&](QString key, QString title, std::function<void()> run,
+                          std::optional<KeyEquivalent> shortcut = {}, QString toolTip = {}) {
+    entries.append({std::move(key), Kind::action, std::move(title), std::move(toolTip), std::move(shortcut),
+                    std::move(run)});
   };
-  const auto header = [&](QString title) { entries.append({Kind::header, std::move(title), {}, {}, {}}); };
-  const auto separator = [&] { entries.append({Kind::separator, {}, {}, {}, {}}); };
+  const auto header = [&](QString key, QString title) {
+    entries.append({u"header "_qs + key, Kind::header, std::move(title), {}, {}, {}});
+  };
+  const auto separator = [&](QString key) { entries.append({u"separator "_qs + key, Kind::separator, {}, {}, {}, {}}); };
   const auto commandTitle = [](const QString& icon, const CommandInfo& row) {
     return icon + u"  "_qs + Presentation::truncate(Presentation::headline(row.cmd), kHeadlineLimit);
   };
 
-  if (const auto line = state_.problemLine()) header(*line);
-  action(tr("Copy Latest Output"), call(&StatusItemController::onCopyLatest), keyEquivalent(copyCombo_));
-  action(tr("Pick a Command…"), call(&StatusItemController::onPick), keyEquivalent(pickCombo_));
+  if (const auto line = state_.problemLine()) header(u"problem"_qs, *line);
+  action(u"copy latest"_qs, tr("Copy Latest Output"), call(&StatusItemController::onCopyLatest),
+         keyEquivalent(copyCombo_));
+  action(u"pick"_qs, tr("Pick a Command…"), call(&StatusItemController::onPick), keyEquivalent(pickCombo_));
 
   const QList<CommandInfo> running = Presentation::running(recent_);
   if (!running.isEmpty()) {
-    separator();
-    header(tr("Running — copy output so far"));
-    for (const CommandInfo& row : running.first(std::min<qsizetype>(running.size(), kRunningListed)))
-      action(commandTitle(u"…"_qs, row),
+    separator(u"running"_qs);
+    header(u"running"_qs, tr("Running — copy output so far"));
+    for (qsizetype i = 0; i < std::min<qsizetype>(running.size(), kRunningListed); ++i) {
+      const CommandInfo& row = running[i];
+      action(u"running %1"_qs.arg(i), commandTitle(u"…"_qs, row),
              call(&StatusItemController::onCopyRunning, row.id, Presentation::fallbackId(row, recent_)), {},
              tr("running · %1").arg(row.cwd));
+    }
   }
 
   const QList<CommandInfo> copyable = Presentation::copyable(recent_);
   if (!copyable.isEmpty()) {
-    separator();
-    header(tr("Recent"));
-    for (const CommandInfo& row : copyable.first(std::min<qsizetype>(copyable.size(), kRecentListed)))
-      action(commandTitle(Presentation::icon(row), row), call(&StatusItemController::onCopy, row.id), {},
-             row.statusText + u" · "_qs + row.cwd);
+    separator(u"recent"_qs);
+    header(u"recent"_qs, tr("Recent"));
+    for (qsizetype i = 0; i < std::min<qsizetype>(copyable.size(), kRecentListed); ++i) {
+      const CommandInfo& row = copyable[i];
+      action(u"recent %1"_qs.arg(i), commandTitle(Presentation::icon(row), row),
+             call(&StatusItemController::onCopy, row.id), {}, row.statusText + u" · "_qs + row.cwd);
+    }
   }
 
-  separator();
-  if (!copyable.isEmpty()) action(tr("Forget Latest Command…"), call(&StatusItemController::onForget, copyable[0]));
-  action(tr("Set Up Terminal…"), call(&StatusItemController::onSetup));
+  separator(u"end"_qs);
+  if (!copyable.isEmpty())
+    action(u"forget"_qs, tr("Forget Latest Command…"), call(&StatusItemController::onForget, copyable[0]));
+  action(u"setup"_qs, tr("Set Up Terminal…"), call(&StatusItemController::onSetup));
   if (onCheckForUpdates)
-    action(BrumletKit::UpdateReminder::menuTitle(pendingUpdateVersion ? pendingUpdateVersion() : std::nullopt),
+    action(u"updates"_qs,
+           BrumletKit::UpdateReminder::menuTitle(pendingUpdateVersion ? pendingUpdateVersion() : std::nullopt),
            call(&StatusItemController::onCheckForUpdates));
-  action(tr("Settings…"), call(&StatusItemController::onSettings),
+  action(u"settings"_qs, tr("Settings…"), call(&StatusItemController::onSettings),
          keyEquivalent(HotKeyCombo(0, HotKeyCombo::control, u","_qs)));
-  action(tr("Quit Brumlet"), [] { QCoreApplication::quit(); },
+  action(u"quit"_qs, tr("Quit Brumlet"), [] { QCoreApplication::quit(); },
          keyEquivalent(HotKeyCombo(0, HotKeyCombo::control, u"q"_qs)));
   return entries;
 }
 
 void StatusItemController::rebuild() {
-  // Items may be firing right now (a hook that refreshes): they go later.
-  for (QAction* old : menu_->actions()) {
-    menu_->removeAction(old);
-    if (old->parent() == menu_.get()) old->deleteLater();
-  }
+  // Changed in place, never emptied: a menu on screen (or a host's copy of
+  // it) stays open through a refresh. An item keeps its place's key, so
+  // only what really changed is added, moved or taken away.
   // A menu that Qt mirrors over D-Bus has a platform menu; a QMenu shown as
   // a widget has none.
   const bool overDBus = menu_->platformMenu() != nullptr;
+  QHash<QString, QAction*> had;
+  for (QAction* item : menu_->actions()) had.insert(item->property(kKeyProperty).toString(), item);
+  QList<QAction*> wanted;
+  QList<QAction*> gone;  ///< items whose place now holds another kind of item
   titles_.clear();
   for (Entry& entry : entries()) {
     titles_ << (entry.kind == Entry::Kind::separator ? u"—"_qs : entry.title);
-    if (entry.kind == Entry::Kind::separator) {
-      menu_->addSeparator();
-      continue;
+    QAction* item = had.take(entry.place);
+    auto* closure = qobject_cast<ClosureMenuItem*>(item);
+    const bool fits = item && (entry.kind == Entry::Kind::separator ? item->isSeparator()
+                               : entry.kind == Entry::Kind::header  ? !item->isSeparator() && !closure
+                                                                    : closure != nullptr);
+    if (item && !fits) {
+      gone << item;
+      item = nullptr;
+      closure = nullptr;
     }
-    QString label = overDBus ? dbusMenuLabel(entry.title) : menuLabel(entry.title);
-    QAction* item = nullptr;
-    if (entry.kind == Entry::Kind::header) {
-      item = new QAction(label, menu_.get());
-      item->setEnabled(false);
-    } else {
+    if (!item) {
+      if (entry.kind == Entry::Kind::action) item = closure = new ClosureMenuItem(QString(), {}, menu_.get());
+      else item = new QAction(menu_.get());
+      item->setSeparator(entry.kind == Entry::Kind::separator);
+      item->setEnabled(entry.kind == Entry::Kind::action);
+      item->setProperty(kKeyProperty, entry.place);
+    }
+    if (entry.kind != Entry::Kind::separator) {
+      QString label = overDBus ? dbusMenuLabel(entry.title) : menuLabel(entry.title);
       if (entry.key && !overDBus) label += u'\t' + entry.key->shown;
-      item = new ClosureMenuItem(label, std::move(entry.run), menu_.get());
-      if (entry.key) item->setShortcut(entry.key->sequence);
-      if (!entry.toolTip.isEmpty()) item->setToolTip(entry.toolTip);
+      item->setText(label);
+      item->setShortcut(entry.key ? entry.key->sequence : QKeySequence());
+      item->setToolTip(entry.toolTip);
+      item->setData(entry.title);
     }
-    item->setData(entry.title);
-    menu_->addAction(item);
+    if (closure) closure->setRun(std::move(entry.run));
+    wanted << item;
+  }
+  for (qsizetype i = 0; i < wanted.size(); ++i) {
+    const QList<QAction*> now = menu_->actions();
+    if (i < now.size() && now[i] == wanted[i]) continue;
+    // Inserting an action the menu holds moves it.
+    menu_->insertAction(i < now.size() ? now[i] : nullptr, wanted[i]);
+  }
+  // Items may be firing right now (a hook that refreshes): they go later.
+  gone << had.values();
+  for (QAction* old : std::as_const(gone)) {
+    menu_->removeAction(old);
+    if (old->parent() == menu_.get()) old->deleteLater();
   }
 }
 

@@ -2,11 +2,13 @@
 // item's icon shows the terminal symbol with the number of running commands
 // as a badge, red with a warning symbol when the last finished command failed,
 // greyed while the recorded data cannot be read (a tray item has no title nor
-// disabled state, so all of that is drawn into the icon). Its menu is built
-// afresh before every opening, after every `update` and after every change of
-// `recent` or the shortcuts (some hosts read the menu before opening it):
-// copy the latest output, pick a command, copy a running or a recent command,
-// forget the latest one, set up the terminal, updates, settings, quit.
+// disabled state, so all of that is drawn into the icon). Its menu is brought
+// up to date when it is about to open, and after every `update` and every
+// change of `recent` or the shortcuts (some hosts read the menu before
+// opening it): copy the latest output, pick a command, copy a running or a
+// recent command, forget the latest one, set up the terminal, updates,
+// settings, quit. It is changed in place, item by item, never emptied and
+// built again: a menu on screen stays open through a refresh and shows it.
 //
 // The controller only shows and forwards: every action is a hook the
 // application fills; items read the hook when they fire, through a guard, so a

@@ -17,6 +17,11 @@ QFont Fonts::system(qreal size, QFont::Weight weight, Design design, const QScre
   QFont font = design == Design::Monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                                             : QGuiApplication::font();
   if (design == Design::Monospaced) {
+    // Named, not left to fontconfig's "monospace": that alias may resolve to a
+    // face whose digits and letters differ in width (Noto Sans Mono's do, for
+    // Qt), which ruins aligned output. DejaVu Sans Mono is the one we ship
+    // for; the desktop's fixed font stands in where it is missing.
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
   }

@@ -19,7 +19,7 @@ class Fonts {
  public:
   enum class Design {
     Default,     ///< the application's font
-    Monospaced,  ///< the desktop's fixed-pitch font
+    Monospaced,  ///< DejaVu Sans Mono, else the desktop's fixed-pitch font
     Rounded,     ///< no rounded face here: the application's font
   };
 

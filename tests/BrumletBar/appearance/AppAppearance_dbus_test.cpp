@@ -207,7 +207,9 @@ TEST_F(AppAppearanceTest, TheAnswersFormDecidesAndAnythingElseIsLight) {
   EXPECT_TRUE(complaints.empty()) << complaints.front();
 }
 
-TEST_F(AppAppearanceTest, OverlaysStayDarkUnderTheLightScheme) {
+// The message panel follows the choice, at once while it shows; an overlay
+// kept dark (the island's look) stays dark whatever is chosen.
+TEST_F(AppAppearanceTest, OverlaysFollowTheChoiceUnlessKeptDark) {
   AppAppearance::apply(AppearanceChoice::light);
   ASSERT_EQ(AppAppearance::scheme(), Scheme::Light);
   QLineEdit field;
@@ -220,15 +222,22 @@ TEST_F(AppAppearanceTest, OverlaysStayDarkUnderTheLightScheme) {
   BrumletBar::HUD hud(queue, &screens, defaults.get());
   hud.show(QStringLiteral("Copied"), false, 1.2);
   BrumletBar::OverlayPanel& panel = *hud.panel();
-  EXPECT_EQ(Theme::schemeOf(panel.palette()), Scheme::Dark);
+  BrumletBar::OverlayPanel keptDark;
+  EXPECT_EQ(Theme::schemeOf(panel.palette()), Scheme::Light);
+  EXPECT_EQ(Theme::schemeOf(keptDark.palette()), Scheme::Dark);
+  const auto ground = [&panel](const char* name) {
+    const QImage image = BrumletBar::Render::grab(panel);
+    brumlet_test::saveArtifact(image, name);
+    return BrumletBar::Render::pixel(image, {panel.width() / 2.0, 3.5}).lightnessF();
+  };
+  EXPECT_GT(ground("hud_under_light_scheme"), 0.8);
 
-  // Still dark after the application's palette changes under it.
   AppAppearance::apply(AppearanceChoice::dark);
-  AppAppearance::apply(AppearanceChoice::light);
   EXPECT_EQ(Theme::schemeOf(panel.palette()), Scheme::Dark);
-  const QImage image = BrumletBar::Render::grab(panel);
-  brumlet_test::saveArtifact(image, "hud_under_light_scheme");
-  EXPECT_LT(BrumletBar::Render::pixel(image, {panel.width() / 2.0, 3.5}).lightnessF(), 0.2);
+  EXPECT_LT(ground("hud_under_dark_scheme"), 0.2);
+  AppAppearance::apply(AppearanceChoice::light);
+  EXPECT_EQ(Theme::schemeOf(panel.palette()), Scheme::Light);
+  EXPECT_EQ(Theme::schemeOf(keptDark.palette()), Scheme::Dark);
   BrumletBar::Motion::setAnimationsEnabled(true);
 }
 

@@ -3,6 +3,7 @@
 // and its timing on a fake clock and on real time.
 #include "BrumletBar/overlay/HUD.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/FakeScreens.hpp"
@@ -36,6 +38,7 @@ using BrumletBar::FakeScreens;
 using BrumletBar::HUD;
 using BrumletBar::Motion;
 using BrumletBar::OverlayPanel;
+using BrumletBar::AppAppearance;
 using BrumletBar::Render;
 using BrumletBar::ScreenInfo;
 using BrumletBar::Theme;
@@ -140,22 +143,39 @@ TEST_F(HUDTest, SizesThePanelForEachKindOfNotice) {
   }
 }
 
-TEST_F(HUDTest, ErrorsAreRedAndOtherTextIsTheLabelColour) {
+// The panel follows the application's appearance, light or dark, and turns
+// with it while a message shows.
+TEST_F(HUDTest, ErrorsAreRedAndOtherTextIsTheLabelColourInEitherAppearance) {
   auto redInk = [](QColor c) { return c.red() > 200 && c.green() < 110 && c.blue() < 110 && c.alpha() > 200; };
   auto lightInk = [](QColor c) { return c.red() > 190 && c.green() > 190 && c.blue() > 190; };
-  for (bool isError : {true, false}) {
-    SCOPED_TRACE(isError);
-    hud.show(QStringLiteral("Copy failed: the store is locked"), isError, 3);
-    const QImage image = Render::grab(*hud.panel());
-    brumlet_test::saveArtifact(image, isError ? "hud_error" : "hud_plain");
-    EXPECT_EQ(inkColumns(image, redInk).second >= 0, isError);
-    EXPECT_EQ(inkColumns(image, lightInk).second >= 0, !isError);
-    // The ground is dark and rounded: a corner pixel is clear, the middle of the top edge dark.
-    EXPECT_EQ(Render::check(image, {{{0.5, 0.5}, QColor(0, 0, 0, 0), 8}}).toStdString(), "");
-    const QColor ground = Render::pixel(image, {image.width() / 2.0, 2.5});
-    EXPECT_LT(ground.lightnessF(), 0.2);
-    EXPECT_GT(ground.alpha(), 200);
+  auto darkInk = [](QColor c) { return c.red() < 70 && c.green() < 70 && c.blue() < 70 && c.alpha() > 200; };
+  const QPalette before = QApplication::palette();
+  for (const Theme::Scheme scheme : {Theme::Scheme::Dark, Theme::Scheme::Light}) {
+    const bool dark = scheme == Theme::Scheme::Dark;
+    QApplication::setPalette(AppAppearance::palette(scheme));
+    for (bool isError : {true, false}) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (isError ? "error" : "plain"));
+      hud.show(QStringLiteral("Copy failed: the store is locked"), isError, 3);
+      const QImage image = Render::grab(*hud.panel());
+      brumlet_test::saveArtifact(image, std::string("hud_") + (dark ? "dark_" : "light_") + (isError ? "error" : "plain"));
+      EXPECT_EQ(inkColumns(image, redInk).second >= 0, isError);
+      EXPECT_EQ(inkColumns(image, dark ? lightInk : darkInk).second >= 0, !isError);
+      // The ground is rounded: a corner pixel is clear, the middle of the top edge the scheme's.
+      EXPECT_EQ(Render::check(image, {{{0.5, 0.5}, QColor(0, 0, 0, 0), 8}}).toStdString(), "");
+      const QColor ground = Render::pixel(image, {image.width() / 2.0, 2.5});
+      if (dark) EXPECT_LT(ground.lightnessF(), 0.2);
+      else EXPECT_GT(ground.lightnessF(), 0.8);
+      EXPECT_GT(ground.alpha(), 200);
+    }
   }
+  // Switched while the message shows: the text and the ground turn at once.
+  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+  hud.show(QStringLiteral("Copied"), false, 3);
+  EXPECT_EQ(labelOf(hud)->color(), Theme::color(Theme::Color::Label, Theme::Scheme::Dark));
+  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Light));
+  EXPECT_EQ(labelOf(hud)->color(), Theme::color(Theme::Color::Label, Theme::Scheme::Light));
+  EXPECT_GT(Render::pixel(Render::grab(*hud.panel()), {hud.panel()->width() / 2.0, 2.5}).lightnessF(), 0.8);
+  QApplication::setPalette(before);
 }
 
 TEST_F(HUDTest, WithoutAScreenThePanelSitsOnTheOrigin) {
@@ -170,7 +190,7 @@ TEST_F(HUDTest, ALaterMessageReplacesTheFirstAndKeepsItsOwnTime) {
   queue.advance(0.5);
   hud.show(QStringLiteral("second"), true, 1.2);
   EXPECT_EQ(labelOf(hud)->text(), QStringLiteral("second"));
-  EXPECT_EQ(labelOf(hud)->color(), Theme::color(Theme::Color::Red, Theme::Scheme::Dark));
+  EXPECT_EQ(labelOf(hud)->color(), Theme::color(Theme::Color::Red, hud.panel()->palette()));
   queue.advance(1.19);  // 1.69 s: past the first message's end
   EXPECT_TRUE(hud.panel()->isVisible());
   queue.advance(0.01);  // 1.7 s

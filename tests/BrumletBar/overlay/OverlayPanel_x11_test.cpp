@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/OverlayWindow.hpp"
@@ -227,6 +228,9 @@ TEST(OverlayPanelX11, WithoutACompositorThePanelIsCutToItsOutlineAndDoesNotFade)
   xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
   xcb_flush(c);
 
+  // A dark message panel on the white root.
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(BrumletBar::AppAppearance::palette(BrumletBar::Theme::Scheme::Dark));
   auto defaults = BrumletKit::Defaults::inMemory();
   HUD hud(BrumletKit::MainQueue::main(), nullptr, defaults.get());
   hud.show(QStringLiteral("Copied"), false, 0.5);
@@ -254,6 +258,7 @@ TEST(OverlayPanelX11, WithoutACompositorThePanelIsCutToItsOutlineAndDoesNotFade)
     return !panel.isVisible();
   }));
   EXPECT_FALSE(faded);
+  QApplication::setPalette(before);
 }
 
 TEST(OverlayPanelX11, WithACompositorThePanelIsWholeAndFades) {

@@ -4,8 +4,11 @@
 // panel over fixture data.
 #include "BrumletBar/picker/PickerController.hpp"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -13,9 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
+#include "BrumletBar/picker/PickerView.hpp"
+#include "BrumletBar/picker/PreviewPane.hpp"
 #include "BrumletBar/widgets/FakeScreens.hpp"
 #include "BrumletBar/widgets/Render.hpp"
+#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/QuietSetting.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
@@ -241,8 +249,64 @@ TEST(PickerController, RendersTheOpenPanel) {
   ASSERT_NE(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), nullptr);
   const QColor selected = BrumletBar::Render::pixel(image, {300, 95});
   const QColor plain = BrumletBar::Render::pixel(image, {300, 125});
-  EXPECT_GT(selected.blue(), plain.blue() + 15) << selected.name().toStdString() << " " << plain.name().toStdString();
+  EXPECT_GT(selected.blue() - selected.red(), plain.blue() - plain.red() + 15)
+      << selected.name().toStdString() << " " << plain.name().toStdString();
   EXPECT_GT(selected.blue(), selected.red() + 15) << selected.name().toStdString();
+}
+
+// The picker follows the appearance (light, dark, and a switch while it is
+// open), and its scroll bars are thin, without arrow buttons.
+TEST(PickerController, LightAndDarkAndASwitchWhileOpen) {
+  using BrumletBar::AppAppearance;
+  using BrumletBar::Render;
+  using BrumletBar::Theme;
+  const QPalette before = QApplication::palette();
+  Rig rig;
+  QStringList lines;
+  for (int i = 1; i <= 200; ++i) lines << QString("line %1").arg(i);
+  rig.picker.model().useSample({session("a"), session("b")},
+                               {finished(6, "a", "make test"), finished(5, "a", "git status"),
+                                finished(3, "b", "cat notes.txt")},
+                               lines.join('\n'));
+  struct Shown {
+    QImage image;
+    QColor ground, text;
+  };
+  const auto grab = [&](const char* name) {
+    Shown shown;
+    shown.image = Render::grab(*rig.picker.panel());
+    brumlet_test::saveArtifact(shown.image, name);
+    shown.ground = Render::pixel(shown.image, {480, 540});
+    shown.text = rig.picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->palette().color(QPalette::Text);
+    return shown;
+  };
+  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+  rig.picker.show();
+  ASSERT_TRUE(spinUntil([&] { return rig.picker.panel()->isActiveWindow(); }));
+  QScrollBar* bar = rig.picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->verticalScrollBar();
+  ASSERT_TRUE(spinUntil([&] { return bar->isVisible(); }));
+  const Shown dark = grab("picker-panel-dark");
+  EXPECT_LT(dark.ground.lightnessF(), 0.3) << dark.ground.name().toStdString();
+  EXPECT_EQ(dark.text, Theme::color(Theme::Color::Label, Theme::Scheme::Dark));
+
+  // Switched while open: the same panel, recoloured at once.
+  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Light));
+  ASSERT_TRUE(rig.picker.isPanelVisible());
+  const Shown light = grab("picker-panel-light");
+  EXPECT_GT(light.ground.lightnessF(), 0.8) << light.ground.name().toStdString();
+  EXPECT_EQ(light.text, Theme::color(Theme::Color::Label, Theme::Scheme::Light));
+
+  // The thin bar: no wider than its thickness, and no arrow button at either
+  // end (the ends show the pane's ground, as a point beside the bar does).
+  EXPECT_LE(bar->width(), BrumletBar::ThinScrollBar::thickness);
+  const QPoint top = bar->mapTo(rig.picker.panel(), QPoint(bar->width() / 2, 2));
+  const QPoint bottom = bar->mapTo(rig.picker.panel(), QPoint(bar->width() / 2, bar->height() - 3));
+  const QPoint beside = bar->mapTo(rig.picker.panel(), QPoint(-20, bar->height() - 3));
+  const QColor pane = light.image.pixelColor(beside);
+  EXPECT_TRUE(Render::near(light.image.pixelColor(bottom), pane, 12))
+      << light.image.pixelColor(bottom).name().toStdString() << " " << pane.name().toStdString();
+  EXPECT_FALSE(Render::near(light.image.pixelColor(top), pane, 12)) << "the thumb sits at the top";
+  QApplication::setPalette(before);
 }
 
 }  // namespace

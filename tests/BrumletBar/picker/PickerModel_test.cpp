@@ -9,8 +9,12 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <vector>
+
+#include "BrumletBar/picker/PreviewPane.hpp"
 
 #include "BrumletKit/FakeMainQueue.hpp"
 #include "tests/app/BrumletKit/FakeBm.hpp"
@@ -507,7 +511,8 @@ const Case kCases[] = {
        EXPECT_FALSE(r.model.searching());
        EXPECT_EQ(r.model.cards().size(), 3);
        EXPECT_EQ(r.model.selected(), 6);
-       EXPECT_EQ(r.model.preview(), "out 5 full");
+       // Cleared when 6 was asked for: 5's output never stands under 6's header.
+       EXPECT_EQ(r.model.preview(), PickerModel::loadingText());
        r.queue.advance(5);
        EXPECT_EQ(r.bm.searches(), QStringList());
        ASSERT_TRUE(r.bm.answer("command 6 full"));
@@ -520,6 +525,11 @@ const Case kCases[] = {
        r.model.loadPreview();
        r.model.setSelected(2);
        r.model.loadPreview();
+       EXPECT_EQ(r.model.preview(), PickerModel::loadingText());
+       ASSERT_TRUE(r.bm.answer("command 2 smart"));
+       // The same command again keeps its text until the new one lands.
+       r.model.loadPreview();
+       EXPECT_EQ(r.model.preview(), "out 2 smart");
        ASSERT_TRUE(r.bm.answer("command 2 smart"));
        ASSERT_TRUE(r.bm.answer("command 1 smart"));
        EXPECT_EQ(r.model.preview(), "out 2 smart");
@@ -588,6 +598,43 @@ TEST_P(PickerModelTest, Behaves) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PickerModelTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A slow bm that answers out of order while the user holds an arrow key:
+// after every step the preview (the model's and the pane's) holds the loading
+// text or the selected command's own output, never another's.
+TEST(PickerModel, RapidMovesNeverShowAnotherCommandsOutput) {
+  World world;
+  world.sessions = {session("a"), session("b")};
+  world.recent.clear();
+  for (std::int64_t id = 40; id >= 1; --id) world.recent << finished(id, id % 2 ? "a" : "b", QString("cmd %1").arg(id));
+  Rig r(world);
+  r.loaded();
+  r.model.setExpandedCards({"a", "b"});
+  BrumletBar::PreviewPane pane(r.model);
+  std::mt19937 random(52);
+  const auto probe = [&](int step) {
+    const QString own = QString("out %1 smart").arg(*r.model.selected());
+    for (const QString& shown : {r.model.preview(), pane.text()}) {
+      EXPECT_TRUE(shown == PickerModel::loadingText() || shown == own)
+          << "step " << step << ": " << shown.toStdString() << " under " << own.toStdString();
+    }
+    EXPECT_EQ(pane.headlineText(), QString("cmd %1").arg(*r.model.selected())) << "step " << step;
+  };
+  for (int step = 0; step < 100; ++step) {
+    r.model.move(std::uniform_int_distribution<int>(0, 3)(random) == 0 ? -1 : +1);
+    probe(step);
+    // Some of the waiting answers come in, in no particular order.
+    QStringList waiting = r.bm.pending();
+    std::shuffle(waiting.begin(), waiting.end(), random);
+    for (qsizetype i = 0; i < waiting.size(); ++i) {
+      if (std::uniform_int_distribution<int>(0, 2)(random) != 0) continue;
+      r.bm.answer(waiting[i]);
+      probe(step);
+    }
+  }
+  for (const QString& what : r.bm.pending()) r.bm.answer(what);
+  EXPECT_EQ(r.model.preview(), QString("out %1 smart").arg(*r.model.selected()));
+}
 
 TEST(PickerModel, ChangeSignalsFireOnlyForRealChanges) {
   Rig r;

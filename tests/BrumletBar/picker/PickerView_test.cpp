@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,11 @@
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletKit/Presentation.hpp"
 #include "tests/BrumletBar/picker/PickerFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
@@ -263,6 +266,54 @@ TEST(PickerView, PreviewHeaderFollowsTheSelection) {
   EXPECT_FALSE(pane.headerShown());
   EXPECT_EQ(pane.text(), "Searching older commands…");
   BrumletBar::Motion::setAnimationsEnabled(true);
+}
+
+// The issue behind this: rows kept across updates showed the age they had when
+// they first appeared ("16m ago" for a command 20 minutes old).
+TEST(PickerView, AgesFollowTheClockWhileShownAndAtEachShowing) {
+  PickerFixture f;
+  QDateTime now = QDateTime::fromMSecsSinceEpoch(brumlet_test::kBaseMs + 10 * 60'000, Qt::UTC);
+  f.view.setClock([&now] { return now; });
+  f.load(terminals(2, 3));
+  QTest::keyClicks(&f.field(), "step");  // the search list, then the cards
+  QTest::keyClick(&f.field(), Qt::Key_Backspace);
+  f.show();
+  const auto agesRight = [&f, &now](QStringList* wrong = nullptr) {
+    bool right = true;
+    for (const BrumletKit::CommandInfo& command : f.world.recent) {
+      const CommandRow* row = rowOf(f.view, command.id);
+      if (!row) continue;
+      const QString age = BrumletKit::Presentation::relativeAge(*command.endedAtMs, now);
+      if (!row->metaText().endsWith(age)) {
+        right = false;
+        if (wrong) *wrong << row->metaText() + " for " + age;
+      }
+    }
+    return right;
+  };
+  ASSERT_NE(rowOf(f.view, 6), nullptr);
+  EXPECT_TRUE(agesRight());
+  ASSERT_TRUE(f.view.ageTimer()->isActive());
+  EXPECT_EQ(f.view.ageTimer()->interval(), 60'000);
+
+  // Five minutes on screen, a tick of the timer each minute (made quick here).
+  f.view.ageTimer()->start(1);
+  for (int minute = 1; minute <= 5; ++minute) {
+    now = now.addSecs(60);
+    QStringList wrong;
+    EXPECT_TRUE(brumlet_test::spinUntil([&] { return agesRight(); }, 5000) || (agesRight(&wrong), false))
+        << "minute " << minute << ": " << wrong.join(" | ").toStdString();
+  }
+
+  // Closed, then opened again later over the same rows: right at once.
+  f.view.hide();
+  EXPECT_FALSE(f.view.ageTimer()->isActive());
+  f.view.ageTimer()->setInterval(PickerView::kAgeInterval);
+  now = now.addSecs(4 * 60);
+  f.model.load();
+  f.show();
+  QStringList wrong;
+  EXPECT_TRUE(agesRight(&wrong)) << wrong.join(" | ").toStdString();
 }
 
 TEST(PickerView, RowsAndCardsAreKeptAcrossUpdates) {

@@ -179,6 +179,43 @@ TEST(StatusItemController, MenuTitlesFollowRecentCommands) {
   EXPECT_EQ(controller.menuItem("✓  ls")->toolTip(), "exit 0 · /home/ada/src");
 }
 
+// A refresh while the menu is on screen (commands start and end) changes its
+// items where they stand: the menu stays open and shows the new commands.
+TEST(StatusItemController, AnOpenMenuStaysOpenThroughRefreshesAndShowsThem) {
+  StatusItemController controller;
+  int copied = 0;
+  controller.onCopy = [&](std::int64_t id) { copied = static_cast<int>(id); };
+  controller.setRecent({finished(1, "s1", "ls", 0)});
+  controller.menu().popup(QPoint(10, 10));
+  ASSERT_TRUE(controller.menu().isVisible());
+  const QList<QAction*> before = controller.menu().actions();
+  QAction* pick = controller.menuItem("Pick a Command…");
+  QAction* quit = controller.menuItem("Quit Brumlet");
+
+  QList<CommandInfo> recent{finished(1, "s1", "ls", 0)};
+  for (int id = 2; id <= 6; ++id) {
+    recent.prepend(running(id, "s1", u"step %1"_qs.arg(id)));
+    controller.setRecent(recent);
+    controller.update({1, false, {}});
+    recent[0] = finished(id, "s1", u"step %1"_qs.arg(id), 0);
+    controller.setRecent(recent);
+    controller.update({0, false, {}});
+    ASSERT_TRUE(controller.menu().isVisible()) << "closed by the refresh after step " << id;
+  }
+  QStringList shown;
+  for (QAction* action : controller.menu().actions()) shown << action->data().toString();
+  for (int id = 2; id <= 6; ++id) EXPECT_TRUE(shown.contains(u"✓  step %1"_qs.arg(id))) << shown.join(" | ").toStdString();
+  EXPECT_EQ(controller.menuItem("Pick a Command…"), pick);
+  EXPECT_EQ(controller.menuItem("Quit Brumlet"), quit);
+  for (QAction* action : before) EXPECT_TRUE(controller.menu().actions().contains(action));
+  // The item in the place of the newest command copies the newest command.
+  controller.menuItem("✓  step 6")->trigger();
+  EXPECT_EQ(copied, 6);
+  // Opening again brings it up to date as well, and the items keep their order.
+  EXPECT_EQ(controller.renderedTitles(), shown.replaceInStrings(QRegularExpression("^$"), "—"));
+  controller.menu().hide();
+}
+
 TEST(StatusItemController, TheUpdateItemNeedsItsHook) {
   StatusItemController controller;
   EXPECT_FALSE(controller.renderedTitles().join('|').contains("Update"));

@@ -52,6 +52,9 @@ TEST(Fonts, EmIsPixelsAtAnyLogicalDpi) {
     const QFont mono = Fonts::system(12.5, QFont::Normal, Fonts::Design::Monospaced, screen);
     expectEm(mono, 12.5, screen);
     EXPECT_TRUE(QFontInfo(QFont(mono)).fixedPitch());
+    // Whatever "monospace" means on this desktop (Noto Sans Mono, which Qt
+    // does not take for fixed pitch, once fonts-noto-mono is there).
+    EXPECT_EQ(QFontInfo(mono).family(), "DejaVu Sans Mono");
   }
 }
 

@@ -128,6 +128,26 @@ TEST(AppLog, HandlerWritesOneEscapedLinePerMessageToAPrivateFile) {
   AppLog::install("");
 }
 
+// A one-shot mode's standard error is its own: with no echo the messages go
+// to the file only, ours and Qt's alike.
+TEST(AppLog, WithoutEchoStandardErrorStaysQuiet) {
+  brumlet_test::TempDir dir;
+  const fs::path path = dir / "app.log";
+  AppLog::install(QString::fromStdString(path.string()), AppLog::Echo::none);
+  testing::internal::CaptureStderr();
+  AppLog::error(AppLog::app(), "%{public}s", "the zip could not be written");
+  qWarning("not ours either");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(fileLines(path).size(), 1u);
+  EXPECT_TRUE(fileLines(path)[0].ends_with("the zip could not be written")) << fileLines(path)[0];
+
+  AppLog::install(QString::fromStdString(path.string()));
+  testing::internal::CaptureStderr();
+  AppLog::error(AppLog::app(), "%{public}s", "echoed");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("echoed"), std::string::npos);
+  AppLog::install("");
+}
+
 TEST(AppLog, KeepsOneRotatedFileAndReadsBackTheLastDay) {
   brumlet_test::TempDir dir;
   const QString path = QString::fromStdString((dir / "app.log").string());

@@ -4,6 +4,9 @@
 // whose answers reach the main thread.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -324,6 +327,33 @@ TEST(BmClient, ALaunchFailureSaysWhetherTheApplicationWasMoved) {
   ASSERT_TRUE(moved && !*moved);
   EXPECT_EQ(moved->error(), Failure::appMoved());
   EXPECT_EQ(moved->error().errorDescription(), "The app was moved or deleted while running. Open Brumlet again.");
+}
+
+// The two ways a run can fail before the tool's answer other than a missing
+// tool say what happened, never "not found" or "did not respond".
+TEST(BmClient, AThreadOrAWatchThatCouldNotBeHadSaysSo) {
+  using Step = BrumletKit::BmProcess::StartError::Step;
+  EXPECT_EQ(BmClient::startFailure({Step::launch, ENOENT}, "/nowhere/bm", std::nullopt), Failure::notFound());
+  const Failure watch = BmClient::startFailure({Step::watch, EMFILE}, "/usr/bin/bm", std::nullopt);
+  EXPECT_EQ(watch.errorDescription(), "Brumlet could not follow the bm it started (Too many open files), so it ended it.");
+  EXPECT_EQ(Failure::notStarted().errorDescription(),
+            "Brumlet could not run bm: the system is short of threads or memory.");
+
+  // A real run whose pidfd finds no descriptor left: the pipes take the last
+  // four numbers under the limit.
+  int limit = 0;
+  for (int fd = 0, free = 0; limit == 0; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && ++free == 5) limit = fd;
+  }
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(limit);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const auto result = BmClient::runBlocking("/bin/true", {}, BmClient::Environment{}, 10, {0}, std::nullopt);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), Failure::notWatched("Too many open files"));
 }
 
 TEST(BmClient, LocateLooksBesideTheApplicationAndOnlyInABuildTreeFurther) {

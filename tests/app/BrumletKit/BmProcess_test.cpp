@@ -152,7 +152,7 @@ TEST(BmProcess, AMissingProgramIsAFailedStart) {
   r.executable = "/nonexistent/bm";
   auto got = BmProcess::run(r);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), ENOENT);
+  EXPECT_EQ(got.error(), (BmProcess::StartError{BmProcess::StartError::Step::launch, ENOENT}));
 }
 
 }  // namespace

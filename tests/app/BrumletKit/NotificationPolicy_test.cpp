@@ -110,9 +110,9 @@ TEST(NotificationPolicy, RunTimeAndBmItself) {
 TEST(NotificationPolicy, DefaultTerminals) {
   const QSet<QString>& terminals = NotificationPolicy::defaultTerminals();
   for (const char* id : {"com.mitchellh.ghostty", "dev.zed.Zed-Preview", "com.todesktop.230313mzl4w4u92", "konsole",
-                         "gnome-terminal-server", "code"})
+                         "gnome-terminal-server", "code", "ghostty"})
     EXPECT_TRUE(terminals.contains(id)) << id;
-  EXPECT_EQ(terminals.size(), 13 + 11);
+  EXPECT_EQ(terminals.size(), 13 + 12);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(OverviewModelWithRealBm, CardsCountsPauseAndChanges) {
   const QList<TerminalCard> cards = TerminalCards::build(sessions, recent, home);
   ASSERT_EQ(cards.size(), 1);
   EXPECT_TRUE(cards[0].isOpen);
-  EXPECT_EQ(cards[0].terminal, "GNOME Terminal");
+  EXPECT_EQ(cards[0].terminal, "Terminal");
   ASSERT_TRUE(cards[0].running);
   EXPECT_EQ(cards[0].running->cmd, "sleep 600");
   EXPECT_EQ(TerminalCards::preferred(cards, TerminalCards::terminalId(QString("gnome-terminal-server")), std::nullopt),

@@ -182,10 +182,33 @@ TEST_F(TerminalCardsTest, TerminalIdsAndNames) {
   }
   EXPECT_EQ(TC::terminalId(std::nullopt), std::nullopt);
 
-  EXPECT_EQ(TC::displayName(QString("vte")), "GNOME Terminal");
   EXPECT_EQ(TC::displayName(QString("")), "Terminal");
   EXPECT_EQ(TC::displayName(std::nullopt), "Terminal");
   EXPECT_EQ(TC::displayName(QString("foot")), "foot");
+
+  // The front application's executable name, the id its shells are recorded
+  // under and the name its cards carry: the VTE family shares one id, so its
+  // members are not named after one of them; no card reads "unknown".
+  struct Named {
+    const char* app;
+    std::optional<QString> id;
+    const char* name;
+  } named[] = {{"ghostty", "ghostty", "Ghostty"},
+               {"tilix", "vte", "Terminal"},
+               {"xfce4-terminal", "vte", "Terminal"},
+               {"terminator", "vte", "Terminal"},
+               {"gnome-terminal-server", "vte", "Terminal"},
+               {"unknown", std::nullopt, "Terminal"}};
+  for (const Named& n : named) {
+    EXPECT_EQ(TC::terminalId(QString(n.app)), n.id) << n.app;
+    EXPECT_EQ(TC::displayName(TC::terminalId(QString(n.app)).value_or(n.app)), n.name) << n.app;
+  }
+  SessionInfo unknown;
+  unknown.id = "u", unknown.terminal = "unknown";
+  CommandInfo command;
+  command.id = 1, command.session = "u", command.cmd = "ls", command.startedAtMs = 1, command.endedAtMs = 2;
+  command.status = CommandInfo::Status::completed, command.exitCode = 0;
+  EXPECT_EQ(TC::build({unknown}, {command}, "/home/u").value(0).terminal, "Terminal");
 
   TC::setCustomTerminals({"org.example.Term", "org.example.Other"});
   TC::setAppNames({{"org.example.Term", "Example"}});
@@ -279,7 +302,9 @@ TEST_F(TerminalCardsTest, Messages) {
             "Emacs isn't recorded: Brumlet doesn't record Warp, JetBrains IDE terminals or Emacs terminals. Use "
             "Ghostty, GNOME Terminal, Konsole, kitty, WezTerm, Alacritty, or the terminal of VS Code, Cursor or Zed.");
   EXPECT_EQ(TC::message(FrontStatus::noCommandsYet(), QString("vte")),
-            "GNOME Terminal: no command has finished in its recorded windows yet.");
+            "Terminal: no command has finished in its recorded windows yet.");
+  EXPECT_EQ(TC::message(FrontStatus::noCommandsYet(), QString("vte"), "Tilix"),
+            "Tilix: no command has finished in its recorded windows yet.");
   EXPECT_EQ(TC::message(FrontStatus::notRecorded(), QString("konsole")),
             "Konsole: none of its open windows is recorded. A tab opened before Brumlet was set up isn't: open a new "
             "tab, or run `exec $SHELL` in it.");
