@@ -230,7 +230,7 @@ struct Rig {
   bool statusShown() { return status->item().isVisible(); }
 };
 
-const std::string kCopyTaken = "hud ⌃⌥⌘C is used by another app — change it in Brumlet Settings (error, 4 s)";
+const std::string kCopyTaken = "hud Ctrl+Alt+Super+C is used by another app — change it in Brumlet Settings (error, 4 s)";
 
 TEST(AppDelegate, StartUpBuildsEveryPartInOrderThenOffersSetup) {
   Rig rig;
@@ -374,7 +374,7 @@ TEST(AppDelegate, ShortcutFailuresNameTheTakenCombinationsOrTheMissingDesktopSup
       {"both taken",
        true,
        {HotKeyCombo::defaultCopy.keyCode, HotKeyCombo::defaultPick.keyCode},
-       {"hud ⌃⌥⌘C, ⌃⌥⌘L is used by another app — change it in Brumlet Settings (error, 4 s)"},
+       {"hud Ctrl+Alt+Super+C, Ctrl+Alt+Super+L is used by another app — change it in Brumlet Settings (error, 4 s)"},
        0},
       {"no global shortcuts on this desktop",
        false,
