@@ -9,6 +9,7 @@
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/status/EditMenu.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
+#include "BrumletBar/desktop/WindowMatch.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/picker/PickerController.hpp"
@@ -19,6 +20,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/IslandSetting.hpp"
+#include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/MainQueue.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/Quarantine.hpp"
@@ -86,6 +88,7 @@ void AppDelegate::registerDefaults(BrumletKit::Defaults& defaults) {
   });
   defaults.registerDefaults(BrumletKit::IslandSetting::defaults());
   defaults.registerDefaults(BrumletKit::QuietSetting::defaults());
+  defaults.registerDefaults(WindowMatch::defaults());
 }
 
 std::function<void()> AppDelegate::weakly(void (AppDelegate::*fn)()) {
@@ -280,8 +283,8 @@ void AppDelegate::registerHotKeys() {
   status_->setPickCombo(pickCombo);
 
   QStringList failed;
-  if (!hotKeys_->registerCombo(copyCombo, weakly(&AppDelegate::copyLatest))) failed << copyCombo.display();
-  if (!hotKeys_->registerCombo(pickCombo, weakly(&AppDelegate::pick))) failed << pickCombo.display();
+  if (!hotKeys_->registerCombo(copyCombo, weakly(&AppDelegate::copyLatest))) failed << BrumletKit::KeyNames::text(copyCombo);
+  if (!hotKeys_->registerCombo(pickCombo, weakly(&AppDelegate::pick))) failed << BrumletKit::KeyNames::text(pickCombo);
   if (failed.isEmpty()) return;
 
   // Offscreen or on Wayland no application can hold a global shortcut, so

@@ -214,8 +214,8 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
               (BrumletKit::Presentation::hud(expected) + u" · kitty"_qs).toStdString());
   };
   {
-    SCOPED_TRACE("exact windows on: window A's own latest command");
-    defaults->set(QString::fromLatin1(BrumletBar::WindowMatch::settingKey), true);
+    SCOPED_TRACE("a fresh settings file: exact windows on, window A's own latest command");
+    ASSERT_FALSE(defaults->contains(QString::fromLatin1(BrumletBar::WindowMatch::settingKey)));
     press(one);
   }
   {
