@@ -171,6 +171,9 @@ class AppDelegate : public QObject {
   void showSettings();
   void showSetup();
   bool hasNotch() const;
+  /// The notice of a start that found no bm, shown again at every shortcut.
+  static QString toolMissing();
+  void sayToolMissing();
   /// Runs `fn` with the delegate while it exists; nothing once it is gone.
   std::function<void()> weakly(void (AppDelegate::*fn)());
 

@@ -122,6 +122,9 @@ void AppDelegate::notice(const QString& text, bool isError, double seconds) {
 
 void AppDelegate::copyFailed(const QString& description) {
   AppLog::error(AppLog::app(), "copy failed: %{private}s", description);
+  // The tool or its data may have gone bad since the last change signal:
+  // the status menu's problem line is brought up to date.
+  refresh();
   const Presentation::CopyFailure failure = Presentation::copyFailure(description);
   if (failure.kind == Presentation::CopyFailure::Kind::message)
     return notice(failure.text, true, kFailureSeconds);
