@@ -193,6 +193,11 @@ class AppDelegate : public QObject {
                          const QList<BrumletKit::CommandInfo>& rows);
   void copyUnsupported(const QString& unsupported, const QString& app, const QList<BrumletKit::CommandInfo>& rows);
   void copyNewestAnywhere(const QList<BrumletKit::CommandInfo>& rows);
+  /// Runs `then` once no other process writes the store and the recorder
+  /// had its chance to store what it queued meanwhile; past the bound, the
+  /// failure report with recorderBehind() instead.
+  void afterRecorder(std::function<void()> then);
+  static QString recorderBehind();
   void putOnClipboard(const QString& text);
 
   Parts parts_;
