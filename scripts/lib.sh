@@ -8,7 +8,7 @@ PACKAGES=(
   libvterm-dev libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   bash zsh fish tmux sqlite3 zstd procps util-linux vim-tiny less
-  xvfb xdotool xclip dbus x11-utils
+  xvfb xdotool xclip dbus x11-utils xterm
   qt6-base-dev qt6-svg-dev libgl-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-shape0-dev libxcb-res0-dev
   fonts-dejavu-core xauth ccache locales-all
