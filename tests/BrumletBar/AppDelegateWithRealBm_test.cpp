@@ -206,4 +206,48 @@ TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
   }
 }
 
+TEST(AppDelegateWithRealBm, DataFolderUnusableIsSaidAndNamedInTheMenu) {
+  brumlet_test::TempDir homeDir;
+  // A file where the data folder should be.
+  const std::string notAFolder = (homeDir.path() / "data").string();
+  brumlet_test::write_file(notAFolder, "not a folder\n");
+  BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(QString::fromStdString(homeDir.path().string()),
+                                                                       QString::fromStdString(notAFolder));
+  env.insert(u"BRUMLET_HOME"_qs, QString::fromStdString(notAFolder));
+  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
+
+  Screen screen;
+  FakeFront front;
+  front.executable = u"xterm"_qs;
+  std::unique_ptr<BrumletKit::Defaults> defaults = BrumletKit::Defaults::inMemory();
+  std::vector<QString> clipboard;
+  AppDelegate::Parts parts;
+  parts.defaults = defaults.get();
+  parts.locate = [&] { return std::optional(bm); };
+  parts.hud = std::make_unique<FakeHud>(screen);
+  parts.front = &front;
+  parts.setClipboard = [&](const QString& text) { clipboard.push_back(text); };
+  parts.makeOnboarding = [&](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen); };
+  parts.makePicker = [&](AppDelegate&) { return std::make_unique<FakePicker>(screen); };
+  parts.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());
+  parts.makeNotifier = [&](BrumletBar::Notifier::CopyAction copy) {
+    return std::make_unique<RecordingNotifier>(screen, std::move(copy));
+  };
+  auto item = std::make_unique<BrumletBar::StatusItemController>();
+  BrumletBar::StatusItemController& status = *item;
+  parts.status = std::move(item);
+  AppDelegate delegate(std::move(parts));
+  delegate.applicationDidFinishLaunching();
+
+  delegate.copyLatest();
+  ASSERT_TRUE(spinUntil([&] { return !screen.hud.empty(); }));
+  const QString reason = u"cannot read %1/db.sqlite: Not a directory"_qs.arg(QString::fromStdString(notAFolder));
+  EXPECT_EQ(screen.hud[0], (Shown{u"Brumlet: "_qs + reason, true, 3}));
+  EXPECT_TRUE(clipboard.empty());
+  EXPECT_TRUE(spinUntil([&] {
+    const QStringList titles = status.renderedTitles();
+    return !titles.isEmpty() && titles[0] == u"Not up to date: "_qs + reason;
+  })) << status.renderedTitles().value(0).toStdString();
+}
+
 }  // namespace
