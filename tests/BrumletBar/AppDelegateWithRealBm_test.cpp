@@ -96,6 +96,41 @@ TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedSh
   })) << "the forgotten command is still listed";
 }
 
+/// The delegate over `bm` with doubles for what it shows, the clipboard
+/// recorded, the real status item, and `application` in front.
+struct CopyDesk {
+  CopyDesk(const BrumletKit::BmClient& bm, const QString& application)
+      : defaults(BrumletKit::Defaults::inMemory()), delegate(parts(bm, application)) {}
+
+  AppDelegate::Parts parts(const BrumletKit::BmClient& bm, const QString& application) {
+    front.executable = application;
+    AppDelegate::Parts p;
+    p.defaults = defaults.get();
+    p.locate = [bm] { return std::optional(bm); };
+    p.hud = std::make_unique<FakeHud>(screen);
+    p.front = &front;
+    p.setClipboard = [this](const QString& text) { clipboard.push_back(text); };
+    p.makeOnboarding = [this](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen); };
+    p.makePicker = [this](AppDelegate&) { return std::make_unique<FakePicker>(screen); };
+    p.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());
+    p.makeNotifier = [this](BrumletBar::Notifier::CopyAction copy) {
+      return std::make_unique<RecordingNotifier>(screen, std::move(copy));
+    };
+    auto item = std::make_unique<BrumletBar::StatusItemController>();
+    statusItem = item.get();
+    p.status = std::move(item);
+    return p;
+  }
+
+  Screen screen;
+  FakeFront front;
+  std::unique_ptr<BrumletKit::Defaults> defaults;
+  std::vector<QString> clipboard;
+  BrumletBar::StatusItemController* statusItem = nullptr;
+  AppDelegate delegate;
+  BrumletBar::StatusItemController& status = *statusItem;
+};
+
 /// Another process in the middle of a write: sqlite3 holding the store's
 /// write lock until release().
 class StoreWriter {
@@ -150,24 +185,10 @@ TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
   term.send("echo one\r");
   ASSERT_TRUE(spinUntil([&] { return stored("echo one"); })) << term.output();
 
-  Screen screen;
-  FakeFront front;
-  front.executable = u"firefox"_qs;
-  std::unique_ptr<BrumletKit::Defaults> defaults = BrumletKit::Defaults::inMemory();
-  std::vector<QString> clipboard;
-  AppDelegate::Parts parts;
-  parts.defaults = defaults.get();
-  parts.locate = [&] { return std::optional(bm); };
-  parts.hud = std::make_unique<FakeHud>(screen);
-  parts.front = &front;
-  parts.setClipboard = [&](const QString& text) { clipboard.push_back(text); };
-  parts.makeOnboarding = [&](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen); };
-  parts.makePicker = [&](AppDelegate&) { return std::make_unique<FakePicker>(screen); };
-  parts.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());
-  parts.makeNotifier = [&](BrumletBar::Notifier::CopyAction copy) {
-    return std::make_unique<RecordingNotifier>(screen, std::move(copy));
-  };
-  AppDelegate delegate(std::move(parts));
+  CopyDesk desk(bm, u"firefox"_qs);
+  Screen& screen = desk.screen;
+  std::vector<QString>& clipboard = desk.clipboard;
+  AppDelegate& delegate = desk.delegate;
   delegate.applicationDidFinishLaunching();
   const QString db = data + u"/db.sqlite"_qs;
 
@@ -216,27 +237,11 @@ TEST(AppDelegateWithRealBm, DataFolderUnusableIsSaidAndNamedInTheMenu) {
   env.insert(u"BRUMLET_HOME"_qs, QString::fromStdString(notAFolder));
   const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
 
-  Screen screen;
-  FakeFront front;
-  front.executable = u"xterm"_qs;
-  std::unique_ptr<BrumletKit::Defaults> defaults = BrumletKit::Defaults::inMemory();
-  std::vector<QString> clipboard;
-  AppDelegate::Parts parts;
-  parts.defaults = defaults.get();
-  parts.locate = [&] { return std::optional(bm); };
-  parts.hud = std::make_unique<FakeHud>(screen);
-  parts.front = &front;
-  parts.setClipboard = [&](const QString& text) { clipboard.push_back(text); };
-  parts.makeOnboarding = [&](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen); };
-  parts.makePicker = [&](AppDelegate&) { return std::make_unique<FakePicker>(screen); };
-  parts.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());
-  parts.makeNotifier = [&](BrumletBar::Notifier::CopyAction copy) {
-    return std::make_unique<RecordingNotifier>(screen, std::move(copy));
-  };
-  auto item = std::make_unique<BrumletBar::StatusItemController>();
-  BrumletBar::StatusItemController& status = *item;
-  parts.status = std::move(item);
-  AppDelegate delegate(std::move(parts));
+  CopyDesk desk(bm, u"xterm"_qs);
+  Screen& screen = desk.screen;
+  std::vector<QString>& clipboard = desk.clipboard;
+  BrumletBar::StatusItemController& status = desk.status;
+  AppDelegate& delegate = desk.delegate;
   delegate.applicationDidFinishLaunching();
 
   delegate.copyLatest();

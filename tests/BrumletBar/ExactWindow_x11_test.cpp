@@ -219,7 +219,25 @@ class XTerm {
   std::uint32_t window_ = 0;
 };
 
-class ExactWindowX11 : public brumlet_test::RealBm {};
+class ExactWindowX11 : public brumlet_test::RealBm {
+ protected:
+  /// `row` as bm copies it, text included.
+  CommandInfo copyOf(const CommandInfo& row) {
+    return decoded<CommandInfo>({"--json", "--id", std::to_string(row.id), "--mode", "smart"});
+  }
+  /// Presses the copy shortcut with `front` active; checks that `expected`
+  /// reached the clipboard and gives the notice.
+  static QString pressCopy(std::uint32_t front, WatchedHud& watched, const CommandInfo& expected) {
+    brumlet_test::activateWindow(front);
+    watched.shown.clear();
+    QGuiApplication::clipboard()->setText(u"stale"_qs);
+    EXPECT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+super+c"}), 0);
+    if (!spinUntil([&] { return !watched.shown.isEmpty(); })) return u"(no notice)"_qs;
+    EXPECT_EQ(brumlet_test::pastedClipboard().toStdString(), expected.markdown->toStdString());
+    EXPECT_EQ(watched.shown.size(), 1);
+    return watched.shown[0];
+  }
+};
 
 TEST_F(ExactWindowX11, TwoXtermsAFreshSettingsFileEachWindowCopiesItsOwn) {
   if (QStandardPaths::findExecutable(u"xterm"_qs).isEmpty()) GTEST_SKIP() << "no xterm";
@@ -239,8 +257,8 @@ TEST_F(ExactWindowX11, TwoXtermsAFreshSettingsFileEachWindowCopiesItsOwn) {
     const QList<CommandInfo> rows = finished(4);
     ASSERT_EQ(rows[0].cmd, "echo b-two");
     ASSERT_EQ(rows[1].cmd, "echo a-two");
-    const auto aTwo = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[1].id), "--mode", "smart"});
-    const auto bTwo = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[0].id), "--mode", "smart"});
+    const CommandInfo aTwo = copyOf(rows[1]);
+    const CommandInfo bTwo = copyOf(rows[0]);
     ASSERT_TRUE(aTwo.markdown && bTwo.markdown);
 
     // A fresh settings file: nothing stored, exact windows on.
@@ -253,14 +271,8 @@ TEST_F(ExactWindowX11, TwoXtermsAFreshSettingsFileEachWindowCopiesItsOwn) {
     ASSERT_FALSE(defaults->contains(QString::fromLatin1(BrumletBar::WindowMatch::settingKey)));
 
     const auto press = [&](const XTerm& front, const CommandInfo& expected) {
-      brumlet_test::activateWindow(front.window());
-      watched->shown.clear();
-      QGuiApplication::clipboard()->setText(u"stale"_qs);
-      ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+super+c"}), 0);
-      ASSERT_TRUE(spinUntil([&] { return !watched->shown.isEmpty(); })) << "no notice";
-      EXPECT_EQ(brumlet_test::pastedClipboard().toStdString(), expected.markdown->toStdString());
-      EXPECT_TRUE(watched->shown[0].startsWith(BrumletKit::Presentation::hud(expected)))
-          << watched->shown[0].toStdString();
+      const QString notice = pressCopy(front.window(), *watched, expected);
+      EXPECT_TRUE(notice.startsWith(BrumletKit::Presentation::hud(expected))) << notice.toStdString();
     };
     {
       SCOPED_TRACE("A in front: A's newest command, though B's is newer");
@@ -290,8 +302,8 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
   ASSERT_EQ(rows.size(), 2) << kitty->output();
   ASSERT_EQ(rows[0].cmd, "echo two");
   ASSERT_EQ(rows[1].cmd, "echo one");
-  const auto one = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[1].id), "--mode", "smart"});
-  const auto two = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[0].id), "--mode", "smart"});
+  const CommandInfo one = copyOf(rows[1]);
+  const CommandInfo two = copyOf(rows[0]);
   ASSERT_TRUE(one.markdown && two.markdown);
 
   auto defaults = BrumletKit::Defaults::inMemory();
@@ -309,13 +321,7 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
 
   // Both windows are kitty's, so the note names it whichever card is taken.
   const auto press = [&](const CommandInfo& expected) {
-    watched->shown.clear();
-    QGuiApplication::clipboard()->setText(u"stale"_qs);
-    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+super+c"}), 0);
-    ASSERT_TRUE(spinUntil([&] { return !watched->shown.isEmpty(); })) << "no notice";
-    EXPECT_EQ(brumlet_test::pastedClipboard().toStdString(), expected.markdown->toStdString());
-    ASSERT_EQ(watched->shown.size(), 1);
-    EXPECT_EQ(watched->shown[0].toStdString(),
+    EXPECT_EQ(pressCopy(kitty->window(0), *watched, expected).toStdString(),
               (BrumletKit::Presentation::hud(expected) + u" · kitty"_qs).toStdString());
   };
   {
