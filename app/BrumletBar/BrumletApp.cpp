@@ -98,7 +98,8 @@ int BrumletApp::main(int argc, char** argv) {
       QStringList shown;
       for (const QUrl& url : urls) shown << url.toDisplayString();
       std::fprintf(stderr,
-                   "BrumletBar is running already, but without a session bus this start cannot hand %s over to it\n",
+                   "BrumletBar is running already, but without a session bus it shares with this start, %s cannot be "
+                   "handed over to it\n",
                    shown.join(u", "_qs).toLocal8Bit().constData());
       return 1;
     }

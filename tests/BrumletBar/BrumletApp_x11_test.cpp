@@ -127,8 +127,8 @@ TEST(BrumletApp, WithoutASessionBusALaterStartEndsAndSaysItCannotHandOver) {
   EXPECT_EQ(later.status, 1);
   // Its log lines go to standard error as well: the last line is the user's.
   EXPECT_TRUE(later.err.ends_with(
-      "\nBrumletBar is running already, but without a session bus this start cannot hand brumlet://copy over "
-      "to it\n"))
+      "\nBrumletBar is running already, but without a session bus it shares with this start, brumlet://copy "
+      "cannot be handed over to it\n"))
       << later.err;
   later = brumlet_test::run({kProgram});
   EXPECT_EQ(later.status, 0);

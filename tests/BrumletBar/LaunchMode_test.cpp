@@ -33,7 +33,8 @@ TEST(LaunchMode, Scan) {
       {{"--export-diagnostics=x.zip"}, {Kind::start, ""}},
       // Help and version come after every mode, help before version.
       {{"--help"}, {Kind::help, ""}},
-      {{"-h", "brumlet://pick"}, {Kind::help, ""}},
+      {{"--help", "brumlet://pick"}, {Kind::help, ""}},
+      {{"-h"}, {Kind::start, ""}},
       {{"--version", "--help"}, {Kind::help, ""}},
       {{"brumlet://copy", "--version"}, {Kind::version, ""}},
       {{"--version", "--self-test"}, {Kind::selfTest, ""}},
