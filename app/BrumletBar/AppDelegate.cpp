@@ -9,6 +9,7 @@
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/status/EditMenu.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
+#include "BrumletBar/desktop/WindowMatch.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
 #include "BrumletBar/setup/OnboardingWindow.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
@@ -21,6 +22,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/IslandSetting.hpp"
+#include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/MainQueue.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/Quarantine.hpp"
@@ -88,6 +90,7 @@ void AppDelegate::registerDefaults(BrumletKit::Defaults& defaults) {
   });
   defaults.registerDefaults(BrumletKit::IslandSetting::defaults());
   defaults.registerDefaults(BrumletKit::QuietSetting::defaults());
+  defaults.registerDefaults(WindowMatch::defaults());
 }
 
 std::function<void()> AppDelegate::weakly(void (AppDelegate::*fn)()) {
@@ -120,12 +123,18 @@ void AppDelegate::applicationDidFinishLaunching() {
   std::optional<BmClient> client =
       parts_.locate ? parts_.locate() : BmClient::locate(programFolder(), QDir::homePath());
   if (!client) {
-    // Nothing can be read without the tool: no part is built, no callback
-    // wired; URL commands keep queuing and are never performed.
+    // Nothing can be read without the tool: no part is built; URL commands
+    // keep queuing and are never performed.
     AppLog::error(AppLog::app(), "bm not found next to the app or in the usual places");
-    // The status item stays the one way in (its menu's quit among others).
+    // The status item stays the one way in (its menu's quit among others),
+    // and names the problem.
     status_->setVisible(true);
-    hud_->show(tr("Brumlet: the bm tool is missing from this app"), true, 6);
+    status_->update(BrumletKit::MenuState::unavailable(BmClient::Failure::notFound().errorDescription()));
+    hud_->show(toolMissing(), true, 6);
+    // A shortcut pressed later must not fall silent: it says the same.
+    status_->onCopyLatest = weakly(&AppDelegate::sayToolMissing);
+    status_->onPick = weakly(&AppDelegate::sayToolMissing);
+    registerHotKeys();
     return;
   }
   bm_ = std::move(*client);
@@ -241,6 +250,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
 }
 
+QString AppDelegate::toolMissing() { return tr("Brumlet: the bm tool is missing from this app"); }
+
+void AppDelegate::sayToolMissing() { notice(toolMissing(), true, 6); }
+
 bool AppDelegate::applicationShouldHandleReopen() {
   showSettings();
   return false;
@@ -292,9 +305,13 @@ void AppDelegate::registerHotKeys() {
   status_->setCopyCombo(copyCombo);
   status_->setPickCombo(pickCombo);
 
+  // Without the tool each shortcut only says so.
+  using Road = void (AppDelegate::*)();
+  const auto copyAction = weakly(bm_ ? static_cast<Road>(&AppDelegate::copyLatest) : &AppDelegate::sayToolMissing);
+  const auto pickAction = weakly(bm_ ? &AppDelegate::pick : &AppDelegate::sayToolMissing);
   QStringList failed;
-  if (!hotKeys_->registerCombo(copyCombo, weakly(&AppDelegate::copyLatest))) failed << copyCombo.display();
-  if (!hotKeys_->registerCombo(pickCombo, weakly(&AppDelegate::pick))) failed << pickCombo.display();
+  if (!hotKeys_->registerCombo(copyCombo, copyAction)) failed << BrumletKit::KeyNames::text(copyCombo);
+  if (!hotKeys_->registerCombo(pickCombo, pickAction)) failed << BrumletKit::KeyNames::text(pickCombo);
   if (failed.isEmpty()) return;
 
   // Offscreen or on Wayland no application can hold a global shortcut, so

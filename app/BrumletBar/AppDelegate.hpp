@@ -173,6 +173,9 @@ class AppDelegate : public QObject {
   void showSettings();
   void showSetup();
   bool hasNotch() const;
+  /// The notice of a start that found no bm, shown again at every shortcut.
+  static QString toolMissing();
+  void sayToolMissing();
   /// Runs `fn` with the delegate while it exists; nothing once it is gone.
   std::function<void()> weakly(void (AppDelegate::*fn)());
 
@@ -192,6 +195,11 @@ class AppDelegate : public QObject {
                          const QList<BrumletKit::CommandInfo>& rows);
   void copyUnsupported(const QString& unsupported, const QString& app, const QList<BrumletKit::CommandInfo>& rows);
   void copyNewestAnywhere(const QList<BrumletKit::CommandInfo>& rows);
+  /// Runs `then` once no other process writes the store and the recorder
+  /// had its chance to store what it queued meanwhile; past the bound, the
+  /// failure report with recorderBehind() instead.
+  void afterRecorder(std::function<void()> then);
+  static QString recorderBehind();
   void putOnClipboard(const QString& text);
 
   Parts parts_;

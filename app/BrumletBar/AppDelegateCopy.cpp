@@ -6,13 +6,17 @@
 // so two quick requests each write the clipboard when their own fetch returns.
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
 #include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/DataDirectory.hpp"
 #include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/StoreWriter.hpp"
 #include "BrumletKit/TerminalCards.hpp"
 
 namespace BrumletBar {
@@ -35,6 +39,16 @@ constexpr double kNoCommandsYetSeconds = 3.0;
 constexpr double kNotRecordedSeconds = 6.0;
 constexpr double kMinimumToastSeconds = 1.8;
 constexpr int kRecentLimit = 60;
+
+// While another process writes the store, the recorder queues what it saw
+// and tries again every 250 ms; the copy shortcut waits for it as bm waits at
+// the prompt, for at most 2 s, looking every 50 ms. Once the store is free,
+// the recorder's next try is given 600 ms, or 300 ms when it has already
+// stamped the change signal.
+constexpr qint64 kRecorderBoundMs = 2000;
+constexpr int kRecorderLookMs = 50;
+constexpr qint64 kRecorderRetryMs = 600;
+constexpr qint64 kRecorderStampedMs = 300;
 
 using Producer = Presentation::Producer<BmClient::Failure>;
 
@@ -122,6 +136,9 @@ void AppDelegate::notice(const QString& text, bool isError, double seconds) {
 
 void AppDelegate::copyFailed(const QString& description) {
   AppLog::error(AppLog::app(), "copy failed: %{private}s", description);
+  // The tool or its data may have gone bad since the last change signal:
+  // the status menu's problem line is brought up to date.
+  refresh();
   const Presentation::CopyFailure failure = Presentation::copyFailure(description);
   if (failure.kind == Presentation::CopyFailure::Kind::message)
     return notice(failure.text, true, kFailureSeconds);
@@ -143,7 +160,49 @@ void AppDelegate::copyLatest() {
   // The desktop layer falls back to the executable name when the application
   // has no display name of its own; the terminal's known name reads better.
   QString app = front && front->name != front->bundleId ? front->name : QString();
-  copyLatest(TerminalCards::terminalId(bundleId), unsupported, std::move(app), std::move(front));
+  afterRecorder([this, terminal = TerminalCards::terminalId(bundleId), unsupported, app = std::move(app),
+                 front = std::move(front)] { copyLatest(terminal, unsupported, app, front); });
+}
+
+QString AppDelegate::recorderBehind() {
+  return tr("the recorder is behind: the newest command is not stored yet (try again in a moment)");
+}
+
+void AppDelegate::afterRecorder(std::function<void()> then) {
+  const QString dir = BrumletKit::DataDirectory::path();
+  if (!BrumletKit::StoreWriter::busy(dir)) return then();
+  AppLog::info(AppLog::app(), "the store is being written: waiting for the recorder");
+  struct Wait {
+    QElapsedTimer since;
+    qint64 freedAt = -1;
+    qint64 stamp = 0;
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->since.start();
+  auto* timer = new QTimer(this);
+  timer->setInterval(kRecorderLookMs);
+  connect(timer, &QTimer::timeout, this, [this, timer, wait, dir, then = std::move(then)] {
+    const qint64 now = wait->since.elapsed();
+    if (wait->freedAt < 0) {
+      if (!BrumletKit::StoreWriter::busy(dir)) {
+        wait->freedAt = now;
+        wait->stamp = BrumletKit::StoreWriter::changedStamp(dir);
+        return;
+      }
+      if (now < kRecorderBoundMs) return;
+      // Never the previous command in its place: the user learns why.
+      timer->stop();
+      timer->deleteLater();
+      return copyFailed(recorderBehind());
+    }
+    const qint64 free = now - wait->freedAt;
+    const bool stamped = BrumletKit::StoreWriter::changedStamp(dir) != wait->stamp;
+    if (free < kRecorderRetryMs && !(stamped && free >= kRecorderStampedMs)) return;
+    timer->stop();
+    timer->deleteLater();
+    then();
+  });
+  timer->start();
 }
 
 void AppDelegate::copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app,

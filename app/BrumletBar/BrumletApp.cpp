@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include "BrumletBar/AppDelegate.hpp"
@@ -17,10 +18,39 @@
 #include "BrumletKit/LoginItem.hpp"
 #include "platform/qt/login_item_service.hpp"
 #include "platform/qt/quit_signals.hpp"
+#include "platform/x11/x11_display.hpp"
 
 namespace BrumletBar {
 
 using BrumletKit::AppLog;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: BrumletBar [brumlet:URL...]\n"
+    "       BrumletBar --self-test | --unregister-login-item | --export-diagnostics ZIP\n"
+    "\n"
+    "Brumlet's tray application: copies the output of the commands your terminals\n"
+    "recorded, through its status item, two global shortcuts and brumlet: links.\n"
+    "It runs once per user; a later start hands its links to the running one.\n"
+    "\n"
+    "  --self-test               check that bm is found and answers\n"
+    "  --unregister-login-item   stop starting Brumlet at login\n"
+    "  --export-diagnostics ZIP  write a diagnostics report into ZIP\n"
+    "  --help, --version         print this text or the version, and exit\n";
+
+}  // namespace
+
+std::optional<std::string> BrumletApp::withoutDesktop() {
+  // A platform chosen by hand (offscreen, say) is Qt's to check.
+  if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return {};
+  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    return "BrumletBar needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not set";
+  if (!brumlet_platform::x11::displayReachable())
+    return "BrumletBar needs a graphical desktop: the display " + qEnvironmentVariable("DISPLAY").toStdString() +
+           " cannot be reached";
+  return {};
+}
 
 int BrumletApp::main(int argc, char** argv) {
   const LaunchMode mode = LaunchMode::scan(std::vector<std::string>(argv, argv + argc));
@@ -29,7 +59,14 @@ int BrumletApp::main(int argc, char** argv) {
     case LaunchMode::Kind::unregisterLoginItem: return unregisterLoginItem();
     case LaunchMode::Kind::exportDiagnostics: return exportDiagnostics(argc, argv, mode.argument);
     case LaunchMode::Kind::uiSnapshot: return uiSnapshot(mode.argument);
+    case LaunchMode::Kind::help: std::fputs(kUsage, stdout); return 0;
+    case LaunchMode::Kind::version: std::printf("BrumletBar %s\n", BRUMLET_VERSION); return 0;
     case LaunchMode::Kind::start: break;
+  }
+  // Qt would abort with a hint to reinstall; the user needs to know why.
+  if (const auto missing = withoutDesktop()) {
+    std::fprintf(stderr, "%s\n", missing->c_str());
+    return 1;
   }
 
   AppLog::install();
@@ -51,7 +88,24 @@ int BrumletApp::main(int argc, char** argv) {
   }
 
   SingleInstance instance;
-  if (instance.start(urls) == SingleInstance::Outcome::forwarded) return 0;
+  switch (instance.start(urls)) {
+    case SingleInstance::Outcome::forwarded: return 0;
+    case SingleInstance::Outcome::refused: {
+      if (urls.isEmpty()) {
+        std::fputs("BrumletBar is running already\n", stderr);
+        return 0;
+      }
+      QStringList shown;
+      for (const QUrl& url : urls) shown << url.toDisplayString();
+      std::fprintf(stderr,
+                   "BrumletBar is running already, but without a session bus it shares with this start, %s cannot be "
+                   "handed over to it\n",
+                   shown.join(u", "_qs).toLocal8Bit().constData());
+      return 1;
+    }
+    case SingleInstance::Outcome::primary:
+    case SingleInstance::Outcome::alone: break;
+  }
 
   AppDelegate delegate;
   const QPointer<AppDelegate> guard(&delegate);

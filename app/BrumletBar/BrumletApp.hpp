@@ -3,6 +3,7 @@
 // modes live in BrumletAppModes.cpp. Main thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace BrumletBar {
@@ -12,7 +13,8 @@ class BrumletApp {
   BrumletApp() = delete;
 
   /// Scans every argument (LaunchMode): a one-shot mode prints its lines and
-  /// gives its exit status. Otherwise, when the application runs already,
+  /// gives its exit status. Without a desktop it says so in one line on
+  /// standard error and gives 1. Otherwise, when the application runs already,
   /// hands it the brumlet: URLs among the arguments (or asks it to come
   /// forward) and gives 0; else the application starts with those URLs and
   /// runs until it quits (SIGTERM and SIGINT included). Returns the exit
@@ -34,6 +36,11 @@ class BrumletApp {
   /// "export-diagnostics: FAIL <message>" and 1. Screens are described when
   /// a display is there; without one the export runs all the same.
   static int exportDiagnostics(int argc, char** argv, const std::string& path);
+
+  /// Why the application cannot start here, when no desktop is reachable:
+  /// neither DISPLAY nor WAYLAND_DISPLAY set, or an X display that does not
+  /// answer. Nothing when QT_QPA_PLATFORM names a platform of its own.
+  static std::optional<std::string> withoutDesktop();
 
   /// Hands the run to the UI snapshot harness, which renders into `dir`.
   static int uiSnapshot(const std::string& dir);

@@ -24,6 +24,8 @@ LaunchMode LaunchMode::scan(const std::vector<std::string>& args) {
   if (has(args, "--unregister-login-item")) return {Kind::unregisterLoginItem, {}};
   if (const std::string* path = valueOf(args, "--export-diagnostics")) return {Kind::exportDiagnostics, *path};
   if (const std::string* dir = valueOf(args, "--ui-snapshot")) return {Kind::uiSnapshot, *dir};
+  if (has(args, "--help")) return {Kind::help, {}};
+  if (has(args, "--version")) return {Kind::version, {}};
   return {};
 }
 

@@ -2,7 +2,9 @@
 // list (the program's path included), comparing whole strings exactly:
 // "--self-test" wins over everything, "--unregister-login-item" over the rest,
 // "--export-diagnostics <path>" over "--ui-snapshot <dir>"; either of the
-// last two with nothing after it is ignored. Pure; any thread.
+// last two with nothing after it is ignored. Below them all, "--help" and
+// "--version" print and end the run: they never start the application nor
+// reach a running one. Pure; any thread.
 #pragma once
 
 #include <string>
@@ -11,7 +13,7 @@
 namespace BrumletBar {
 
 struct LaunchMode {
-  enum class Kind { start, selfTest, unregisterLoginItem, exportDiagnostics, uiSnapshot };
+  enum class Kind { start, selfTest, unregisterLoginItem, exportDiagnostics, uiSnapshot, help, version };
 
   Kind kind = Kind::start;
   std::string argument;  ///< exportDiagnostics: the zip's path; uiSnapshot: the folder

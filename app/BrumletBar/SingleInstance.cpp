@@ -1,9 +1,21 @@
 #include "BrumletBar/SingleInstance.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QStandardPaths>
 
 #include "BrumletKit/AppLog.hpp"
 
@@ -34,11 +46,40 @@ SingleInstance::SingleInstance(const QDBusConnection& bus, QObject* parent)
 SingleInstance::~SingleInstance() {
   if (primary_) bus_->interface()->unregisterService(QString::fromLatin1(kServiceName));
   if (registered_) bus_->unregisterObject(QString::fromLatin1(kObjectPath));
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+QString SingleInstance::defaultLockFile() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) return {};
+  return QDir(runtime).filePath(QString::fromLatin1(kServiceName) + u".lock"_qs);
+}
+
+bool SingleInstance::lock() {
+  if (lockFile.isEmpty()) return true;
+  const QByteArray path = QFile::encodeName(lockFile);
+  ::mkdir(QFile::encodeName(QFileInfo(lockFile).path()).constData(), 0700);
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    AppLog::error(AppLog::app(), "single instance: no lock file %{public}s: %{public}s", lockFile,
+                  QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  lockFd_ = fd;
+  return true;
 }
 
 SingleInstance::Outcome SingleInstance::start(const QList<QUrl>& urls) {
   if (!bus_) {
-    AppLog::info(AppLog::app(), "no session bus: running without the single-instance check");
+    if (!lock()) {
+      AppLog::error(AppLog::app(), "single instance: another one runs, and there is no session bus to reach it");
+      return Outcome::refused;
+    }
+    AppLog::info(AppLog::app(), "no session bus: one instance through the lock file");
     return Outcome::alone;
   }
   // The object is in place before the name is ours, so the first call a
@@ -56,13 +97,22 @@ SingleInstance::Outcome SingleInstance::start(const QList<QUrl>& urls) {
     }
     if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
       primary_ = true;
-      return Outcome::primary;
+      if (lock()) return Outcome::primary;
+      // One started without the bus runs already: it takes no calls.
+      AppLog::error(AppLog::app(), "single instance: another one runs outside this session bus");
+      bus_->interface()->unregisterService(QString::fromLatin1(kServiceName));
+      primary_ = false;
+      return Outcome::refused;
     }
     if (forward(urls)) {
       if (registered_) bus_->unregisterObject(QString::fromLatin1(kObjectPath));
       registered_ = false;
       return Outcome::forwarded;
     }
+  }
+  if (!lock()) {
+    AppLog::error(AppLog::app(), "single instance: the running application cannot be reached");
+    return Outcome::refused;
   }
   AppLog::error(AppLog::app(), "single instance: the running application cannot be reached: running alone");
   return Outcome::alone;

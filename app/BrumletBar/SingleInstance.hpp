@@ -4,8 +4,11 @@
 // to come forward (Activate) when it has none, and then ends.
 //
 // The name is requested without queueing, so of several simultaneous starts
-// exactly one owns it and the others reach that one. Without a session bus
-// the application runs alone (logged once).
+// exactly one owns it and the others reach that one. The one that runs also
+// holds a lock file in the user's runtime folder: without a session bus (or
+// with one the running application is not on) that lock alone keeps a second
+// application from starting, and the later start, which then has no way to
+// hand its URLs over, is told so (`refused`).
 //
 // Main thread only; `onOpen` and `onActivate` run there, after the D-Bus call
 // was answered, in the order the calls came.
@@ -36,7 +39,14 @@ class SingleInstance : public QObject {
     primary,    ///< this process owns the name: run the application
     forwarded,  ///< the running one got the URLs or the activation: end
     alone,      ///< no session bus, or the owner could not be reached: run
+    refused,    ///< another one runs where no call reaches it: end, and say so
   };
+
+  /// "dev.brumlet.app.lock" in the runtime folder ($XDG_RUNTIME_DIR).
+  static QString defaultLockFile();
+
+  /// The lock file; set before start() (empty: no lock).
+  QString lockFile = defaultLockFile();
 
   /// On the session bus.
   explicit SingleInstance(QObject* parent = nullptr);
@@ -64,10 +74,14 @@ class SingleInstance : public QObject {
  private:
   /// Calls the owner; false when the call failed (no owner any more, no answer).
   bool forward(const QList<QUrl>& urls);
+  /// Takes the lock file for this process's life; false when another process
+  /// holds it. A lock that cannot be made at all stops no one (logged).
+  bool lock();
 
   std::optional<QDBusConnection> bus_;
   bool registered_ = false;
   bool primary_ = false;
+  int lockFd_ = -1;
 };
 
 }  // namespace BrumletBar

@@ -289,6 +289,8 @@ class CopyRoads : public testing::Test {
     parts.makeNotifier = [](BrumletBar::Notifier::CopyAction copy) {
       return std::make_unique<BrumletBar::Notifier>(std::move(copy), QDBusConnection(u"no bus"_qs));
     };
+    parts.status = std::make_unique<BrumletBar::StatusItemController>();
+    status_ = parts.status.get();
     delegate_ = std::make_unique<AppDelegate>(std::move(parts));
     delegate_->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate_->bm());
@@ -299,7 +301,14 @@ class CopyRoads : public testing::Test {
   }
   void waitForNotice() { ASSERT_TRUE(spinUntil([&] { return anythingShown(); })) << "no notice"; }
 
+  /// The status menu's problem line, as its first entry shows it.
+  std::string problemLine() {
+    const QStringList titles = status_->renderedTitles();
+    return titles.isEmpty() || !titles[0].startsWith(u"Not up to date") ? "" : titles[0].toStdString();
+  }
+
   std::unique_ptr<RoutedBm> bm_;
+  BrumletBar::StatusItemController* status_ = nullptr;
   FakeFront front_;
   Screen screen_;
   std::unique_ptr<BrumletKit::Defaults> defaults_;
@@ -551,6 +560,35 @@ TEST_F(CopyRoads, NothingSetUpWithoutASetupWindowStillSaysWhy) {
   delegate_->copy(1, OutputMode::smart);
   waitForNotice();
   EXPECT_EQ(screen_.hud, (std::vector<Shown>{{"Brumlet: nothing recorded yet (run bm setup)", true, 3}}));
+}
+
+TEST_F(CopyRoads, BmGoneBadAfterTheStartIsSaidAndNamedInTheMenu) {
+  const std::string notFound = "The bm command-line tool was not found.";
+  const struct {
+    const char* name;
+    std::function<void(const std::string& bm)> spoil;
+  } cases[] = {
+      {"not executable", [](const std::string& bm) { std::filesystem::permissions(bm, std::filesystem::perms::owner_read); }},
+      {"removed", [](const std::string& bm) { std::filesystem::remove(bm); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    ASSERT_TRUE(spinUntil([&] { return problemLine() != ""; })) << "the start-up's refresh over the fake";
+    bm_->on("--json sessions", "[]");
+    bm_->on("--json --list 100 --global", "[]");
+    delegate_->refresh();
+    ASSERT_TRUE(spinUntil([&] { return problemLine() == ""; }));
+    screen_.hud.clear();
+
+    c.spoil(bm_->folder() + "/bm");
+    front_.app = application(u"kitty"_qs);
+    delegate_->copyLatest();
+    waitForNotice();
+    EXPECT_EQ(screen_.hud, (std::vector<Shown>{{QString::fromStdString("Brumlet: " + notFound), true, 3}}));
+    EXPECT_TRUE(screen_.clipboard.empty());
+    EXPECT_TRUE(spinUntil([&] { return problemLine() == "Not up to date: " + notFound; })) << problemLine();
+  }
 }
 
 // ---- Copy by id, running, several ----

@@ -2,11 +2,17 @@
 // records from a real bash as the test types: the status item follows a
 // running command through the real change observer, a long command finished
 // while another application is in front is announced once, and a confirmed
-// forget removes the command from bm's list.
+// forget removes the command from bm's list. With another process writing
+// the store, the copy shortcut waits for the recorder, bounded, and copies
+// the command just run, or says the recorder is behind.
 #include "BrumletBar/AppDelegate.hpp"
 
 #include <QMessageBox>
+#include <QProcess>
 #include <QSystemTrayIcon>
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -88,6 +94,165 @@ TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedSh
     const QList<CommandInfo> rows = listed();
     return std::none_of(rows.begin(), rows.end(), [&](const CommandInfo& row) { return row.id == last.id; });
   })) << "the forgotten command is still listed";
+}
+
+/// The delegate over `bm` with doubles for what it shows, the clipboard
+/// recorded, the real status item, and `application` in front.
+struct CopyDesk {
+  CopyDesk(const BrumletKit::BmClient& bm, const QString& application)
+      : defaults(BrumletKit::Defaults::inMemory()), delegate(parts(bm, application)) {}
+
+  AppDelegate::Parts parts(const BrumletKit::BmClient& bm, const QString& application) {
+    front.executable = application;
+    AppDelegate::Parts p;
+    p.defaults = defaults.get();
+    p.locate = [bm] { return std::optional(bm); };
+    p.hud = std::make_unique<FakeHud>(screen);
+    p.front = &front;
+    p.setClipboard = [this](const QString& text) { clipboard.push_back(text); };
+    p.makeOnboarding = [this](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen); };
+    p.makePicker = [this](AppDelegate&) { return std::make_unique<FakePicker>(screen); };
+    p.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());
+    p.makeNotifier = [this](BrumletBar::Notifier::CopyAction copy) {
+      return std::make_unique<RecordingNotifier>(screen, std::move(copy));
+    };
+    auto item = std::make_unique<BrumletBar::StatusItemController>();
+    statusItem = item.get();
+    p.status = std::move(item);
+    return p;
+  }
+
+  Screen screen;
+  FakeFront front;
+  std::unique_ptr<BrumletKit::Defaults> defaults;
+  std::vector<QString> clipboard;
+  BrumletBar::StatusItemController* statusItem = nullptr;
+  AppDelegate delegate;
+  BrumletBar::StatusItemController& status = *statusItem;
+};
+
+/// Another process in the middle of a write: sqlite3 holding the store's
+/// write lock until release().
+class StoreWriter {
+ public:
+  explicit StoreWriter(const QString& db) {
+    process_.start(u"sqlite3"_qs, {db});
+    process_.waitForStarted();
+    process_.write(".timeout 5000\nBEGIN IMMEDIATE;\nSELECT 'held';\n");
+    process_.waitForBytesWritten();
+  }
+  ~StoreWriter() { release(); }
+  /// Whether the lock is held (waits for sqlite3 to say so).
+  bool holding() {
+    QByteArray out;
+    for (QDeadlineTimer deadline(20000); !out.contains("held") && !deadline.hasExpired();) {
+      process_.waitForReadyRead(100);
+      out += process_.readAllStandardOutput();
+    }
+    return out.contains("held");
+  }
+  void release() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.write("COMMIT;\n");
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(20000)) process_.kill();
+    process_.waitForFinished();
+  }
+
+ private:
+  QProcess process_;
+};
+
+TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
+  brumlet_test::TempDir homeDir;
+  if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
+  if (QStandardPaths::findExecutable(u"sqlite3"_qs).isEmpty()) GTEST_SKIP() << "no sqlite3";
+  const QString home = QString::fromStdString(homeDir.path().string());
+  const QString data = BrumletKit::DataDirectory::path();
+  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
+  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
+  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
+  const auto stored = [&](const std::string& cmd) {
+    const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
+    auto rows = BrumletKit::BmJSON::decode<QList<CommandInfo>>(
+        QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
+    return rows && std::any_of(rows->begin(), rows->end(),
+                               [&](const CommandInfo& row) { return row.cmd.toStdString() == cmd && row.exitCode; });
+  };
+
+  brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
+  ASSERT_TRUE(term.expect("\\$ ")) << term.output();
+  term.send("echo one\r");
+  ASSERT_TRUE(spinUntil([&] { return stored("echo one"); })) << term.output();
+
+  CopyDesk desk(bm, u"firefox"_qs);
+  Screen& screen = desk.screen;
+  std::vector<QString>& clipboard = desk.clipboard;
+  AppDelegate& delegate = desk.delegate;
+  delegate.applicationDidFinishLaunching();
+  const QString db = data + u"/db.sqlite"_qs;
+
+  {
+    SCOPED_TRACE("released within the bound: the command just run");
+    StoreWriter writer(db);
+    ASSERT_TRUE(writer.holding());
+    term.send("echo two\r");
+    // Its end marker, then the next prompt: the recorder has seen it end.
+    ASSERT_TRUE(term.expect("two\r\n[^$]*end;0;[^$]*\\$ ")) << term.output();
+    ASSERT_FALSE(stored("echo two"));
+    screen.hud.clear();
+    delegate.copyLatest();
+    QTimer::singleShot(700, [&] { writer.release(); });
+    ASSERT_TRUE(spinUntil([&] { return !clipboard.empty() || !screen.hud.empty(); }));
+    ASSERT_EQ(clipboard.size(), 1u) << (screen.hud.empty() ? "" : screen.hud[0].text.toStdString());
+    EXPECT_TRUE(clipboard[0].contains(u"echo two"_qs)) << clipboard[0].toStdString();
+  }
+  {
+    SCOPED_TRACE("held past the bound: the red notice, and the clipboard left alone");
+    StoreWriter writer(db);
+    ASSERT_TRUE(writer.holding());
+    term.send("echo three\r");
+    ASSERT_TRUE(term.expect("three\r\n[^$]*end;0;[^$]*\\$ ")) << term.output();
+    clipboard.clear();
+    screen.hud.clear();
+    delegate.copyLatest();
+    ASSERT_TRUE(spinUntil([&] { return !clipboard.empty() || !screen.hud.empty(); }));
+    EXPECT_TRUE(clipboard.empty());
+    ASSERT_EQ(screen.hud.size(), 1u);
+    EXPECT_EQ(screen.hud[0], (Shown{u"Brumlet: the recorder is behind: the newest command is not stored yet (try "
+                                    u"again in a moment)"_qs,
+                                    true, 3}));
+    writer.release();
+    EXPECT_TRUE(spinUntil([&] { return stored("echo three"); })) << "the recorder catches up";
+  }
+}
+
+TEST(AppDelegateWithRealBm, DataFolderUnusableIsSaidAndNamedInTheMenu) {
+  brumlet_test::TempDir homeDir;
+  // A file where the data folder should be.
+  const std::string notAFolder = (homeDir.path() / "data").string();
+  brumlet_test::write_file(notAFolder, "not a folder\n");
+  BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(QString::fromStdString(homeDir.path().string()),
+                                                                       QString::fromStdString(notAFolder));
+  env.insert(u"BRUMLET_HOME"_qs, QString::fromStdString(notAFolder));
+  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
+
+  CopyDesk desk(bm, u"xterm"_qs);
+  Screen& screen = desk.screen;
+  std::vector<QString>& clipboard = desk.clipboard;
+  BrumletBar::StatusItemController& status = desk.status;
+  AppDelegate& delegate = desk.delegate;
+  delegate.applicationDidFinishLaunching();
+
+  delegate.copyLatest();
+  ASSERT_TRUE(spinUntil([&] { return !screen.hud.empty(); }));
+  const QString reason = u"cannot read %1/db.sqlite: Not a directory"_qs.arg(QString::fromStdString(notAFolder));
+  EXPECT_EQ(screen.hud[0], (Shown{u"Brumlet: "_qs + reason, true, 3}));
+  EXPECT_TRUE(clipboard.empty());
+  EXPECT_TRUE(spinUntil([&] {
+    const QStringList titles = status.renderedTitles();
+    return !titles.isEmpty() && titles[0] == u"Not up to date: "_qs + reason;
+  })) << status.renderedTitles().value(0).toStdString();
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ struct Rig {
   bool statusShown() { return status->item().isVisible(); }
 };
 
-const std::string kCopyTaken = "hud ⌃⌥⌘C is used by another app — change it in Brumlet Settings (error, 4 s)";
+const std::string kCopyTaken = "hud Ctrl+Alt+Super+C is used by another app — change it in Brumlet Settings (error, 4 s)";
 
 TEST(AppDelegate, StartUpBuildsEveryPartInOrderThenOffersSetup) {
   Rig rig;
@@ -293,17 +293,21 @@ TEST(AppDelegate, StartUpBuildsEveryPartInOrderThenOffersSetup) {
   EXPECT_EQ(rig.since(mark), Journal{"changed"});
 }
 
-TEST(AppDelegate, WithoutBmStartUpStopsAfterTheMessageAndNothingIsWired) {
+TEST(AppDelegate, WithoutBmStartUpStopsAfterTheMessageAndEveryWayInSaysWhy) {
   Rig rig;
   rig.bmFound = false;
   AppDelegate& delegate = rig.make();
   delegate.application({QUrl(u"brumlet://settings"_qs)});
   delegate.applicationDidFinishLaunching();
-  EXPECT_EQ(rig.journal, (Journal{"appearance system", "editMenu", "locate",
-                                  "hud Brumlet: the bm tool is missing from this app (error, 6 s)"}));
+  const std::string missing = "hud Brumlet: the bm tool is missing from this app (error, 6 s)";
+  EXPECT_EQ(rig.journal, (Journal{"appearance system", "editMenu", "locate", missing, "grab ⌃⌥⌘C", "grab ⌃⌥⌘L"}));
   EXPECT_FALSE(delegate.bm());
+  // The status menu names the problem.
+  const QStringList titles = rig.status->renderedTitles();
+  ASSERT_FALSE(titles.isEmpty());
+  EXPECT_EQ(titles[0], u"Not up to date: The bm command-line tool was not found."_qs);
 
-  const size_t mark = rig.journal.size();
+  size_t mark = rig.journal.size();
   for (const QLatin1String name : {AppNotifications::brumletHotKeysChanged, AppNotifications::brumletPresentationChanged,
                                    AppNotifications::brumletEdgeReset, AppNotifications::brumletFloatingReset}) {
     rig.hub.post(name);
@@ -312,10 +316,18 @@ TEST(AppDelegate, WithoutBmStartUpStopsAfterTheMessageAndNothingIsWired) {
   EXPECT_FALSE(delegate.applicationShouldHandleReopen());
   rig.status->onSettings();
   rig.queue.advance(5);
-  EXPECT_EQ(rig.since(mark), Journal{}) << "no shortcut, mode, window or refresh without bm";
+  EXPECT_EQ(rig.since(mark), Journal{}) << "no mode, window or refresh without bm";
   EXPECT_EQ(rig.observer, nullptr);
   // The status item stays the way in.
   EXPECT_TRUE(rig.statusShown());
+
+  // Both shortcuts and the menu's copy and pick items say why nothing happens.
+  mark = rig.journal.size();
+  ASSERT_EQ(rig.keys->held.size(), 2u);
+  for (std::uint32_t id : std::set<std::uint32_t>(rig.keys->held)) rig.keys->pressed(id);
+  rig.status->onCopyLatest();
+  rig.status->onPick();
+  EXPECT_EQ(rig.since(mark), (Journal(4, missing)));
 }
 
 TEST(AppDelegate, UrlsBeforeTheEndOfStartUpRunAfterEveryPartInsteadOfTheSetupOffer) {
@@ -374,7 +386,7 @@ TEST(AppDelegate, ShortcutFailuresNameTheTakenCombinationsOrTheMissingDesktopSup
       {"both taken",
        true,
        {HotKeyCombo::defaultCopy.keyCode, HotKeyCombo::defaultPick.keyCode},
-       {"hud ⌃⌥⌘C, ⌃⌥⌘L is used by another app — change it in Brumlet Settings (error, 4 s)"},
+       {"hud Ctrl+Alt+Super+C, Ctrl+Alt+Super+L is used by another app — change it in Brumlet Settings (error, 4 s)"},
        0},
       {"no global shortcuts on this desktop",
        false,

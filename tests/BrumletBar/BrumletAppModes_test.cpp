@@ -199,6 +199,40 @@ TEST(LaunchModes, PrecedenceThroughTheProgram) {
   EXPECT_TRUE(startsTheApplication({app.program(), "--export-diagnostics"}));
 }
 
+TEST(LaunchModes, WithoutADesktopOneLineAndStatus1) {
+  Copied app;
+  const std::string unset = "BrumletBar needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not set\n";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string err;
+  } cases[] = {
+      {{}, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}, unset},
+      {{"brumlet://copy"}, {"QT_QPA_PLATFORM", "DISPLAY=", "WAYLAND_DISPLAY="}, unset},
+      {{}, {"QT_QPA_PLATFORM", "DISPLAY=:97", "WAYLAND_DISPLAY"},
+       "BrumletBar needs a graphical desktop: the display :97 cannot be reached\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = app.run(c.args, {.env = c.env});
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(appDirs().stateHome / "brumlet/app.log")) << "nothing started";
+
+  // The one-shot modes need no desktop.
+  RunResult r = app.run({"--version"}, {.env = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("BrumletBar ") + BRUMLET_VERSION + "\n");
+  r = app.run({"--help"}, {.env = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("Usage: BrumletBar [brumlet:URL...]\n")) << r.out;
+  EXPECT_EQ(r.err, "");
+  app.bm.reply("[]", 0);
+  r = app.run({"--self-test"}, {.env = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
 // ---- Diagnostics export ----
 
 TEST(ExportDiagnostics, WithoutBmAtARelativePath) {
@@ -246,14 +280,17 @@ TEST(ExportDiagnostics, SettingsOfAFreshProfileAndStoredOnes) {
       {"fresh", nullptr,
        "- islandHoverExpands: true\n- islandHoverDelay: 0.15\n- islandCollapseDelay: 0.05\n"
        "- islandMaxWidth: 600\n- islandMaxHeight: 640\n- hideFromScreenCapture: true\n"
-       "- hideInFullScreen: true\n- notificationsEnabled: true\n- notifyAfterSeconds: 10\n"
-       "- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n"},
+       "- hideInFullScreen: true\n- preciseWindows: true\n- notificationsEnabled: true\n"
+       "- notifyAfterSeconds: 10\n- copyShortcut: Ctrl+Alt+Super+C\n- pickShortcut: Ctrl+Alt+Super+L\n\n"},
       // Stored values in their places; a broken shortcut shows the default.
-      {"stored", "[General]\nnotificationsEnabled=false\npresentationMode=edge\nislandMaxWidth=480\nhotkeyPick=broken\n",
+      {"stored",
+       "[General]\nnotificationsEnabled=false\npresentationMode=edge\nislandMaxWidth=480\nhotkeyPick=broken\n"
+       "preciseWindows=false\n",
        "- presentationMode: edge\n- islandHoverExpands: true\n- islandHoverDelay: 0.15\n"
        "- islandCollapseDelay: 0.05\n- islandMaxWidth: 480\n- islandMaxHeight: 640\n"
-       "- hideFromScreenCapture: true\n- hideInFullScreen: true\n- notificationsEnabled: false\n"
-       "- notifyAfterSeconds: 10\n- copyShortcut: ⌃⌥⌘C\n- pickShortcut: ⌃⌥⌘L\n\n"},
+       "- hideFromScreenCapture: true\n- hideInFullScreen: true\n- preciseWindows: false\n"
+       "- notificationsEnabled: false\n- notifyAfterSeconds: 10\n- copyShortcut: Ctrl+Alt+Super+C\n"
+       "- pickShortcut: Ctrl+Alt+Super+L\n\n"},
   };
   Copied app(false);
   const ExportPlaces places;

@@ -113,6 +113,39 @@ TEST(BrumletApp, LogsItsLaunchPrivatelyAndEndsCleanlyOnSigtermOrSigint) {
   }
 }
 
+TEST(BrumletApp, WithoutASessionBusALaterStartEndsAndSaysItCannotHandOver) {
+  // No session bus answers at this address.
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/brumlet-no-bus", 1);
+  const fs::path log = brumlet_test::appDirs().stateHome / "brumlet/app.log";
+  Running first;
+  ASSERT_GT(first.pid(), 0);
+  const auto started = Clock::now();
+  while (count(readAll(log), " launched ") == 0 && Clock::now() - started < 20s) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(count(readAll(log), " launched "), 1u) << readAll(log);
+
+  auto later = brumlet_test::run({kProgram, "brumlet://copy"});
+  EXPECT_EQ(later.status, 1);
+  // Its log lines go to standard error as well: the last line is the user's.
+  EXPECT_TRUE(later.err.ends_with(
+      "\nBrumletBar is running already, but without a session bus it shares with this start, brumlet://copy "
+      "cannot be handed over to it\n"))
+      << later.err;
+  later = brumlet_test::run({kProgram});
+  EXPECT_EQ(later.status, 0);
+  EXPECT_TRUE(later.err.ends_with("\nBrumletBar is running already\n")) << later.err;
+  EXPECT_EQ(count(readAll(log), " launched "), 1u) << "no second application";
+  EXPECT_EQ(first.waitExit(300ms), -1) << "the first keeps running";
+
+  // Once it has ended, the next start runs.
+  ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.waitExit(10s), 0);
+  Running next;
+  const auto again = Clock::now();
+  while (count(readAll(log), " launched ") < 2 && Clock::now() - again < 20s) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(count(readAll(log), " launched "), 2u) << readAll(log);
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 // --unregister-login-item, through the program as a user would run it.
 TEST(BrumletApp, UnregisterLoginItemMode) {
   const auto& dirs = brumlet_test::appDirs();

@@ -5,6 +5,10 @@
 #include <sstream>
 #include <string>
 
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
 #include <gtest/gtest.h>
 
 #include "BrumletBar/notifications/Notifier.hpp"
@@ -31,8 +35,29 @@ TEST(DesktopFile, OpensBrumletLinksWithTheProgramUnderTheApplicationsIdentity) {
   EXPECT_EQ(entry.string(group, "Exec"), "BrumletBar %u");
   EXPECT_EQ(entry.list(group, "MimeType"), std::vector<std::string>{"x-scheme-handler/brumlet"});
   EXPECT_EQ(entry.boolean(group, "Terminal"), false);
-  // The notifications carry the same icon.
+  // The icon is the application's own, installed beside the entry; the
+  // notifications carry the same.
+  EXPECT_EQ(entry.string(group, "Icon"), id);
   EXPECT_EQ(entry.string(group, "Icon"), BrumletBar::Notifier::kIcon);
+}
+
+TEST(DesktopFile, TheApplicationIconDraws) {
+  const QString path = QStringLiteral(BRUMLET_SOURCE_DIR "/app/BrumletBar/dev.brumlet.app.svg");
+  QSvgRenderer svg(path);
+  ASSERT_TRUE(svg.isValid());
+  EXPECT_EQ(svg.defaultSize(), QSize(128, 128));
+  for (const int size : {128, 32}) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    svg.render(&painter);
+    painter.end();
+    brumlet_test::saveArtifact(image, "icon-" + std::to_string(size));
+    const auto at = [&](double x, double y) { return image.pixelColor(int(x * size / 128), int(y * size / 128)); };
+    EXPECT_EQ(at(2, 2).alpha(), 0) << "transparent corner";
+    EXPECT_EQ(at(14, 80).name(), QStringLiteral("#27303f")) << "the window";
+    EXPECT_EQ(at(110, 70).name(), QStringLiteral("#f2a93b")) << "the copy";
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // brumlet-shell on a pty per window, each with its window's WINDOWID; window
 // A's session records `echo one`, then window B's `echo two`. The test plays
 // the window manager, the delegate runs its own start-up over the real bm,
-// xdotool presses Ctrl+Alt+Super+C and xclip reads the clipboard.
+// xdotool presses Ctrl+Alt+Super+C and xclip reads the clipboard. And the
+// same with two real xterms, one process per window, and a fresh settings
+// file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <chrono>
@@ -109,7 +112,121 @@ class SwitchableMatcher : public BrumletBar::WindowMatcher {
   std::shared_ptr<Held> held_ = std::make_shared<Held>();
 };
 
-class ExactWindowX11 : public brumlet_test::RealBm {};
+/// A real xterm running the real brumlet-shell with `env`; it takes typing
+/// sent to its window (xdotool types through XSendEvent).
+class XTerm {
+ public:
+  XTerm(const std::string& title, const std::vector<std::string>& env) : title_(title) {
+    QProcessEnvironment environment;
+    for (const std::string& pair : env) {
+      const auto at = pair.find('=');
+      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
+    }
+    for (const char* display : {"DISPLAY", "XAUTHORITY"})
+      if (qEnvironmentVariableIsSet(display)) environment.insert(display, qEnvironmentVariable(display));
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(u"xterm"_qs, {u"-xrm"_qs, u"XTerm*allowSendEvents: true"_qs, u"-T"_qs, QString::fromStdString(title),
+                                 u"-e"_qs, QString::fromStdString(std::string(BRUMLET_BIN_DIR) + "/brumlet-shell")});
+    spinUntil([&] {
+      QProcess search;
+      search.start(u"xdotool"_qs, {u"search"_qs, u"--name"_qs, QString::fromStdString("^" + title + "$")});
+      search.waitForFinished(10'000);
+      window_ = QString::fromUtf8(search.readAllStandardOutput()).split(u'\n').value(0).toUInt();
+      return window_ != 0 || process_.state() == QProcess::NotRunning;
+    });
+  }
+  ~XTerm() {
+    process_.terminate();
+    if (!process_.waitForFinished(10'000)) {
+      process_.kill();
+      process_.waitForFinished(10'000);
+    }
+  }
+  std::uint32_t window() const { return window_; }
+  pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+  void type(const std::string& line) {
+    const QString id = QString::number(window_);
+    QProcess::execute(u"xdotool"_qs, {u"type"_qs, u"--window"_qs, id, QString::fromStdString(line)});
+    QProcess::execute(u"xdotool"_qs, {u"key"_qs, u"--window"_qs, id, u"Return"_qs});
+  }
+
+ private:
+  std::string title_;
+  QProcess process_;
+  std::uint32_t window_ = 0;
+};
+
+class ExactWindowX11 : public brumlet_test::RealBm {
+ protected:
+  /// `row` as bm copies it, text included.
+  CommandInfo copyOf(const CommandInfo& row) {
+    return decoded<CommandInfo>({"--json", "--id", std::to_string(row.id), "--mode", "smart"});
+  }
+  /// Presses the copy shortcut with `front` active; checks that `expected`
+  /// reached the clipboard and gives the notice.
+  static QString pressCopy(std::uint32_t front, WatchedHud& watched, const CommandInfo& expected) {
+    brumlet_test::activateWindow(front);
+    watched.shown.clear();
+    QGuiApplication::clipboard()->setText(u"stale"_qs);
+    EXPECT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+super+c"}), 0);
+    if (!spinUntil([&] { return !watched.shown.isEmpty(); })) return u"(no notice)"_qs;
+    EXPECT_EQ(brumlet_test::pastedClipboard().toStdString(), expected.markdown->toStdString());
+    EXPECT_EQ(watched.shown.size(), 1);
+    return watched.shown[0];
+  }
+};
+
+TEST_F(ExactWindowX11, TwoXtermsAFreshSettingsFileEachWindowCopiesItsOwn) {
+  if (QStandardPaths::findExecutable(u"xterm"_qs).isEmpty()) GTEST_SKIP() << "no xterm";
+  std::set<pid_t> started;
+  {
+    XTerm a("brumlet-A", env());
+    XTerm b("brumlet-B", env());
+    ASSERT_NE(a.window(), 0u);
+    ASSERT_NE(b.window(), 0u);
+    // Each in turn, so the newest command of all is always B's.
+    const std::pair<XTerm*, std::string> lines[] = {
+        {&a, "echo a-one"}, {&b, "echo b-one"}, {&a, "echo a-two"}, {&b, "echo b-two"}};
+    for (int done = 0; const auto& [term, line] : lines) {
+      term->type(line);
+      ASSERT_EQ(finished(++done).size(), done) << line;
+    }
+    const QList<CommandInfo> rows = finished(4);
+    ASSERT_EQ(rows[0].cmd, "echo b-two");
+    ASSERT_EQ(rows[1].cmd, "echo a-two");
+    const CommandInfo aTwo = copyOf(rows[1]);
+    const CommandInfo bTwo = copyOf(rows[0]);
+    ASSERT_TRUE(aTwo.markdown && bTwo.markdown);
+
+    // A fresh settings file: nothing stored, exact windows on.
+    auto defaults = BrumletKit::Defaults::inMemory();
+    auto hud = std::make_unique<WatchedHud>();
+    WatchedHud* watched = hud.get();
+    BrumletBar::AppDelegate delegate(brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud)));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate.bm());
+    ASSERT_FALSE(defaults->contains(QString::fromLatin1(BrumletBar::WindowMatch::settingKey)));
+
+    const auto press = [&](const XTerm& front, const CommandInfo& expected) {
+      const QString notice = pressCopy(front.window(), *watched, expected);
+      EXPECT_TRUE(notice.startsWith(BrumletKit::Presentation::hud(expected))) << notice.toStdString();
+    };
+    {
+      SCOPED_TRACE("A in front: A's newest command, though B's is newer");
+      press(a, aTwo);
+    }
+    {
+      SCOPED_TRACE("B in front: B's");
+      press(b, bTwo);
+    }
+    brumlet_test::activateWindow(0);
+    started = descendants(a.pid());
+    started.merge(descendants(b.pid()));
+    EXPECT_GE(started.size(), 4u) << "two brumlet-shells and their shells";
+  }
+  EXPECT_TRUE(spinUntil([&] { return std::ranges::none_of(started, running); }));
+}
 
 TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
   std::vector<std::string> shellEnv = env();
@@ -123,8 +240,8 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
   ASSERT_EQ(rows.size(), 2) << kitty->output();
   ASSERT_EQ(rows[0].cmd, "echo two");
   ASSERT_EQ(rows[1].cmd, "echo one");
-  const auto one = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[1].id), "--mode", "smart"});
-  const auto two = decoded<CommandInfo>({"--json", "--id", std::to_string(rows[0].id), "--mode", "smart"});
+  const CommandInfo one = copyOf(rows[1]);
+  const CommandInfo two = copyOf(rows[0]);
   ASSERT_TRUE(one.markdown && two.markdown);
 
   auto defaults = BrumletKit::Defaults::inMemory();
@@ -142,18 +259,12 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
 
   // Both windows are kitty's, so the note names it whichever card is taken.
   const auto press = [&](const CommandInfo& expected) {
-    watched->shown.clear();
-    QGuiApplication::clipboard()->setText(u"stale"_qs);
-    ASSERT_EQ(QProcess::execute("xdotool", {"key", "ctrl+alt+super+c"}), 0);
-    ASSERT_TRUE(spinUntil([&] { return !watched->shown.isEmpty(); })) << "no notice";
-    EXPECT_EQ(brumlet_test::pastedClipboard().toStdString(), expected.markdown->toStdString());
-    ASSERT_EQ(watched->shown.size(), 1);
-    EXPECT_EQ(watched->shown[0].toStdString(),
+    EXPECT_EQ(pressCopy(kitty->window(0), *watched, expected).toStdString(),
               (BrumletKit::Presentation::hud(expected) + u" · kitty"_qs).toStdString());
   };
   {
-    SCOPED_TRACE("exact windows on: window A's own latest command");
-    defaults->set(QString::fromLatin1(BrumletBar::WindowMatch::settingKey), true);
+    SCOPED_TRACE("a fresh settings file: exact windows on, window A's own latest command");
+    ASSERT_FALSE(defaults->contains(QString::fromLatin1(BrumletBar::WindowMatch::settingKey)));
     press(one);
   }
   {

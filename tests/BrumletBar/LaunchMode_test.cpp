@@ -31,6 +31,15 @@ TEST(LaunchMode, Scan) {
       // Whole strings, exactly.
       {{"--self-test=1", "--Self-Test", "-self-test", "--self-test "}, {Kind::start, ""}},
       {{"--export-diagnostics=x.zip"}, {Kind::start, ""}},
+      // Help and version come after every mode, help before version.
+      {{"--help"}, {Kind::help, ""}},
+      {{"--help", "brumlet://pick"}, {Kind::help, ""}},
+      {{"-h"}, {Kind::start, ""}},
+      {{"--version", "--help"}, {Kind::help, ""}},
+      {{"brumlet://copy", "--version"}, {Kind::version, ""}},
+      {{"--version", "--self-test"}, {Kind::selfTest, ""}},
+      {{"--help", "--export-diagnostics", "x"}, {Kind::exportDiagnostics, "x"}},
+      {{"--help=1", "--versions"}, {Kind::start, ""}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"/usr/bin/BrumletBar"};

@@ -147,6 +147,21 @@ TEST(OneInstance, ALaterStartHandsOverItsUrlOrAReopenAndEnds) {
     EXPECT_EQ(owner(), uint(first.pid()));
   }
   EXPECT_EQ(count(readAll(logFile()), "launched "), 1u) << "no later start launched";
+
+  // Help and version print and end, handing nothing to the running one.
+  const std::string before = readAll(logFile());
+  for (const char* option : {"--help", "--version"}) {
+    const brumlet_test::RunResult r = brumlet_test::run({app.program(), option, "brumlet://pick"});
+    EXPECT_EQ(r.status, 0) << option << r.err;
+    EXPECT_NE(r.out, "") << option;
+  }
+  const brumlet_test::RunResult marker = brumlet_test::run({app.program(), "brumlet://settings"});
+  EXPECT_EQ(marker.status, 0);
+  // The URL that followed arrived alone: nothing came before it.
+  ASSERT_TRUE(waitFor([&] { return count(readAll(logFile()), "URL(s) from a later start") == 2; }));
+  EXPECT_EQ(count(readAll(logFile()).substr(before.size()), "from a later start"), 1u) << readAll(logFile());
+  EXPECT_EQ(count(readAll(logFile()), "activated by a later start"), 1u);
+  EXPECT_FALSE(first.ended());
 }
 
 TEST(OneInstance, FiveSimultaneousStartsLeaveOne) {
@@ -205,7 +220,7 @@ TEST(OneInstance, AShortcutAnotherClientHoldsIsNamedAlone) {
   ASSERT_TRUE(waitFor([&] { return count(readAll(logFile()), taken) == 1; })) << readAll(logFile());
   const std::string log = readAll(logFile());
   const size_t at = log.find(taken) + taken.size();
-  EXPECT_EQ(log.substr(at, log.find('\n', at) - at), "⌃⌥⌘C");
+  EXPECT_EQ(log.substr(at, log.find('\n', at) - at), "Ctrl+Alt+Super+C");
 }
 
 }  // namespace

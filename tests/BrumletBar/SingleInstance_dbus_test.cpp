@@ -1,15 +1,19 @@
 // One application per user on a private session bus: the first
 // SingleInstance owns the name, a later one hands over its URLs in order or
-// an activation; without a bus each runs alone. The later one runs on a
+// an activation; without a bus a lock file lets one run. The later one runs on a
 // thread of its own with its own connection, as a second process would, so
 // the owner can answer on this thread meanwhile.
 #include "BrumletBar/SingleInstance.hpp"
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -75,9 +79,28 @@ TEST(SingleInstance, ALaterStartHandsItsUrlsInOrderOrAnActivationToTheFirst) {
       << "the owner is unchanged";
 }
 
-TEST(SingleInstance, WithoutASessionBusItRunsAlone) {
-  SingleInstance alone(QDBusConnection(QStringLiteral("no such connection")));
-  EXPECT_EQ(alone.start({QUrl(u"brumlet://pick"_qs)}), Outcome::alone);
+TEST(SingleInstance, WithoutASessionBusTheLockFileKeepsOne) {
+  const QDBusConnection none(QStringLiteral("no such connection"));
+  auto first = std::make_unique<SingleInstance>(none);
+  ASSERT_TRUE(first->lockFile.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/')) << first->lockFile.toStdString();
+  EXPECT_EQ(first->start({QUrl(u"brumlet://pick"_qs)}), Outcome::alone);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(first->lockFile).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  SingleInstance second(none);
+  EXPECT_EQ(second.start({QUrl(u"brumlet://copy"_qs)}), Outcome::refused);
+  // The name is free on the bus, but the one running cannot be called there.
+  {
+    SingleInstance onBus;
+    EXPECT_EQ(onBus.start({}), Outcome::refused);
+  }
+  EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(u"dev.brumlet.app"_qs))
+      << "the name is let go again";
+
+  first.reset();
+  SingleInstance third(none);
+  EXPECT_EQ(third.start({}), Outcome::alone);
 }
 
 }  // namespace

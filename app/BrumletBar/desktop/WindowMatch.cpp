@@ -17,10 +17,17 @@ TimedQuery& query() {
   return shared;
 }
 
+QVariantMap defaults() { return {{QString::fromLatin1(settingKey), defaultOn}}; }
+
+bool isOn(const BrumletKit::Defaults& defaults) {
+  const QVariant stored = defaults.value(QString::fromLatin1(settingKey));
+  return stored.isValid() ? stored.toBool() : defaultOn;
+}
+
 void frontTTY(const QString& terminal, pid_t pid, std::uint32_t window, const BrumletKit::Defaults& defaults,
               QObject* context, std::function<void(std::optional<QString>)> done, Probe probe_,
               TimedQuery* timed, std::chrono::milliseconds within) {
-  if (!defaults.boolean(QString::fromLatin1(settingKey)) || terminal.isEmpty() || pid <= 0 || window == 0) {
+  if (!isOn(defaults) || terminal.isEmpty() || pid <= 0 || window == 0) {
     // Same delivery as an answer: never inside the call.
     QPointer<QObject> alive(context);
     BrumletKit::MainQueue::main().post([alive, done = std::move(done)] {

@@ -1,7 +1,9 @@
 // Which tty belongs to exactly the terminal window in front, so copy-latest
 // can take that window's latest command instead of the terminal's most
-// recently active one. Asked only when the user turned on "preciseWindows";
-// any doubt gives no answer and the usual card choice.
+// recently active one. Asked while "preciseWindows" is on, which it is unless
+// the user turned it off: no desktop here asks the user's leave for it, as
+// the scripting permission elsewhere would. Any doubt gives no answer and the
+// usual card choice.
 //
 // On X11 a terminal cannot be asked for its front tab, so the answer comes
 // from the process tree: below the process that owns the active window, each
@@ -22,6 +24,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -38,8 +41,15 @@ class Defaults;
 
 namespace BrumletBar::WindowMatch {
 
-/// The setting that turns exact windows on (absent: off).
+/// The setting that turns exact windows on (absent: on).
 inline constexpr const char* settingKey = "preciseWindows";
+inline constexpr bool defaultOn = true;
+
+/// The setting's registered default, as the application registers its own.
+QVariantMap defaults();
+
+/// Whether exact windows are asked for: the stored setting, else on.
+bool isOn(const BrumletKit::Defaults& defaults);
 /// How long the copy shortcut waits for an answer.
 inline constexpr std::chrono::milliseconds limit{1500};
 /// The most processes one question looks at.
@@ -52,7 +62,7 @@ using Probe = std::function<std::optional<QString>(pid_t pid, std::uint32_t wind
 TimedQuery& query();
 
 /// Answers `done` on the main thread with the front window's tty, or none:
-/// at once (without probing) when the setting is off; else within `within`.
+/// at once (without probing) when the setting is turned off; else within `within`.
 /// `terminal` is the recorded terminal in front; `pid` and `window` are the
 /// active window's, captured when the shortcut fired.
 void frontTTY(const QString& terminal, pid_t pid, std::uint32_t window, const BrumletKit::Defaults& defaults,

@@ -24,6 +24,7 @@
 #include <memory>
 #include <system_error>
 
+#include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/Diagnostics.hpp"
@@ -96,8 +97,9 @@ QList<DiagnosticsFacts::Setting> settings() {
     const QVariant value = defaults.value(key);
     if (value.isValid()) list.push_back({key, valueText(defaults, key, value)});
   }
-  list.push_back({u"copyShortcut"_qs, HotKeyCombo::load(defaults, u"hotkeyCopy"_qs, HotKeyCombo::defaultCopy).display()});
-  list.push_back({u"pickShortcut"_qs, HotKeyCombo::load(defaults, u"hotkeyPick"_qs, HotKeyCombo::defaultPick).display()});
+  using BrumletKit::KeyNames::text;
+  list.push_back({u"copyShortcut"_qs, text(HotKeyCombo::load(defaults, u"hotkeyCopy"_qs, HotKeyCombo::defaultCopy))});
+  list.push_back({u"pickShortcut"_qs, text(HotKeyCombo::load(defaults, u"hotkeyPick"_qs, HotKeyCombo::defaultPick))});
   return list;
 }
 

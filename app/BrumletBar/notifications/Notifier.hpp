@@ -35,9 +35,9 @@ class Notifier : public QObject {
 
   /// The identity the desktop knows the application by (desktop entry, bus name).
   static constexpr const char* kDesktopId = "dev.brumlet.app";
-  /// The application's icon, as its desktop entry names it: a theme icon
-  /// every desktop has, so a notification never goes without one.
-  static constexpr const char* kIcon = "utilities-terminal";
+  /// The application's icon, as its desktop entry names it (installed into
+  /// the icon theme beside the entry).
+  static constexpr const char* kIcon = "dev.brumlet.app";
   /// How many posted notifications are remembered; the oldest go first, so a
   /// server that never reports closing cannot grow the table.
   static constexpr std::size_t kMaxOpen = 256;

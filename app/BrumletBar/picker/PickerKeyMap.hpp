@@ -7,7 +7,7 @@
 // reaches the field as typing.
 //
 // Ctrl stands in for the Command key of the desktop's conventions, so the
-// Return hint reads "⌃↵".
+// mark hint reads "Ctrl+Return".
 //
 // Main thread only.
 #pragma once

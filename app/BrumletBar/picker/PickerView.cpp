@@ -31,11 +31,13 @@
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
 #include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/TerminalCards.hpp"
 
 namespace BrumletBar {
 
 namespace P = BrumletKit::Presentation;
+namespace KeyNames = BrumletKit::KeyNames;
 
 namespace {
 
@@ -172,8 +174,8 @@ PickerView::PickerView(PickerModel& model, QWidget* parent)
   footerWidget->setFont(Fonts::system(kCaption));
   cardsHint_ = new KeyHint(QString(), tr("Copy terminal"), footerWidget);
   arrowsHint_ = new KeyHint(QStringLiteral("←→"), tr("Terminal"), footerWidget);
-  copyHint_ = new KeyHint(QStringLiteral("↵"), tr("Copy"), footerWidget);
-  markHint_ = new KeyHint(QStringLiteral("⌃↵"), tr("Mark"), footerWidget);
+  copyHint_ = new KeyHint(KeyNames::spelled(u"↵"_qs), tr("Copy"), footerWidget);
+  markHint_ = new KeyHint(KeyNames::spelled(u"⌃↵"_qs), tr("Mark"), footerWidget);
   modeHint_ = new KeyHint(QStringLiteral("⇥"), model_.mode().label(), footerWidget);
   error_ = new ElidedLabel(footerWidget);
   error_->setSingleLine(ElidedLabel::Elide::Tail);
@@ -371,7 +373,7 @@ void PickerView::refreshFooter() {
   cardsHint_->setVisible(cardKeys);
   arrowsHint_->setVisible(cardKeys);
   const auto marks = static_cast<int>(model_.marked().size());
-  copyHint_->set(QStringLiteral("↵"), marks == 0 ? tr("Copy") : tr("Copy %n", nullptr, marks));
+  copyHint_->set(KeyNames::spelled(u"↵"_qs), marks == 0 ? tr("Copy") : tr("Copy %n", nullptr, marks));
   modeHint_->set(QStringLiteral("⇥"), model_.mode().label());
   // Without cards the error is the left pane's text instead.
   const bool showError = model_.error().has_value() && !model_.cards().isEmpty();

@@ -1,6 +1,7 @@
 #include "BrumletBar/shortcuts/HotKeys.hpp"
 
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/KeyCodes.hpp"
 #include "platform/x11/x11_key_grabs.hpp"
 
@@ -52,11 +53,11 @@ bool HotKeys::registerCombo(const HotKeyCombo& combo, Action action) {
   if (!combo.isValid()) return false;
   const std::uint32_t id = nextId_++;
   if (!backend_) {
-    AppLog::info(AppLog::app(), "hot key %{public}s: no global shortcuts on this desktop", combo.display());
+    AppLog::info(AppLog::app(), "hot key %{public}s: no global shortcuts on this desktop", BrumletKit::KeyNames::text(combo));
     return false;
   }
   if (!backend_->grab(id, combo)) {
-    AppLog::info(AppLog::app(), "hot key %{public}s refused", combo.display());
+    AppLog::info(AppLog::app(), "hot key %{public}s refused", BrumletKit::KeyNames::text(combo));
     return false;
   }
   actions_[id] = std::move(action);

@@ -20,6 +20,7 @@
 #include "BrumletBar/widgets/Symbols.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
 #include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/UpdateReminder.hpp"
 
 namespace BrumletBar {
@@ -177,12 +178,13 @@ std::optional<StatusItemController::KeyEquivalent> StatusItemController::keyEqui
   const QString key = combo.key.toLower();
   // Qt names a printable key by its upper-case code point (Key_C, Key_Comma).
   int sequence = key.toUpper().at(0).unicode();
-  QString shown;
-  if (combo.modifiers & HotKeyCombo::control) sequence |= Qt::CTRL, shown += u"⌃";
-  if (combo.modifiers & HotKeyCombo::option) sequence |= Qt::ALT, shown += u"⌥";
-  if (combo.modifiers & HotKeyCombo::shift) sequence |= Qt::SHIFT, shown += u"⇧";
-  if (combo.modifiers & HotKeyCombo::command) sequence |= Qt::META, shown += u"⌘";
-  return KeyEquivalent{QKeySequence(sequence), shown + key.toUpper()};
+  if (combo.modifiers & HotKeyCombo::control) sequence |= Qt::CTRL;
+  if (combo.modifiers & HotKeyCombo::option) sequence |= Qt::ALT;
+  if (combo.modifiers & HotKeyCombo::shift) sequence |= Qt::SHIFT;
+  if (combo.modifiers & HotKeyCombo::command) sequence |= Qt::META;
+  HotKeyCombo shown = combo;
+  shown.key = key.toUpper();
+  return KeyEquivalent{QKeySequence(sequence), BrumletKit::KeyNames::text(shown)};
 }
 
 QString StatusItemController::menuLabel(const QString& text) {

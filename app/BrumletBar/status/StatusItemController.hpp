@@ -62,10 +62,10 @@ class StatusItemController : public QObject {
     QRectF badge;  ///< empty without a badge
   };
 
-  /// A menu item's key: the sequence Qt binds and the glyphs the menu shows.
+  /// A menu item's key: the sequence Qt binds and its name the menu shows.
   struct KeyEquivalent {
     QKeySequence sequence;
-    QString shown;  ///< "⌃⌥⌘C"
+    QString shown;  ///< "Ctrl+Alt+Super+C"
     friend bool operator==(const KeyEquivalent&, const KeyEquivalent&) = default;
   };
 

@@ -191,7 +191,7 @@ TEST(TimedQueryTest, AnswerForAGoneCallerIsDropped) {
   EXPECT_FALSE(called);
 }
 
-TEST(WindowMatchSetting, OffOrAbsentNeverProbes) {
+TEST(WindowMatchSetting, OnUnlessTurnedOff) {
   auto defaults = BrumletKit::Defaults::inMemory();
   TimedQuery query(BrumletKit::MainQueue::main());
   QObject context;
@@ -200,23 +200,27 @@ TEST(WindowMatchSetting, OffOrAbsentNeverProbes) {
     ++probed;
     return QStringLiteral("/dev/pts/3");
   };
-  for (std::optional<bool> setting : {std::optional<bool>(), std::optional<bool>(false)}) {
-    if (setting) defaults->set(WindowMatch::settingKey, *setting);
+  const auto ask = [&] {
     Answer answer;
     WindowMatch::frontTTY(QStringLiteral("kitty"), 100, 7, *defaults, &context,
                           [&](std::optional<QString> v) { answer = {true, v, 0}; }, probe, &query);
     await(answer);
-    EXPECT_EQ(answer.value, std::nullopt);
-  }
-  EXPECT_EQ(probed, 0);
+    return answer.value;
+  };
+  // A fresh settings file: on, with or without the registered default.
+  EXPECT_EQ(ask(), QStringLiteral("/dev/pts/3"));
+  EXPECT_EQ(probed, 1);
+  defaults->registerDefaults(WindowMatch::defaults());
+  EXPECT_EQ(ask(), QStringLiteral("/dev/pts/3"));
+  EXPECT_EQ(probed, 2);
+
+  defaults->set(WindowMatch::settingKey, false);
+  EXPECT_EQ(ask(), std::nullopt);
+  EXPECT_EQ(probed, 2) << "turned off: never probed";
 
   defaults->set(WindowMatch::settingKey, true);
-  Answer on;
-  WindowMatch::frontTTY(QStringLiteral("kitty"), 100, 7, *defaults, &context,
-                        [&](std::optional<QString> v) { on = {true, v, 0}; }, probe, &query);
-  await(on);
-  EXPECT_EQ(on.value, QStringLiteral("/dev/pts/3"));
-  EXPECT_EQ(probed, 1);
+  EXPECT_EQ(ask(), QStringLiteral("/dev/pts/3"));
+  EXPECT_EQ(probed, 3);
 }
 
 }  // namespace

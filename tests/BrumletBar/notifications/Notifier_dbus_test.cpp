@@ -116,7 +116,7 @@ TEST_F(NotifierTest, FinishedCommandsAreAnnouncedWithTheirOutcome) {
     EXPECT_EQ(n.replacesId, 0u);
     EXPECT_EQ(n.timeout, -1);
     EXPECT_EQ(n.hints.value("desktop-entry").toString(), "dev.brumlet.app");
-    EXPECT_EQ(n.icon, "utilities-terminal");
+    EXPECT_EQ(n.icon, BrumletBar::Notifier::kIcon);
     EXPECT_EQ(n.actions, QStringList({"default", "Copy", "COPY", "Copy", "COPY_FULL", "Copy Full"}));
   }
 }

@@ -72,11 +72,11 @@ TEST(PickerView, FooterHintsFollowTheCardsAndTheQuery) {
   PickerFixture f;
   f.sample(terminals(3, 2));
   f.show();
-  EXPECT_EQ(hints(f.view), (QStringList{"1–3 Copy terminal", "←→ Terminal", "↵ Copy", "⌃↵ Mark", "⇥ Smart",
+  EXPECT_EQ(hints(f.view), (QStringList{"1–3 Copy terminal", "←→ Terminal", "Return Copy", "Ctrl+Return Mark", "⇥ Smart",
                                         "esc Close"}));
   EXPECT_EQ(f.field().placeholderText(), "Search every terminal");
   QTest::keyClicks(&f.field(), "s");
-  EXPECT_EQ(hints(f.view), (QStringList{"↵ Copy", "⌃↵ Mark", "⇥ Smart", "esc Close"}));
+  EXPECT_EQ(hints(f.view), (QStringList{"Return Copy", "Ctrl+Return Mark", "⇥ Smart", "esc Close"}));
   QTest::keyClick(&f.field(), Qt::Key_Backspace);
   EXPECT_EQ(f.view.footerHints().size(), 6);
 
@@ -91,7 +91,7 @@ TEST(PickerView, FooterHintsFollowTheCardsAndTheQuery) {
 
   PickerFixture none;
   none.sample({});
-  EXPECT_EQ(hints(none.view), (QStringList{"↵ Copy", "⌃↵ Mark", "⇥ Smart", "esc Close"}));
+  EXPECT_EQ(hints(none.view), (QStringList{"Return Copy", "Ctrl+Return Mark", "⇥ Smart", "esc Close"}));
   EXPECT_EQ(none.field().placeholderText(), "Search commands");
 }
 

@@ -293,24 +293,24 @@ TEST(StatusItemController, KeyEquivalentsNeedOneCharacterKeys) {
     std::optional<Key> key;
   };
   const std::vector<Case> cases = {
-      {HotKeyCombo::defaultCopy, Key{QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_C), "⌃⌥⌘C"}},
-      {HotKeyCombo::defaultPick, Key{QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_L), "⌃⌥⌘L"}},
+      {HotKeyCombo::defaultCopy, Key{QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_C), "Ctrl+Alt+Super+C"}},
+      {HotKeyCombo::defaultPick, Key{QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_L), "Ctrl+Alt+Super+L"}},
       {HotKeyCombo(96, HotKeyCombo::control | HotKeyCombo::option, "F5"), std::nullopt},
-      {HotKeyCombo(8, HotKeyCombo::control | HotKeyCombo::shift | 1, "c"), Key{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "⌃⇧C"}},
+      {HotKeyCombo(8, HotKeyCombo::control | HotKeyCombo::shift | 1, "c"), Key{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), "Ctrl+Shift+C"}},
   };
   for (const Case& c : cases) EXPECT_EQ(StatusItemController::keyEquivalent(c.combo), c.key) << c.combo.key.toStdString();
 
-  // The menu shows them as glyphs; Settings and Quit are on Ctrl.
+  // The menu names them as a Linux user reads keys; Settings and Quit are on Ctrl.
   StatusItemController controller;
   controller.setPickCombo(HotKeyCombo(96, HotKeyCombo::control | HotKeyCombo::option, "F5"));
   controller.renderedTitles();
   const QAction* copy = controller.menuItem("Copy Latest Output");
   EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_C));
-  EXPECT_EQ(copy->text(), "Copy Latest Output\t⌃⌥⌘C");
+  EXPECT_EQ(copy->text(), "Copy Latest Output\tCtrl+Alt+Super+C");
   EXPECT_TRUE(controller.menuItem("Pick a Command…")->shortcut().isEmpty());
   EXPECT_EQ(controller.menuItem("Pick a Command…")->text(), "Pick a Command…");
   EXPECT_EQ(controller.menuItem("Settings…")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  EXPECT_EQ(controller.menuItem("Settings…")->text(), "Settings…\t⌃,");
+  EXPECT_EQ(controller.menuItem("Settings…")->text(), "Settings…\tCtrl+,");
   EXPECT_EQ(controller.menuItem("Quit Brumlet")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
