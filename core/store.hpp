@@ -198,6 +198,11 @@ class Store {
     if (!db_) {
       if (auto r = reopen(); !r) return std::unexpected(r.error());
     }
+    // The file was removed or replaced (by a directory, say) under this
+    // connection, whose writes would go to a file no one reads.
+    if (lost_its_file()) {
+      if (auto r = recover_lost(); !r) return std::unexpected(r.error());
+    }
     auto result = op();
     if (!result && recover(result.error())) result = op();
     return result;
@@ -206,6 +211,10 @@ class Store {
   // opens a fresh one in its place. False when `error` is no damage or the
   // recovery failed.
   bool recover(const StoreError& error);
+  // Whether db.sqlite is no longer the file this connection reads.
+  bool lost_its_file() const;
+  // recover() for a file that is gone or replaced.
+  std::expected<void, StoreError> recover_lost();
   // A new connection to the database now at db.sqlite, and the session
   // started again in it.
   std::expected<void, StoreError> reopen();
