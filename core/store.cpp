@@ -464,23 +464,55 @@ std::expected<void, StoreError> Store::finish_row(std::int64_t id, const Command
     blob_bytes = static_cast<std::int64_t>(output->size());
   }
 
+  auto updated = update_finished(id, end, flags, blob, blob_bytes);
+  // A file is kept only while a row names it.
+  if (blob && (!updated || sqlite3_changes(connection()) == 0)) ::unlink(final_path.c_str());
+  return updated;
+}
+
+std::expected<void, StoreError> Store::update_finished(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                       const std::optional<std::string>& blob,
+                                                       std::int64_t blob_bytes) {
   const std::string_view status_text = end.exit_code ? "completed" : "unterminated";
-  auto updated = sql::exec(connection(),
+  return sql::exec(connection(),
                            "UPDATE commands SET ended_at = ?2, status = ?3, exit_code = ?4, bytes = ?5, "
                            "omitted = ?6, truncated = ?7, partial = ?8, interactive = ?9, cols = ?10, rows = ?11, "
                            "blob = ?12, blob_bytes = ?13 WHERE id = ?1",
                            id, unix_ms(end.ended_at), status_text, end.exit_code, end.bytes, end.omitted,
                            end.truncated, flags.partial, flags.interactive, end.cols, end.rows, view(blob),
                            blob_bytes);
-  // A file is kept only while a row names it.
-  if (blob && (!updated || sqlite3_changes(connection()) == 0)) ::unlink(final_path.c_str());
+}
+
+std::expected<void, StoreError> Store::finish_spooled(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                      const fs::path& spooled, std::uint64_t size) {
+  return recovering([&] { return finish_spooled_row(id, end, flags, spooled, size); });
+}
+
+std::expected<void, StoreError> Store::finish_spooled_row(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                          const fs::path& spooled, std::uint64_t size) {
+  if (flags.no_output) {
+    ::unlink(spooled.c_str());
+    return update_finished(id, end, flags, std::nullopt, 0);
+  }
+  const std::string name = std::to_string(id) + ".bmb";
+  const fs::path final_path = blobs_dir() / name;
+  if (::rename(spooled.c_str(), final_path.c_str()) != 0) {
+    if (errno != ENOENT) return std::unexpected(io_errno());
+    return update_finished(id, end, flags, std::nullopt, 0);
+  }
+  auto updated = update_finished(id, end, flags, name, static_cast<std::int64_t>(size));
+  if (!updated) {
+    // Kept for the next try under the name the caller holds.
+    if (::rename(final_path.c_str(), spooled.c_str()) != 0) ::unlink(final_path.c_str());
+    return updated;
+  }
+  if (sqlite3_changes(connection()) == 0) ::unlink(final_path.c_str());
   return updated;
 }
 
-std::expected<void, StoreError> Store::finish_command(std::int64_t id, const capture::CommandRecord& record,
-                                                      FinishFlags flags) {
+CommandEnd CommandEnd::of(const capture::CommandRecord& record) {
   const auto* completed = std::get_if<capture::CommandOutcome::Completed>(&record.outcome.value);
-  const CommandEnd end{
+  return CommandEnd{
       .ended_at = record.ended_at,
       .exit_code = completed ? std::optional(completed->exit) : std::nullopt,
       .bytes = record.bytes,
@@ -489,6 +521,11 @@ std::expected<void, StoreError> Store::finish_command(std::int64_t id, const cap
       .cols = record.cols,
       .rows = record.rows,
   };
+}
+
+std::expected<void, StoreError> Store::finish_command(std::int64_t id, const capture::CommandRecord& record,
+                                                      FinishFlags flags) {
+  const CommandEnd end = CommandEnd::of(record);
   if (record.bytes == 0 || flags.no_output) return finish_encoded(id, end, flags, std::nullopt);
   auto encoded = blob::encode_record(record);
   if (!encoded) {
