@@ -160,17 +160,16 @@ void StoreSink::retry() {
 std::optional<std::chrono::steady_clock::time_point> StoreSink::retry_at() const {
   if (queue_.empty()) return std::nullopt;
   if (failed_at_) return *failed_at_ + kRetryEvery;
-  if (more_) return std::chrono::steady_clock::now();
-  return std::nullopt;
+  return more_at_;
 }
 
 void StoreSink::drain_queue(bool log_failure) {
   auto failed = [&](const brumlet_core::store::StoreError& error) {
     failed_at_ = std::chrono::steady_clock::now();
-    more_ = false;
+    more_at_.reset();
     if (log_failure) log("store write failed (will retry): " + error.text());
   };
-  more_ = false;
+  more_at_.reset();
   if (queue_.empty()) {
     failed_at_.reset();
     return;
@@ -189,8 +188,9 @@ void StoreSink::drain_queue(bool log_failure) {
     log_recoveries();
     if (!written) return failed(written.error());
     queue_.pop_front();
-    if (lock_wait_ms_ == kLockWaitMs && !queue_.empty() && std::chrono::steady_clock::now() >= until) {
-      more_ = true;
+    if (const auto now = std::chrono::steady_clock::now();
+        lock_wait_ms_ == kLockWaitMs && !queue_.empty() && now >= until) {
+      more_at_ = now;
       break;
     }
   }

@@ -67,7 +67,7 @@ class StoreSink final : public record::Sink {
   /// still refuses is left out and named.
   void finish() override;
   /// While writes are failing: the last failure plus `kRetryEvery`; while a
-  /// long queue drains: now.
+  /// long queue drains: when the last round stopped.
   std::optional<std::chrono::steady_clock::time_point> retry_at() const override;
   /// Tries the queue again (the timer's turn: failures are not logged again).
   void retry() override;
@@ -120,8 +120,8 @@ class StoreSink final : public record::Sink {
   bool drop_next_finished_ = false;
   // When the last write failed; none while writes succeed.
   std::optional<std::chrono::steady_clock::time_point> failed_at_;
-  // A round stopped for time with events left: the next turn goes on.
-  bool more_ = false;
+  // When a round stopped for time with events left: the next turn goes on.
+  std::optional<std::chrono::steady_clock::time_point> more_at_;
   int lock_wait_ms_ = kLockWaitMs;  // how long a write waits for another process's lock
 };
 

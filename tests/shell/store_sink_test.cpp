@@ -86,9 +86,16 @@ class StoreSinkTest : public ::testing::Test {
   }
 
   // Writes what waits, round after round (each stops after a few
-  // milliseconds), as the recorder's timer would.
+  // milliseconds), as the recorder's loop does: the time it asks for, then
+  // the sink's turn when that time has come.
   static void settle(StoreSink& sink) {
-    for (int i = 0; i < 10'000 && sink.queued() > 0 && sink.retry_at(); ++i) sink.drain();
+    for (int i = 0; i < 100'000 && sink.queued() > 0; ++i) {
+      const auto at = sink.retry_at();
+      if (!at) return;
+      std::this_thread::sleep_until(*at);
+      const auto now = std::chrono::steady_clock::now();
+      if (auto due = sink.retry_at(); due && *due <= now) sink.retry();
+    }
   }
 
   std::vector<fs::path> spooled() const {
@@ -234,6 +241,29 @@ TEST_F(StoreSinkTest, ALockedStoreKeepsEveryOutputOnDiskAndCatchesUpInOrder) {
   }
   EXPECT_TRUE(spooled().empty());
   EXPECT_EQ(count("store write failing"), 0u);
+}
+
+// A long queue is written a slice at a time, so the recorder goes back to
+// the shell's output in between, and the rounds go on by themselves.
+TEST_F(StoreSinkTest, ALongQueueIsWrittenInSlicesWithoutAnotherEvent) {
+  auto sink = make_sink();
+  hold_write_lock();
+  const auto now = Clock::now();
+  for (int i = 0; i < 400; ++i) run(*sink, {"cmd " + std::to_string(i), "out", now + std::chrono::milliseconds(i)});
+  EXPECT_EQ(sink->queued(), 800u);
+  release_write_lock();
+  std::this_thread::sleep_until(*sink->retry_at());
+  sink->retry();
+  EXPECT_GT(sink->queued(), 0u) << "one round does not write 800 events";
+  ASSERT_TRUE(sink->retry_at());
+  settle(*sink);
+  EXPECT_EQ(sink->queued(), 0u);
+  const auto r = rows();
+  EXPECT_GE(r.size(), 200u) << "a session keeps its newest 200";
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back().cmd, "cmd 399");
+  EXPECT_TRUE(r.back().blob);
+  EXPECT_TRUE(spooled().empty());
 }
 
 // Past the bound the oldest waiting commands are left out whole (row and
