@@ -24,11 +24,15 @@
 #include "bm/cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <functional>
+#include <system_error>
 
 #include "bm/admin_cli.hpp"
 #include "bm/copy_cmd.hpp"
@@ -424,13 +428,42 @@ int run(const std::vector<std::string>& args, Context& ctx) {
   return 0;
 }
 
+namespace {
+
+// A standard descriptor that was closed when bm started is held by
+// /dev/null for the run, so no file bm opens (the database) takes its
+// number and receives the output. Returns whether it was closed.
+bool hold_if_closed(int fd, int flags) {
+  if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+  const int held = ::open("/dev/null", flags | O_CLOEXEC);
+  if (held >= 0 && held != fd) {
+    ::dup2(held, fd);
+    ::close(held);
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // A reader that goes away early (`bm --list | head`) is no reason to die.
   std::signal(SIGPIPE, SIG_IGN);
+  const bool out_closed = hold_if_closed(1, O_WRONLY);
+  (void)hold_if_closed(2, O_WRONLY);
   std::vector<std::string> args(argv + 1, argv + argc);
   Context ctx;
-  const int status = run(args, ctx);
-  (void)brumlet_platform::fd::write_all(1, ctx.out);
+  int status = run(args, ctx);
+  std::expected<void, std::error_code> written;
+  if (out_closed && !ctx.out.empty())
+    written = std::unexpected(std::error_code(EBADF, std::system_category()));
+  else
+    written = brumlet_platform::fd::write_all(1, ctx.out);
+  // A reader that left early stays quiet, as other tools do; any other
+  // failure means the output is lost, and that is never a success.
+  if (!written && written.error().value() != EPIPE) {
+    ctx.error_line("cannot write the output: " + written.error().message());
+    if (status == 0) status = 1;
+  }
   (void)brumlet_platform::fd::write_all(2, ctx.err);
   return status;
 }

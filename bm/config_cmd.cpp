@@ -492,8 +492,13 @@ std::expected<std::vector<std::string>, std::string> change_terminals(const fs::
   if (!target) return std::unexpected(target.error());
   auto current = dotfile::read(*target);
   if (!current) return std::unexpected(current.error());
-  if (!*current && change == Change::Remove) return std::vector<std::string>{};
   const std::string before = current->value_or(std::string(kTemplate));
+  if (change == Change::Remove) {
+    // Nothing to take out is said: a mistyped id must not pass for done.
+    const auto listed = *current ? terminals_of(**current) : std::vector<std::string>{};
+    if (std::find(listed.begin(), listed.end(), id) == listed.end())
+      return std::unexpected("\"" + std::string(id) + "\" is not among the terminals of " + file.string());
+  }
   auto after = change == Change::Add ? add_terminal(before, id) : remove_terminal(before, id);
   if (!after) return std::unexpected(file.string() + ": " + after.error() + "; edit it by hand");
   if (*after != before || !*current) {

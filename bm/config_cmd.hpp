@@ -48,7 +48,7 @@ std::expected<std::vector<std::string>, std::string> terminals(const std::filesy
 
 enum class Change { Add, Remove };
 /// Changes the file (creating it from the template to add to it) and returns
-/// the list after the change.
+/// the list after the change. Removing an id that is not listed is an error.
 std::expected<std::vector<std::string>, std::string> change_terminals(const std::filesystem::path& file,
                                                                       Change change, std::string_view id);
 

@@ -150,8 +150,25 @@ bool first_time(const char* marker) {
 
 }  // namespace
 
+std::string damaged_line(std::int64_t id) {
+  return "the output file of command " + std::to_string(id) + " is damaged";
+}
+
 Result deliver(Context& ctx, const std::vector<Shown>& shown, bool as_array) {
   const Globals& g = ctx.globals;
+  // The JSON says it in its records (`output_damaged`); the printed and
+  // copied forms hold what could be read, and the run fails with a line
+  // for each output that could not.
+  auto said_damage = [&]() -> Result {
+    bool any = false;
+    for (const auto& s : shown) {
+      if (!s.output.damaged) continue;
+      ctx.error_line(damaged_line(s.row.id));
+      any = true;
+    }
+    if (any) return std::unexpected(BmError{1, {}});
+    return {};
+  };
   if (g.json) {
     if (as_array) {
       records::Json arr = records::Json::array();
@@ -167,7 +184,7 @@ Result deliver(Context& ctx, const std::vector<Shown>& shown, bool as_array) {
   const std::string text = copy_form::join(forms);
   if (g.print) {
     ctx.out += text + "\n";
-    return {};
+    return said_damage();
   }
   auto copied = clipboard::copy(text);
   if (!copied) return std::unexpected(BmError::failure(copied.error()));
@@ -175,7 +192,7 @@ Result deliver(Context& ctx, const std::vector<Shown>& shown, bool as_array) {
   for (const auto& s : shown) summary.push_back({&s.row, s.shown_cmd, &s.output});
   ctx.err += copy_form::status_line(summary) + " · " + copied->way + "\n";
   if (copied->osc52 && std::getenv("TMUX") && first_time("said-tmux-osc52")) ctx.err += std::string(clipboard::kTmuxHint) + "\n";
-  return {};
+  return said_damage();
 }
 
 std::function<Result(Context&)> define_copy(CLI::App&, Context&) {

@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include <sqlite3.h>
+
 #include "bm/agents_check.hpp"
+#include "bm/blob_file.hpp"
 #include "bm/copy_form.hpp"
 #include "bm/dotfile.hpp"
 #include "bm/peek.hpp"
@@ -195,6 +199,59 @@ void recording_check(const Facts& f, std::vector<Check>& out) {
   out.push_back({"recording", Level::Ok, what, {}});
 }
 
+std::string local_time(std::int64_t ms) {
+  const std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  char buf[32];
+  if (!::localtime_r(&t, &tm) || std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm) == 0) return "?";
+  return buf;
+}
+
+std::string count_of(std::uint64_t n, std::string_view one, std::string_view many) {
+  return copy_form::thousands(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// What recovery and the recorder had to give up on: stores moved aside,
+// commands left out under a long lock, output files that no longer read.
+void loss_checks(const Facts& f, std::vector<Check>& out) {
+  for (const MovedAside& m : f.recording.moved_aside) {
+    const std::string folder = shown(m.folder, f);
+    const std::string holds =
+        m.commands ? count_of(static_cast<std::uint64_t>(*m.commands), "command", "commands")
+                   : "a database that cannot be read and " +
+                         count_of(static_cast<std::uint64_t>(m.output_files), "output file", "output files");
+    out.push_back({"moved_aside", Level::Warn,
+                   "a damaged store was moved aside into " + folder + ", which holds " + holds +
+                       "; recording went on in a new store",
+                   "once you no longer need that history, delete the folder: rm -r " +
+                       brumlet_core::hooks::quote(Shell::Bash, m.folder.string())});
+  }
+  if (const auto& lost = f.recording.dropped; !lost.empty()) {
+    std::string which;
+    const std::size_t named = std::min<std::size_t>(lost.size(), 3);
+    for (std::size_t i = lost.size() - named; i < lost.size(); ++i) {
+      const auto& d = lost[i];
+      if (!which.empty()) which += ", ";
+      which += (d.seq ? "command " + std::to_string(*d.seq) + " of " : std::string("a command of ")) + "terminal " +
+               d.session.substr(0, 8) + " at " + local_time(d.at_ms);
+    }
+    if (lost.size() > named) which = "the last " + std::to_string(named) + ": " + which;
+    out.push_back({"dropped", Level::Warn,
+                   count_of(lost.size(), "command was", "commands were") +
+                       " left out because the store stayed locked too long (" + which + ")",
+                   "find what holds the store for minutes; delete " +
+                       shown(f.recording.data_dir / brumlet_core::dropped::kFileName, f) + " to clear this warning"});
+  }
+  if (const auto& ids = f.recording.damaged_outputs; !ids.empty()) {
+    std::string list;
+    for (std::int64_t id : ids) list += (list.empty() ? "" : ", ") + std::to_string(id);
+    out.push_back({"outputs", Level::Warn,
+                   ids.size() == 1 ? "the output file of command " + list + " is damaged"
+                                   : "the output files of " + std::to_string(ids.size()) + " of the newest commands are damaged (" + list + ")",
+                   "their output cannot be read back; bm forget --id N deletes such a command"});
+  }
+}
+
 void terminal_checks(const Facts& f, std::vector<Check>& out) {
   if (!f.at_prompt) return;
   if (!f.brumlet) {
@@ -253,10 +310,70 @@ std::optional<std::string> why_unwritable(sqlite3* db, const fs::path& data_dir)
   return std::nullopt;
 }
 
+// Ids of the newest commands whose output file cannot be read back whole.
+std::vector<std::int64_t> damaged_outputs(sqlite3* db, const fs::path& data_dir) {
+  namespace sql = brumlet_core::store::sql;
+  std::vector<std::int64_t> out;
+  auto stmt = sql::Statement::prepare(
+      db, "SELECT id, blob FROM commands WHERE blob IS NOT NULL ORDER BY id DESC LIMIT " +
+              std::to_string(kOutputsChecked));
+  if (!stmt) return out;
+  std::string bytes, scratch;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row || !*row) break;
+    if (!stmt->is_integer(0) || !stmt->is_text(1)) continue;
+    const bool read = blob_file::read_stored_bytes(data_dir, std::string(stmt->text(1)), bytes) &&
+                      brumlet_core::blob::scan_bytes(bytes, scratch, [](std::string_view) {}).has_value();
+    if (!read) out.push_back(stmt->integer(0));
+  }
+  return out;
+}
+
+// How many commands a moved-aside database holds, when it can be read at
+// all: opened read-only and immutable, so nothing is written beside it.
+std::optional<std::int64_t> commands_in(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  sqlite3* raw = nullptr;
+  const std::string uri = "file:" + file.string() + "?immutable=1";
+  const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  peek::Db db(raw);
+  if (rc != SQLITE_OK) return std::nullopt;
+  auto n = brumlet_core::store::sql::query_integer(raw, "SELECT COUNT(*) FROM commands");
+  if (!n) return std::nullopt;
+  return *n;
+}
+
 }  // namespace
+
+std::vector<MovedAside> look_aside(const fs::path& data_dir) {
+  std::vector<MovedAside> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(data_dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("damaged-") || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+    MovedAside m;
+    m.folder = entry.path();
+    // SQLite reads a URI's path with "%" escapes and "?" as its end: such a
+    // name is not opened.
+    if (m.folder.string().find_first_of("%?#") == std::string::npos) m.commands = commands_in(m.folder / "db.sqlite");
+    for (const auto& blob : fs::directory_iterator(m.folder / "blobs", ec))
+      if (blob.path().extension() == ".bmb") ++m.output_files;
+    out.push_back(std::move(m));
+  }
+  std::ranges::stable_sort(out, [](const MovedAside& a, const MovedAside& b) {
+    const std::string x = a.folder.filename().string(), y = b.folder.filename().string();
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  });
+  return out;
+}
 
 Recording look_at_store(const fs::path& data_dir) {
   Recording r;
+  r.data_dir = data_dir;
+  r.moved_aside = look_aside(data_dir);
+  r.dropped = brumlet_core::dropped::read(data_dir);
   auto db = peek::open(data_dir);
   if (!db) {
     r.found = true;
@@ -278,8 +395,8 @@ Recording look_at_store(const fs::path& data_dir) {
   }
   if (*row && stmt->is_integer(0)) r.commands = stmt->integer(0);
   if (*row && stmt->is_integer(1)) r.last_ms = stmt->integer(1);
-  r.data_dir = data_dir;
   r.unwritable = why_unwritable(db->value().get(), data_dir);
+  r.damaged_outputs = damaged_outputs(db->value().get(), data_dir);
   return r;
 }
 
@@ -322,6 +439,7 @@ std::vector<Check> checks(const Facts& f) {
   block_checks(f, out);
   bash_login_check(f, out);
   recording_check(f, out);
+  loss_checks(f, out);
   terminal_checks(f, out);
   out.insert(out.end(), f.agents.begin(), f.agents.end());
   if (f.pause.paused) {

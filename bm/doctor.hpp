@@ -19,6 +19,7 @@
 #include "bm/outcome.hpp"
 #include "bm/pause_cmd.hpp"
 #include "bm/setup.hpp"
+#include "core/dropped.hpp"
 
 namespace brumlet_bm::doctor {
 
@@ -31,6 +32,16 @@ struct Check {
   std::optional<std::string> fix;
 };
 
+/// A damaged store that recovery moved aside (`damaged-<ms>/`).
+struct MovedAside {
+  std::filesystem::path folder;
+  std::optional<std::int64_t> commands;  ///< none: its database cannot be read
+  std::int64_t output_files = 0;
+};
+
+/// How many of the newest commands' output files `look_at_store` reads back.
+inline constexpr int kOutputsChecked = 20;
+
 /// What the store holds, for the "recording" check.
 struct Recording {
   bool found = false;                   ///< a database exists
@@ -41,6 +52,11 @@ struct Recording {
   /// not writable by this user.
   std::optional<std::string> unwritable;
   std::filesystem::path data_dir;
+  /// Ids among the newest `kOutputsChecked` commands with an output file
+  /// whose file is missing or does not decode, newest first.
+  std::vector<std::int64_t> damaged_outputs;
+  std::vector<MovedAside> moved_aside;  ///< oldest first
+  std::vector<brumlet_core::dropped::Dropped> dropped;  ///< oldest first
 };
 
 struct Facts {
@@ -79,6 +95,9 @@ bool any_not_ok(const std::vector<Check>& checks);
 
 /// What the store holds (a read-only look; nothing is created).
 Recording look_at_store(const std::filesystem::path& data_dir);
+
+/// The `damaged-<ms>/` folders of the data directory and what they hold.
+std::vector<MovedAside> look_aside(const std::filesystem::path& data_dir);
 
 /// `bm doctor`: the checks on standard output (JSON or text) and exit
 /// status 1 when one is not ok.

@@ -57,20 +57,44 @@ Json initialized(const std::string& version) {
 
 }  // namespace
 
+bool nesting_within(std::string_view line, std::size_t max_depth) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
 std::optional<std::string> Session::handle(std::string_view line) {
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
+  if (!nesting_within(line, kMaxDepth)) return error(nullptr, kParseError, "Parse error: nested too deeply");
   const Json message = Json::parse(line, nullptr, false);
   if (message.is_discarded()) return error(nullptr, kParseError, "Parse error");
   if (!message.is_object()) return error(nullptr, kInvalidRequest, "Invalid Request: not a JSON-RPC object");
 
   const auto method = message.find("method");
   const auto id = message.find("id");
-  // A response to a request of ours (we send none) needs no answer.
-  if (method == message.end() && (message.contains("result") || message.contains("error"))) return std::nullopt;
+  const auto version = message.find("jsonrpc");
+  const bool two = version != message.end() && *version == "2.0";
   const bool has_id = id != message.end();
+  // A response to a request of ours (we send none) needs no answer; an
+  // object that is no JSON-RPC 2.0 message is one only when it has no id.
+  if (two && method == message.end() && (message.contains("result") || message.contains("error")))
+    return std::nullopt;
   if (has_id && !id->is_string() && !id->is_number_integer())
     return error(nullptr, kInvalidRequest, "Invalid Request: the id must be a string or an integer");
-  if (method == message.end() || !method->is_string() || message.value("jsonrpc", Json()) != "2.0") {
+  if (method == message.end() || !method->is_string() || !two) {
     if (!has_id) return std::nullopt;
     return error(*id, kInvalidRequest, "Invalid Request");
   }
@@ -78,7 +102,10 @@ std::optional<std::string> Session::handle(std::string_view line) {
   if (!has_id) return std::nullopt;
 
   const std::string name = method->get<std::string>();
-  const Json params = message.value("params", Json::object());
+  // Looked at in place: a copy of a large request is of no use.
+  static const Json kNoParams = Json::object();
+  const auto given = message.find("params");
+  const Json& params = given == message.end() ? kNoParams : *given;
   if (!params.is_object()) return error(*id, kInvalidParams, "Invalid params: params must be an object");
 
   if (name == "initialize") {
@@ -92,7 +119,8 @@ std::optional<std::string> Session::handle(std::string_view line) {
   if (name == "tools/call") {
     if (!params.contains("name") || !params["name"].is_string())
       return error(*id, kInvalidParams, "Invalid params: the tool name is required");
-    const Json arguments = params.value("arguments", Json::object());
+    const auto named = params.find("arguments");
+    const Json& arguments = named == params.end() ? kNoParams : *named;
     if (!arguments.is_object()) return error(*id, kInvalidParams, "Invalid params: arguments must be an object");
     const std::string tool = params["name"].get<std::string>();
     auto answer = mcp_tools::call(tool, arguments);

@@ -6,11 +6,22 @@
 // One thread: requests are answered in the order they come.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace brumlet_bm::mcp_server {
+
+/// How deep a message may nest its arrays and objects. Parsing, copying and
+/// printing a JSON value all recurse once per level: a line that nests
+/// deeper is answered with the parse error before any of them runs.
+inline constexpr std::size_t kMaxDepth = 256;
+
+/// Whether the JSON text `line` nests its arrays and objects at most
+/// `max_depth` deep (strings, escapes included, are skipped; the text need
+/// not be valid JSON).
+bool nesting_within(std::string_view line, std::size_t max_depth);
 
 /// The protocol versions spoken, newest first.
 inline constexpr std::string_view kVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};

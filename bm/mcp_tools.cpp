@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bm/cli.hpp"
+#include "bm/copy_cmd.hpp"
 #include "bm/search_cmd.hpp"
 #include "bm/store_view.hpp"
 #include "bm/wait_cmd.hpp"
@@ -112,6 +113,7 @@ Answer command_answer(Json info) {
   Answer a;
   a.text = info.value("markdown", std::string());
   if (a.text.empty()) a.text = dump(info);
+  if (info.value("output_damaged", false)) a.text += "\n(" + cli::damaged_line(info.value("id", std::int64_t{0})) + ")";
   a.record = std::move(info);
   return a;
 }

@@ -21,6 +21,10 @@ struct Output {
   std::optional<std::uint64_t> redactions;
   bool alt_screen = false;
   bool binary = false;
+  /// The output file is named but cannot be read back whole (missing, a
+  /// checksum that does not match, events that do not decode): none of it
+  /// is given, as any byte of it may be wrong.
+  bool damaged = false;
 };
 
 /// The whole output rendered and redacted, before any cut; none for binary
@@ -39,8 +43,8 @@ std::uint64_t produced_bytes(const brumlet_core::blob::Blob& blob);
 
 Output from_blob(const brumlet_core::blob::Blob& blob, cut::Mode mode, const cut::Settings& settings);
 
-/// Reads `<dir>/blobs/<name>`; a missing or damaged file gives an empty
-/// Output (the application then reports the file as damaged).
+/// Reads `<dir>/blobs/<name>`; a missing or damaged file gives an Output
+/// without text, marked `damaged`.
 Output from_file(const std::filesystem::path& data_dir, const std::string& name, cut::Mode mode,
                  const cut::Settings& settings);
 

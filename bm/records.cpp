@@ -52,6 +52,7 @@ Json command(const queries::CommandRow& row, const CommandExtras& extras) {
     if (out->redactions) j["redactions"] = *out->redactions;
     j["alt_screen"] = out->alt_screen;
     j["binary"] = out->binary;
+    if (out->damaged) j["output_damaged"] = true;
   }
   j["truncated"] = row.truncated;
   return j;

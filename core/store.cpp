@@ -129,6 +129,19 @@ bool is_damaged(const StoreError& e) {
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// Damage that SQLite cannot see for itself: the database's path is no file
+// (a directory, a socket), or a database of the current version that lacks
+// its tables. Told as SQLITE_NOTADB so that it goes the way of other damage.
+StoreError not_a_store(std::string why) { return StoreError::Sqlite{SQLITE_NOTADB, std::move(why)}; }
+
+std::expected<void, StoreError> tables_present(sqlite3* db) {
+  auto n = sql::query_integer(
+      db, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name IN ('sessions', 'commands')");
+  if (!n) return std::unexpected(n.error());
+  if (*n != 2) return std::unexpected(not_a_store("the database has lost its tables"));
+  return {};
+}
+
 bool is_busy(const StoreError& e) {
   int primary = e.sqlite_primary();
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
@@ -209,6 +222,10 @@ Store::~Store() = default;
 
 std::expected<Store, StoreError> open_once(const fs::path& dir) {
   const fs::path file = dir / "db.sqlite";
+  // Looked at before SQLite opens it: a fifo would hold the open forever.
+  struct stat before {};
+  if (::stat(file.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+    return std::unexpected(not_a_store("the database's path is not a file"));
   sqlite3* raw = nullptr;
   // No URI flag: a data directory is a path, never a set of options.
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -234,6 +251,8 @@ std::expected<Store, StoreError> open_once(const fs::path& dir) {
 
   if (*v < kSchemaVersion) {
     if (auto m = migrate(raw); !m) return std::unexpected(m.error());
+  } else if (auto present = tables_present(raw); !present) {
+    return std::unexpected(present.error());
   }
 
   Store store(std::move(db), dir);
@@ -283,8 +302,27 @@ std::expected<Store, StoreError> Store::open(const fs::path& given) {
 
 std::vector<fs::path> Store::take_recovered() { return std::exchange(recovered_, {}); }
 
+bool Store::lost_its_file() const {
+  struct stat st {};
+  if (::stat((dir_ / "db.sqlite").c_str(), &st) != 0) return errno != EINTR;
+  return st.st_dev != file_dev_ || st.st_ino != file_ino_;
+}
+
+std::expected<void, StoreError> Store::recover_lost() {
+  StoreError lost = not_a_store("the database's file was replaced");
+  if (recover(lost)) return {};
+  if (!db_) {
+    if (auto r = reopen(); !r) return r;
+  }
+  return std::unexpected(std::move(lost));
+}
+
 bool Store::recover(const StoreError& error) {
-  if (!is_damaged(error)) return false;
+  // A failure other than damage may still come from damage SQLite does not
+  // report as such: tables dropped under this connection.
+  const bool damaged = is_damaged(error) || (error.sqlite_primary() == SQLITE_ERROR && db_ &&
+                                             !tables_present(db_.get()).has_value());
+  if (!damaged) return false;
   // One process at a time moves files, and only the file this connection
   // reads: another process may have moved it already and made a fresh one.
   fd::UniqueFd lock(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -296,15 +334,29 @@ bool Store::recover(const StoreError& error) {
   // and -shm files by name, and by then those names are the fresh store's.
   db_.reset();
   struct stat st {};
-  const bool ours = ::stat((dir_ / "db.sqlite").c_str(), &st) == 0 && st.st_dev == file_dev_ &&
-                    st.st_ino == file_ino_;
-  if (ours) {
+  const bool found = ::stat((dir_ / "db.sqlite").c_str(), &st) == 0;
+  const bool ours = found && st.st_dev == file_dev_ && st.st_ino == file_ino_;
+  // What stands there now is moved too when it is no file at all: no
+  // process can have made a fresh store of it.
+  auto set_aside = [&] {
     auto moved = move_aside(dir_);
     if (!moved) return false;
     recovered_.push_back(std::move(*moved));
-    if (!create_private_dir(blobs_dir())) return false;
+    return create_private_dir(blobs_dir()).has_value();
+  };
+  bool moved = false;
+  if (ours || (found && !S_ISREG(st.st_mode))) {
+    if (!set_aside()) return false;
+    moved = true;
   }
-  return reopen().has_value();
+  auto reopened = reopen();
+  // Another file stood in place of ours, and it is damaged too: under the
+  // lock no process is making it, so it goes aside as well, once.
+  if (!reopened && !moved && is_damaged(reopened.error())) {
+    if (!set_aside()) return false;
+    reopened = reopen();
+  }
+  return reopened.has_value();
 }
 
 std::expected<void, StoreError> Store::reopen() {
@@ -412,23 +464,55 @@ std::expected<void, StoreError> Store::finish_row(std::int64_t id, const Command
     blob_bytes = static_cast<std::int64_t>(output->size());
   }
 
+  auto updated = update_finished(id, end, flags, blob, blob_bytes);
+  // A file is kept only while a row names it.
+  if (blob && (!updated || sqlite3_changes(connection()) == 0)) ::unlink(final_path.c_str());
+  return updated;
+}
+
+std::expected<void, StoreError> Store::update_finished(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                       const std::optional<std::string>& blob,
+                                                       std::int64_t blob_bytes) {
   const std::string_view status_text = end.exit_code ? "completed" : "unterminated";
-  auto updated = sql::exec(connection(),
+  return sql::exec(connection(),
                            "UPDATE commands SET ended_at = ?2, status = ?3, exit_code = ?4, bytes = ?5, "
                            "omitted = ?6, truncated = ?7, partial = ?8, interactive = ?9, cols = ?10, rows = ?11, "
                            "blob = ?12, blob_bytes = ?13 WHERE id = ?1",
                            id, unix_ms(end.ended_at), status_text, end.exit_code, end.bytes, end.omitted,
                            end.truncated, flags.partial, flags.interactive, end.cols, end.rows, view(blob),
                            blob_bytes);
-  // A file is kept only while a row names it.
-  if (blob && (!updated || sqlite3_changes(connection()) == 0)) ::unlink(final_path.c_str());
+}
+
+std::expected<void, StoreError> Store::finish_spooled(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                      const fs::path& spooled, std::uint64_t size) {
+  return recovering([&] { return finish_spooled_row(id, end, flags, spooled, size); });
+}
+
+std::expected<void, StoreError> Store::finish_spooled_row(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                          const fs::path& spooled, std::uint64_t size) {
+  if (flags.no_output) {
+    ::unlink(spooled.c_str());
+    return update_finished(id, end, flags, std::nullopt, 0);
+  }
+  const std::string name = std::to_string(id) + ".bmb";
+  const fs::path final_path = blobs_dir() / name;
+  if (::rename(spooled.c_str(), final_path.c_str()) != 0) {
+    if (errno != ENOENT) return std::unexpected(io_errno());
+    return update_finished(id, end, flags, std::nullopt, 0);
+  }
+  auto updated = update_finished(id, end, flags, name, static_cast<std::int64_t>(size));
+  if (!updated) {
+    // Kept for the next try under the name the caller holds.
+    if (::rename(final_path.c_str(), spooled.c_str()) != 0) ::unlink(final_path.c_str());
+    return updated;
+  }
+  if (sqlite3_changes(connection()) == 0) ::unlink(final_path.c_str());
   return updated;
 }
 
-std::expected<void, StoreError> Store::finish_command(std::int64_t id, const capture::CommandRecord& record,
-                                                      FinishFlags flags) {
+CommandEnd CommandEnd::of(const capture::CommandRecord& record) {
   const auto* completed = std::get_if<capture::CommandOutcome::Completed>(&record.outcome.value);
-  const CommandEnd end{
+  return CommandEnd{
       .ended_at = record.ended_at,
       .exit_code = completed ? std::optional(completed->exit) : std::nullopt,
       .bytes = record.bytes,
@@ -437,6 +521,11 @@ std::expected<void, StoreError> Store::finish_command(std::int64_t id, const cap
       .cols = record.cols,
       .rows = record.rows,
   };
+}
+
+std::expected<void, StoreError> Store::finish_command(std::int64_t id, const capture::CommandRecord& record,
+                                                      FinishFlags flags) {
+  const CommandEnd end = CommandEnd::of(record);
   if (record.bytes == 0 || flags.no_output) return finish_encoded(id, end, flags, std::nullopt);
   auto encoded = blob::encode_record(record);
   if (!encoded) {

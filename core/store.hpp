@@ -71,6 +71,9 @@ struct CommandEnd {
   bool truncated = false;
   std::uint16_t cols = 0;
   std::uint16_t rows = 0;
+
+  /// How `record` ended.
+  static CommandEnd of(const capture::CommandRecord& record);
 };
 
 /// Unix milliseconds of `t`; 0 for a time before 1970.
@@ -145,6 +148,15 @@ class Store {
   std::expected<void, StoreError> finish_encoded(std::int64_t id, const CommandEnd& end, FinishFlags flags,
                                                  std::optional<std::string_view> output);
 
+  /// finish_encoded for output already written to `spooled`, a file inside
+  /// blobs/ (written while the database could not be, so that only the row
+  /// had to wait): the file is renamed to the row's name and the row
+  /// completed. When the update fails the file gets its spooled name back
+  /// for a later try; when the file is gone (a recovery took blobs/ aside)
+  /// the row is completed without output.
+  std::expected<void, StoreError> finish_spooled(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                 const std::filesystem::path& spooled, std::uint64_t size);
+
   /// Ends a session and its running commands; a second call changes nothing.
   std::expected<void, StoreError> end_session(std::string_view session);
 
@@ -186,6 +198,10 @@ class Store {
   std::expected<void, StoreError> start_session_row(const NewSession& session);
   std::expected<void, StoreError> finish_row(std::int64_t id, const CommandEnd& end, FinishFlags flags,
                                              std::optional<std::string_view> output);
+  std::expected<void, StoreError> finish_spooled_row(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                     const std::filesystem::path& spooled, std::uint64_t size);
+  std::expected<void, StoreError> update_finished(std::int64_t id, const CommandEnd& end, FinishFlags flags,
+                                                  const std::optional<std::string>& blob, std::int64_t blob_bytes);
   std::expected<void, StoreError> gc_rows(const RetentionPolicy& policy,
                                           const std::function<bool(std::uint32_t)>& alive);
   friend std::expected<Store, StoreError> open_once(const std::filesystem::path& dir);
@@ -198,6 +214,11 @@ class Store {
     if (!db_) {
       if (auto r = reopen(); !r) return std::unexpected(r.error());
     }
+    // The file was removed or replaced (by a directory, say) under this
+    // connection, whose writes would go to a file no one reads.
+    if (lost_its_file()) {
+      if (auto r = recover_lost(); !r) return std::unexpected(r.error());
+    }
     auto result = op();
     if (!result && recover(result.error())) result = op();
     return result;
@@ -206,6 +227,10 @@ class Store {
   // opens a fresh one in its place. False when `error` is no damage or the
   // recovery failed.
   bool recover(const StoreError& error);
+  // Whether db.sqlite is no longer the file this connection reads.
+  bool lost_its_file() const;
+  // recover() for a file that is gone or replaced.
+  std::expected<void, StoreError> recover_lost();
   // A new connection to the database now at db.sqlite, and the session
   // started again in it.
   std::expected<void, StoreError> reopen();

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "bm/config_cmd.hpp"
+#include "bm/mcp_server.hpp"
 #include "core/blob.hpp"
 #include "core/config.hpp"
 #include "core/live.hpp"
 #include "core/marker.hpp"
 #include "core/pause.hpp"
 #include "core/redact.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace brumlet_fuzz {
 namespace {
@@ -131,6 +134,27 @@ void redact(std::string_view data) {
   const std::string_view text = lf == std::string_view::npos ? data : data.substr(lf + 1);
   const auto result = redact::redact_with(text, compiled.patterns);
   for (const auto& [rule, n] : result.counts) check(n > 0, "a rule is counted with no replacement");
+}
+
+void mcp_message(std::string_view data) {
+  // The tools must never see the user's own store or configuration.
+  static const bool scratch = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    const auto dir = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
+                     ("brumlet-fuzz-mcp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("BRUMLET_HOME", dir.c_str(), 1);
+    ::setenv("BRUMLET_CONFIG", (dir / "none.toml").c_str(), 1);
+    return true;
+  }();
+  (void)scratch;
+  brumlet_bm::mcp_server::Session session;
+  const auto reply = session.handle(data);
+  if (!reply) return;
+  const auto parsed = nlohmann::json::parse(*reply, nullptr, false);
+  check(parsed.is_object() && parsed.value("jsonrpc", "") == "2.0" && parsed.contains("id") &&
+            (parsed.contains("result") != parsed.contains("error")),
+        "a reply is no JSON-RPC 2.0 response");
 }
 
 }  // namespace brumlet_fuzz

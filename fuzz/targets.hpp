@@ -28,5 +28,9 @@ void pause(std::string_view data);
 /// The first line as a user redaction pattern, the rest as the text to
 /// redact: a result, never a failure.
 void redact(std::string_view data);
+/// One line of `bm mcp`'s input through the server's session: never a
+/// crash, and every reply one JSON-RPC 2.0 object. The tools read an empty
+/// scratch data directory under $TMPDIR.
+void mcp_message(std::string_view data);
 
 }  // namespace brumlet_fuzz

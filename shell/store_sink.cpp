@@ -1,19 +1,27 @@
 #include "shell/store_sink.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <iterator>
 #include <variant>
 
+#include "core/blob.hpp"
+#include "core/dropped.hpp"
 #include "core/notify.hpp"
 #include "core/pause.hpp"
 #include "core/store/sql.hpp"
+#include "platform/fd.hpp"
 #include "shell/debug_log.hpp"
 
 namespace brumlet_shell::sink {
 
+namespace fd = brumlet_platform::fd;
 using brumlet_core::capture::RecorderEvent;
 using brumlet_core::pause::unix_millis;
 
@@ -25,10 +33,11 @@ bool pid_alive(std::uint32_t pid) {
 
 StoreSink::StoreSink(brumlet_core::store::Store store, std::string session,
                      brumlet_core::config::Config config,
-                     std::optional<std::filesystem::path> debug_log)
+                     std::optional<std::filesystem::path> debug_log, std::size_t max_queued)
     : store_(std::move(store)),
       session_(std::move(session)),
       config_(std::move(config)),
+      max_queued_(max_queued),
       debug_log_(std::move(debug_log)) {
   sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
   log_recoveries();
@@ -48,6 +57,12 @@ bool StoreSink::has_output(const RecorderEvent& event) const {
   return finished && (!finished->record.head.empty() || !finished->record.tail.empty());
 }
 
+std::size_t StoreSink::holding_output() const {
+  std::size_t n = 0;
+  for (const auto& q : queue_) n += has_output(q.event) ? 1 : 0;
+  return n;
+}
+
 void StoreSink::handle(RecorderEvent event) {
   // A directory report writes nothing: it must not take a place in the
   // queue that a command's row needs while the store is locked.
@@ -55,30 +70,85 @@ void StoreSink::handle(RecorderEvent event) {
     drain();
     return;
   }
-  queue_.push_back(std::move(event));
-
-  // While writes fail, memory stays bounded: the newest four records keep
-  // their output, older ones keep only their counts.
-  std::size_t with_output = 0;
-  for (const auto& e : queue_) with_output += has_output(e) ? 1 : 0;
-  for (auto it = queue_.begin(); it != queue_.end() && with_output > kMaxWithOutput; ++it) {
-    if (!has_output(*it)) continue;
-    auto& record = std::get<RecorderEvent::Finished>(it->value).record;
-    record.head = {};
-    record.tail = {};
-    --with_output;
-    log("store write failing: output dropped");
+  if (drop_next_finished_ && std::holds_alternative<RecorderEvent::Finished>(event.value)) {
+    drop_next_finished_ = false;  // its start was left out: so is the rest
+    return;
   }
-
-  while (queue_.size() > kMaxQueued) {
-    // A dropped Finished leaves its row running; the next insert or the end
-    // of the session marks it unterminated.
-    if (std::holds_alternative<RecorderEvent::Finished>(queue_.front().value)) current_row_.reset();
-    queue_.pop_front();
-    log("store write dropped: too many unwritten events");
-  }
-
+  queue_.push_back(Queued{std::move(event)});
   drain();
+  // What still waits keeps no output in memory: the files can be written
+  // while the database cannot.
+  spool_waiting();
+  while (queue_.size() > max_queued_) drop_oldest();
+}
+
+void StoreSink::spool_waiting() {
+  for (auto& q : queue_)
+    if (has_output(q.event)) spool(q);
+}
+
+void StoreSink::spool(Queued& q) {
+  auto& record = std::get<RecorderEvent::Finished>(q.event.value).record;
+  const auto& dir = store_.dir();
+  // Output that will not be kept never reaches the disk.
+  const bool kept = !config_.is_private(record.cmd) &&
+                    !brumlet_core::pause::overlaps(dir, session_, unix_millis(record.started_at),
+                                                   unix_millis(record.ended_at));
+  if (kept) {
+    const std::string name = session_ + "-" + std::to_string(++spooled_count_) + "." +
+                             std::string(brumlet_core::store::retention::kSpooledExtension);
+    const std::filesystem::path path = store_.blobs_dir() / name;
+    auto written = [&]() -> std::expected<std::uint64_t, std::string> {
+      auto encoded = brumlet_core::blob::encode_record(record);
+      if (!encoded) return std::unexpected(std::string(brumlet_core::blob::message(encoded.error())));
+      fd::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+      if (!file) return std::unexpected(fd::last_error().message());
+      if (auto w = fd::write_all(file.get(), *encoded); !w) {
+        ::unlink(path.c_str());
+        return std::unexpected(w.error().message());
+      }
+      return encoded->size();
+    }();
+    if (written) {
+      q.spooled = path;
+      q.spooled_size = *written;
+    } else {
+      log("store write failing: output of a waiting command dropped (" + written.error() + ")");
+    }
+  }
+  record.head = {};
+  record.tail = {};
+}
+
+void StoreSink::say_dropped(const RecorderEvent::Started& started) {
+  const std::int64_t at = unix_millis(started.at);
+  log("store locked too long: command " + (started.seq ? std::to_string(*started.seq) : std::string("?")) +
+      " started at " + std::to_string(at) + " (Unix ms) left out, with its output");
+  (void)brumlet_core::dropped::append(store_.dir(), {at, session_, started.seq});
+}
+
+void StoreSink::drop_oldest() {
+  const auto started = std::find_if(queue_.begin(), queue_.end(), [](const Queued& q) {
+    return std::holds_alternative<RecorderEvent::Started>(q.event.value);
+  });
+  if (started == queue_.end()) {
+    // Only the end of a command whose row is written: the row stays, and
+    // the next start or the end of the session marks it unterminated.
+    if (queue_.front().spooled) ::unlink(queue_.front().spooled->c_str());
+    queue_.pop_front();
+    current_row_.reset();
+    log("store locked too long: the end of a command left out");
+    return;
+  }
+  say_dropped(std::get<RecorderEvent::Started>(started->event.value));
+  auto last = std::next(started);
+  if (last == queue_.end()) {
+    drop_next_finished_ = true;  // still running
+  } else if (std::holds_alternative<RecorderEvent::Finished>(last->event.value)) {
+    if (last->spooled) ::unlink(last->spooled->c_str());
+    ++last;
+  }
+  queue_.erase(started, last);  // one erase: a deque's erase moves the others
 }
 
 void StoreSink::drain() { drain_queue(true); }
@@ -88,32 +158,41 @@ void StoreSink::retry() {
 }
 
 std::optional<std::chrono::steady_clock::time_point> StoreSink::retry_at() const {
-  if (!failed_at_ || queue_.empty()) return std::nullopt;
-  return *failed_at_ + kRetryEvery;
+  if (queue_.empty()) return std::nullopt;
+  if (failed_at_) return *failed_at_ + kRetryEvery;
+  return more_at_;
 }
 
 void StoreSink::drain_queue(bool log_failure) {
   auto failed = [&](const brumlet_core::store::StoreError& error) {
     failed_at_ = std::chrono::steady_clock::now();
+    more_at_.reset();
     if (log_failure) log("store write failed (will retry): " + error.text());
   };
+  more_at_.reset();
   if (queue_.empty()) {
     failed_at_.reset();
     return;
   }
-  // After a failure the lock is looked for first: a record's output is not
-  // encoded and written again only to be refused.
+  // After a failure the lock is looked for first: a write is not prepared
+  // again only to be refused.
   if (failed_at_) {
     if (auto free = writable(); !free) return failed(free.error());
   }
   // A damaged store is replaced by a new connection, which starts with the
   // library's own lock wait: ours is set again before every round.
   sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
+  const auto until = std::chrono::steady_clock::now() + kDrainSlice;
   while (!queue_.empty()) {
     auto written = write(queue_.front());
     log_recoveries();
     if (!written) return failed(written.error());
     queue_.pop_front();
+    if (const auto now = std::chrono::steady_clock::now();
+        lock_wait_ms_ == kLockWaitMs && !queue_.empty() && now >= until) {
+      more_at_ = now;
+      break;
+    }
   }
   failed_at_.reset();
 }
@@ -124,8 +203,9 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::writable() {
   return {};  // rolled back as it goes
 }
 
-std::expected<void, brumlet_core::store::StoreError> StoreSink::write(const RecorderEvent& event) {
+std::expected<void, brumlet_core::store::StoreError> StoreSink::write(Queued& queued) {
   const auto& dir = store_.dir();
+  const RecorderEvent& event = queued.event;
 
   if (const auto* started = std::get_if<RecorderEvent::Started>(&event.value)) {
     skip_ = brumlet_core::pause::covers(dir, session_, unix_millis(started->at));
@@ -141,6 +221,7 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::write(const Reco
   if (const auto* finished = std::get_if<RecorderEvent::Finished>(&event.value)) {
     if (skip_) {
       skip_ = false;
+      if (queued.spooled) ::unlink(queued.spooled->c_str());
       return {};
     }
     const auto& record = finished->record;
@@ -156,9 +237,11 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::write(const Reco
         config_.is_private(record.cmd) ||
         brumlet_core::pause::overlaps(dir, session_, unix_millis(record.started_at),
                                       unix_millis(record.ended_at)) ||
-        (record.bytes != 0 && record.head.empty() && record.tail.empty());
-    auto done = store_.finish_command(*current_row_, record,
-                                      brumlet_core::store::FinishFlags{.no_output = no_output});
+        (record.bytes != 0 && record.head.empty() && record.tail.empty() && !queued.spooled);
+    const brumlet_core::store::FinishFlags flags{.no_output = no_output};
+    auto done = queued.spooled ? store_.finish_spooled(*current_row_, brumlet_core::store::CommandEnd::of(record),
+                                                       flags, *queued.spooled, queued.spooled_size)
+                               : store_.finish_command(*current_row_, record, flags);
     if (!done) return std::unexpected(done.error());
     current_row_.reset();
     brumlet_core::notify::signal_change(dir);
@@ -190,6 +273,12 @@ void StoreSink::finish() {
   sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
   failed_at_.reset();
   drain();
+  // The store still refuses: what waits is lost, and said so.
+  for (auto& q : queue_) {
+    if (const auto* started = std::get_if<RecorderEvent::Started>(&q.event.value)) say_dropped(*started);
+    if (q.spooled) ::unlink(q.spooled->c_str());
+  }
+  queue_.clear();
   auto ended = store_.end_session(session_);
   log_recoveries();
   if (ended)

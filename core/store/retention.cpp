@@ -134,9 +134,13 @@ void sort_unique(RetentionList& list) {
 
 void sweep_stale_tmp(const fs::path& blobs, Clock::time_point now) {
   for_each_entry(blobs, [&](std::string_view name, const fs::path& path) {
-    if (extension(name) != "tmp") return;
+    const std::string_view ext = extension(name);
+    std::optional<std::chrono::seconds> limit;
+    if (ext == "tmp") limit = kStrayAge;
+    else if (ext == kSpooledExtension) limit = kSpooledAge;
+    if (!limit) return;
     auto age = age_of(path, now);
-    if (age && *age > kStrayAge) ::unlink(path.c_str());
+    if (age && *age > *limit) ::unlink(path.c_str());
   });
 }
 

@@ -62,8 +62,16 @@ void sort_unique(RetentionList& list);
 /// writer is still between creating it and naming it in a row.
 inline constexpr std::chrono::seconds kStrayAge{600};
 
+/// Output written while the database was locked waits under this extension
+/// until its row is written (the recorder's spooled files).
+inline constexpr std::string_view kSpooledExtension = "spooled";
+/// A spooled file this old belongs to a recorder that died before it could
+/// write the row: no lock is held that long.
+inline constexpr std::chrono::seconds kSpooledAge{24 * 3600};
+
 /// Removes "*.tmp" files in `blobs` last modified more than 600 s before
-/// `now` (a crashed writer's leftovers). Never fails; symlinks are not followed.
+/// `now` (a crashed writer's leftovers) and "*.spooled" files older than
+/// `kSpooledAge`. Never fails; symlinks are not followed.
 void sweep_stale_tmp(const std::filesystem::path& blobs,
                      std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

@@ -144,7 +144,9 @@ TEST(ConfigFile, InitAddRemoveThroughALink) {
 TEST(ConfigFile, AddingToNoFileStartsFromTheTemplate) {
   TempDir dir;
   const fs::path file = dir / "config.toml";
-  EXPECT_TRUE(change_terminals(file, Change::Remove, "x")->empty());
+  auto removed = change_terminals(file, Change::Remove, "x");
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error(), "\"x\" is not among the terminals of " + file.string());
   EXPECT_FALSE(fs::exists(file)) << "removing from nothing writes nothing";
   auto after = change_terminals(file, Change::Add, "foot");
   ASSERT_TRUE(after) << after.error();
@@ -173,6 +175,13 @@ TEST(ConfigCommand, AnswersTheApplicationInJson) {
   EXPECT_EQ(command(options({{"--add-terminal", "foot"}}), true, file).out, "[\"foot\"]\n");
   EXPECT_EQ(command(options({{"--add-terminal", "kitty"}}), false, file).out, "foot\nkitty\n");
   EXPECT_EQ(command(options({{"--remove-terminal", "foot"}}), true, file).out, "[\"kitty\"]\n");
+  // An id that is not listed is said, never passed over as done.
+  const std::string before = slurp(file);
+  const Outcome again = command(options({{"--remove-terminal", "foot"}}), true, file);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.error, "\"foot\" is not among the terminals of " + file.string());
+  EXPECT_EQ(slurp(file), before);
   EXPECT_EQ(command(options({{"--add-terminal", "-x"}}), true, file).status, 1);
   EXPECT_EQ(command(options({}), true, file).status, 2);
   EXPECT_EQ(command(options({{"--init", ""}, {"--terminals", ""}}), true, file).status, 2);

@@ -61,6 +61,27 @@ TEST_F(Prompt, PrintTakesThisTerminalsPreviousCommands) {
   }
 }
 
+TEST_F(Prompt, OutputThatCannotBeWrittenIsAFailure) {
+  struct Case {
+    const char* what;
+    fs::path to;  // empty: standard output closed
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a full device", "/dev/full", "bm: cannot write the output: No space left on device\n"},
+      {"standard output closed", "", "bm: cannot write the output: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--print", "--global"},
+                                                 std::vector<std::string>{"--json", "--list", "5", "--global"}}) {
+      auto r = run_bm(args, env(), std::chrono::seconds(20), "/dev/null", c.to);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.says);
+    }
+  }
+}
+
 TEST_F(Prompt, OutsideARecordedShellIsGlobal) {
   auto r = run_bm({"--print"}, {{"BRUMLET_HOME", dir_.path().string()}});
   EXPECT_EQ(r.out, "```\n$ ls\na b\n```\n");

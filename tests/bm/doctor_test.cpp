@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/capture.hpp"
+#include "core/dropped.hpp"
 #include "core/store.hpp"
 #include "tests/core/store_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -126,6 +128,80 @@ TEST_F(Doctor, ADamagedStoreIsNamedBeforeRecordingMeetsIt) {
   EXPECT_THAT(rec->what, ::testing::StartsWith("the store cannot be written: the database is damaged ("));
   EXPECT_EQ(rec->what.find('\n'), std::string::npos) << "one line";
   EXPECT_THAT(rec->fix.value_or(""), ::testing::HasSubstr("db.sqlite"));
+}
+
+// What was given up on stays in view until the user clears it: stores moved
+// aside (with what they hold), commands left out under a long lock, output
+// files that no longer read back.
+TEST_F(Doctor, LossesAreNamedUntilCleared) {
+  set_up();
+  const fs::path data = dir_ / "data";
+  const std::string session(32, 'a');
+  std::int64_t last = 0;
+  {
+    auto store = brumlet_core::store::Store::open(data);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->start_session({session, 1, {}, {}}));
+    for (int i = 0; i < 3; ++i) {
+      last = *store->insert_running(session, "make", "/", brumlet_core::store::Clock::now(), i);
+      brumlet_core::capture::CommandRecord record;
+      record.head = "built\r\n";
+      record.bytes = record.head.size();
+      record.outcome = {brumlet_core::capture::CommandOutcome::Completed{0}};
+      ASSERT_TRUE(store->finish_command(last, record, {}));
+    }
+  }
+  Facts f = facts();
+  f.recording = look_at_store(data);
+  f.now_ms = brumlet_core::store::unix_ms(brumlet_core::store::Clock::now());
+  EXPECT_FALSE(any_not_ok(doctor::checks(f)));
+
+  // A readable store moved aside whole, and one whose file is no database.
+  fs::create_directories(data / "damaged-1700000000000");
+  fs::copy(data / "db.sqlite", data / "damaged-1700000000000" / "db.sqlite");
+  fs::create_directories(data / "damaged-1800000000000" / "blobs");
+  write_file(data / "damaged-1800000000000" / "db.sqlite", "not a database", 0600);
+  write_file(data / "damaged-1800000000000" / "blobs" / "7.bmb", "x", 0600);
+  // One output file flipped, two commands left out under a lock.
+  const fs::path blob = data / "blobs" / (std::to_string(last) + ".bmb");
+  std::string bytes = brumlet_test::read_file(blob);
+  bytes[bytes.size() / 2] ^= 0x01;
+  write_file(blob, bytes, 0600);
+  ASSERT_TRUE(brumlet_core::dropped::append(data, {1'700'000'000'000, session, 41}));
+  ASSERT_TRUE(brumlet_core::dropped::append(data, {1'700'000'001'000, session, std::nullopt}));
+
+  f.recording = look_at_store(data);
+  auto checks = doctor::checks(f);
+  std::vector<const Check*> aside;
+  for (const Check& c : checks)
+    if (c.id == "moved_aside") aside.push_back(&c);
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_THAT(aside[0]->what, HasSubstr("moved aside into " + (data / "damaged-1700000000000").string() +
+                                        ", which holds 3 commands"));
+  EXPECT_THAT(aside[1]->what, HasSubstr("damaged-1800000000000, which holds a database that cannot be read and 1 output file"));
+  EXPECT_THAT(aside[0]->fix.value_or(""), HasSubstr("rm -r '" + (data / "damaged-1700000000000").string() + "'"));
+  const Check* dropped = find(checks, "dropped");
+  ASSERT_TRUE(dropped);
+  EXPECT_THAT(dropped->what, ::testing::StartsWith("2 commands were left out because the store stayed locked too long "
+                                                   "(command 41 of terminal aaaaaaaa at "));
+  EXPECT_THAT(dropped->what, HasSubstr(", a command of terminal aaaaaaaa at "));
+  const Check* outputs = find(checks, "outputs");
+  ASSERT_TRUE(outputs);
+  EXPECT_EQ(outputs->what, "the output file of command " + std::to_string(last) + " is damaged");
+  EXPECT_EQ(outputs->level, Level::Warn);
+  EXPECT_EQ(find(checks, "recording")->level, Level::Ok) << "recording itself works";
+
+  // Cleared by the user, the warnings go.
+  fs::remove_all(data / "damaged-1700000000000");
+  fs::remove_all(data / "damaged-1800000000000");
+  fs::remove(data / "dropped");
+  fs::remove(blob);
+  write_file(blob, "", 0600);
+  f.recording = look_at_store(data);
+  checks = doctor::checks(f);
+  EXPECT_FALSE(find(checks, "moved_aside"));
+  EXPECT_FALSE(find(checks, "dropped"));
+  EXPECT_TRUE(find(checks, "outputs")) << "an empty file is damage too";
 }
 
 TEST_F(Doctor, MissingRecorderGivesTheTextTheApplicationMatches) {

@@ -141,10 +141,12 @@ struct RunResult {
 };
 
 // Runs the built bm with exactly `env` (plus PATH) and `args`; stdin is
-// `input` (/dev/null unless given). Waits at most `limit`, then kills it.
+// `input` (/dev/null unless given). Standard output is read, or goes to
+// `stdout_to` when given (an empty path: closed). Waits at most `limit`,
+// then kills it.
 inline RunResult run_bm(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                         std::chrono::milliseconds limit = std::chrono::seconds(20),
-                        const fs::path& input = "/dev/null") {
+                        const fs::path& input = "/dev/null", const std::optional<fs::path>& stdout_to = {}) {
   std::vector<std::string> argv_s = {std::string(BRUMLET_BIN_DIR) + "/bm"};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<std::string> env_s;
@@ -165,7 +167,9 @@ inline RunResult run_bm(const std::vector<std::string>& args, const std::map<std
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+  if (!stdout_to) posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
+  else if (stdout_to->empty()) posix_spawn_file_actions_addclose(&fa, 1);
+  else posix_spawn_file_actions_addopen(&fa, 1, stdout_to->c_str(), O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -25,6 +25,7 @@ TEST(FuzzRegressions, EveryKeptInputPassesItsEntries) {
       {"config", {brumlet_fuzz::config_parse, brumlet_fuzz::config_load, brumlet_fuzz::config_edit}},
       {"pause", {brumlet_fuzz::pause}},
       {"redact", {brumlet_fuzz::redact}},
+      {"mcp", {brumlet_fuzz::mcp_message}},
   };
   const fs::path root = fs::path(BRUMLET_SOURCE_DIR) / "fuzz/regressions";
   std::size_t replayed = 0;

@@ -92,6 +92,12 @@ class McpServer : public ::testing::Test {
   std::int64_t echo_ = 0, secret_ = 0, running_ = 0;
 };
 
+// A request of method "deep" whose params nest `levels` arrays.
+std::string deep_params(std::size_t levels) {
+  return "{\"jsonrpc\":\"2.0\",\"id\":\"deep\",\"method\":\"deep\",\"params\":{\"a\":" +
+         std::string(levels, '[') + std::string(levels, ']') + "}}";
+}
+
 TEST_F(McpServer, ProtocolMistakesAreAnsweredAndTheServerGoesOn) {
   const std::string unknown_version = request(1, "initialize", {{"protocolVersion", "1999-01-01"}}).dump();
   struct Case {
@@ -120,6 +126,21 @@ TEST_F(McpServer, ProtocolMistakesAreAnsweredAndTheServerGoesOn) {
       {"{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}", std::nullopt, false, ""},
       {"{\"jsonrpc\":\"2.0\",\"method\":\"tools/call\",\"params\":{\"name\":\"nope\"}}", std::nullopt, false, ""},
       {"", std::nullopt, false, ""},
+      // Nesting deep enough to exhaust a recursive copy or print: refused
+      // before anything parses it, in the params and at the top.
+      {deep_params(80'000), -32700, false, "nested too deeply"},
+      {deep_params(200'000), -32700, false, "nested too deeply"},
+      {std::string(80'000, '[') + std::string(80'000, ']'), -32700, false, "nested too deeply"},
+      {std::string(200'000, '{'), -32700, false, "nested too deeply"},
+      // Brackets inside strings are no nesting; 200 levels are allowed.
+      {request(14, "nope", {{"note", std::string(100'000, '[')}}).dump(), -32601, false, "nope"},
+      {deep_params(200), -32601, false, "deep"},
+      // Not JSON-RPC 2.0 but carrying an id: answered, never ignored.
+      {"{\"id\":15,\"method\":\"ping\"}", -32600, false, "Invalid Request"},
+      {"{\"jsonrpc\":\"1.0\",\"id\":16,\"method\":\"ping\"}", -32600, false, "Invalid Request"},
+      {"{\"id\":17,\"result\":{}}", -32600, false, "Invalid Request"},
+      // A response to us in proper form needs no answer.
+      {"{\"jsonrpc\":\"2.0\",\"id\":18,\"result\":{}}", std::nullopt, false, ""},
   };
   std::vector<std::string> lines = {unknown_version};
   for (std::size_t i = 0; i < std::size(cases); ++i) {

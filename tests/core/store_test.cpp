@@ -192,6 +192,69 @@ TEST(StoreRecovery, AnyStatementThatMeetsDamageMovesTheStoreAside) {
   }
 }
 
+// Damage SQLite does not report as such goes the way of other damage, at
+// opening and under a store already open: moved aside, a fresh store, the
+// write done.
+TEST(StoreRecovery, EveryKindOfDamageIsMovedAsideAndRecordingGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+    bool also_while_open = true;  // false: only met by opening
+  };
+  const Case cases[] = {
+      {"text instead of a database", [](const fs::path& d) {
+         fs::remove(d / "db.sqlite");
+         write_file(d / "db.sqlite", std::string(8192, 'x'));
+       }, false},
+      {"a directory instead of the file", [](const fs::path& d) {
+         fs::remove(d / "db.sqlite");
+         fs::create_directories(d / "db.sqlite" / "inside");
+       }},
+      {"a fifo instead of the file", [](const fs::path& d) {
+         fs::remove(d / "db.sqlite");
+         ASSERT_EQ(::mkfifo((d / "db.sqlite").c_str(), 0600), 0);
+       }},
+      {"the commands table dropped", [](const fs::path& d) { RawDb(d / "db.sqlite").exec("DROP TABLE commands;"); }},
+      {"both tables dropped", [](const fs::path& d) {
+         RawDb(d / "db.sqlite").exec("DROP TABLE commands; DROP TABLE sessions;");
+       }},
+      {"a garbled page", [](const fs::path& d) { garble_page(d / "db.sqlite", 0); }, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool while_open : {false, true}) {
+      if (while_open && !c.also_while_open) continue;
+      SCOPED_TRACE(std::string(c.what) + (while_open ? ", under an open store" : ", before opening"));
+      TempDir tmp;
+      std::optional<Store> store;
+      {
+        Store first = open_with_session(tmp.path());
+        auto id = first.insert_running(kSession, "make", "/src", at_ms(1000), 1);
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(first.finish_encoded(*id, CommandEnd{.ended_at = at_ms(2000), .exit_code = 0}, {}, "old"));
+        if (while_open) store = std::move(first);
+      }
+      c.damage(tmp.path());
+      if (!while_open) {
+        auto opened = Store::open(tmp.path());
+        ASSERT_TRUE(opened) << opened.error().text();
+        store = std::move(*opened);
+        ASSERT_TRUE(store->start_session({std::string(kSession), 4242, "/dev/pts/3", "kitty"}));
+      }
+      auto id = store->insert_running(kSession, "ls", "/src", at_ms(5000), 2);
+      ASSERT_TRUE(id) << id.error().text();
+      ASSERT_TRUE(store->finish_encoded(*id, CommandEnd{.ended_at = at_ms(6000), .exit_code = 0}, {}, "out"));
+
+      const auto moved = store->take_recovered();
+      ASSERT_EQ(moved.size(), 1u);
+      EXPECT_TRUE(fs::exists(moved[0] / "db.sqlite"));
+      EXPECT_TRUE(fs::exists(moved[0] / "blobs"));
+      RawDb db(tmp / "db.sqlite");
+      EXPECT_EQ(db.rows("SELECT cmd, status FROM commands"), "ls|completed");
+      EXPECT_EQ(read_file(tmp / "blobs" / (std::to_string(*id) + ".bmb")), "out");
+    }
+  }
+}
+
 TEST(StoreOpen, NewerSchemaIsRefusedAndLeftByteForByte) {
   TempDir tmp;
   { RawDb(tmp / "db.sqlite").exec(std::string(kV1) + "PRAGMA user_version = 4;"); }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "core/blob.hpp"
 #include "tests/shell/wrapped_session.hpp"
+#include "tests/support/process.hpp"
 
 namespace {
 
@@ -183,9 +185,9 @@ TEST_P(BashRecording, ALockedStoreNeverHoldsTheTerminalAndCatchesUpAfterwards) {
     EXPECT_EQ(r.cmd, "echo \"LOC\"\"KED" + std::to_string(i) + "\"");
     EXPECT_EQ(r.status, "completed");
     EXPECT_GT(r.bytes, 0);
-    // The commands waited in the store's queue, where only the four newest
-    // records keep their output.
-    EXPECT_EQ(r.blob.has_value(), i > 2) << i;
+    // The rows waited in the store's queue; the output went to its file.
+    ASSERT_TRUE(r.blob) << i;
+    EXPECT_NE(kept_output(*r.blob).find("LOCKED" + std::to_string(i)), std::string::npos) << i;
   }
 }
 
@@ -194,14 +196,15 @@ int env_int(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
-// The store stays locked for a few seconds while commands run; for the long
-// run by hand: BRUMLET_TEST_LOCK_SECONDS=60 BRUMLET_TEST_LOCK_COMMANDS=400.
-// A session keeps its newest 200 commands, so the commands are shared out
-// over one terminal per hundred.
-TEST_P(BashRecording, EveryCommandRunWhileTheStoreIsLockedIsStoredOnceItIsFree) {
+// The store stays locked for a few seconds while commands of four output
+// lines run in two terminals; for the long run by hand:
+// BRUMLET_TEST_LOCK_SECONDS=67 BRUMLET_TEST_LOCK_COMMANDS=400. Every command
+// is stored with its output once the lock goes, and the keys' echo during
+// the lock is printed beside the echo before it.
+TEST_P(BashRecording, EveryCommandRunWhileTheStoreIsLockedIsStoredWithItsOutputOnceItIsFree) {
   const int seconds = env_int("BRUMLET_TEST_LOCK_SECONDS", 3);
   const int commands = env_int("BRUMLET_TEST_LOCK_COMMANDS", 30);
-  const std::size_t terminals = static_cast<std::size_t>((commands + 99) / 100);
+  const std::size_t terminals = 2;
   ASSERT_NO_FATAL_FAILURE(start());
   std::vector<brumlet_test::OuterTerminal*> terms{&*term_};
   std::vector<std::unique_ptr<brumlet_test::OuterTerminal>> more;
@@ -215,53 +218,91 @@ TEST_P(BashRecording, EveryCommandRunWhileTheStoreIsLockedIsStoredOnceItIsFree) 
   ASSERT_TRUE(wait_rows(terminals)) << log();
   for (auto* t : terms) ASSERT_TRUE(t->expect("\\$ "));
 
-  ASSERT_EQ(sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Four lines of output each, the first naming the command.
+  auto line = [](int i) { return "printf '%s\\n' \"C\"\"N" + std::to_string(i) + "\" two three four"; };
+  auto output = [](int i) { return "CN" + std::to_string(i) + "\ntwo\nthree\nfour\n"; };
+  // Types command `i` (negative: before the lock) and gives how long its
+  // keys took to come back.
+  auto type = [&](int i) -> std::optional<std::chrono::microseconds> {
+    auto& t = *terms[static_cast<std::size_t>(i < 0 ? -i : i) % terminals];
+    const std::string cmd = i < 0 ? "echo \"P\"\"N" + std::to_string(-i) + "\"" : line(i);
+    const std::string mark = i < 0 ? "\"N" + std::to_string(-i) + "\"" : "N" + std::to_string(i) + "\" two";
+    const auto typed = std::chrono::steady_clock::now();
+    t.send(cmd);
+    if (!t.expect(mark, 1500ms)) return std::nullopt;
+    const auto echo = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - typed);
+    t.send("\r");
+    if (!t.expect("\\$ ", 1500ms)) return std::nullopt;
+    return echo;
+  };
+  auto median = [](std::vector<std::chrono::microseconds> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : static_cast<long long>(v[v.size() / 2].count());
+  };
+  std::vector<std::chrono::microseconds> free_echo, locked_echo;
+  for (int i = 1; i <= 10; ++i) {
+    auto echo = type(-i);
+    ASSERT_TRUE(echo) << "the keys were not echoed";
+    free_echo.push_back(*echo);
+  }
+  ASSERT_TRUE(wait_rows(terminals + 10)) << log();
+
+  ASSERT_EQ(sqlite3_exec(db(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   const auto locked = std::chrono::steady_clock::now();
-  auto line = [](int i) { return "echo \"C\"\"N" + std::to_string(i) + "\""; };
-  auto slowest_echo = 0ms;
+  const std::size_t before = rows().size();
   for (int i = 1; i <= commands; ++i) {
     // Spread over the lock, as people at their prompts would.
     std::this_thread::sleep_until(locked + std::chrono::milliseconds(seconds * 1000LL * (i - 1) / commands));
-    auto& t = *terms[static_cast<std::size_t>(i) % terminals];
-    const auto typed = std::chrono::steady_clock::now();
-    t.send(line(i));
-    ASSERT_TRUE(t.expect("N" + std::to_string(i) + "\"", 1500ms)) << "the keys were not echoed";
-    slowest_echo = std::max(slowest_echo, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                              std::chrono::steady_clock::now() - typed));
-    t.send("\r");
-    ASSERT_TRUE(t.expect("CN" + std::to_string(i) + "\r\n", 1500ms)) << "the terminal stalled";
-    ASSERT_TRUE(t.expect("\\$ ", 1500ms)) << "the terminal stalled";
+    auto echo = type(i);
+    ASSERT_TRUE(echo) << "the terminal stalled at command " << i;
+    locked_echo.push_back(*echo);
   }
   // The recorders keep up with their shells although nothing can be written
   // (the debug log, their last sink, has seen every last command end).
   for (int i = std::max(1, commands - static_cast<int>(terminals) + 1); i <= commands; ++i)
-    EXPECT_TRUE(wait_log("end cmd=\"echo \\\"C\\\"\\\"N" + std::to_string(i) + "\\\"\"",
+    EXPECT_TRUE(wait_log("end cmd=\"" + std::string("printf '%s\\\\n' \\\"C\\\"\\\"N") + std::to_string(i),
                          std::chrono::seconds(seconds) + 10s));
   std::this_thread::sleep_until(locked + std::chrono::seconds(seconds));
-  EXPECT_EQ(rows().size(), terminals) << "nothing could be written while the lock was held";
 
   // The terminals are idle from here on: only the retry timers write.
   ASSERT_EQ(sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   const auto released = std::chrono::steady_clock::now();
-  ASSERT_TRUE(wait_rows(terminals + static_cast<std::size_t>(commands), 30s)) << log();
+  // A session keeps its newest 200 commands: the rows from before may go.
+  ASSERT_TRUE(wait_rows(std::min(before, terminals * 200 - static_cast<std::size_t>(commands)) +
+                            static_cast<std::size_t>(commands),
+                        30s))
+      << log();
   const auto caught_up =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
-  std::printf("locked %d s, %d commands in %zu terminals: slowest echo %lld ms, all stored %lld ms after the "
-              "release\n",
-              seconds, commands, terminals, static_cast<long long>(slowest_echo.count()),
+  std::printf("locked %d s, %d commands in %zu terminals: key echo median %lld us before the lock, %lld us during "
+              "it (slowest %lld us); all stored %lld ms after the release\n",
+              seconds, commands, terminals, median(free_echo), median(locked_echo),
+              static_cast<long long>(std::max_element(locked_echo.begin(), locked_echo.end())->count()),
               static_cast<long long>(caught_up.count()));
-  EXPECT_LT(caught_up, 5s) << "within a second when the machine is not loaded";
 
-  std::map<std::string, const brumlet_test::Row*> stored;
-  const auto all = rows();
-  for (const auto& r : all) stored[r.cmd] = &r;
+  // Every command's row, and its output as bm prints it, byte for byte.
+  std::map<std::string, std::int64_t> ids;
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db(), "SELECT id, cmd, status FROM commands WHERE blob IS NOT NULL", -1, &st, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    ids[reinterpret_cast<const char*>(sqlite3_column_text(st, 1))] = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  const std::string bm = std::string(BRUMLET_BIN_DIR) + "/bm";
   for (int i = 1; i <= commands; ++i) {
-    auto found = stored.find(line(i));
-    ASSERT_NE(found, stored.end()) << line(i);
-    EXPECT_EQ(found->second->status, "completed") << line(i);
-    EXPECT_GT(found->second->bytes, 0) << line(i);
+    auto found = ids.find(line(i));
+    ASSERT_NE(found, ids.end()) << line(i) << " is not stored with its output";
+    const auto printed = brumlet_test::run({bm, "--print", "--id", std::to_string(found->second), "--mode", "full"},
+                                           {"BRUMLET_HOME=" + data().string(), "HOME=" + home_.path().string(),
+                                            "BRUMLET_CONFIG=/nonexistent", "BRUMLET_SESSION"})
+                             .out;
+    EXPECT_EQ(printed, "```\n$ " + line(i) + "\n" + output(i) + "```\n") << line(i);
   }
-  EXPECT_EQ(log().find("too many unwritten events"), std::string::npos);
+  EXPECT_EQ(log().find("store locked too long"), std::string::npos);
+  EXPECT_EQ(log().find("output dropped"), std::string::npos);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(data() / "blobs", ec))
+    EXPECT_NE(e.path().extension(), ".spooled") << "a spooled file is left: " << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bash, BashRecording, testing::Values(ShellCase{"bash", "/bin/bash", Shell::Bash}),

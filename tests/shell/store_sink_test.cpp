@@ -13,7 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include "core/blob.hpp"
+#include "core/dropped.hpp"
 #include "core/pause.hpp"
+#include "core/store.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_shell::sink {
@@ -40,9 +43,10 @@ struct Command {
   std::string cmd;
   std::string output;
   Clock::time_point started = Clock::now();
+  std::optional<std::uint64_t> seq = std::nullopt;
 
   RecorderEvent start() const {
-    return RecorderEvent{RecorderEvent::Started{std::nullopt, cmd, "/tmp", started}};
+    return RecorderEvent{RecorderEvent::Started{seq, cmd, "/tmp", started}};
   }
   RecorderEvent finish() const {
     CommandRecord r;
@@ -67,7 +71,7 @@ class StoreSinkTest : public ::testing::Test {
 
   // A sink on a fresh store. Lock waits are cut to nothing so that a write
   // against a held lock fails at once instead of after the busy time-out.
-  std::unique_ptr<StoreSink> make_sink() {
+  std::unique_ptr<StoreSink> make_sink(std::size_t max_queued = StoreSink::kMaxQueued) {
     auto store = brumlet_core::store::Store::open(dir_);
     EXPECT_TRUE(store) << store.error().text();
     EXPECT_TRUE(store->start_session({.id = kSession,
@@ -76,9 +80,41 @@ class StoreSinkTest : public ::testing::Test {
                                           .terminal = std::nullopt}));
     sqlite3* db = store->connection();
     auto sink = std::make_unique<StoreSink>(std::move(*store), kSession, brumlet_core::config::Config{},
-                                            dir_ / "debug.log");
+                                            dir_ / "debug.log", max_queued);
     sqlite3_busy_timeout(db, 0);
     return sink;
+  }
+
+  // Writes what waits, round after round (each stops after a few
+  // milliseconds), as the recorder's loop does: the time it asks for, then
+  // the sink's turn when that time has come.
+  static void settle(StoreSink& sink) {
+    for (int i = 0; i < 100'000 && sink.queued() > 0; ++i) {
+      const auto at = sink.retry_at();
+      if (!at) return;
+      std::this_thread::sleep_until(*at);
+      const auto now = std::chrono::steady_clock::now();
+      if (auto due = sink.retry_at(); due && *due <= now) sink.retry();
+    }
+  }
+
+  std::vector<fs::path> spooled() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir_ / "blobs"))
+      if (e.path().extension() == ".spooled") out.push_back(e.path());
+    return out;
+  }
+
+  // The output bytes of a stored output file.
+  std::string output_of(const std::string& blob) {
+    std::ifstream in(dir_ / "blobs" / blob, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    auto decoded = brumlet_core::blob::Blob::decode(file);
+    if (!decoded) return "<damaged>";
+    std::string out;
+    for (const auto& e : decoded->events)
+      if (const auto* b = std::get_if<brumlet_core::blob::BlobEvent::Bytes>(&e.value)) out += b->data;
+    return out;
   }
 
   void run(StoreSink& sink, const Command& c) {
@@ -170,19 +206,28 @@ TEST_F(StoreSinkTest, WhatEachKindOfCommandLeavesInTheStore) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "blobs"), fs::directory_iterator()), 1);
 }
 
-TEST_F(StoreSinkTest, ALockedStoreKeepsTheNewestOutputsAndCatchesUpInOrder) {
+// Output files do not need the database: while it is locked every waiting
+// command's output goes to its file at once, and only the rows wait.
+TEST_F(StoreSinkTest, ALockedStoreKeepsEveryOutputOnDiskAndCatchesUpInOrder) {
   auto sink = make_sink();
   hold_write_lock();
   auto now = Clock::now();
   for (int i = 0; i < 6; ++i)
-    run(*sink, {"cmd " + std::to_string(i), "out " + std::to_string(i),
-                now + std::chrono::milliseconds(i)});
-  EXPECT_EQ(count("store write failing: output dropped"), 2u);
+    run(*sink, {"cmd " + std::to_string(i), "out " + std::to_string(i), now + std::chrono::milliseconds(i)});
   EXPECT_EQ(count("store write failed (will retry): database: "), 12u);
   EXPECT_EQ(sink->queued(), 12u);
+  EXPECT_EQ(sink->holding_output(), 0u) << "no output waits in memory";
+  EXPECT_EQ(spooled().size(), 6u);
+  for (const auto& f : spooled()) {
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_TRUE(rows().empty());
   release_write_lock();
 
-  sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});  // the next event writes them all
+  sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});  // the next event writes them
+  settle(*sink);
   EXPECT_EQ(sink->queued(), 0u);
   auto r = rows();
   ASSERT_EQ(r.size(), 6u);
@@ -190,29 +235,98 @@ TEST_F(StoreSinkTest, ALockedStoreKeepsTheNewestOutputsAndCatchesUpInOrder) {
     EXPECT_EQ(r[i].cmd, "cmd " + std::to_string(i));
     EXPECT_EQ(r[i].status, "completed");
     EXPECT_EQ(r[i].bytes, 5);
-    EXPECT_EQ(r[i].blob.has_value(), i >= 2) << "the two oldest lost their output";
+    ASSERT_TRUE(r[i].blob);
+    EXPECT_EQ(*r[i].blob, std::to_string(r[i].id) + ".bmb");
+    EXPECT_EQ(output_of(*r[i].blob), "out " + std::to_string(i));
   }
+  EXPECT_TRUE(spooled().empty());
+  EXPECT_EQ(count("store write failing"), 0u);
 }
 
-TEST_F(StoreSinkTest, BeyondAThousandQueuedEventsTheOldestGo) {
+// A long queue is written a slice at a time, so the recorder goes back to
+// the shell's output in between, and the rounds go on by themselves.
+TEST_F(StoreSinkTest, ALongQueueIsWrittenInSlicesWithoutAnotherEvent) {
   auto sink = make_sink();
-  Command c{"first", "out", Clock::now()};
-  sink->handle(c.start());  // its row is in
   hold_write_lock();
-  sink->handle(c.finish());
-  auto later = [&](int i) { return Command{"sleep " + std::to_string(i), "", c.started + std::chrono::seconds(1)}; };
-  for (int i = 0; i < 999; ++i) sink->handle(later(i).start());
-  EXPECT_EQ(sink->queued(), 1000u);
-  EXPECT_EQ(count("store write dropped: too many unwritten events"), 0u);
-  sink->handle(later(999).start());
-  EXPECT_EQ(count("store write dropped: too many unwritten events"), 1u);
-  EXPECT_EQ(sink->queued(), 1000u);
+  const auto now = Clock::now();
+  for (int i = 0; i < 400; ++i) run(*sink, {"cmd " + std::to_string(i), "out", now + std::chrono::milliseconds(i)});
+  EXPECT_EQ(sink->queued(), 800u);
+  release_write_lock();
+  std::this_thread::sleep_until(*sink->retry_at());
+  sink->retry();
+  EXPECT_GT(sink->queued(), 0u) << "one round does not write 800 events";
+  ASSERT_TRUE(sink->retry_at());
+  settle(*sink);
+  EXPECT_EQ(sink->queued(), 0u);
+  const auto r = rows();
+  EXPECT_GE(r.size(), 200u) << "a session keeps its newest 200";
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(r.back().cmd, "cmd 399");
+  EXPECT_TRUE(r.back().blob);
+  EXPECT_TRUE(spooled().empty());
+}
+
+// Past the bound the oldest waiting commands are left out whole (row and
+// output), each named in the debug log and for doctor; nothing else is lost.
+TEST_F(StoreSinkTest, PastTheBoundTheOldestCommandsAreLeftOutAndNamed) {
+  auto sink = make_sink(10);
+  Command first{"first", "out", Clock::now(), 1};
+  sink->handle(first.start());  // its row is in
+  hold_write_lock();
+  sink->handle(first.finish());
+  for (std::uint64_t i = 2; i <= 9; ++i)
+    run(*sink, {"cmd " + std::to_string(i), "out " + std::to_string(i), first.started + std::chrono::seconds(i), i});
+  EXPECT_EQ(sink->queued(), 9u) << "first's end and four commands: the four oldest commands left out";
+  EXPECT_EQ(count("store locked too long: command "), 4u);
+  const auto dropped = brumlet_core::dropped::read(dir_);
+  ASSERT_EQ(dropped.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(dropped[i].session, kSession);
+    EXPECT_EQ(dropped[i].seq, i + 2);
+    EXPECT_EQ(dropped[i].at_ms, brumlet_core::store::unix_ms(first.started + std::chrono::seconds(i + 2)));
+  }
+  EXPECT_EQ(spooled().size(), 5u) << "the files of the commands left out are gone";
+  EXPECT_EQ(sink->holding_output(), 0u);
+
   release_write_lock();
   sink->finish();
   auto r = rows();
-  ASSERT_EQ(r.size(), 1001u);
-  EXPECT_EQ(r[0].status, "unterminated") << "its Finished was dropped: the next insert cut it off";
-  EXPECT_EQ(r[1].cmd, "sleep 0");
+  ASSERT_EQ(r.size(), 5u);
+  EXPECT_EQ(r[0].cmd, "first");
+  EXPECT_EQ(r[0].status, "completed");
+  ASSERT_TRUE(r[0].blob);
+  EXPECT_EQ(output_of(*r[0].blob), "out");
+  for (std::size_t i = 1; i < r.size(); ++i) {
+    const std::string n = std::to_string(i + 5);
+    EXPECT_EQ(r[i].cmd, "cmd " + n);
+    ASSERT_TRUE(r[i].blob);
+    EXPECT_EQ(output_of(*r[i].blob), "out " + n);
+  }
+  EXPECT_TRUE(spooled().empty());
+}
+
+// Spooled output follows the same rules as output written at once: a
+// private command's never reaches the disk, and a pause that comes to cover
+// the command before its row is written takes its file away.
+TEST_F(StoreSinkTest, SpooledOutputKeepsThePrivacyRules) {
+  auto sink = make_sink();
+  hold_write_lock();
+  const auto now = Clock::now();
+  run(*sink, {" secret", "hidden", now});
+  EXPECT_TRUE(spooled().empty()) << "a private command's output is never spooled";
+  const Command make{"make", "built", now + std::chrono::seconds(1)};
+  run(*sink, make);
+  ASSERT_EQ(spooled().size(), 1u);
+  const auto at = brumlet_core::pause::unix_millis(make.started);
+  std::ofstream(dir_ / "paused") << at << " " << at + 100 << "\n";
+  release_write_lock();
+  settle(*sink);
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u) << "the command started inside the pause leaves nothing";
+  EXPECT_EQ(r[0].cmd, " (private)");
+  EXPECT_FALSE(r[0].blob);
+  EXPECT_TRUE(spooled().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "blobs"), fs::directory_iterator()), 0);
 }
 
 TEST_F(StoreSinkTest, DirectoryReportsTakeNoPlaceInTheQueueYetWriteWhatWaits) {
@@ -224,6 +338,7 @@ TEST_F(StoreSinkTest, DirectoryReportsTakeNoPlaceInTheQueueYetWriteWhatWaits) {
   EXPECT_EQ(count("store write dropped: too many unwritten events"), 0u);
   release_write_lock();
   sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  settle(*sink);
   EXPECT_EQ(sink->queued(), 0u);
   ASSERT_EQ(rows().size(), 1u);
   EXPECT_TRUE(rows()[0].blob);
