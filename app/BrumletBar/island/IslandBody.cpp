@@ -135,12 +135,13 @@ IslandBody::IslandBody(IslandModel& model, QWidget* parent)
   cardScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   cardScroll_->viewport()->setAutoFillBackground(false);
   auto* cardContent = new QWidget();
-  cardContent->setAutoFillBackground(false);
   cardLayout_ = new QVBoxLayout(cardContent);
   cardLayout_->setContentsMargins(0, kGap / 2, 0, kGap / 2);
   cardLayout_->setSpacing(kGap);
   cardLayout_->addStretch(1);
   cardScroll_->setWidget(cardContent);
+  // The scroll area fills what it is given; the island's black shows through.
+  cardContent->setAutoFillBackground(false);
   empty_->setTextFormat(Qt::PlainText);
   empty_->setWordWrap(true);
   empty_->setMargin(8);
