@@ -142,6 +142,23 @@ TEST_F(IslandBodyTest, ASearchListsEightRowsAtMostAndNothingWithoutAMatch) {
   EXPECT_EQ(body.emptyText(), "");
 }
 
+TEST_F(IslandBodyTest, TheFieldCarriesThePickersKeys) {
+  Expanded e;
+  e.f.picker.sample(terminals(3, 2));
+  IslandBody& body = e.open();
+  QLineEdit& field = *body.searchField();
+  QTest::keyClick(&field, Qt::Key_Tab);
+  EXPECT_EQ(e.f.picker.model.mode(), BrumletKit::OutputMode::full);
+  EXPECT_EQ(hints(body).at(3), "⇥ Full");
+  QTest::keyClick(&field, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(e.f.picker.model.marked().size(), 1);
+  EXPECT_EQ(hints(body).at(2), "Return Copy 1");
+  QTest::keyClick(&field, Qt::Key_Escape);
+  QTest::keyClick(&field, Qt::Key_2);
+  EXPECT_EQ(e.f.picker.events, (QStringList{"close", "close", "copy 5 full"}));
+  EXPECT_EQ(field.text(), "") << "a digit that copied is no typing";
+}
+
 TEST_F(IslandBodyTest, ThePreviewShowsTheHeadlineAndTheLastSixLines) {
   Expanded e;
   World world = terminals(1, 1);
