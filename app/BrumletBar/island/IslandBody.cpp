@@ -322,6 +322,8 @@ void IslandBody::refreshFooter() {
 }
 
 void IslandBody::rebuildMenu() {
+  // The menu is a window of its own: it takes the overlay's dark look along.
+  menu_->setPalette(palette());
   menu_->clear();
   // The callbacks are taken when chosen: `onLeave` may end this body.
   IslandModel* model = &model_;

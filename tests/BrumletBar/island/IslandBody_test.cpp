@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "BrumletBar/island/IslandView.hpp"
 #include "BrumletBar/picker/CommandRow.hpp"
 #include "BrumletBar/picker/KeyHint.hpp"
+#include "BrumletBar/picker/PickerLists.hpp"
 #include "BrumletBar/picker/TerminalCardView.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "tests/BrumletBar/island/IslandFixture.hpp"
@@ -105,6 +107,26 @@ TEST_F(IslandBodyTest, TheCardListIsAsHighAsItsCardsWithinItsBound) {
                 BrumletBar::PickerSource{}, {}, {}, {}, e.f.picker.queue, QString())),
             8)
       << "no cards";
+}
+
+TEST_F(IslandBodyTest, TheCardListFollowsTheSelection) {
+  Expanded e;
+  e.f.picker.sample(terminals(6, 4));
+  IslandBody& body = e.open();
+  QScrollBar* bar = body.cardList()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the cards need more room than the list has";
+  EXPECT_EQ(bar->value(), 0);
+  const auto selectedRowShown = [&] {
+    BrumletBar::CommandRow* row = BrumletBar::PickerLists::rowShowing(*e.f.picker.model.selected(), body.cardViews());
+    if (!row) return false;
+    const QRect inViewport(row->mapTo(body.cardList()->viewport(), QPoint(0, 0)), row->size());
+    return body.cardList()->viewport()->rect().contains(inViewport);
+  };
+  for (int i = 0; i < 5; ++i) e.f.picker.model.moveCard(1);
+  EXPECT_TRUE(brumlet_test::waitFor(selectedRowShown));
+  EXPECT_GT(bar->value(), 0);
+  e.f.picker.model.moveCard(-5);
+  EXPECT_TRUE(brumlet_test::waitFor(selectedRowShown));
 }
 
 TEST_F(IslandBodyTest, NineCardsAtMostAndTheirKeys) {
