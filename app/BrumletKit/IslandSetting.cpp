@@ -1,5 +1,7 @@
 #include "BrumletKit/IslandSetting.hpp"
 
+#include "BrumletKit/Defaults.hpp"
+
 namespace BrumletKit::IslandSetting {
 
 QVariantMap defaults() {
@@ -10,6 +12,10 @@ QVariantMap defaults() {
       {QString::fromLatin1(maxWidth), 600.0},
       {QString::fromLatin1(maxHeight), 640.0},
   };
+}
+
+IslandStyle floatingStyleValue(const Defaults& defaults) {
+  return defaults.string(QString::fromLatin1(floatingStyle)) == u"clean" ? IslandStyle::clean : IslandStyle::detailed;
 }
 
 }  // namespace BrumletKit::IslandSetting

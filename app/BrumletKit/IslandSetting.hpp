@@ -1,9 +1,12 @@
 // The island's stored settings and the values answered while the user has
 // set none: hover behaviour and the expanded size. Registered once at start,
-// before any overlay reads them. Pure; any thread.
+// before any overlay reads them. The floating bubble's style has no
+// registered value: it is read with its own rule. Pure; any thread.
 #pragma once
 
 #include <QVariantMap>
+
+#include "BrumletKit/PresentationMode.hpp"
 
 namespace BrumletKit::IslandSetting {
 
@@ -13,7 +16,14 @@ inline constexpr const char* collapseDelay = "islandCollapseDelay";  ///< second
 inline constexpr const char* maxWidth = "islandMaxWidth";          ///< points
 inline constexpr const char* maxHeight = "islandMaxHeight";        ///< points
 
-/// The registered defaults of the keys above.
+/// String; not registered.
+inline constexpr const char* floatingStyle = "floatingStyle";
+
+/// The registered defaults of the keys above (all but `floatingStyle`).
 QVariantMap defaults();
+
+/// The floating bubble's style: clean only for exactly "clean"; any other
+/// text, and none at all, is detailed.
+IslandStyle floatingStyleValue(const Defaults& defaults);
 
 }  // namespace BrumletKit::IslandSetting

@@ -1,13 +1,10 @@
 #include "BrumletBar/picker/PickerView.hpp"
 
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,12 +18,11 @@
 #include "BrumletBar/picker/KeyHint.hpp"
 #include "BrumletBar/picker/ModeChip.hpp"
 #include "BrumletBar/picker/PickerKeyMap.hpp"
+#include "BrumletBar/picker/PickerLists.hpp"
 #include "BrumletBar/picker/PreviewPane.hpp"
 #include "BrumletBar/picker/TerminalCardView.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
-#include "BrumletBar/widgets/Motion.hpp"
-#include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
@@ -73,50 +69,6 @@ QLabel* emptyLabel(QWidget* parent) {
   label->setAlignment(Qt::AlignCenter);
   label->setMargin(20);
   return label;
-}
-
-/// Moves `widgets` into `layout` in this order, before its closing stretch,
-/// when they are not already there in this order.
-template <class W>
-void arrange(QVBoxLayout* layout, const QList<W*>& widgets) {
-  bool inOrder = layout->count() == widgets.size() + 1;
-  for (qsizetype i = 0; inOrder && i < widgets.size(); ++i) inOrder = layout->itemAt(i)->widget() == widgets[i];
-  if (inOrder) return;
-  for (W* widget : widgets) layout->removeWidget(widget);
-  for (qsizetype i = 0; i < widgets.size(); ++i) layout->insertWidget(static_cast<int>(i), widgets[i]);
-}
-
-/// Takes a widget that is no longer listed out of the view; deleted later, as
-/// it may be the sender of the click that led here.
-void retire(QVBoxLayout* layout, QWidget* widget) {
-  layout->removeWidget(widget);
-  widget->hide();
-  widget->deleteLater();
-}
-
-bool sameFields(const CommandRow::Fields& a, const CommandRow::Fields& b) {
-  return a.row == b.row && a.running == b.running && a.selected == b.selected && a.marked == b.marked &&
-         a.showDirectory == b.showDirectory;
-}
-
-bool sameFields(const TerminalCardView::Fields& a, const TerminalCardView::Fields& b) {
-  return a.card == b.card && a.number == b.number && a.expanded == b.expanded && a.selected == b.selected &&
-         a.marked == b.marked;
-}
-
-/// A card's fields with only the selection and marks that fall on it, so a
-/// card is redrawn only when something on it changed.
-TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int number, const PickerModel& model) {
-  TerminalCardView::Fields fields{card, number, model.expandedCards().contains(card.id), std::nullopt, {}};
-  const auto onCard = [&card](std::int64_t id) {
-    return (card.running && card.running->id == id) ||
-           std::ranges::any_of(card.commands, [id](const BrumletKit::CommandInfo& c) { return c.id == id; });
-  };
-  if (model.selected() && onCard(*model.selected())) fields.selected = model.selected();
-  for (const std::int64_t id : model.marked()) {
-    if (onCard(id)) fields.marked.insert(id);
-  }
-  return fields;
 }
 
 }  // namespace
@@ -301,61 +253,29 @@ void PickerView::refreshLeft() {
 }
 
 void PickerView::refreshCards() {
-  const CommandRow::Context context = this->context();
-  QHash<QString, TerminalCardView*> unused;
-  for (TerminalCardView* view : std::as_const(cards_)) unused.insert(view->fields().card.id, view);
-  QList<TerminalCardView*> order;
-  const QList<BrumletKit::TerminalCard>& cards = model_.cards();
-  for (qsizetype i = 0; i < cards.size(); ++i) {
-    const TerminalCardView::Fields fields = cardFields(cards[i], static_cast<int>(i + 1), model_);
-    TerminalCardView* view = unused.take(fields.card.id);
-    if (view) {
-      if (!sameFields(view->fields(), fields)) view->set(fields, context);
-    } else {
-      view = new TerminalCardView(fields, context, cardScroll_->widget());
-      connect(view, &TerminalCardView::expand, this, [this](const QString& id) {
-        QSet<QString> expanded = model_.expandedCards();
-        expanded.insert(id);
-        model_.setExpandedCards(expanded);
-      });
-      connect(view, &TerminalCardView::rowClicked, this, &PickerView::select);
-      connect(view, &TerminalCardView::rowCommandClicked, this, &PickerView::toggleMark);
-      connect(view, &TerminalCardView::rowDoubleClicked, this, &PickerView::selectAndCopy);
-      view->show();
-    }
-    order << view;
-  }
-  for (TerminalCardView* view : std::as_const(unused)) retire(cardLayout_, view);
-  arrange(cardLayout_, order);
-  cards_ = order;
+  cards_ = PickerLists::syncCards(cards_, model_.cards(), model_, context(), cardLayout_, cardScroll_->widget(),
+                                  [this](TerminalCardView* view) {
+                                    connect(view, &TerminalCardView::expand, this, [this](const QString& id) {
+                                      QSet<QString> expanded = model_.expandedCards();
+                                      expanded.insert(id);
+                                      model_.setExpandedCards(expanded);
+                                    });
+                                    connect(view, &TerminalCardView::rowClicked, this, &PickerView::select);
+                                    connect(view, &TerminalCardView::rowCommandClicked, this,
+                                            &PickerView::toggleMark);
+                                    connect(view, &TerminalCardView::rowDoubleClicked, this,
+                                            &PickerView::selectAndCopy);
+                                  });
 }
 
 void PickerView::refreshSearch() {
-  const CommandRow::Context context = this->context();
-  QHash<std::int64_t, CommandRow*> unused;
-  for (CommandRow* row : std::as_const(searchRows_)) unused.insert(row->fields().row.id, row);
-  QList<CommandRow*> order;
-  for (const BrumletKit::CommandInfo& command : model_.filtered()) {
-    const CommandRow::Fields fields{command, false, model_.selected() == command.id,
-                                    model_.marked().contains(command.id), true};
-    CommandRow* row = unused.take(command.id);
-    if (row) {
-      if (!sameFields(row->fields(), fields)) row->set(fields, context);
-    } else {
-      row = new CommandRow(fields, context, searchScroll_->widget());
-      connectRow(row);
-      row->show();
-    }
-    order << row;
-  }
-  for (CommandRow* row : std::as_const(unused)) retire(searchLayout_, row);
   // The empty-state text stays last, after the rows.
-  QList<QWidget*> widgets(order.begin(), order.end());
-  widgets << searchEmpty_;
-  arrange(searchLayout_, widgets);
-  searchRows_ = order;
-  searchEmpty_->setVisible(order.isEmpty());
-  if (order.isEmpty()) searchEmpty_->setText(P::pickerEmpty(model_.query(), model_.shownError(), model_.searching()));
+  searchRows_ = PickerLists::syncRows(searchRows_, model_.filtered(), model_, context(), true, searchLayout_,
+                                      searchScroll_->widget(), [this](CommandRow* row) { connectRow(row); },
+                                      {searchEmpty_});
+  searchEmpty_->setVisible(searchRows_.isEmpty());
+  if (searchRows_.isEmpty())
+    searchEmpty_->setText(P::pickerEmpty(model_.query(), model_.shownError(), model_.searching()));
 }
 
 void PickerView::connectRow(CommandRow* row) {
@@ -385,42 +305,9 @@ void PickerView::scrollToSelection() {
   const std::optional<std::int64_t> selected = model_.selected();
   if (!selected) return;
   const bool animated = left() == Left::cards;
-  QScrollArea* scroll = animated ? cardScroll_ : searchScroll_;
-  // The lists were just changed: let their layouts settle before measuring.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  QWidget* target = nullptr;
-  if (animated) {
-    for (TerminalCardView* card : std::as_const(cards_)) {
-      for (CommandRow* row : card->rows()) {
-        if (row->fields().row.id == *selected) target = row;
-      }
-    }
-  } else {
-    for (CommandRow* row : std::as_const(searchRows_)) {
-      if (row->fields().row.id == *selected) target = row;
-    }
-  }
-  if (!target) return;
-  // The smallest scroll that shows the whole row.
-  QScrollBar* bar = scroll->verticalScrollBar();
-  const int top = target->mapTo(scroll->widget(), QPoint(0, 0)).y();
-  const int bottom = top + target->height();
-  const int height = scroll->viewport()->height();
-  int value = bar->value();
-  if (top < value) value = top;
-  else if (bottom > value + height) value = bottom - height;
-  value = std::clamp(value, bar->minimum(), bar->maximum());
-  if (scroll_) scroll_->stop();
-  if (!animated || value == bar->value()) {
-    bar->setValue(value);
-    return;
-  }
-  scroll_ = std::make_unique<SpringAnimation>(0.5, 0.85);
-  scroll_->setStartValue(bar->value());
-  scroll_->setEndValue(value);
-  connect(scroll_.get(), &QVariantAnimation::valueChanged, bar,
-          [bar](const QVariant& at) { bar->setValue(at.toInt()); });
-  Motion::start(scroll_.get());
+  CommandRow* target = animated ? PickerLists::rowShowing(*selected, cards_)
+                                : PickerLists::rowShowing(*selected, {}, searchRows_);
+  PickerLists::scrollIntoView(animated ? cardScroll_ : searchScroll_, target, animated, scroll_);
 }
 
 void PickerView::select(std::int64_t id) {

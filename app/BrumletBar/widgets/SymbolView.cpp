@@ -19,9 +19,14 @@ QSize SymbolView::sizeHint() const {
   return {side, side};
 }
 
+void SymbolView::setOpacity(qreal opacity) {
+  opacity_ = opacity;
+  update();
+}
+
 void SymbolView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  Symbols::draw(painter, QRectF(rect()), name_, weight_, Theme::color(tint_, palette()));
+  Symbols::draw(painter, QRectF(rect()), name_, weight_, Theme::color(tint_, palette(), opacity_));
 }
 
 }  // namespace BrumletBar

@@ -1,5 +1,6 @@
 // One symbol (see Symbols) as a widget: a square of `size` pixels tinted in a
-// named colour of the widget's palette, so it follows light and dark. Its size
+// named colour of the widget's palette (at an opacity, 1 unless set), so it
+// follows light and dark. Its size
 // hint is the square; it takes no mouse events of its own.
 //
 // Main thread only.
@@ -22,6 +23,8 @@ class SymbolView : public QWidget {
 
   QString name() const { return name_; }
   Theme::Color tint() const { return tint_; }
+  qreal opacity() const { return opacity_; }
+  void setOpacity(qreal opacity);
   QSize sizeHint() const override;
 
  protected:
@@ -32,6 +35,7 @@ class SymbolView : public QWidget {
   qreal size_;
   QFont::Weight weight_;
   Theme::Color tint_;
+  qreal opacity_ = 1.0;
 };
 
 }  // namespace BrumletBar

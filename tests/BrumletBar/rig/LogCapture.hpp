@@ -34,6 +34,10 @@ class LogCapture {
     QMutexLocker lock(&mutex());
     return lines().contains(line);
   }
+  static qsizetype count(const QString& line) {
+    QMutexLocker lock(&mutex());
+    return lines().count(line);
+  }
   static bool containsStartingWith(const QString& start) {
     QMutexLocker lock(&mutex());
     return std::any_of(lines().begin(), lines().end(), [&](const QString& line) { return line.startsWith(start); });

@@ -1,0 +1,51 @@
+// The widget that hosts an overlay's content and turns the mouse into points
+// for the owning controller's hit test: every move over the content (its
+// children's included) and the entry report the point in this widget's
+// coordinates through `onMouse`, except while the window is faded to
+// opacity 0 (stepped aside for full-screen media), where it is out of the
+// way; leaving always reports none. A press anywhere in it keeps the
+// pointer's screen position in `mouseDownAt`. Each resize is logged as the
+// rebuilt tracking area.
+//
+// Main thread only.
+#pragma once
+
+#include <QPoint>
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace BrumletBar {
+
+class TrackingHostingView : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Hosts `content` (taken as a child) filling the whole widget.
+  explicit TrackingHostingView(QWidget* content, QWidget* parent = nullptr);
+  ~TrackingHostingView() override;
+
+  QWidget* content() const { return content_; }
+
+  /// The mouse point in this widget's coordinates, or none when it left.
+  std::function<void(std::optional<QPointF>)> onMouse = [](std::optional<QPointF>) {};
+  /// The pointer's screen position at the last press.
+  std::optional<QPoint> mouseDownAt;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  /// The window is faded out of the way.
+  bool steppedAside() const;
+  void report(const QPointF& global);
+
+  QWidget* content_;
+};
+
+}  // namespace BrumletBar

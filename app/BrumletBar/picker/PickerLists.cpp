@@ -1,0 +1,151 @@
+#include "BrumletBar/picker/PickerLists.hpp"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QHash>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "BrumletBar/picker/PickerModel.hpp"
+#include "BrumletBar/widgets/Motion.hpp"
+#include "BrumletBar/widgets/SpringAnimation.hpp"
+
+namespace BrumletBar::PickerLists {
+
+namespace {
+
+/// Moves `widgets` into `layout` in this order, before its closing stretch,
+/// when they are not already there in this order.
+void arrange(QVBoxLayout* layout, const QList<QWidget*>& widgets) {
+  bool inOrder = layout->count() == widgets.size() + 1;
+  for (qsizetype i = 0; inOrder && i < widgets.size(); ++i) inOrder = layout->itemAt(i)->widget() == widgets[i];
+  if (inOrder) return;
+  for (QWidget* widget : widgets) layout->removeWidget(widget);
+  for (qsizetype i = 0; i < widgets.size(); ++i) layout->insertWidget(static_cast<int>(i), widgets[i]);
+}
+
+/// Takes a widget that is no longer listed out of the view; deleted later, as
+/// it may be the sender of the click that led here.
+void retire(QVBoxLayout* layout, QWidget* widget) {
+  layout->removeWidget(widget);
+  widget->hide();
+  widget->deleteLater();
+}
+
+bool sameFields(const CommandRow::Fields& a, const CommandRow::Fields& b) {
+  return a.row == b.row && a.running == b.running && a.selected == b.selected && a.marked == b.marked &&
+         a.showDirectory == b.showDirectory;
+}
+
+bool sameFields(const TerminalCardView::Fields& a, const TerminalCardView::Fields& b) {
+  return a.card == b.card && a.number == b.number && a.expanded == b.expanded && a.selected == b.selected &&
+         a.marked == b.marked;
+}
+
+}  // namespace
+
+TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int number, const PickerModel& model) {
+  TerminalCardView::Fields fields{card, number, model.expandedCards().contains(card.id), std::nullopt, {}};
+  const auto onCard = [&card](std::int64_t id) {
+    return (card.running && card.running->id == id) ||
+           std::ranges::any_of(card.commands, [id](const BrumletKit::CommandInfo& c) { return c.id == id; });
+  };
+  if (model.selected() && onCard(*model.selected())) fields.selected = model.selected();
+  for (const std::int64_t id : model.marked()) {
+    if (onCard(id)) fields.marked.insert(id);
+  }
+  return fields;
+}
+
+QList<TerminalCardView*> syncCards(const QList<TerminalCardView*>& views, const QList<BrumletKit::TerminalCard>& cards,
+                                   const PickerModel& model, const CommandRow::Context& context, QVBoxLayout* layout,
+                                   QWidget* parent, const std::function<void(TerminalCardView*)>& wire) {
+  QHash<QString, TerminalCardView*> unused;
+  for (TerminalCardView* view : views) unused.insert(view->fields().card.id, view);
+  QList<TerminalCardView*> order;
+  for (qsizetype i = 0; i < cards.size(); ++i) {
+    const TerminalCardView::Fields fields = cardFields(cards[i], static_cast<int>(i + 1), model);
+    TerminalCardView* view = unused.take(fields.card.id);
+    if (view) {
+      if (!sameFields(view->fields(), fields)) view->set(fields, context);
+    } else {
+      view = new TerminalCardView(fields, context, parent);
+      wire(view);
+      view->show();
+    }
+    order << view;
+  }
+  for (TerminalCardView* view : std::as_const(unused)) retire(layout, view);
+  arrange(layout, QList<QWidget*>(order.begin(), order.end()));
+  return order;
+}
+
+QList<CommandRow*> syncRows(const QList<CommandRow*>& rows, const QList<BrumletKit::CommandInfo>& commands,
+                            const PickerModel& model, const CommandRow::Context& context, bool showDirectory,
+                            QVBoxLayout* layout, QWidget* parent, const std::function<void(CommandRow*)>& wire,
+                            const QList<QWidget*>& trailing) {
+  QHash<std::int64_t, CommandRow*> unused;
+  for (CommandRow* row : rows) unused.insert(row->fields().row.id, row);
+  QList<CommandRow*> order;
+  for (const BrumletKit::CommandInfo& command : commands) {
+    const CommandRow::Fields fields{command, false, model.selected() == command.id,
+                                    model.marked().contains(command.id), showDirectory};
+    CommandRow* row = unused.take(command.id);
+    if (row) {
+      if (!sameFields(row->fields(), fields)) row->set(fields, context);
+    } else {
+      row = new CommandRow(fields, context, parent);
+      wire(row);
+      row->show();
+    }
+    order << row;
+  }
+  for (CommandRow* row : std::as_const(unused)) retire(layout, row);
+  QList<QWidget*> widgets(order.begin(), order.end());
+  widgets << trailing;
+  arrange(layout, widgets);
+  return order;
+}
+
+CommandRow* rowShowing(std::int64_t id, const QList<TerminalCardView*>& cards, const QList<CommandRow*>& rows) {
+  for (TerminalCardView* card : cards) {
+    for (CommandRow* row : card->rows()) {
+      if (row->fields().row.id == id) return row;
+    }
+  }
+  for (CommandRow* row : rows) {
+    if (row->fields().row.id == id) return row;
+  }
+  return nullptr;
+}
+
+void scrollIntoView(QScrollArea* scroll, QWidget* target, bool animated, std::unique_ptr<QVariantAnimation>& spring) {
+  if (!target) return;
+  // The lists were just changed: let their layouts settle before measuring.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const int top = target->mapTo(scroll->widget(), QPoint(0, 0)).y();
+  const int bottom = top + target->height();
+  const int height = scroll->viewport()->height();
+  int value = bar->value();
+  if (top < value) value = top;
+  else if (bottom > value + height) value = bottom - height;
+  value = std::clamp(value, bar->minimum(), bar->maximum());
+  if (spring) spring->stop();
+  if (!animated || value == bar->value()) {
+    bar->setValue(value);
+    return;
+  }
+  spring = std::make_unique<SpringAnimation>(0.5, 0.85);
+  spring->setStartValue(bar->value());
+  spring->setEndValue(value);
+  QObject::connect(spring.get(), &QVariantAnimation::valueChanged, bar,
+                   [bar](const QVariant& at) { bar->setValue(at.toInt()); });
+  Motion::start(spring.get());
+}
+
+}  // namespace BrumletBar::PickerLists

@@ -1,0 +1,58 @@
+// The picker's lists as every surface that shows them keeps them: cards and
+// command rows reused by id across updates (so a running row keeps its
+// animation and a scrolled list keeps its place), redrawn only when their
+// fields changed, put in order in their layout, and the selection brought
+// into view by the smallest scroll. Shared by the picker panel and the
+// overlays' expanded body.
+//
+// Main thread only.
+#pragma once
+
+#include <QList>
+#include <QVariantAnimation>
+
+#include <functional>
+#include <memory>
+
+#include "BrumletBar/picker/CommandRow.hpp"
+#include "BrumletBar/picker/TerminalCardView.hpp"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace BrumletBar {
+
+class PickerModel;
+
+namespace PickerLists {
+
+/// A card's fields with only the selection and marks that fall on it, so a
+/// card is redrawn only when something on it changed.
+TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int number, const PickerModel& model);
+
+/// Makes `layout` (whose last item is a stretch, or which ends with
+/// `trailing`) list one card view for each of `cards`, numbered from 1:
+/// views of cards still listed are kept and updated, new ones are made in
+/// `parent` and given to `wire`, the others retired. Returns the views in
+/// order. `context` dates and places what is drawn anew.
+QList<TerminalCardView*> syncCards(const QList<TerminalCardView*>& views, const QList<BrumletKit::TerminalCard>& cards,
+                                   const PickerModel& model, const CommandRow::Context& context, QVBoxLayout* layout,
+                                   QWidget* parent, const std::function<void(TerminalCardView*)>& wire);
+
+/// The same for command rows (never running; `showDirectory` as given);
+/// `trailing` widgets stay after the rows, in this order.
+QList<CommandRow*> syncRows(const QList<CommandRow*>& rows, const QList<BrumletKit::CommandInfo>& commands,
+                            const PickerModel& model, const CommandRow::Context& context, bool showDirectory,
+                            QVBoxLayout* layout, QWidget* parent, const std::function<void(CommandRow*)>& wire,
+                            const QList<QWidget*>& trailing = {});
+
+/// The row showing `id` among the cards' rows or `rows`; null when none does.
+CommandRow* rowShowing(std::int64_t id, const QList<TerminalCardView*>& cards, const QList<CommandRow*>& rows = {});
+
+/// Scrolls `scroll` by the least amount that shows the whole of `target`,
+/// with a spring (0.5 s, damping 0.85) kept in `spring` when `animated`.
+void scrollIntoView(QScrollArea* scroll, QWidget* target, bool animated, std::unique_ptr<QVariantAnimation>& spring);
+
+}  // namespace PickerLists
+
+}  // namespace BrumletBar
