@@ -22,6 +22,8 @@ X11Desktop::X11Desktop(std::unique_ptr<x11::WindowReader> reader, const DesktopA
   stackingAtom_ = reader_->atom("_NET_CLIENT_LIST_STACKING");
   updateOwners(false);
   lastFront_ = frontPid();
+  stateWatch_.follow(reader_->activeWindow().value_or(0));
+  QObject::connect(&stateWatch_, &x11::WindowStateWatch::changed, this, [this] { emit frontWindowStateChanged(); });
   QObject::connect(&watcher_, &x11::RootPropertyWatcher::changed, this,
                    [this](std::uint32_t atom) { rootChanged(atom); });
 }
@@ -29,6 +31,7 @@ X11Desktop::X11Desktop(std::unique_ptr<x11::WindowReader> reader, const DesktopA
 void X11Desktop::rootChanged(std::uint32_t atom) {
   if (atom == 0) return;
   if (atom == activeAtom_) {
+    stateWatch_.follow(reader_->activeWindow().value_or(0));
     const pid_t pid = frontPid();
     if (pid != lastFront_) {
       lastFront_ = pid;
