@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,22 @@ class Wm {
     }
     std::free(tree);
     return out;
+  }
+  bool viewable(xcb_window_t window) {
+    auto* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
+  }
+  /// A window's `_NET_WM_WINDOW_OPACITY`; none when it is not set.
+  std::optional<std::uint32_t> opacity(xcb_window_t window) {
+    auto* p = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, window, atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<std::uint32_t> value;
+    if (p && p->format == 32 && xcb_get_property_value_length(p) == 4)
+      value = *static_cast<const std::uint32_t*>(xcb_get_property_value(p));
+    std::free(p);
+    return value;
   }
   /// Takes the presses on another client's window (that selects none itself).
   void watchPresses(xcb_window_t window) {
