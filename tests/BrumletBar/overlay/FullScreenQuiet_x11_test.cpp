@@ -39,6 +39,7 @@ using brumlet_test::waitFor;
 using namespace std::chrono_literals;
 
 const QColor kOrange(255, 128, 0);
+const QColor kPlayerBlue(0x20, 0x50, 0xa0);
 constexpr std::uint32_t kOpaque = 0xFFFFFFFF;
 
 /// An overlay painted solid orange, counting the presses and keys it gets.
@@ -80,7 +81,7 @@ struct Desk {
 
   /// The window manager makes `app` full screen (or gives it `bounds`) and active.
   void fill(const StandInApp& app, QRect bounds = {0, 0, 1440, 900}) {
-    wm.place(app.window(), bounds);
+    wm.place(app.window(), bounds, kPlayerBlue.rgb() & 0xFFFFFF);
     wm.setAtoms(app.window(), "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"});
     wm.setClients({app.window()});
     wm.activate(app.window());
@@ -116,7 +117,9 @@ TEST(FullScreenQuietX11, AFullScreenPlayerOrSlideShowUnmapsTheOverlayUntilItClos
     SCOPED_TRACE(c.name);
     BrumletKit::FakeMainQueue queue;  // every move below is the desktop's own
     Desk desk(queue);
+    desk.wm.paintRoot(0xFFFFFF);
     const QPoint centre = desk.panel.geometry().center();
+    const QPoint aside(100, 700);  // away from the overlay
     QImage before;
     ASSERT_TRUE(waitFor([&] {
       before = grabRoot();
@@ -137,7 +140,8 @@ TEST(FullScreenQuietX11, AFullScreenPlayerOrSlideShowUnmapsTheOverlayUntilItClos
       continue;
     }
     const QImage during = grabRoot();
-    EXPECT_EQ(during.pixelColor(centre), QColor(Qt::black)) << "the player shows where the overlay was";
+    EXPECT_EQ(during.pixelColor(centre), kPlayerBlue) << "the player shows where the overlay was";
+    EXPECT_EQ(during.pixelColor(aside), kPlayerBlue);
     EXPECT_TRUE(desk.panel.placed());
 
     // The player quits; the window manager drops it from its lists.
@@ -153,6 +157,8 @@ TEST(FullScreenQuietX11, AFullScreenPlayerOrSlideShowUnmapsTheOverlayUntilItClos
       after = grabRoot();
       return after.pixelColor(centre) == kOrange;
     }));
+    EXPECT_EQ(before.pixelColor(aside), QColor(Qt::white));
+    EXPECT_EQ(after.pixelColor(aside), QColor(Qt::white)) << "the player is gone";
     if (std::string(c.name) == "mpv") {
       brumlet_test::saveArtifact(before, "quiet_before");
       brumlet_test::saveArtifact(during, "quiet_during");

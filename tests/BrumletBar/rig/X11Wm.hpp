@@ -91,10 +91,10 @@ class Wm {
     sync();
     return id;
   }
-  /// Moves and sizes any client's window, paints it black and raises it.
-  void place(xcb_window_t window, const QRect& r) {
-    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    xcb_change_window_attributes(c_, window, XCB_CW_BACK_PIXEL, &screen->black_pixel);
+  /// Moves and sizes any client's window, paints it in `rgb` (a 24-bit
+  /// screen's pixel) and raises it.
+  void place(xcb_window_t window, const QRect& r, std::uint32_t rgb = 0x000000) {
+    xcb_change_window_attributes(c_, window, XCB_CW_BACK_PIXEL, &rgb);
     const std::uint32_t values[] = {static_cast<std::uint32_t>(r.x()), static_cast<std::uint32_t>(r.y()),
                                     static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height()),
                                     XCB_STACK_MODE_ABOVE};
@@ -103,6 +103,12 @@ class Wm {
                              XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_STACK_MODE,
                          values);
     xcb_clear_area(c_, 0, window, 0, 0, 0, 0);
+    sync();
+  }
+  /// Paints the root in `rgb`.
+  void paintRoot(std::uint32_t rgb) {
+    xcb_change_window_attributes(c_, root_, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c_, 0, root_, 0, 0, 0, 0);
     sync();
   }
   void raise(xcb_window_t window) {
