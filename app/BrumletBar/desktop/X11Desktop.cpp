@@ -1,5 +1,6 @@
 #include "BrumletBar/desktop/X11Desktop.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/proc.hpp"
@@ -92,9 +93,8 @@ std::optional<FrontApplication> X11Desktop::front() {
 std::vector<DesktopWindow> X11Desktop::frontToBack() {
   std::vector<DesktopWindow> out;
   auto stacking = reader_->stacking();
-  const auto desktop = reader_->currentDesktop();
-  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    auto facts = reader_->facts(*it, desktop);
+  std::reverse(stacking.begin(), stacking.end());
+  for (const auto& facts : reader_->facts(stacking, reader_->currentDesktop())) {
     if (!facts || !facts->viewable || !facts->onCurrentDesktop || facts->hidden) continue;
     out.push_back({facts->pid.value_or(0), facts->layer, QRectF(facts->bounds), facts->alpha, facts->fullScreen});
   }
@@ -104,9 +104,7 @@ std::vector<DesktopWindow> X11Desktop::frontToBack() {
 std::vector<RunningApp> X11Desktop::running() {
   std::vector<RunningApp> out;
   std::unordered_map<pid_t, std::size_t> index;
-  const auto desktop = reader_->currentDesktop();
-  for (std::uint32_t window : reader_->clientList()) {
-    auto facts = reader_->facts(window, desktop);
+  for (const auto& facts : reader_->facts(reader_->clientList(), reader_->currentDesktop())) {
     if (!facts || !facts->pid) continue;
     const bool regular = facts->normal && !facts->skipTaskbar;
     if (auto it = index.find(*facts->pid); it != index.end()) {
