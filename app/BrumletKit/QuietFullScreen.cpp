@@ -13,8 +13,9 @@ const QSet<QString>& quietApplications() {
   static const QSet<QString> table{
       "com.apple.iWork.Keynote", "com.microsoft.Powerpoint", "org.videolan.vlc", "io.mpv", "com.bilibili.bilibiliPC",
       "com.bytedance.douyin.desktop",
-      // Linux: the executable names of the players.
-      "vlc", "mpv", "totem", "celluloid"};
+      // Linux: the executable names of the players, and of the office suite
+      // that gives slide shows.
+      "vlc", "mpv", "totem", "celluloid", "soffice.bin"};
   return table;
 }
 

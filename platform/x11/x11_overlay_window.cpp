@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 
 #include <string>
+#include <unordered_set>
 
 #include "platform/x11/xcb_support.hpp"
 
@@ -81,6 +82,62 @@ bool set_bounding_shape(std::uint32_t window, const std::vector<QRect>& rects) {
 }
 
 bool clear_bounding_shape(std::uint32_t window) { return clear_shape(window, XCB_SHAPE_SK_BOUNDING); }
+
+bool stay_above_clients(std::uint32_t window) {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return false;
+  Freed<xcb_query_tree_reply_t> own{xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
+  if (!own || own->parent != own->root) return false;
+  const xcb_window_t root = own->root;
+
+  static constexpr char name[] = "_NET_CLIENT_LIST_STACKING";
+  Freed<xcb_intern_atom_reply_t> atom{
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr)};
+  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+  Freed<xcb_get_property_reply_t> stacking{xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr)};
+  if (!stacking || stacking->format != 32 || stacking->type != XCB_ATOM_WINDOW) return false;
+  const auto* clients = static_cast<const xcb_window_t*>(xcb_get_property_value(stacking.reply));
+  const int count = xcb_get_property_value_length(stacking.reply) / 4;
+  if (count == 0) return false;
+
+  // Each client's frame is its ancestor among the root's children: climb a
+  // level at a time, every client's question in flight together.
+  std::unordered_set<xcb_window_t> frames;
+  std::vector<xcb_window_t> climbing(clients, clients + count);
+  for (int level = 0; level < 4 && !climbing.empty(); ++level) {
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(climbing.size());
+    for (xcb_window_t w : climbing) cookies.push_back(xcb_query_tree(c, w));
+    std::vector<xcb_window_t> next;
+    for (std::size_t i = 0; i < climbing.size(); ++i) {
+      Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, cookies[i], nullptr)};
+      if (!tree) continue;  // gone
+      if (tree->parent == root) frames.insert(climbing[i]);
+      else if (tree->parent != XCB_WINDOW_NONE) next.push_back(tree->parent);
+    }
+    climbing = std::move(next);
+  }
+
+  Freed<xcb_query_tree_reply_t> top{xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)};
+  if (!top) return false;
+  const auto* children = xcb_query_tree_children(top.reply);  // bottom to top
+  const int n = xcb_query_tree_children_length(top.reply);
+  int at = n;
+  for (int i = 0; i < n; ++i)
+    if (children[i] == window) at = i;
+  for (int i = n - 1; i > at; --i) {
+    if (!frames.contains(children[i])) continue;
+    Freed<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr)};
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    const std::uint32_t values[] = {children[i], XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(c);
+    return true;
+  }
+  return false;
+}
 
 std::optional<bool> has_bounding_shape(std::uint32_t window) {
   xcb_connection_t* c = shape_connection();

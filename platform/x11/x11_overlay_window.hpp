@@ -3,7 +3,9 @@
 // ICCCM/EWMH), and the window's two XShape shapes: the input shape (where
 // clicks land on the window; elsewhere they reach the window below) and the
 // bounding shape (where the window exists at all; without a compositor an
-// ARGB window's transparent pixels show black, so its outline must cut it).
+// ARGB window's transparent pixels show black, so its outline must cut it);
+// and its place in the stacking order against the window manager's frames
+// (a frame the window manager raises covers unmanaged windows too).
 //
 // Everything runs on Qt's own xcb connection; when the application does not
 // run on xcb (offscreen, Wayland) the questions answer none and the shapes
@@ -32,6 +34,13 @@ bool clear_input_shape(std::uint32_t window);
 bool set_bounding_shape(std::uint32_t window, const std::vector<QRect>& rects);
 /// Gives the window back its whole rectangle.
 bool clear_bounding_shape(std::uint32_t window);
+
+/// Keeps an unmanaged window (a child of the root) above the window
+/// manager's clients: when the topmost viewable frame of a client in
+/// `_NET_CLIENT_LIST_STACKING` lies above `window`, `window` is restacked just
+/// above that frame, so whatever other clients show above their frames
+/// (popups, menus) stays above it. True when it moved; false off xcb.
+bool stay_above_clients(std::uint32_t window);
 
 /// Whether the window's bounding shape is set (the server's answer); none
 /// when Qt does not run on xcb or the window is gone.

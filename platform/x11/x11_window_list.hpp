@@ -73,6 +73,10 @@ class WindowReader {
   std::optional<pid_t> windowPid(Window window);
   /// None for a window that is gone.
   std::optional<WindowFacts> facts(Window window, std::optional<std::uint32_t> currentDesktop);
+  /// The same for many windows at the cost of about one round trip: every
+  /// question is sent before the first answer is read. In `windows`' order.
+  std::vector<std::optional<WindowFacts>> facts(const std::vector<Window>& windows,
+                                                std::optional<std::uint32_t> currentDesktop);
 
  private:
   WindowReader(xcb_connection_t* connection, Window root);

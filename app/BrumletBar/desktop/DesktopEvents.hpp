@@ -1,6 +1,7 @@
 // What changes on the desktop, announced on the main thread: the application
-// in front, the current desktop, the window list, and an application whose
-// last window left the client list.
+// in front, the current desktop, the window list, an application whose last
+// window left the client list, and the state of the active window (a player
+// going full screen in place changes nothing else).
 #pragma once
 
 #include <QObject>
@@ -18,6 +19,9 @@ class DesktopEvents : public QObject {
   void desktopChanged();
   void windowListChanged();
   void appTerminated(qint64 pid);
+  /// The active window's `_NET_WM_STATE` changed (another application's
+  /// window: our own are not followed).
+  void frontWindowStateChanged();
 };
 
 }  // namespace BrumletBar

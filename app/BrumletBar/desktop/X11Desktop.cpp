@@ -1,5 +1,6 @@
 #include "BrumletBar/desktop/X11Desktop.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/proc.hpp"
@@ -22,6 +23,8 @@ X11Desktop::X11Desktop(std::unique_ptr<x11::WindowReader> reader, const DesktopA
   stackingAtom_ = reader_->atom("_NET_CLIENT_LIST_STACKING");
   updateOwners(false);
   lastFront_ = frontPid();
+  stateWatch_.follow(reader_->activeWindow().value_or(0));
+  QObject::connect(&stateWatch_, &x11::WindowStateWatch::changed, this, [this] { emit frontWindowStateChanged(); });
   QObject::connect(&watcher_, &x11::RootPropertyWatcher::changed, this,
                    [this](std::uint32_t atom) { rootChanged(atom); });
 }
@@ -29,6 +32,7 @@ X11Desktop::X11Desktop(std::unique_ptr<x11::WindowReader> reader, const DesktopA
 void X11Desktop::rootChanged(std::uint32_t atom) {
   if (atom == 0) return;
   if (atom == activeAtom_) {
+    stateWatch_.follow(reader_->activeWindow().value_or(0));
     const pid_t pid = frontPid();
     if (pid != lastFront_) {
       lastFront_ = pid;
@@ -89,9 +93,8 @@ std::optional<FrontApplication> X11Desktop::front() {
 std::vector<DesktopWindow> X11Desktop::frontToBack() {
   std::vector<DesktopWindow> out;
   auto stacking = reader_->stacking();
-  const auto desktop = reader_->currentDesktop();
-  for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
-    auto facts = reader_->facts(*it, desktop);
+  std::reverse(stacking.begin(), stacking.end());
+  for (const auto& facts : reader_->facts(stacking, reader_->currentDesktop())) {
     if (!facts || !facts->viewable || !facts->onCurrentDesktop || facts->hidden) continue;
     out.push_back({facts->pid.value_or(0), facts->layer, QRectF(facts->bounds), facts->alpha, facts->fullScreen});
   }
@@ -101,9 +104,7 @@ std::vector<DesktopWindow> X11Desktop::frontToBack() {
 std::vector<RunningApp> X11Desktop::running() {
   std::vector<RunningApp> out;
   std::unordered_map<pid_t, std::size_t> index;
-  const auto desktop = reader_->currentDesktop();
-  for (std::uint32_t window : reader_->clientList()) {
-    auto facts = reader_->facts(window, desktop);
+  for (const auto& facts : reader_->facts(reader_->clientList(), reader_->currentDesktop())) {
     if (!facts || !facts->pid) continue;
     const bool regular = facts->normal && !facts->skipTaskbar;
     if (auto it = index.find(*facts->pid); it != index.end()) {

@@ -1,6 +1,7 @@
 // The desktop layer on X11, over Qt's own xcb connection. It remembers the
 // owner of each client-list window, so it can still tell whose window left
-// the list after the window (and its process) is gone.
+// the list after the window (and its process) is gone, and it follows the
+// active window's state.
 //
 // Main thread only.
 #pragma once
@@ -14,6 +15,7 @@
 #include "BrumletBar/desktop/Desktop.hpp"
 #include "platform/x11/x11_desktop_events.hpp"
 #include "platform/x11/x11_window_list.hpp"
+#include "platform/x11/x11_window_state.hpp"
 
 namespace BrumletBar {
 
@@ -38,6 +40,7 @@ class X11Desktop final : public Desktop {
   std::unique_ptr<brumlet_platform::x11::WindowReader> reader_;
   const DesktopApps& apps_;
   brumlet_platform::x11::RootPropertyWatcher watcher_;
+  brumlet_platform::x11::WindowStateWatch stateWatch_;
   std::unordered_map<std::uint32_t, pid_t> owners_;  ///< client-list window → owner (0: unknown)
   pid_t lastFront_ = 0;
   std::uint32_t activeAtom_, desktopAtom_, clientListAtom_, stackingAtom_;

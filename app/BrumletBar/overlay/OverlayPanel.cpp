@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHideEvent>
 #include <QPolygon>
 #include <QResizeEvent>
 #include <QTransform>
@@ -83,13 +84,58 @@ void OverlayPanel::present() {
   ++generation_;
   if (fade_) fade_->stop();  // deletes itself; a stopped animation never finishes
   composited_ = x11::compositing(static_cast<std::uint32_t>(winId())).value_or(true);
+  placed_ = true;
+  if (steppedAside_) {
+    applyAside();
+    return;
+  }
   applyShapes();
   setWindowOpacity(1.0);
   show();
   raise();
 }
 
+void OverlayPanel::setSteppedAside(bool aside) {
+  steppedAside_ = aside;
+  if (!placed_) return;
+  composited_ = x11::compositing(static_cast<std::uint32_t>(winId())).value_or(true);
+  if (aside) {
+    applyAside();
+    return;
+  }
+  applyShapes();
+  setWindowOpacity(1.0);
+  if (!isVisible()) {
+    show();
+    raise();
+  }
+}
+
+void OverlayPanel::applyAside() {
+  if (!composited_) {
+    hidingAside_ = true;
+    hide();
+    hidingAside_ = false;
+    return;
+  }
+  applyShapes();
+  setWindowOpacity(0.0);
+  if (!isVisible()) show();
+}
+
+bool OverlayPanel::stayAboveClients() {
+  if (!placed_ || !isVisible()) return false;
+  return x11::stay_above_clients(static_cast<std::uint32_t>(winId()));
+}
+
+void OverlayPanel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A spontaneous hide is the window system's doing, not the owner's.
+  if (!hidingAside_ && !event->spontaneous()) placed_ = false;
+}
+
 void OverlayPanel::dismiss(double seconds) {
+  placed_ = false;
   if (!isVisible()) return;
   if (!composited_ || seconds <= 0) {
     hide();
@@ -117,7 +163,9 @@ void OverlayPanel::resizeEvent(QResizeEvent* event) {
 void OverlayPanel::applyShapes() {
   const auto window = static_cast<std::uint32_t>(winId());
   const qreal ratio = devicePixelRatioF();
-  if (input_ == Input::region) x11::set_input_shape(window, windowPixels(inputRegion_, ratio));
+  // Aside, no click may land on the invisible panel.
+  if (steppedAside_) x11::set_input_shape(window, {});
+  else if (input_ == Input::region) x11::set_input_shape(window, windowPixels(inputRegion_, ratio));
   if (composited_) {
     x11::clear_bounding_shape(window);
   } else {

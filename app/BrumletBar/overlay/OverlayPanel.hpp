@@ -16,6 +16,13 @@
 // appearance choice and the desktop's light or dark at once as they change
 // (the picker, the message panel).
 //
+// An overlay steps aside over full-screen media (`setSteppedAside`): with a
+// compositor it stays mapped, fully transparent and taking no clicks; without
+// one a transparent window would show black, so it is unmapped. Either way it
+// stays `placed`: its owner showed it and wants it back afterwards.
+// Unmanaged, it is also covered by any frame the window manager raises;
+// `stayAboveClients` puts it back above them.
+//
 // Meets the kit's `OverlayWindow`: unmanaged windows are on every desktop, so
 // `isOnActiveSpace` is always true and a desktop repair never acts. The
 // capture-sharing setting is kept but does nothing: neither X11 nor Wayland
@@ -93,12 +100,29 @@ class OverlayPanel : public QWidget {
   /// Whether the last `present` found a compositor.
   bool composited() const { return composited_; }
 
+  /// Shown by its owner (`present`) and neither dismissed nor hidden by it
+  /// since; stepping aside leaves it placed, even when that unmaps it.
+  bool placed() const { return placed_; }
+  /// Steps aside over full-screen media or comes back (opacity 1, its input
+  /// region again, mapped and raised when stepping aside had unmapped it).
+  /// A panel that is not placed only keeps the state for its next `present`,
+  /// which then shows it aside.
+  void setSteppedAside(bool aside);
+  bool steppedAside() const { return steppedAside_; }
+  /// When a frame of the window manager has been raised above the placed
+  /// panel, restacks the panel just above the topmost such frame (never
+  /// above what other clients show over their frames). True when it moved.
+  bool stayAboveClients();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void applyShapes();
+  /// Out of the way: transparent and taking no input, else unmapped.
+  void applyAside();
 
   Input input_;
   Look look_ = Look::dark;
@@ -107,6 +131,9 @@ class OverlayPanel : public QWidget {
   Shape outline_ = Shape::rectangle();
   CaptureSharing sharing_ = CaptureSharing::none;
   bool composited_ = true;
+  bool placed_ = false;
+  bool steppedAside_ = false;
+  bool hidingAside_ = false;  ///< the unmap is stepping aside, not the owner's hide
   /// Counts presents, so the end of an old fade knows it is stale.
   unsigned generation_ = 0;
   QPointer<QVariantAnimation> fade_;

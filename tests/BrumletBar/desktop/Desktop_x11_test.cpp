@@ -3,11 +3,6 @@
 // connection, and starts a stand-in application copied under real names.
 #include "BrumletBar/desktop/Desktop.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -27,8 +22,7 @@
 
 #include "platform/x11/x11_window_list.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
-
-extern char** environ;
+#include "tests/BrumletBar/rig/X11Wm.hpp"
 
 namespace BrumletBar {
 namespace {
@@ -47,105 +41,8 @@ bool waitFor(const std::function<bool()>& done) {
   return true;
 }
 
-/// The window manager's side: a connection of its own.
-class Wm {
- public:
-  Wm() : c_(xcb_connect(nullptr, nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-  }
-  ~Wm() {
-    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING",
-                             "_NET_CURRENT_DESKTOP"})
-      xcb_delete_property(c_, root_, atom(name));
-    sync();
-    xcb_disconnect(c_);
-  }
-  xcb_atom_t atom(const char* name) {
-    auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
-    xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
-  }
-  void set(xcb_window_t window, const char* name, xcb_atom_t type, std::vector<std::uint32_t> values) {
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom(name), type, 32,
-                        static_cast<std::uint32_t>(values.size()), values.data());
-    sync();
-  }
-  void setRoot(const char* name, xcb_atom_t type, std::vector<std::uint32_t> values) { set(root_, name, type, values); }
-  void setText(xcb_window_t window, xcb_atom_t property, const std::string& text) {
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_STRING, 8,
-                        static_cast<std::uint32_t>(text.size()), text.data());
-    sync();
-  }
-  void setAtoms(xcb_window_t window, const char* name, std::vector<const char*> atoms) {
-    std::vector<std::uint32_t> values;
-    for (const char* a : atoms) values.push_back(atom(a));
-    set(window, name, XCB_ATOM_ATOM, values);
-  }
-  xcb_window_t window(int x, int y, int width, int height, bool map = true) {
-    xcb_window_t id = xcb_generate_id(c_);
-    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, root_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    if (map) xcb_map_window(c_, id);
-    sync();
-    return id;
-  }
-  void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
- private:
-  xcb_connection_t* c_;
-  xcb_window_t root_;
-};
-
-/// The stand-in application under `name`: started, its window id read, killed at the end.
-class App {
- public:
-  App(const std::string& name, bool setPid = true) {
-    const fs::path program = brumlet_test::appDirs().home / "apps" / name;
-    fs::create_directories(program.parent_path());
-    if (!fs::exists(program)) fs::copy_file(fs::path(BRUMLET_BIN_DIR) / "brumlet_test_x11_window", program);
-    int out[2];
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::string path = program.string();
-    std::vector<char*> argv{path.data()};
-    std::string noPid = "--no-pid";
-    if (!setPid) argv.push_back(noPid.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string line;
-    const auto deadline = Clock::now() + 15s;
-    while (pid_ > 0 && line.find('\n') == std::string::npos && Clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) continue;
-      char buf[64];
-      ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    window_ = static_cast<xcb_window_t>(std::strtoul(line.c_str(), nullptr, 10));
-  }
-  ~App() { kill(); }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  pid_t pid() const { return pid_; }
-  xcb_window_t window() const { return window_; }
-
- private:
-  pid_t pid_ = -1;
-  xcb_window_t window_ = 0;
-};
+using brumlet_test::StandInApp;
+using brumlet_test::Wm;
 
 class DesktopX11 : public ::testing::Test {
  protected:
@@ -180,9 +77,9 @@ TEST(ChoosePid, TheServerFirstThenOnlyThisHostsClaim) {
 }
 
 TEST_F(DesktopX11, FrontApplicationIsTheActiveWindowsProcess) {
-  App gnome("gnome-terminal-server"), kitty("kitty"), noPid("kitty", false);
+  StandInApp gnome("gnome-terminal-server"), kitty("kitty"), noPid("kitty", false);
   const struct {
-    const App* app;
+    const StandInApp* app;
     const char* bundleId;
   } cases[] = {{&gnome, "gnome-terminal-server"}, {&kitty, "kitty"}, {&noPid, "kitty"}};
   for (const auto& c : cases) {
@@ -279,7 +176,7 @@ TEST_F(DesktopX11, WindowListFrontToBackWithLayersBoundsAndAlpha) {
 }
 
 TEST_F(DesktopX11, EventsFollowTheRootProperties) {
-  App app("kitty");
+  StandInApp app("kitty");
   const xcb_window_t other = wm.window(0, 0, 10, 10);
   std::vector<qint64> front, gone;
   int space = 0, list = 0;
@@ -316,7 +213,7 @@ TEST_F(DesktopX11, QtStillSeesTheWorkArea) {
 }
 
 TEST_F(DesktopX11, RunningAppsInClientListOrder) {
-  App first("kitty"), second("kitty"), tray("tray-helper");
+  StandInApp first("kitty"), second("kitty"), tray("tray-helper");
   wm.setAtoms(tray.window(), "_NET_WM_STATE", {"_NET_WM_STATE_SKIP_TASKBAR"});
   wm.setRoot("_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {second.window(), tray.window(), first.window()});
   const auto got = desktop->running();

@@ -30,10 +30,12 @@
 #include "platform/x11/x11_overlay_window.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
+#include "tests/BrumletBar/rig/X11Wm.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
 
+using brumlet_test::FakeCompositor;
 using brumlet_test::spinUntil;
 using BrumletBar::HUD;
 using BrumletBar::OverlayPanel;
@@ -110,30 +112,6 @@ class Below : public QWidget {
     ++presses;
     lastGlobal = event->globalPosition();
   }
-};
-
-/// Owns `_NET_WM_CM_S0` from a connection of its own, as a compositor would.
-class FakeCompositor {
- public:
-  FakeCompositor() : c_(xcb_connect(nullptr, nullptr)) {
-    window_ = xcb_generate_id(c_);
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, firstScreen(c_)->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(c_, window_, atom(c_, "_NET_WM_CM_S0"), XCB_CURRENT_TIME);
-    xcb_flush(c_);
-  }
-  ~FakeCompositor() { xcb_disconnect(c_); }  // the selection goes with the connection
-
-  bool owns() {
-    auto* o = xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom(c_, "_NET_WM_CM_S0")), nullptr);
-    const bool mine = o && o->owner == window_;
-    std::free(o);
-    return mine;
-  }
-
- private:
-  xcb_connection_t* c_;
-  xcb_window_t window_;
 };
 
 TEST(OverlayPanelX11, TheMessagePanelSitsAboveTheWorkAreasBottom) {

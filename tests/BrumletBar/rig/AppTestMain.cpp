@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QFontInfo>
@@ -66,18 +68,35 @@ class PerTestFolders : public testing::EmptyTestEventListener {
 
 const AppTestDirs& appDirs() { return dirs; }
 
-bool rerunOnScreens(const std::string& offscreenConfig) {
-  if (std::getenv("BRUMLET_TEST_CHILD")) return false;
+namespace {
+
+/// Runs the current test again in a child of this test program with `env`
+/// added; expects it to pass.
+void rerunChild(const std::vector<std::string>& env) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path config = dirs.runtimeDir / "screens.json";
-  write_file(config, offscreenConfig);
   const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
-  const RunResult result = run({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + filter},
-                               {"BRUMLET_TEST_CHILD=1", "BRUMLET_TEST_QPA=offscreen:configfile=" + config.string()});
+  std::vector<std::string> childEnv{"BRUMLET_TEST_CHILD=1"};
+  childEnv.insert(childEnv.end(), env.begin(), env.end());
+  const RunResult result = run({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + filter}, childEnv);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   // A filter that matched nothing passes too: make sure the test ran.
   EXPECT_NE(result.out.find("[  PASSED  ] 1 test"), std::string::npos) << result.out;
+}
+
+}  // namespace
+
+bool rerunOnScreens(const std::string& offscreenConfig) {
+  if (std::getenv("BRUMLET_TEST_CHILD")) return false;
+  const fs::path config = dirs.runtimeDir / "screens.json";
+  write_file(config, offscreenConfig);
+  rerunChild({"BRUMLET_TEST_QPA=offscreen:configfile=" + config.string()});
+  return true;
+}
+
+bool rerunScaled(const std::string& factor) {
+  if (std::getenv("BRUMLET_TEST_CHILD")) return false;
+  rerunChild({"BRUMLET_TEST_SCALE_FACTOR=" + factor});
   return true;
 }
 
@@ -105,6 +124,7 @@ int main(int argc, char** argv) {
   ::unsetenv("QT_QPA_PLATFORMTHEME");
   ::unsetenv("QT_STYLE_OVERRIDE");
   ::unsetenv("QT_SCALE_FACTOR");
+  if (const char* scale = std::getenv("BRUMLET_TEST_SCALE_FACTOR")) ::setenv("QT_SCALE_FACTOR", scale, 1);
   ::unsetenv("QT_FONT_DPI");
   ::setenv("QT_AUTO_SCREEN_SCALE_FACTOR", "0", 1);
 

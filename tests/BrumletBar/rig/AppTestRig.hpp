@@ -42,6 +42,10 @@ const AppTestDirs& appDirs();
 /// and the test goes on.
 bool rerunOnScreens(const std::string& offscreenConfig);
 
+/// The same on the test's own platform with Qt's scale factor set
+/// (`QT_SCALE_FACTOR`), which the rig otherwise clears.
+bool rerunScaled(const std::string& factor);
+
 /// build/test-artifacts/<test program>/<name>, its folder made; kept after the run.
 std::filesystem::path artifactPath(const std::string& name);
 /// Saves `image` as a PNG artefact `<name>.png`; returns its path.

@@ -18,6 +18,8 @@ TEST(QuietFullScreen, QuietByExactIdentifierOrByCategoryInAnyCase) {
       {"org.VideoLAN.vlc", std::nullopt, false},
       {"mpv", std::nullopt, true},
       {"celluloid", std::nullopt, true},
+      {"soffice.bin", std::nullopt, true},  // slide shows
+      {"soffice", std::nullopt, false},      // the launcher script, never a window's owner
       {"MPV", std::nullopt, false},
       {"com.example.app", "Public.App-Category.Video", true},
       {std::nullopt, "public.app-category.action-games", true},
