@@ -117,14 +117,7 @@ class SwitchableMatcher : public BrumletBar::WindowMatcher {
 class XTerm {
  public:
   XTerm(const std::string& title, const std::vector<std::string>& env) : title_(title) {
-    QProcessEnvironment environment;
-    for (const std::string& pair : env) {
-      const auto at = pair.find('=');
-      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-    }
-    for (const char* display : {"DISPLAY", "XAUTHORITY"})
-      if (qEnvironmentVariableIsSet(display)) environment.insert(display, qEnvironmentVariable(display));
-    process_.setProcessEnvironment(environment);
+    process_.setProcessEnvironment(brumlet_test::displayEnvironment(env));
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(u"xterm"_qs, {u"-xrm"_qs, u"XTerm*allowSendEvents: true"_qs, u"-T"_qs, QString::fromStdString(title),
                                  u"-e"_qs, QString::fromStdString(std::string(BRUMLET_BIN_DIR) + "/brumlet-shell")});

@@ -43,6 +43,19 @@ class WatchedHud : public BrumletBar::MessageSurface {
   QStringList shown;
 };
 
+/// `env` ("NAME=value" each) as a process environment, with this test's
+/// display added so a program started with it shows on the same X server.
+inline QProcessEnvironment displayEnvironment(const std::vector<std::string>& env) {
+  QProcessEnvironment environment;
+  for (const std::string& pair : env) {
+    const auto at = pair.find('=');
+    environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
+  }
+  for (const char* display : {"DISPLAY", "XAUTHORITY"})
+    if (qEnvironmentVariableIsSet(display)) environment.insert(display, qEnvironmentVariable(display));
+  return environment;
+}
+
 /// Sets the 32-bit list property `name` of `window` (the root when 0), as a
 /// window manager would; `atoms` names atoms to be interned as the values.
 inline void setWindowProperty(std::uint32_t window, const char* name, xcb_atom_t type,
@@ -118,14 +131,7 @@ class TwoWindowTerminal {
     const std::filesystem::path copy = folder / name;
     std::filesystem::copy_file(std::filesystem::path(BRUMLET_BIN_DIR) / "brumlet_test_x11_terminal", copy,
                   std::filesystem::copy_options::overwrite_existing);
-    QProcessEnvironment environment;
-    for (const std::string& pair : env) {
-      const auto at = pair.find('=');
-      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-    }
-    for (const char* display : {"DISPLAY", "XAUTHORITY"})
-      if (qEnvironmentVariableIsSet(display)) environment.insert(display, qEnvironmentVariable(display));
-    process_.setProcessEnvironment(environment);
+    process_.setProcessEnvironment(displayEnvironment(env));
     // A file, not a pipe: the terminal never blocks on output nobody reads.
     process_.setStandardErrorFile(QString::fromStdString(log_.string()));
     process_.start(QString::fromStdString(copy.string()), {QString::fromStdString(program)});
