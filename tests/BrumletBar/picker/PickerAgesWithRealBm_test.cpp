@@ -34,15 +34,6 @@ using namespace std::chrono_literals;
 
 class PickerAgesWithRealBm : public brumlet_test::RealBm {
  protected:
-  BmClient client() const {
-    BmClient::Environment environment;
-    for (const std::string& pair : env()) {
-      const auto at = pair.find('=');
-      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-    }
-    return BmClient(QString::fromStdString(kBin + "/bm"), environment, QString::fromStdString(kBin));
-  }
-
   QList<CommandInfo> listed(int count) {
     return decoded<QList<CommandInfo>>({"--json", "--list", std::to_string(count), "--global"});
   }

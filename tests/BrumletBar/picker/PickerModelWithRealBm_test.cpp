@@ -24,15 +24,6 @@ using namespace std::chrono_literals;
 
 class PickerModelWithRealBm : public brumlet_test::RealBm {
  protected:
-  BmClient client() const {
-    BmClient::Environment environment;
-    for (const std::string& pair : env()) {
-      const auto at = pair.find('=');
-      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
-    }
-    return BmClient(QString::fromStdString(kBin + "/bm"), environment, QString::fromStdString(kBin));
-  }
-
   /// The newest command bm lists, once it has finished.
   std::optional<CommandInfo> newestFinished() {
     const auto r = bm({"--json", "--list", "1", "--global"});

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/BmJSON.hpp"
 #include "core/hooks.hpp"
 #include "tests/support/process.hpp"
@@ -44,6 +45,16 @@ class RealBm : public testing::Test {
                                  "BRUMLET_CONFIG=" + (home_ / "config.toml").string()};
     all.insert(all.end(), extraEnv_.begin(), extraEnv_.end());
     return all;
+  }
+
+  /// A client of this home's bm, as the application would make it.
+  BrumletKit::BmClient client() const {
+    BrumletKit::BmClient::Environment environment;
+    for (const std::string& pair : env()) {
+      const auto at = pair.find('=');
+      environment.insert(QString::fromStdString(pair.substr(0, at)), QString::fromStdString(pair.substr(at + 1)));
+    }
+    return BrumletKit::BmClient(QString::fromStdString(kBin + "/bm"), environment, QString::fromStdString(kBin));
   }
 
   RunResult bm(std::vector<std::string> args) {
