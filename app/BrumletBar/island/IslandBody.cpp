@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
+#include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/Presentation.hpp"
@@ -134,6 +136,7 @@ IslandBody::IslandBody(IslandModel& model, QWidget* parent)
   cardScroll_->setWidgetResizable(true);
   cardScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   cardScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ThinScrollBar::apply(cardScroll_->verticalScrollBar());
   cardScroll_->viewport()->setAutoFillBackground(false);
   auto* cardContent = new QWidget();
   cardLayout_ = new QVBoxLayout(cardContent);
