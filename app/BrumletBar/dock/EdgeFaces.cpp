@@ -219,6 +219,9 @@ EdgePeekFace::EdgePeekFace(const std::vector<BrumletKit::CommandInfo>& rows, QWi
   footer->setSpacing(10);
   hint_ = new KeyHint(copyKey(), tr("Copy latest"), this);
   hint_->setFont(Fonts::system(10.5));
+  // The desktop's key names are long ("Ctrl+Alt+Super+C"): the hint keeps its
+  // width and the click hint gives way.
+  hint_->setMinimumWidth(hint_->sizeHint().width());
   footer->addWidget(hint_);
   footer->addStretch(1);
   footer->addWidget(label(tr("Click for all terminals"), Fonts::system(10.5), secondary(), this));
@@ -241,7 +244,9 @@ QString EdgePeekFace::copyKey() {
 void EdgePeekFace::paintEvent(QPaintEvent*) {
   // The shortcut may have changed in the settings since the last paint.
   const QString key = copyKey();
-  if (hint_->key() != key) hint_->set(key, hint_->label());
+  if (hint_->key() == key) return;
+  hint_->set(key, hint_->label());
+  hint_->setMinimumWidth(hint_->sizeHint().width());
 }
 
 // ---- Toast ----
