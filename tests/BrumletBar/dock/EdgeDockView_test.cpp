@@ -91,6 +91,23 @@ TEST_F(EdgeDockViewTest, ShapeSizeIsTheFacePlusBothShoulders) {
   EXPECT_EQ(d.rect().size(), d.model.shapeSize());
 }
 
+TEST_F(EdgeDockViewTest, TheTabShowsADotForEachOfTheFirstFourOpenTerminals) {
+  Dock d(false);
+  d.island.picker.sample(brumlet_test::terminals(6, 1));
+  auto* tab = qobject_cast<EdgeTabFace*>(d.view->face());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->dots().size(), 4);
+
+  // A terminal that closed leaves its commands but no dot.
+  brumlet_test::World w = brumlet_test::terminals(2, 1);
+  w.recent << brumlet_test::finished(1, "gone", "exit");
+  d.island.picker.sample(w);
+  tab = qobject_cast<EdgeTabFace*>(d.view->face());
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->dots().size(), 2);
+  EXPECT_EQ(d.model.shapeSize(), QSizeF(34, 132)) << "the tab keeps its size";
+}
+
 TEST_F(EdgeDockViewTest, FlushWithItsSideAtTheAnchorLeftMirrorsRight) {
   Dock d;
   d.model.setPhase(EdgePhase::peek);

@@ -118,6 +118,17 @@ TEST_F(EdgeFacesTest, PeekRowsTheirDotsAndTextAsTyped) {
   }
 }
 
+TEST_F(EdgeFacesTest, APeekOfOnlyRunningCommandsPulsesOnEveryRow) {
+  EdgePeekFace face({brumlet_test::running(3, "t1", "make"), brumlet_test::running(2, "t2", "npm run dev"),
+                     brumlet_test::running(1, "t3", "cargo watch")});
+  ASSERT_EQ(face.rows().size(), 3);
+  for (const EdgePeekFace::Row& row : face.rows()) {
+    EXPECT_EQ(row.dot->look()->fixedColor, EdgeStyle::cyan);
+    EXPECT_TRUE(row.dot->look()->animating);
+    EXPECT_TRUE(row.meta->text().startsWith("running · ")) << row.meta->text().toStdString();
+  }
+}
+
 TEST_F(EdgeFacesTest, TheFooterFollowsTheStoredCopyShortcutNamedTheDesktopWay) {
   BrumletKit::Defaults& defaults = BrumletKit::Defaults::standard();
   EdgePeekFace face({finished(1, "t1", "ls")});
