@@ -127,7 +127,7 @@ EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)
   connect(&model_.body().picker(), &PickerModel::cardsChanged, this, &EdgeDockView::refreshFace);
   connect(&model_.body(), &IslandModel::sizeChanged, this, &EdgeDockView::retarget);
 
-  rebuildFace();
+  rebuildFace(false);  // the first face is there with the dock
   shown_ = to_ = from_ = target();
   place();
 }

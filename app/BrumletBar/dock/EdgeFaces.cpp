@@ -117,7 +117,7 @@ EdgeTabFace::EdgeTabFace(const BrumletKit::MenuState& state, const std::vector<B
 
   auto* top = new QHBoxLayout;
   top->setSpacing(2);
-  auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 8.5, QFont::Black, Theme::Color::White, this);
+  auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 8.5, QFont::ExtraBold, Theme::Color::White, this);
   chevron->setOpacity(0.55);
   cursor_ = new EdgeCursor(EdgeStyle::status(state), state.running > 0, this);
   top->addStretch(1);

@@ -5,6 +5,7 @@
 // gradient, probed.
 #include "BrumletBar/dock/EdgeDockView.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -179,6 +180,21 @@ TEST_F(EdgeDockViewTest, ShrinkingEasesInGrowingOrEqualSprings) {
   // The measured size follows the frames of the animation.
   ASSERT_TRUE(brumlet_test::waitFor([&] { return d.view->animation()->state() == QAbstractAnimation::Stopped; }));
   EXPECT_EQ(d.model.shapeSize(), QSizeF(6, 78));
+}
+
+TEST_F(EdgeDockViewTest, TheOldFaceGoesAndTheNewOneFadesInAfterADelay) {
+  Dock d;
+  Motion::setAnimationsEnabled(true);
+  EXPECT_EQ(d.view->face()->graphicsEffect(), nullptr) << "the first face is there at once";
+  const QPointer<QWidget> old = d.view->face();
+  d.model.setPhase(EdgePhase::peek);
+  QWidget* face = d.view->face();
+  ASSERT_NE(face, old.data());
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(face->graphicsEffect());
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->opacity(), 0);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return old.isNull(); }));
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return face->graphicsEffect() == nullptr; })) << "opaque, effect gone";
 }
 
 TEST_F(EdgeDockViewTest, TapsAndDragsByPhase) {
