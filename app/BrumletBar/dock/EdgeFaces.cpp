@@ -1,5 +1,6 @@
 #include "BrumletBar/dock/EdgeFaces.hpp"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -101,6 +102,22 @@ void EdgeSliverFace::resizeEvent(QResizeEvent*) { light_->setGeometry((width() -
 // ---- Tab ----
 
 namespace {
+
+/// The tab as one accessible element: its lights and symbol are no children.
+class TabAccessible : public QAccessibleWidget {
+ public:
+  explicit TabAccessible(QWidget* tab) : QAccessibleWidget(tab, QAccessible::Button) {}
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+};
+
+QAccessibleInterface* tabAccessible(const QString& className, QObject* object) {
+  auto* tab = qobject_cast<EdgeTabFace*>(object);
+  if (!tab || className != QLatin1String("BrumletBar::EdgeTabFace")) return nullptr;
+  return new TabAccessible(tab);
+}
+
 constexpr qreal kCapsuleWidth = 12, kCapsuleHeight = 1.5, kCapsuleGap = 3;
 constexpr int kTabTop = 15, kTabBottom = 13;
 }  // namespace
@@ -110,6 +127,8 @@ EdgeTabFace::EdgeTabFace(const BrumletKit::MenuState& state, const std::vector<B
     : QWidget(parent), gripOpacity_(grip ? 1 : 0), gripWhite_(gripActive ? 0.95 : 0.45) {
   setFixedSize(34, 108);
   setAccessibleName(tr("Brumlet"));
+  static const bool installed = (QAccessible::installFactory(tabAccessible), true);
+  Q_UNUSED(installed);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, kTabTop, 0, kTabBottom + int(2 * kCapsuleHeight + kCapsuleGap));

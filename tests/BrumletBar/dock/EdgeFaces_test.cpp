@@ -4,6 +4,7 @@
 // the toast card's kinds; recorded text shown as typed, on one line.
 #include "BrumletBar/dock/EdgeFaces.hpp"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimeZone>
@@ -163,6 +164,10 @@ TEST_F(EdgeFacesTest, SliverAndCursorTakeTheStatusColour) {
 TEST_F(EdgeFacesTest, TabDotsGripAndAccessibleName) {
   EdgeTabFace tab({1, false, std::nullopt}, {Dot::running, Dot::ok, Dot::failed, Dot::idle}, false, false);
   EXPECT_EQ(tab.accessibleName(), "Brumlet");
+  QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&tab);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text(QAccessible::Name), "Brumlet");
+  EXPECT_EQ(element->childCount(), 0) << "one element, its parts hidden";
   EXPECT_EQ(tab.size(), QSize(34, 108));
   ASSERT_EQ(tab.dots().size(), 4);
   EXPECT_EQ(tab.dots()[0]->look()->fixedColor, EdgeStyle::cyan);
