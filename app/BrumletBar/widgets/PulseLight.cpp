@@ -89,7 +89,7 @@ class PulseLight::Halo : public QWidget {
     const QRectF lightRect = light_->lightRect().translated(light_->pos() - pos());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = Theme::color(look.color, palette());
+    const QColor color = colorOf(look, palette());
     if (look.glow > 0 && look.glowOpacity > 0) {
       const qreal ratio = devicePixelRatioF();
       if (glow_.isNull() || glow_.devicePixelRatio() != ratio) glow_ = glowImage(look, color, ratio);
@@ -157,6 +157,7 @@ PulseLight::~PulseLight() {
 PulseLight::Look PulseLight::resolve(const Fields& fields) {
   Look look;
   look.color = fields.color;
+  look.fixedColor = fields.fixedColor;
   look.size = fields.size;
   look.cornerRadius = fields.cornerRadius.value_or(std::min(fields.size.width(), fields.size.height()) / 2.0);
   look.glow = fields.glow;
@@ -275,7 +276,7 @@ void PulseLight::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(lightOpacity_);
-  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), Theme::color(look_->color, palette()));
+  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), colorOf(*look_, palette()));
 }
 
 void PulseLight::changeEvent(QEvent* event) {

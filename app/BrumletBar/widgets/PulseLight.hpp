@@ -16,6 +16,8 @@
 // Main thread only.
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QPointer>
 #include <QSizeF>
 #include <QVariantAnimation>
@@ -48,6 +50,7 @@ class PulseLight : public QWidget {
   /// What the caller asks for.
   struct Fields {
     Theme::Color color = Theme::Color::Gray;
+    std::optional<QColor> fixedColor;  ///< a colour of its own, in place of `color`
     QSizeF size{7, 7};
     std::optional<qreal> cornerRadius;  ///< none: half the shorter side
     qreal glow = 0;                     ///< blur radius; 0: no glow
@@ -59,6 +62,7 @@ class PulseLight : public QWidget {
   /// What the light draws, resolved from `Fields`; compared field by field.
   struct Look {
     Theme::Color color = Theme::Color::Gray;
+    std::optional<QColor> fixedColor;
     QSizeF size;
     qreal cornerRadius = 0;
     qreal glow = 0;
@@ -82,6 +86,10 @@ class PulseLight : public QWidget {
   /// Applies `look` unless it equals the current one.
   void configure(const Look& look);
   const std::optional<Look>& look() const { return look_; }
+  /// The colour `look` is drawn in under `palette`.
+  static QColor colorOf(const Look& look, const QPalette& palette) {
+    return look.fixedColor.value_or(Theme::color(look.color, palette));
+  }
 
   /// The look's size; nothing without a look.
   QSize sizeHint() const override;

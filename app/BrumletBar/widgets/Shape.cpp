@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 
 namespace BrumletBar {
 
@@ -128,6 +130,38 @@ void Shape::strokeInside(QPainter& painter, const QRectF& rect, const QColor& co
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(insetPath(rect, width / 2));
   painter.restore();
+}
+
+void tangentArc(QPainterPath& path, QPointF p1, QPointF p2, qreal radius) {
+  const QPointF p0 = path.currentPosition();
+  const auto length = [](QPointF v) { return std::hypot(v.x(), v.y()); };
+  const qreal toStart = length(p0 - p1), toEnd = length(p2 - p1);
+  if (radius <= 0 || toStart == 0 || toEnd == 0) {
+    path.lineTo(p1);
+    return;
+  }
+  const QPointF u = (p0 - p1) / toStart, v = (p2 - p1) / toEnd;
+  // The angle at p1 between the two lines; none to turn through when they
+  // run on straight (π) or fold back on themselves (0).
+  const qreal angle = std::acos(std::clamp(QPointF::dotProduct(u, v), qreal(-1), qreal(1)));
+  if (angle < 1e-9 || std::numbers::pi - angle < 1e-9) {
+    path.lineTo(p1);
+    return;
+  }
+  const qreal along = radius / std::tan(angle / 2);
+  const QPointF from = p1 + u * along, to = p1 + v * along;
+  const QPointF bisector = (u + v) / length(u + v);
+  const QPointF centre = p1 + bisector * (radius / std::sin(angle / 2));
+  // Qt's angles run counter-clockwise with y pointing up.
+  const auto degrees = [&](QPointF at) {
+    return std::atan2(-(at.y() - centre.y()), at.x() - centre.x()) * 180 / std::numbers::pi;
+  };
+  const qreal start = degrees(from);
+  qreal sweep = degrees(to) - start;
+  while (sweep > 180) sweep -= 360;
+  while (sweep < -180) sweep += 360;
+  path.lineTo(from);
+  path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), start, sweep);
 }
 
 }  // namespace BrumletBar

@@ -2,7 +2,8 @@
 // corner (circular, or continuous corners whose curvature eases in along the
 // edges instead of jumping at a tangent point), capsules, and the two ways to
 // draw them: filled, and stroked inside the outline so a 1-pt line never
-// spills past the shape's bounds.
+// spills past the shape's bounds. And the one arc QPainterPath lacks: a
+// circle tangent to two lines, for outlines built point by point.
 //
 // Pure geometry and painting; safe on any thread with its own painter.
 #pragma once
@@ -48,5 +49,11 @@ class Shape {
   Radii radii_;
   bool continuous_ = false;
 };
+
+/// Continues `path` from its current point P0 with a line and an arc of
+/// `radius` tangent to the lines P0→`p1` and `p1`→`p2`, ending at the second
+/// tangent point (the arc turns the short way round `p1`). A line to `p1`
+/// when the radius is not positive or the three points lie on one line.
+void tangentArc(QPainterPath& path, QPointF p1, QPointF p2, qreal radius);
 
 }  // namespace BrumletBar

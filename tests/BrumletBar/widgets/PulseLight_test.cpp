@@ -183,6 +183,29 @@ TEST_F(PulseLightTest, APaletteChangeRecoloursAndRestarts) {
             "");
 }
 
+TEST_F(PulseLightTest, AFixedColourStandsForTheNamedOneAndKeepsTheAnimation) {
+  const QColor fixed(77, 214, 232);
+  auto look = fields(4, 0.9F, Kind::breathe(0.4F, 0.65), true);
+  look.fixedColor = fixed;
+  Scene scene(look);
+  QVariantAnimation* animation = scene.light->animation();
+  ASSERT_NE(animation, nullptr);
+  scene.light->set(look);
+  EXPECT_EQ(scene.light->animation(), animation) << "an equal fixed look changes nothing";
+  look.pulsing = false;
+  scene.light->set(look);
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, fixed, 0}}), "");
+  // The palette does not touch a colour of its own.
+  QPalette dark = scene.host.palette();
+  dark.setColor(QPalette::Window, Qt::black);
+  scene.host.setPalette(dark);
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, fixed, 0}}), "");
+  look.fixedColor.reset();
+  scene.light->set(look);
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, Theme::color(Theme::Color::Blue, Theme::Scheme::Dark), 0}}),
+            "");
+}
+
 TEST_F(PulseLightTest, ClicksReachTheWidgetBelow) {
   Scene scene(fields(4, 1.0F, Kind::ring(0.9), true));
   const QPoint centre(23, 23);
