@@ -1,4 +1,4 @@
-#include "BrumletBar/settings/SettingRow.hpp"
+#include "BrumletBar/settings/Rows.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
