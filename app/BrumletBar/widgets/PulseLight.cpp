@@ -14,6 +14,12 @@
 
 namespace BrumletBar {
 
+QColor PulseLight::Color::in(const QPalette& palette) const {
+  if (const auto* named = std::get_if<Theme::Color>(&value_)) return Theme::color(*named, palette);
+  const Pair& pair = std::get<Pair>(value_);
+  return QColor::fromRgb(Theme::schemeOf(palette) == Theme::Scheme::Dark ? pair.dark : pair.light);
+}
+
 /// Paints the glow and the ring around the light, beneath it.
 class PulseLight::Halo : public QWidget {
  public:
@@ -35,7 +41,7 @@ class PulseLight::Halo : public QWidget {
     const QRectF lightRect = light_->lightRect().translated(light_->pos() - pos());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = Theme::color(look.color, palette());
+    const QColor color = look.color.in(palette());
     if (look.glow > 0 && look.glowOpacity > 0) {
       const qreal ratio = devicePixelRatioF();
       if (glow_.isNull() || glow_.devicePixelRatio() != ratio) glow_ = glowImage(look, color, ratio);
@@ -200,7 +206,7 @@ void PulseLight::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(lightOpacity_);
-  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), Theme::color(look_->color, palette()));
+  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), look_->color.in(palette()));
 }
 
 void PulseLight::changeEvent(QEvent* event) {

@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "BrumletBar/widgets/Theme.hpp"
 
@@ -45,9 +46,28 @@ class PulseLight : public QWidget {
     friend bool operator==(const Kind&, const Kind&) = default;
   };
 
+  /// The light's colour: a named colour, or a palette pair (0xRRGGBB in the
+  /// dark and in the light scheme). Either is resolved in the scheme of the
+  /// palette the light draws with; equal colours compare equal.
+  class Color {
+   public:
+    struct Pair {
+      QRgb dark = 0;
+      QRgb light = 0;
+      friend bool operator==(const Pair&, const Pair&) = default;
+    };
+    Color(Theme::Color named) : value_(named) {}  // NOLINT: a name is a colour
+    Color(Pair pair) : value_(pair) {}            // NOLINT: so is a pair
+    QColor in(const QPalette& palette) const;
+    friend bool operator==(const Color&, const Color&) = default;
+
+   private:
+    std::variant<Theme::Color, Pair> value_;
+  };
+
   /// What the caller asks for.
   struct Fields {
-    Theme::Color color = Theme::Color::Gray;
+    Color color = Theme::Color::Gray;
     QSizeF size{7, 7};
     std::optional<qreal> cornerRadius;  ///< none: half the shorter side
     qreal glow = 0;                     ///< blur radius; 0: no glow
@@ -58,7 +78,7 @@ class PulseLight : public QWidget {
 
   /// What the light draws, resolved from `Fields`; compared field by field.
   struct Look {
-    Theme::Color color = Theme::Color::Gray;
+    Color color = Theme::Color::Gray;
     QSizeF size;
     qreal cornerRadius = 0;
     qreal glow = 0;
