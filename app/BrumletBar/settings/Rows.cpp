@@ -180,37 +180,6 @@ void SettingLinkRow::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-// Switch ---------------------------------------------------------------------
-
-Switch::Switch(const QString& accessibleName, QWidget* parent) : QAbstractButton(parent) {
-  setCheckable(true);
-  setText(accessibleName);
-  setAccessibleName(accessibleName);
-  setFocusPolicy(Qt::StrongFocus);
-  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setCursor(Qt::PointingHandCursor);
-}
-
-void Switch::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QPalette& p = palette();
-  const QRectF track = QRectF(QPointF(), QSizeF(kSize)).translated((width() - kSize.width()) / 2.0,
-                                                                    (height() - kSize.height()) / 2.0);
-  const bool on = isChecked();
-  const qreal fade = isEnabled() ? 1.0 : 0.45;
-  Shape::capsule().fill(painter, track,
-                        on ? Theme::color(Theme::Color::Accent, p, fade) : Theme::color(Theme::Color::Line, p, fade));
-  if (!on) Shape::capsule().strokeInside(painter, track, Theme::color(Theme::Color::Muted, p, 0.35 * fade));
-  const qreal knob = track.height() - 4;
-  const QRectF knobRect(on ? track.right() - 2 - knob : track.left() + 2, track.top() + 2, knob, knob);
-  Shape::capsule().fill(painter, knobRect, QColor(255, 255, 255, static_cast<int>(255 * fade)));
-  if (hasFocus()) {
-    Shape::capsule().strokeInside(painter, track.adjusted(-1, -1, 1, 1), Theme::color(Theme::Color::Accent, p, 0.5),
-                                  1.0);
-  }
-}
-
 // ToggleRow ------------------------------------------------------------------
 
 ToggleRow::ToggleRow(const std::optional<QString>& icon, const Theme::Tint& tint, const Text& title,

@@ -2,8 +2,8 @@
 // tinted icon square of a row (GlyphWell), the generic row (SettingRow: icon,
 // title, subtitle and any control of the caller's at its end), the row that
 // opens a web address (SettingLinkRow), the row with a switch (ToggleRow),
-// the row with a slider and its value badge (SliderRow), the big-number tile
-// of the status card (StatTile), and the switch itself (Switch).
+// the row with a slider and its value badge (SliderRow) and the big-number
+// tile of the status card (StatTile).
 //
 // Rows store nothing: a control changes only the binding it is given. Texts
 // are plain unless given as the application's own inline Markdown (`Text`);
@@ -23,6 +23,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include "BrumletBar/settings/Controls.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
@@ -31,13 +32,6 @@ class QLabel;
 class QSlider;
 
 namespace BrumletBar::settings {
-
-/// A value a control reads and writes; the owner stores it.
-template <class T>
-struct Binding {
-  std::function<T()> get;
-  std::function<void(T)> set;
-};
 
 /// A symbol in a rounded square of side `size`, both in the palette colour
 /// that stands for `tint` (settings::Theme::tone).
@@ -110,23 +104,6 @@ class SettingLinkRow : public SettingRow {
   QUrl url_;
   Opener opener_;
   bool pressed_ = false;
-};
-
-/// An on/off switch: a checkable button drawn as a capsule track (the accent
-/// when on) with a round knob. Its text is never drawn; it is the switch's
-/// accessible name.
-class Switch : public QAbstractButton {
-  Q_OBJECT
- public:
-  static constexpr QSize kSize{32, 18};
-
-  explicit Switch(const QString& accessibleName, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return kSize; }
-  QSize minimumSizeHint() const override { return kSize; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 /// A SettingRow with a Switch at its end bound to `isOn`: the switch shows
