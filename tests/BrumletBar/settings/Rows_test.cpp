@@ -237,6 +237,26 @@ TEST_F(RowsTest, StatTileShrinksBeforeItCutsOnOneLine) {
   EXPECT_EQ(tile.shownValue(), u"42"_qs);
 }
 
+TEST_F(RowsTest, StatTilePlaceholderShowsBarsInsteadOfFigures) {
+  StatTile tile(u"8"_qs, u"Running"_qs, u"terminal"_qs, Named::Green);
+  tile.setPalette(AppAppearance::palette(Scheme::Dark));
+  tile.resize(200, tile.sizeHint().height());
+  const QColor window = AppAppearance::palette(Scheme::Dark).color(QPalette::Window);
+  const QColor muted = Theme::color(Theme::Color::Muted, Scheme::Dark);
+  const QColor bar(window.red() + (muted.red() - window.red()) / 4, window.green() + (muted.green() - window.green()) / 4,
+                   window.blue() + (muted.blue() - window.blue()) / 4);
+  const QColor figure = AppAppearance::palette(Scheme::Dark).color(QPalette::WindowText);
+  const QRectF lower(0, tile.height() / 2.0, tile.width(), tile.height() / 2.0);
+  tile.setPlaceholder(true);
+  const QImage loading = Render::grab(tile);
+  brumlet_test::saveArtifact(loading, "stat-tile-placeholder");
+  EXPECT_TRUE(seen(loading, lower, bar, 3));
+  EXPECT_FALSE(seen(loading, lower, figure, 40));
+  tile.setPlaceholder(false);
+  const QImage loaded = Render::grab(tile);
+  EXPECT_TRUE(seen(loaded, lower, figure, 40));
+}
+
 TEST_F(RowsTest, StatTileCountsUpButNotDown) {
   StatTile tile(u"10"_qs, u"Commands"_qs, u"terminal"_qs, Named::Blue);
   tile.resize(300, tile.sizeHint().height());
