@@ -90,10 +90,13 @@ TEST(KeyLegend, PanelKeyRowsListThePickersKeysInLinuxNames) {
   }
   // As rows of a panel: lines between them, none above the first.
   Panel panel;
+  panel.setPalette(AppAppearance::palette(Scheme::Dark));
   auto* inPanel = new PanelKeyRows;
   panel.addRow(inPanel);
+  panel.resize(460, panel.sizeHint().height());
   panel.show();
   QCoreApplication::processEvents();
+  brumlet_test::saveArtifact(Render::grab(panel, 2), "panel-key-rows-dark");
   EXPECT_FALSE(inPanel->rows()[0]->separatorShown());
   EXPECT_TRUE(inPanel->rows()[5]->separatorShown());
 }
