@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BrumletBar/widgets/Blur.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
@@ -72,12 +73,17 @@ void GlyphWell::paintEvent(QPaintEvent*) {
   const Shape shape = Shape::rounded(0.3 * size_, true);
   shape.fill(painter, square, Theme::color(toned, palette(), 0.10));
 
-  // The glow: the symbol drawn a little larger and faint behind itself.
+  // The symbol over its glow: its own shape blurred by 3 in the tone at 0.45.
   const qreal symbolSize = 0.44 * size_;
   const QRectF symbolRect(square.center() - QPointF(symbolSize, symbolSize) / 2, QSizeF(symbolSize, symbolSize));
-  Symbols::draw(painter, symbolRect.adjusted(-1.5, -1.5, 1.5, 1.5), symbol_, QFont::Medium,
-                Theme::color(toned, palette(), 0.45));
-  Symbols::draw(painter, symbolRect, symbol_, QFont::Medium, Theme::color(toned, palette()));
+  const qreal ratio = 1.0 / devicePixel(painter);
+  const QImage symbol = Symbols::image(symbol_, symbolSize, QFont::Medium, Theme::color(toned, palette()), ratio);
+  if (!symbol.isNull()) {
+    const qreal reach = std::ceil(Blur::reach(3) * ratio) / ratio;
+    painter.drawImage(symbolRect.topLeft() - QPointF(reach, reach),
+                      Blur::blurred(symbol, 3, Theme::color(toned, palette(), 0.45)));
+    painter.drawImage(symbolRect.topLeft(), symbol);
+  }
 
   shape.strokeInside(painter, square, Theme::color(toned, palette(), 0.25), 1.0);
 }

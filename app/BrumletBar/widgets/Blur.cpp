@@ -58,6 +58,37 @@ void gaussian(QImage& alpha, qreal sigma) {
   }
 }
 
+namespace {
+/// `alpha` blurred by `radius` (logical pixels at `ratio`), tinted `color`.
+QImage tinted(QImage alpha, qreal radius, const QColor& color, qreal ratio) {
+  gaussian(alpha, sigma(radius) * ratio);
+  QImage image(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.drawImage(0, 0, alpha);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+  }
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+}  // namespace
+
+QImage blurred(const QImage& image, qreal radius, const QColor& color) {
+  const qreal ratio = image.devicePixelRatio();
+  const int margin = static_cast<int>(std::ceil(reach(radius) * ratio));
+  QImage alpha(image.width() + 2 * margin, image.height() + 2 * margin, QImage::Format_Alpha8);
+  alpha.fill(0);
+  {
+    QPainter painter(&alpha);
+    QImage source = image;
+    source.setDevicePixelRatio(1.0);
+    painter.drawImage(margin, margin, source);
+  }
+  return tinted(alpha, radius, color, ratio);
+}
+
 QImage blurred(const QPainterPath& path, qreal radius, const QColor& color, qreal devicePixelRatio) {
   const qreal out = reach(radius);
   const QRectF area = path.boundingRect().adjusted(-out, -out, out, out);
@@ -71,17 +102,7 @@ QImage blurred(const QPainterPath& path, qreal radius, const QColor& color, qrea
     painter.translate(-area.topLeft());
     painter.fillPath(path, QColor(Qt::black));
   }
-  gaussian(alpha, sigma(radius) * devicePixelRatio);
-  QImage image(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    painter.drawImage(0, 0, alpha);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
-  }
-  image.setDevicePixelRatio(devicePixelRatio);
-  return image;
+  return tinted(alpha, radius, color, devicePixelRatio);
 }
 
 }  // namespace BrumletBar::Blur

@@ -26,5 +26,9 @@ void gaussian(QImage& alpha, qreal sigma);
 /// by `reach(radius)` on each side, so it is drawn at that rectangle's top
 /// left corner.
 QImage blurred(const QPainterPath& path, qreal radius, const QColor& color, qreal devicePixelRatio);
+/// The coverage (alpha) of `image` blurred by `radius` and tinted `color`:
+/// the result is `reach(radius)` larger on each side and carries the
+/// image's device pixel ratio, so it is drawn that far up and left of it.
+QImage blurred(const QImage& image, qreal radius, const QColor& color);
 
 }  // namespace BrumletBar::Blur
