@@ -193,11 +193,15 @@ TEST_F(RefreshEndToEnd, AConfirmedForgetRemovesTheLastCommand) {
   ASSERT_NE(forget, 0) << menu(item).join(" | ").toStdString();
   Host::click(item, path, forget);
 
-  // The confirmation is the program's one new managed window.
+  // The confirmation is the program's one new managed window, beside the
+  // setup window, which a fresh home brings up when its check comes back
+  // (on a loaded machine only after the menu was opened).
   std::string alert;
   ASSERT_TRUE(spinUntil([&] {
     for (const std::string& window : managedWindowsOf(running_->pid()))
-      if (std::ranges::find(before, window) == before.end()) alert = window;
+      if (std::ranges::find(before, window) == before.end() &&
+          brumlet_test::run({"xdotool", "getwindowname", window}).out != "Set Up Brumlet\n")
+        alert = window;
     return !alert.empty();
   })) << "no confirmation";
   // Its default button is Cancel: the user moves to Forget and presses it.

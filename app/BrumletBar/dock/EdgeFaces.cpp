@@ -53,7 +53,7 @@ class Hairline : public QWidget {
 
 PulseLight::Fields EdgeDot::fields(const QColor& color, bool pulsing, qreal size) {
   Fields f;
-  f.fixedColor = color;
+  f.color = color;
   f.size = QSizeF(size, size);
   f.glow = 0;
   f.glowOpacity = 0.8F;
@@ -68,7 +68,7 @@ EdgeDot::EdgeDot(const QColor& color, bool pulsing, qreal size, QWidget* parent)
 
 PulseLight::Fields EdgeCursor::fields(const QColor& color, bool blinking) {
   Fields f;
-  f.fixedColor = color;
+  f.color = color;
   f.size = QSizeF(5.5, 10);
   f.cornerRadius = 1.5;
   f.glow = 3;
@@ -87,7 +87,7 @@ EdgeCursor::EdgeCursor(const QColor& color, bool blinking, QWidget* parent) : Pu
 EdgeSliverFace::EdgeSliverFace(const QColor& color, bool pulsing, QWidget* parent)
     : QWidget(parent), light_(new PulseLight(this)) {
   PulseLight::Fields f;
-  f.fixedColor = color;
+  f.color = color;
   f.size = QSizeF(2, 40);
   f.glow = 4;
   f.glowOpacity = 0.9F;

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "BrumletBar/settings/ExtraTerminals.hpp"
-#include "BrumletBar/settings/SettingRow.hpp"
+#include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"

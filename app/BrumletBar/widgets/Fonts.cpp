@@ -24,6 +24,9 @@ QFont Fonts::system(qreal size, QFont::Weight weight, Design design, const QScre
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
+  } else if (design == Design::Serif) {
+    font.setFamily(QStringLiteral("DejaVu Serif"));
+    font.setStyleHint(QFont::Serif);
   }
   font.setPointSizeF(size * 72.0 / logicalDpi(screen));
   font.setWeight(weight);

@@ -21,6 +21,7 @@ class Fonts {
     Default,     ///< the application's font
     Monospaced,  ///< DejaVu Sans Mono, else the desktop's fixed-pitch font
     Rounded,     ///< no rounded face here: the application's font
+    Serif,       ///< DejaVu Serif (fonts-dejavu-core), for titles
   };
 
   Fonts() = delete;

@@ -6,67 +6,20 @@
 #include <QPainterPath>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
+#include "BrumletBar/widgets/Blur.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 
 namespace BrumletBar {
 
-namespace {
-
-/// The glow is a Gaussian blur of the light's shape whose standard deviation
-/// is half the glow radius; it fades out within three deviations.
-qreal glowSigma(qreal glow) { return glow / 2.0; }
-qreal glowReach(qreal glow) { return glow > 0 ? std::ceil(3.0 * glowSigma(glow)) + 1.0 : 0.0; }
-
-/// One pass of a box blur of radius `r` over the rows (or, `vertical`, the
-/// columns) of an 8-bit alpha image; outside the image counts as 0.
-void boxPass(QImage& image, int r, bool vertical) {
-  if (r <= 0) return;
-  const int w = image.width();
-  const int h = image.height();
-  const int lines = vertical ? w : h;
-  const int length = vertical ? h : w;
-  const int window = 2 * r + 1;
-  std::vector<int> source(static_cast<std::size_t>(length));
-  for (int line = 0; line < lines; ++line) {
-    const auto at = [&](int i) -> uchar& {
-      return vertical ? image.scanLine(i)[line] : image.scanLine(line)[i];
-    };
-    for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = at(i);
-    int sum = 0;
-    for (int i = 0; i <= std::min(r, length - 1); ++i) sum += source[static_cast<std::size_t>(i)];
-    for (int i = 0; i < length; ++i) {
-      at(i) = static_cast<uchar>((sum + window / 2) / window);
-      const int enter = i + r + 1;
-      const int leave = i - r;
-      if (enter < length) sum += source[static_cast<std::size_t>(enter)];
-      if (leave >= 0) sum -= source[static_cast<std::size_t>(leave)];
-    }
-  }
+QColor PulseLight::Color::in(const QPalette& palette) const {
+  if (const auto* named = std::get_if<Theme::Color>(&value_)) return Theme::color(*named, palette);
+  if (const auto* fixed = std::get_if<QColor>(&value_)) return *fixed;
+  const Pair& pair = std::get<Pair>(value_);
+  return QColor::fromRgb(Theme::schemeOf(palette) == Theme::Scheme::Dark ? pair.dark : pair.light);
 }
-
-/// Three box blurs whose widths approximate a Gaussian of deviation `sigma`.
-void gaussianBlur(QImage& alpha, qreal sigma) {
-  constexpr int passes = 3;
-  const qreal ideal = std::sqrt(12.0 * sigma * sigma / passes + 1.0);
-  int lower = static_cast<int>(std::floor(ideal));
-  if (lower % 2 == 0) --lower;
-  const int upper = lower + 2;
-  const int lowerCount = static_cast<int>(
-      std::lround((12.0 * sigma * sigma - passes * lower * lower - 4.0 * passes * lower - 3.0 * passes) /
-                  (-4.0 * lower - 4.0)));
-  for (int pass = 0; pass < passes; ++pass) {
-    const int radius = ((pass < lowerCount ? lower : upper) - 1) / 2;
-    boxPass(alpha, radius, false);
-    boxPass(alpha, radius, true);
-  }
-}
-
-}  // namespace
 
 /// Paints the glow and the ring around the light, beneath it.
 class PulseLight::Halo : public QWidget {
@@ -89,11 +42,11 @@ class PulseLight::Halo : public QWidget {
     const QRectF lightRect = light_->lightRect().translated(light_->pos() - pos());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = colorOf(look, palette());
+    const QColor color = look.color.in(palette());
     if (look.glow > 0 && look.glowOpacity > 0) {
       const qreal ratio = devicePixelRatioF();
       if (glow_.isNull() || glow_.devicePixelRatio() != ratio) glow_ = glowImage(look, color, ratio);
-      const qreal reach = glowReach(look.glow);
+      const qreal reach = Blur::reach(look.glow);
       painter.setOpacity(look.glowOpacity * light_->lightOpacity_);
       painter.drawImage(lightRect.topLeft() - QPointF(reach, reach), glow_);
       painter.setOpacity(1.0);
@@ -114,29 +67,8 @@ class PulseLight::Halo : public QWidget {
  private:
   /// The blurred shape in the light's colour, `reach` larger on each side.
   static QImage glowImage(const Look& look, const QColor& color, qreal ratio) {
-    const qreal reach = glowReach(look.glow);
-    const QSizeF logical = look.size + QSizeF(2 * reach, 2 * reach);
-    QImage alpha(static_cast<int>(std::ceil(logical.width() * ratio)),
-                 static_cast<int>(std::ceil(logical.height() * ratio)), QImage::Format_Alpha8);
-    alpha.fill(0);
-    {
-      QPainter painter(&alpha);
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.scale(ratio, ratio);
-      painter.fillPath(Shape::rounded(look.cornerRadius).path(QRectF(QPointF(reach, reach), look.size)),
-                       QColor(Qt::black));
-    }
-    gaussianBlur(alpha, glowSigma(look.glow) * ratio);
-    QImage out(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    {
-      QPainter painter(&out);
-      painter.drawImage(0, 0, alpha);
-      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      painter.fillRect(out.rect(), color);
-    }
-    out.setDevicePixelRatio(ratio);
-    return out;
+    return Blur::blurred(Shape::rounded(look.cornerRadius).path(QRectF(QPointF(), look.size)), look.glow, color,
+                         ratio);
   }
 
   QPointer<PulseLight> light_;
@@ -157,7 +89,6 @@ PulseLight::~PulseLight() {
 PulseLight::Look PulseLight::resolve(const Fields& fields) {
   Look look;
   look.color = fields.color;
-  look.fixedColor = fields.fixedColor;
   look.size = fields.size;
   look.cornerRadius = fields.cornerRadius.value_or(std::min(fields.size.width(), fields.size.height()) / 2.0);
   look.glow = fields.glow;
@@ -188,7 +119,7 @@ QRectF PulseLight::lightRect() const {
 
 qreal PulseLight::reach() const {
   if (!look_) return 0;
-  qreal out = glowReach(look_->glow);
+  qreal out = Blur::reach(look_->glow);
   if (look_->kind.type == Kind::Type::ring && look_->animating) {
     // At full scale the outline and its 1-pt line have grown 2.8 times.
     const qreal longer = std::max(look_->size.width(), look_->size.height());
@@ -276,7 +207,7 @@ void PulseLight::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(lightOpacity_);
-  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), colorOf(*look_, palette()));
+  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), look_->color.in(palette()));
 }
 
 void PulseLight::changeEvent(QEvent* event) {

@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "BrumletBar/widgets/Theme.hpp"
 
@@ -47,10 +48,30 @@ class PulseLight : public QWidget {
     friend bool operator==(const Kind&, const Kind&) = default;
   };
 
+  /// The light's colour: a named colour, or a palette pair (0xRRGGBB in the
+  /// dark and in the light scheme), resolved in the scheme of the palette the
+  /// light draws with; or a fixed colour of its own, which no palette
+  /// touches (the side dock's). Equal colours compare equal.
+  class Color {
+   public:
+    struct Pair {
+      QRgb dark = 0;
+      QRgb light = 0;
+      friend bool operator==(const Pair&, const Pair&) = default;
+    };
+    Color(Theme::Color named) : value_(named) {}  // NOLINT: a name is a colour
+    Color(Pair pair) : value_(pair) {}            // NOLINT: so is a pair
+    Color(const QColor& fixed) : value_(fixed) {} // NOLINT: and a fixed colour
+    QColor in(const QPalette& palette) const;
+    friend bool operator==(const Color&, const Color&) = default;
+
+   private:
+    std::variant<Theme::Color, Pair, QColor> value_;
+  };
+
   /// What the caller asks for.
   struct Fields {
-    Theme::Color color = Theme::Color::Gray;
-    std::optional<QColor> fixedColor;  ///< a colour of its own, in place of `color`
+    Color color = Theme::Color::Gray;
     QSizeF size{7, 7};
     std::optional<qreal> cornerRadius;  ///< none: half the shorter side
     qreal glow = 0;                     ///< blur radius; 0: no glow
@@ -61,8 +82,7 @@ class PulseLight : public QWidget {
 
   /// What the light draws, resolved from `Fields`; compared field by field.
   struct Look {
-    Theme::Color color = Theme::Color::Gray;
-    std::optional<QColor> fixedColor;
+    Color color = Theme::Color::Gray;
     QSizeF size;
     qreal cornerRadius = 0;
     qreal glow = 0;
@@ -86,10 +106,6 @@ class PulseLight : public QWidget {
   /// Applies `look` unless it equals the current one.
   void configure(const Look& look);
   const std::optional<Look>& look() const { return look_; }
-  /// The colour `look` is drawn in under `palette`.
-  static QColor colorOf(const Look& look, const QPalette& palette) {
-    return look.fixedColor.value_or(Theme::color(look.color, palette));
-  }
 
   /// The look's size; nothing without a look.
   QSize sizeHint() const override;

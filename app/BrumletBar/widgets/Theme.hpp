@@ -15,6 +15,12 @@
 // | Cyan              | #32ADE6                | #64D2FF                 |
 // | Gray              | #8E8E93                | #8E8E93                 |
 // | Indigo            | #5856D6                | #5E5CE6                 |
+// | Teal              | #30B0C7                | #40C8E0                 |
+// | Mint              | #00C7BE                | #63E6E2                 |
+// | Purple            | #AF52DE                | #BF5AF2                 |
+// | Pink              | #FF2D55                | #FF375F                 |
+// | Yellow            | #FFCC00                | #FFD60A                 |
+// | Brown             | #A2845E                | #AC8E68                 |
 // | Primary           | #000000                | #FFFFFF                 |
 // | Secondary         | #3C3C43 at 0.60        | #EBEBF5 at 0.60         |
 // | Tertiary          | #3C3C43 at 0.30        | #EBEBF5 at 0.30         |
@@ -35,7 +41,7 @@ class Theme {
  public:
   enum class Scheme { Light, Dark };
   enum class Color {
-    White, Black, Red, Green, Orange, Blue, Cyan, Gray, Indigo,
+    White, Black, Red, Green, Orange, Blue, Cyan, Gray, Indigo, Teal, Mint, Purple, Pink, Yellow, Brown,
     Primary, Secondary, Tertiary, Accent, ControlBackground, Label, Clear,
   };
 

@@ -107,7 +107,7 @@ TEST_F(EdgeFacesTest, PeekRowsTheirDotsAndTextAsTyped) {
       const Case& c = cases[start + i];
       const EdgePeekFace::Row& row = face.rows()[i];
       SCOPED_TRACE(c.headline.left(30).toStdString());
-      EXPECT_EQ(row.dot->look()->fixedColor, c.color);
+      EXPECT_EQ(row.dot->look()->color, BrumletBar::PulseLight::Color(c.color));
       EXPECT_EQ(row.dot->look()->animating, c.pulsing);
       EXPECT_EQ(row.dot->look()->size, QSizeF(6, 6));
       EXPECT_EQ(row.headline->text(), c.headline);
@@ -124,7 +124,7 @@ TEST_F(EdgeFacesTest, APeekOfOnlyRunningCommandsPulsesOnEveryRow) {
                      brumlet_test::running(1, "t3", "cargo watch")});
   ASSERT_EQ(face.rows().size(), 3);
   for (const EdgePeekFace::Row& row : face.rows()) {
-    EXPECT_EQ(row.dot->look()->fixedColor, EdgeStyle::cyan);
+    EXPECT_EQ(row.dot->look()->color, BrumletBar::PulseLight::Color(EdgeStyle::cyan));
     EXPECT_TRUE(row.dot->look()->animating);
     EXPECT_TRUE(row.meta->text().startsWith("running · ")) << row.meta->text().toStdString();
   }
@@ -152,11 +152,11 @@ TEST_F(EdgeFacesTest, SliverAndCursorTakeTheStatusColour) {
                         Case{{2, true, std::nullopt}, EdgeStyle::cyan}, Case{{3, false, problem}, EdgeStyle::dim},
                         Case{{0, false, problem}, EdgeStyle::dim}}) {
     EdgeSliverFace sliver(EdgeStyle::status(c.state), c.state.running > 0);
-    EXPECT_EQ(sliver.light()->look()->fixedColor, c.color);
+    EXPECT_EQ(sliver.light()->look()->color, BrumletBar::PulseLight::Color(c.color));
     EXPECT_EQ(sliver.light()->look()->size, QSizeF(2, 40));
     EXPECT_EQ(sliver.sizeHint(), QSize(6, 72));
     EdgeTabFace tab(c.state, {}, false, false);
-    EXPECT_EQ(tab.cursor()->look()->fixedColor, c.color);
+    EXPECT_EQ(tab.cursor()->look()->color, BrumletBar::PulseLight::Color(c.color));
     EXPECT_EQ(tab.cursor()->look()->size, QSizeF(5.5, 10));
   }
 }
@@ -170,9 +170,9 @@ TEST_F(EdgeFacesTest, TabDotsGripAndAccessibleName) {
   EXPECT_EQ(element->childCount(), 0) << "one element, its parts hidden";
   EXPECT_EQ(tab.size(), QSize(34, 108));
   ASSERT_EQ(tab.dots().size(), 4);
-  EXPECT_EQ(tab.dots()[0]->look()->fixedColor, EdgeStyle::cyan);
-  EXPECT_EQ(tab.dots()[2]->look()->fixedColor, EdgeStyle::red);
-  EXPECT_EQ(tab.dots()[3]->look()->fixedColor, QColor::fromRgbF(1, 1, 1, 0.35F));
+  EXPECT_EQ(tab.dots()[0]->look()->color, BrumletBar::PulseLight::Color(EdgeStyle::cyan));
+  EXPECT_EQ(tab.dots()[2]->look()->color, BrumletBar::PulseLight::Color(EdgeStyle::red));
+  EXPECT_EQ(tab.dots()[3]->look()->color, BrumletBar::PulseLight::Color(QColor::fromRgbF(1, 1, 1, 0.35F)));
   EXPECT_EQ(tab.dots()[0]->look()->size, QSizeF(5, 5));
 
   // Hidden at rest, 0.45 on hover, 0.95 on the grip (or while dragged).

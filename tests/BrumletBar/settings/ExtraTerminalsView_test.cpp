@@ -19,7 +19,7 @@
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/desktop/DesktopApps.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
-#include "BrumletBar/settings/SettingRow.hpp"
+#include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Render.hpp"

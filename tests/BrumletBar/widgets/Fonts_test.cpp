@@ -58,8 +58,11 @@ TEST(Fonts, EmIsPixelsAtAnyLogicalDpi) {
   }
 }
 
-TEST(Fonts, RoundedAndDefaultAreTheApplicationFont) {
+TEST(Fonts, RoundedAndDefaultAreTheApplicationFontSerifIsDejaVuSerif) {
   EXPECT_EQ(QFontInfo(Fonts::system(11, QFont::DemiBold, Fonts::Design::Rounded)).family(), "DejaVu Sans");
+  const QFont serif = Fonts::system(20, QFont::Normal, Fonts::Design::Serif);
+  EXPECT_EQ(QFontInfo(serif).family(), "DejaVu Serif");
+  EXPECT_NEAR(serif.pointSizeF() * Fonts::logicalDpi() / 72.0, 20, 1e-9);
   EXPECT_EQ(Fonts::logicalDpi(nullptr), QGuiApplication::primaryScreen()->logicalDotsPerInchY());
 }
 

@@ -186,7 +186,7 @@ TEST_F(PulseLightTest, APaletteChangeRecoloursAndRestarts) {
 TEST_F(PulseLightTest, AFixedColourStandsForTheNamedOneAndKeepsTheAnimation) {
   const QColor fixed(77, 214, 232);
   auto look = fields(4, 0.9F, Kind::breathe(0.4F, 0.65), true);
-  look.fixedColor = fixed;
+  look.color = fixed;
   Scene scene(look);
   QVariantAnimation* animation = scene.light->animation();
   ASSERT_NE(animation, nullptr);
@@ -200,10 +200,32 @@ TEST_F(PulseLightTest, AFixedColourStandsForTheNamedOneAndKeepsTheAnimation) {
   dark.setColor(QPalette::Window, Qt::black);
   scene.host.setPalette(dark);
   EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, fixed, 0}}), "");
-  look.fixedColor.reset();
+  look.color = Theme::Color::Blue;
   scene.light->set(look);
   EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, Theme::color(Theme::Color::Blue, Theme::Scheme::Dark), 0}}),
             "");
+}
+
+TEST_F(PulseLightTest, APalettePairDrawsTheValueOfThePalettesSchemeAndEqualPairsAreEqualLooks) {
+  const PulseLight::Color::Pair pair{0xE6B65C, 0x8F6414};
+  auto f = fields(0, 0, Kind::ring(0.9), true);
+  f.color = pair;
+  Scene scene(f);
+  QVariantAnimation* animation = scene.light->animation();
+  ASSERT_NE(animation, nullptr);
+  auto same = f;
+  same.color = PulseLight::Color::Pair{0xE6B65C, 0x8F6414};
+  scene.light->set(same);
+  EXPECT_EQ(scene.light->animation(), animation);
+  EXPECT_NE(PulseLight::resolve(f), PulseLight::resolve(fields(0, 0, Kind::ring(0.9), true)));  // not blue
+
+  f.pulsing = false;
+  scene.light->set(f);
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, QColor(0x8F6414), 0}}), "");
+  QPalette dark = scene.host.palette();
+  dark.setColor(QPalette::Window, Qt::black);
+  scene.host.setPalette(dark);
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, QColor(0xE6B65C), 0}}), "");
 }
 
 TEST_F(PulseLightTest, ClicksReachTheWidgetBelow) {

@@ -16,7 +16,8 @@ using BrumletBar::Symbols;
 const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingglass", "checkmark",
                             "checkmark.circle.fill", "exclamationmark", "info", "ellipsis.circle",
                             "chevron.right", "arrow.triangle.2.circlepath", "plus.rectangle.on.rectangle",
-                            "lock", "eye.slash", "clock", "exclamationmark.circle.fill", "xmark.circle.fill"};
+                            "lock", "eye.slash", "clock", "exclamationmark.circle.fill", "xmark.circle.fill",
+                            "arrow.up.right"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).
