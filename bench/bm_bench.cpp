@@ -24,14 +24,14 @@ namespace {
 using bench::build_store;
 using bench::store_dir;
 
-// One run of bm, output to /dev/null; the time is the process's whole life.
-void run_bm(benchmark::State& state, std::vector<std::string> args) {
+// One run of the program, output to /dev/null; the time is the process's
+// whole life.
+void run(benchmark::State& state, bench::BmProcess& program) {
   build_store(store_dir());
-  bench::BmProcess bm(std::move(args), store_dir());
   double cpu_ms = 0;
   for (auto _ : state) {
-    if (!bm.run_once(cpu_ms)) {
-      state.SkipWithError("bm failed");
+    if (!program.run_once(cpu_ms)) {
+      state.SkipWithError("the program failed");
       break;
     }
   }
@@ -39,24 +39,21 @@ void run_bm(benchmark::State& state, std::vector<std::string> args) {
   state.counters["bm_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
 }
 
+void run_bm(benchmark::State& state, std::vector<std::string> args) {
+  bench::BmProcess bm(std::move(args), store_dir());
+  run(state, bm);
+}
+
 void BM_Version(benchmark::State& s) { run_bm(s, {"--version"}); }
 
 // The floor of the newest command: the sqlite3 shell reading its row from
 // the same store (no output file, no redaction, no cut).
 void BM_SqliteNewestRow(benchmark::State& state) {
-  build_store(store_dir());
   bench::BmProcess sqlite("/usr/bin/sqlite3",
                           {"-readonly", (store_dir() / "db.sqlite").string(),
                            "SELECT * FROM commands ORDER BY id DESC LIMIT 1"},
                           store_dir());
-  double cpu_ms = 0;
-  for (auto _ : state) {
-    if (!sqlite.run_once(cpu_ms)) {
-      state.SkipWithError("sqlite3 failed");
-      break;
-    }
-  }
-  state.counters["bm_cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+  run(state, sqlite);
 }
 void BM_LatestSmart(benchmark::State& s) { run_bm(s, {"--json", "--global", "--mode", "smart"}); }
 void BM_List100(benchmark::State& s) { run_bm(s, {"--json", "--list", "100", "--global"}); }
