@@ -58,6 +58,9 @@ void BM_SqliteNewestRow(benchmark::State& state) {
 void BM_LatestSmart(benchmark::State& s) { run_bm(s, {"--json", "--global", "--mode", "smart"}); }
 void BM_List100(benchmark::State& s) { run_bm(s, {"--json", "--list", "100", "--global"}); }
 void BM_SearchCommandLines(benchmark::State& s) { run_bm(s, {"--json", "search", "cargo", "-n", "20", "--json"}); }
+// Every output holds "linking" and no command line does: the twenty newest
+// outputs each give their first line holding it.
+void BM_SearchOutputMatch(benchmark::State& s) { run_bm(s, {"--json", "search", "linking", "-n", "20"}); }
 void BM_SearchOutputToo(benchmark::State& s) { run_bm(s, {"--json", "search", "no-such-word", "-n", "20", "--json"}); }
 void BM_SessionsAll(benchmark::State& s) { run_bm(s, {"--json", "sessions", "--all"}); }
 
@@ -66,6 +69,7 @@ BENCHMARK(BM_SqliteNewestRow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LatestSmart)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_List100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SearchCommandLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SearchOutputMatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SearchOutputToo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SessionsAll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
