@@ -17,7 +17,10 @@ namespace bench {
 class BmProcess {
  public:
   BmProcess(std::vector<std::string> args, const std::filesystem::path& home)
-      : bm_(std::string(BRUMLET_BIN_DIR) + "/bm"),
+      : BmProcess(std::string(BRUMLET_BIN_DIR) + "/bm", std::move(args), home) {}
+  /// Another program run the same way, for a floor to measure bm against.
+  BmProcess(std::string program, std::vector<std::string> args, const std::filesystem::path& home)
+      : bm_(std::move(program)),
         args_(std::move(args)),
         home_("BRUMLET_HOME=" + home.string()),
         config_("BRUMLET_CONFIG=/nonexistent") {

@@ -10,6 +10,24 @@ namespace brumlet_bm::output {
 
 namespace blob = brumlet_core::blob;
 
+namespace {
+
+// Most output is lines of plain text, which need no terminal: the text
+// straight from the bytes. Only when every event is bytes (a resize or a gap
+// changes what the rows hold), and not in a window one column wide, where
+// the terminal's wrapping pads rows.
+std::optional<std::string> plain_text(const blob::Blob& blob) {
+  if (blob.cols == 1) return std::nullopt;
+  render::PlainText plain;
+  for (const auto& ev : blob.events) {
+    const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value);
+    if (!b || !plain.bytes(b->data)) return std::nullopt;
+  }
+  return plain.finish();
+}
+
+}  // namespace
+
 Rendered render(const blob::Blob& blob) {
   std::string head;
   bool has_nul = false;
@@ -23,17 +41,22 @@ Rendered render(const blob::Blob& blob) {
   Rendered out;
   if (render::looks_binary(head, has_nul)) return out;
 
-  render::Replay replay(blob.cols, blob.rows);
-  for (const auto& ev : blob.events) {
-    if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) {
-      replay.bytes(b->data);
-    } else if (const auto* r = std::get_if<blob::BlobEvent::Resize>(&ev.value)) {
-      replay.resize(r->cols, r->rows);
-    } else if (const auto* g = std::get_if<blob::BlobEvent::Gap>(&ev.value)) {
-      replay.gap(g->count);
+  render::Rendered shown;
+  if (auto plain = plain_text(blob)) {
+    shown.text = std::move(*plain);
+  } else {
+    render::Replay replay(blob.cols, blob.rows);
+    for (const auto& ev : blob.events) {
+      if (const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value)) {
+        replay.bytes(b->data);
+      } else if (const auto* r = std::get_if<blob::BlobEvent::Resize>(&ev.value)) {
+        replay.resize(r->cols, r->rows);
+      } else if (const auto* g = std::get_if<blob::BlobEvent::Gap>(&ev.value)) {
+        replay.gap(g->count);
+      }
     }
+    shown = replay.finish();
   }
-  render::Rendered shown = replay.finish();
   out.alt_screen = shown.alt_screen;
   out.original_lines = cut::count_lines(shown.text);
   secrets::Scrubbed clean = secrets::scrub(shown.text);

@@ -2,10 +2,14 @@
 
 #include <optional>
 
+#include <sched.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -192,6 +196,23 @@ struct Worker {
 
 }  // namespace
 
+namespace {
+
+// The cores this process may use less the load already running on the
+// machine: threads beyond them only queue behind other work, and take its
+// share of the machine as they do.
+unsigned idle_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int ours = ::sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
+  const int cores = ours > 0 ? ours : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  double load = 0;
+  if (::getloadavg(&load, 1) != 1) return static_cast<unsigned>(cores);
+  return static_cast<unsigned>(std::max(1, cores - static_cast<int>(std::lround(load))));
+}
+
+}  // namespace
+
 std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
                                std::string_view needle, const Limits& limits,
                                const std::function<std::size_t(std::int64_t id)>& newer) {
@@ -223,7 +244,7 @@ std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector
       found.fetch_add(1);
     }
   };
-  const unsigned threads = std::clamp<unsigned>(std::min(limits.threads, std::thread::hardware_concurrency()), 1,
+  const unsigned threads = std::clamp<unsigned>(std::min(limits.threads, idle_cores()), 1,
                                                 static_cast<unsigned>(std::min<size_t>(rows.size(), 64)));
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) {

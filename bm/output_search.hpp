@@ -62,7 +62,7 @@ bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_
 struct Limits {
   std::size_t want = 20;  // stop once this many newest matches are certain
   std::chrono::milliseconds time = std::chrono::seconds(4);
-  unsigned threads = 8;  // at most: never more than the machine has
+  unsigned threads = 8;  // at most: never more than the machine's idle cores (one at least)
 };
 
 /// A row whose output holds the needle, with the first (redacted) line that

@@ -388,6 +388,74 @@ Rendered Replay::finish() {
   return out;
 }
 
+namespace {
+
+// Characters libvterm puts in one cell of their own, as any character of the
+// printable ASCII range: Latin-1's letters and signs, general punctuation
+// (dashes, quotes, bullet, ellipsis), box drawing and check marks, common in
+// tool output.
+bool one_column(std::uint32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return true;
+  if (c >= 0xA1 && c <= 0xFF) return c != 0xAD;
+  return (c >= 0x2010 && c <= 0x2027) || (c >= 0x2500 && c <= 0x257F) || (c >= 0x2713 && c <= 0x2717);
+}
+
+}  // namespace
+
+void PlainText::end_line() {
+  while (text_.size() > line_start_ && text_.back() == ' ') text_.pop_back();
+  text_.push_back('\n');
+  line_start_ = text_.size();
+}
+
+bool PlainText::bytes(std::string_view data) {
+  if (!plain_) return false;
+  text_.reserve(text_.size() + data.size());
+  for (size_t i = 0; i < data.size(); ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (pending_ > 0) {
+      if ((c & 0xC0) != 0x80) return plain_ = false;
+      code_ = (code_ << 6) | (c & 0x3F);
+      text_.push_back(static_cast<char>(c));
+      if (--pending_ == 0 && !one_column(code_)) return plain_ = false;
+      continue;
+    }
+    if (cr_) {
+      if (c != '\n') return plain_ = false;
+      cr_ = false;
+      end_line();
+      continue;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+      // Runs of ASCII are the bulk: copy them whole.
+      size_t j = i + 1;
+      while (j < data.size() && static_cast<unsigned char>(data[j]) >= 0x20 && static_cast<unsigned char>(data[j]) < 0x7F) ++j;
+      text_.append(data.data() + i, j - i);
+      i = j - 1;
+    } else if (c == '\r') {
+      cr_ = true;
+    } else if (c == '\n' && text_.size() == line_start_) {
+      // The cursor is at the start of its row: a line feed leaves an empty line.
+      end_line();
+    } else if ((c >> 5) == 0x6) {
+      code_ = c & 0x1F, pending_ = 1, text_.push_back(static_cast<char>(c));
+    } else if ((c >> 4) == 0xE) {
+      code_ = c & 0x0F, pending_ = 2, text_.push_back(static_cast<char>(c));
+    } else {
+      return plain_ = false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> PlainText::finish() {
+  if (!plain_ || pending_ > 0) return std::nullopt;
+  // A "\r" at the very end only moved the cursor.
+  while (text_.size() > line_start_ && text_.back() == ' ') text_.pop_back();
+  while (!text_.empty() && text_.back() == '\n') text_.pop_back();
+  return std::move(text_);
+}
+
 std::string gap_line(std::uint64_t omitted) {
   return "… " + std::to_string(omitted) + " bytes not recorded …";
 }

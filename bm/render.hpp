@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,30 @@ class Replay {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+/// Output that only writes text and line breaks: printable characters one
+/// column wide and "\r\n" (a bare "\n" where the line is still empty). A
+/// terminal shows exactly those lines, less their trailing blanks, whatever
+/// its size, so their text comes without a replay; anything else (escape
+/// sequences, tabs, a lone "\r", wide or combining characters) ends the
+/// attempt and the caller replays. Chunks may cut characters anywhere.
+class PlainText {
+ public:
+  /// False once the output is not plain; later calls are ignored.
+  bool bytes(std::string_view data);
+  /// What `Replay` would give; none when the output was not plain.
+  std::optional<std::string> finish();
+
+ private:
+  std::string text_;
+  size_t line_start_ = 0;
+  std::uint32_t code_ = 0;  // a character whose bytes are still coming
+  int pending_ = 0;         // how many of them
+  bool cr_ = false;         // "\r" seen, "\n" must follow
+  bool plain_ = true;
+
+  void end_line();
 };
 
 /// Binary output: a NUL byte anywhere, or more than 10% of the first 64 KiB

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using brumlet_bm::render::looks_binary;
+using brumlet_bm::render::PlainText;
 using brumlet_bm::render::Replay;
 
 std::string rendered(std::string_view bytes, std::uint16_t cols = 10, std::uint16_t rows = 4) {
@@ -116,4 +119,79 @@ TEST(Render, BinaryDetection) {
   EXPECT_FALSE(looks_binary("ends mid-character \xe2\x9c", false));
 }
 
+// The text taken straight from plain output must be what the replay gives,
+// byte for byte, at any window size and however the bytes were cut.
+std::optional<std::string> plain(std::string_view bytes, size_t cut = std::string_view::npos) {
+  PlainText p;
+  if (cut < bytes.size()) {
+    p.bytes(bytes.substr(0, cut));
+    p.bytes(bytes.substr(cut));
+  } else {
+    p.bytes(bytes);
+  }
+  return p.finish();
+}
+
+void append_utf8(std::string& s, char32_t c) {
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+TEST(Render, PlainTextIsWhatTheReplayShows) {
+  // Every character below U+3000, alone, at a row's end and wrapped past it:
+  // those taken as plain must sit in one cell exactly as the replay has them.
+  int taken = 0;
+  for (char32_t c = 0x20; c < 0x3000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    std::string one;
+    append_utf8(one, c);
+    for (const std::string& bytes : {"a" + one + "b\r\n", "abcdefgh" + one + one + "z\r\nnext"}) {
+      if (auto text = plain(bytes)) {
+        EXPECT_EQ(*text, rendered(bytes)) << "U+" << std::hex << static_cast<unsigned>(c);
+        ++taken;
+      }
+    }
+  }
+  EXPECT_GT(taken, 2 * 300);
+
+  // Outputs of those characters, spaces and line breaks, at several sizes,
+  // cut in two anywhere (a character split between writes included). A
+  // window one column wide is left out: there the replay pads wrapped rows
+  // with a blank, and the caller never takes the plain text for it.
+  std::mt19937 rng(69);
+  const std::vector<std::string> pieces = {"a", "Z", "0", " ", "  ", "-", "\xc3\xa9", "\xe2\x94\x80",
+                                           "\xe2\x80\xa6", "\xe2\x9c\x93", "\r\n", "\r\n", "\n", "\r\n\r\n"};
+  const std::pair<std::uint16_t, std::uint16_t> sizes[] = {{10, 4}, {2, 1}, {3, 2}, {80, 24}, {7, 1}};
+  int plain_outputs = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const int n = static_cast<int>(rng() % 60);
+    for (int i = 0; i < n; ++i) bytes += pieces[rng() % pieces.size()];
+    const auto [cols, rows] = sizes[round % std::size(sizes)];
+    const auto text = plain(bytes, bytes.empty() ? 0 : rng() % bytes.size());
+    if (!text) continue;
+    ++plain_outputs;
+    ASSERT_EQ(*text, rendered(bytes, cols, rows)) << "cols " << cols << " rows " << rows << ": " << bytes;
+  }
+  EXPECT_GT(plain_outputs, 600);
+
+  // Whatever moves the cursor, or a character not known to take one cell,
+  // is left to the replay.
+  for (const char* bytes : {"a\tb", "10%\r20%\r\n", "x\x1b[31my", "\xe6\x97\xa5", "e\xcc\x81", "a\x08" "b",
+                            "ab\ncd", "\xc3", "\xff", "a\r\r\n", "\x7f", "\xc2\xad"}) {
+    EXPECT_FALSE(plain(bytes)) << bytes;
+  }
+  EXPECT_EQ(plain("a   \r\n\r\n\r\n"), "a");
+  EXPECT_EQ(plain("\r\n\nx  y \r\n"), "\n\nx  y");
+}
+
 }  // namespace
+
