@@ -2,7 +2,8 @@
 // (no notch, no tray host: the floating bubble): the pill at the usable
 // area's top right less 24, drawn black with the desktop just outside; a
 // pick pins it open with the keyboard in its search field, so typed text
-// reaches bm as a search; Escape closes it.
+// reaches bm as a search; Escape closes it. Dragged to the lower left, the
+// pill snaps into that corner and is there again after a restart.
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QImage>
@@ -68,6 +69,39 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   EXPECT_TRUE(spinUntil([] { return !black(grabRoot().pixel(1440 - 24 - 100, 24 + 100)); }))
       << "Escape left the island open";
   EXPECT_TRUE(islandShown());
+}
+
+TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  // Not where the other test left it: a synced move to the same spot never ends.
+  brumlet_test::run({"xdotool", "mousemove", "--sync", "320", "620"});
+  const brumlet_test::RealApp app(kBin);
+  const auto pillAtLowerLeft = [] {
+    const QImage root = grabRoot();
+    // Snapped 12 inside the lower-left corner: 30 high, its bottom at 888.
+    return black(root.pixel(12 + 20, 888 - 15)) && !black(root.pixel(12 + 20, 888 + 2)) &&
+           !black(root.pixel(12 - 2, 888 - 15));
+  };
+  {
+    brumlet_test::Background running({app.program()}, env());
+    ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
+    ASSERT_TRUE(spinUntil(islandShown));
+    spinUntil([] { return false; }, 500);
+    const auto dragged = brumlet_test::run({"xdotool", "mousemove", "--sync", "1380", "39", "mousedown", "1",
+                                            "mousemove", "--sync", "1200", "200", "mousemove", "--sync", "400",
+                                            "700", "mousemove", "--sync", "80", "860", "mouseup", "1"});
+    ASSERT_EQ(dragged.status, 0) << dragged.err;
+    brumlet_test::run({"xdotool", "mousemove", "--sync", "700", "300"});
+    EXPECT_TRUE(spinUntil(pillAtLowerLeft)) << "the pill did not settle in the lower left";
+    brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_dragged");
+  }
+  ASSERT_TRUE(spinUntil([] { return !islandShown(); }));
+  brumlet_test::Background again({app.program()}, env());
+  ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(again.pid()); }));
+  ASSERT_TRUE(spinUntil(islandShown));
+  EXPECT_TRUE(spinUntil(pillAtLowerLeft)) << "the pill was not back in the lower left after the restart";
+  brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_restarted");
 }
 
 }  // namespace
