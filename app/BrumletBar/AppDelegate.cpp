@@ -10,6 +10,7 @@
 #include "BrumletBar/status/EditMenu.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
 #include "BrumletBar/desktop/WindowMatch.hpp"
+#include "BrumletBar/island/IslandController.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
 #include "BrumletBar/setup/OnboardingWindow.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
@@ -172,7 +173,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   islandActions_.checkForUpdates =
       updater_->controller() ? weakly(&AppDelegate::checkForUpdates) : std::function<void()>();
   islandActions_.forgetLatest = weakly(&AppDelegate::forgetLatest);
-  if (parts_.makeIsland) island_ = parts_.makeIsland(*this);
+  island_ = parts_.makeIsland ? parts_.makeIsland(*this) : makeIsland();
   if (parts_.makeEdge) edge_ = parts_.makeEdge(*this);
   if (!island_) AppLog::info(AppLog::app(), "island: not built on this desktop yet");
   if (!edge_) AppLog::info(AppLog::app(), "side dock: not built on this desktop yet");
@@ -260,6 +261,16 @@ bool AppDelegate::applicationShouldHandleReopen() {
 }
 
 void AppDelegate::applyMode(PresentationMode mode) {
+  // Menu-bar mode where no tray shows the item: the floating bubble is the
+  // face instead; the stored choice stays, so a tray host later brings it back.
+  if (mode == PresentationMode::menuBar && island_ && !hasTray()) {
+    mode = PresentationMode::floating;
+    if (!saidNoTray_) {
+      saidNoTray_ = true;
+      AppLog::info(AppLog::app(), "no tray host: menu bar mode shown as the floating bubble");
+      hud_->show(tr("Brumlet: no tray on this desktop, so Brumlet shows as a floating bubble"), false, 4);
+    }
+  }
   AppLog::info(AppLog::app(), "presentation %{public}s", mode.rawValue());
   mode_ = mode;
 
@@ -296,6 +307,17 @@ void AppDelegate::applyMode(PresentationMode mode) {
       if (island_) putAway(*island_);
       break;
   }
+}
+
+std::unique_ptr<Presenter> AppDelegate::makeIsland() {
+  // The island is an unmanaged X11 window with an input shape; elsewhere the
+  // status item stands in.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  PickerModel* model = picker_ ? picker_->model() : nullptr;
+  if (!model) return nullptr;
+  return std::make_unique<IslandController>(
+      *model, islandActions_,
+      IslandController::Sources{*defaults_, *queue_, *notifications_, nullptr, desktop_.get(), desktopApps_.get()});
 }
 
 void AppDelegate::registerHotKeys() {
@@ -406,5 +428,7 @@ void AppDelegate::showSetup() {
 }
 
 bool AppDelegate::hasNotch() const { return parts_.hasNotch && parts_.hasNotch(); }
+
+bool AppDelegate::hasTray() const { return parts_.hasTray ? parts_.hasTray() : status_->available(); }
 
 }  // namespace BrumletBar

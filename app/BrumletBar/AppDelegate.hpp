@@ -91,6 +91,8 @@ class AppDelegate : public QObject {
     std::function<std::unique_ptr<SettingsWindow>()> makeSettings;
     /// Empty: the desktop notifications on the session bus.
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
+    /// Whether a tray host shows the status item (empty: the desktop is asked).
+    std::function<bool()> hasTray;
     /// Whether the main screen has a notch (never on Linux).
     std::function<bool()> hasNotch;
     /// Tells the tty of the front window (null: the process-tree match).
@@ -159,6 +161,8 @@ class AppDelegate : public QObject {
   // Start-up and ownership (AppDelegate.cpp).
   std::unique_ptr<MessageSurface> makeHud();
   void applyMode(BrumletKit::PresentationMode mode);
+  /// The island over the picker's model, on X11 only; none elsewhere.
+  std::unique_ptr<Presenter> makeIsland();
   void registerHotKeys();
   void observeSettings();
   Presenter* presenter() const;
@@ -173,6 +177,7 @@ class AppDelegate : public QObject {
   void showSettings();
   void showSetup();
   bool hasNotch() const;
+  bool hasTray() const;
   /// The notice of a start that found no bm, shown again at every shortcut.
   static QString toolMissing();
   void sayToolMissing();
@@ -225,6 +230,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<BrumletKit::ChangeObserver> observer_;
   BrumletKit::NotificationPolicy::Mark lastSeen_ = BrumletKit::NotificationPolicy::Mark::none();
   bool primed_ = false;
+  bool saidNoTray_ = false;
   QList<BrumletKit::AppCommand> pendingCommands_;
   // Refreshes may overlap: each is numbered at its start, and a result is
   // shown only when no later-started one has been shown already.

@@ -270,6 +270,7 @@ class CopyRoads : public testing::Test {
     parts.hud = std::make_unique<FakeHud>(screen_);
     parts.front = &front_;
     parts.setClipboard = [this](const QString& text) { screen_.clipboard.push_back(text); };
+    parts.hasTray = [] { return true; };
     parts.makeIsland = [this](AppDelegate&) {
       return std::make_unique<FakePresenter>(screen_.island, screen_.islandToggles, screen_.islandHidden);
     };

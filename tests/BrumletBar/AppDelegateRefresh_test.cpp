@@ -121,6 +121,7 @@ class Refresh : public testing::Test {
     parts.front = &front_;
     parts.setClipboard = [this](const QString& text) { clipboard_.push_back(text); };
     parts.makeIsland = [this](AppDelegate&) { return std::make_unique<FakeIsland>(screen_); };
+    parts.hasTray = [] { return true; };
     parts.makeOnboarding = [this](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen_); };
     parts.makePicker = [this](AppDelegate&) { return std::make_unique<FakePicker>(screen_); };
     parts.hasNotch = [] { return false; };

@@ -65,6 +65,7 @@ TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedSh
   parts.hud = std::make_unique<FakeHud>(screen);
   parts.front = &front;
   parts.makeIsland = [&](AppDelegate&) { return std::make_unique<FakeIsland>(screen); };
+  parts.hasTray = [] { return true; };
   parts.makeOnboarding = [&](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen); };
   parts.makePicker = [&](AppDelegate&) { return std::make_unique<FakePicker>(screen); };
   parts.hotKeys = std::make_unique<BrumletBar::HotKeys>(std::make_unique<FreeKeys>());

@@ -133,6 +133,7 @@ struct Rig {
   AppNotifications hub;
   bool bmFound = true;
   bool overlays = true;       ///< build the island and the side dock
+  bool tray = true;           ///< a tray host shows the status item
   bool shortcuts = true;      ///< the desktop offers global shortcuts
   bool updateFramework = false;
   bool realPicker = false;  ///< the delegate's own picker panel instead of the double
@@ -176,6 +177,7 @@ struct Rig {
       picker = p.get();
       return p;
     };
+    parts.hasTray = [this] { return tray; };
     parts.makeIsland = [this](AppDelegate&) -> std::unique_ptr<BrumletBar::Presenter> {
       journal.push_back("make island");
       if (!overlays) return nullptr;
@@ -418,6 +420,7 @@ TEST(AppDelegate, ModesShowTheStatusItemOnlyWhereNoOverlayStandsForIt) {
     PresentationMode mode;
     bool statusShown;
     std::string overlayCall;
+    bool tray = true;
   } cases[] = {
       {"menuBar", true, PresentationMode::menuBar, true, ""},
       {"island", true, PresentationMode::island, false, "island.show"},
@@ -425,11 +428,16 @@ TEST(AppDelegate, ModesShowTheStatusItemOnlyWhereNoOverlayStandsForIt) {
       {"edge", true, PresentationMode::edge, false, "edge.show"},
       {"panel", false, PresentationMode::floating, true, ""},
       {"edge", false, PresentationMode::edge, true, ""},
+      // No tray to show the item: the floating bubble stands in.
+      {"menuBar", true, PresentationMode::floating, false, "island.show(floating)", false},
+      {"menuBar", false, PresentationMode::menuBar, true, "", false},
   };
   for (const Case& c : cases) {
-    const std::string name = std::string(c.stored) + (c.overlays ? "" : " without overlays");
+    const std::string name =
+        std::string(c.stored) + (c.overlays ? "" : " without overlays") + (c.tray ? "" : " without a tray");
     Rig rig;
     rig.overlays = c.overlays;
+    rig.tray = c.tray;
     rig.defaults->set(u"presentationMode"_qs, QString::fromLatin1(c.stored));
     rig.launch();
     EXPECT_EQ(rig.delegate->mode(), c.mode) << name;
@@ -440,6 +448,10 @@ TEST(AppDelegate, ModesShowTheStatusItemOnlyWhereNoOverlayStandsForIt) {
     }
     // The picker panel is put away only where an overlay takes its place.
     EXPECT_EQ(std::count(rig.journal.begin(), rig.journal.end(), "picker.orderOut"), c.statusShown ? 0 : 1) << name;
+    // Said once, however often the mode is applied again.
+    const std::string said = "hud Brumlet: no tray on this desktop, so Brumlet shows as a floating bubble (4 s)";
+    rig.hub.post(AppNotifications::brumletPresentationChanged);
+    EXPECT_EQ(std::count(rig.journal.begin(), rig.journal.end(), said), !c.tray && c.overlays ? 1 : 0) << name;
   }
 }
 

@@ -61,6 +61,7 @@ class RefreshEndToEnd : public brumlet_test::RealBm {
     if (IsSkipped()) return;
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     ASSERT_TRUE(host_.start());
+    settings("");
   }
 
   /// A recorded bash at its first prompt.
@@ -70,10 +71,12 @@ class RefreshEndToEnd : public brumlet_test::RealBm {
     return term;
   }
 
-  /// Settings as the program reads them at its start.
+  /// Settings as the program reads them at its start, in menu-bar mode
+  /// (these tests watch the tray item, which an overlay would replace).
   void settings(const std::string& lines) {
     fs::create_directories(home_ / ".config/brumlet");
-    brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini", "[General]\n" + lines);
+    brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini",
+                             "[General]\npresentationMode=menuBar\n" + lines);
   }
 
   /// Starts the program and waits until it is the instance and its tray

@@ -33,7 +33,9 @@ bool TrackingHostingView::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || (widget != this && !isAncestorOf(widget))) return false;
   if (type == QEvent::MouseButtonPress) {
-    mouseDownAt = QCursor::pos();
+    // Where the press happened, not where the pointer is by the time it is
+    // handled: a fast drag has moved on by then.
+    mouseDownAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
   } else {
     report(static_cast<QMouseEvent*>(event)->globalPosition());
   }

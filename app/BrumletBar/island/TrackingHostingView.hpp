@@ -4,7 +4,7 @@
 // coordinates through `onMouse`, except while the window is faded to
 // opacity 0 (stepped aside for full-screen media), where it is out of the
 // way; leaving always reports none. A press anywhere in it keeps the
-// pointer's screen position in `mouseDownAt`. Each resize is logged as the
+// press's screen position in `mouseDownAt`. Each resize is logged as the
 // rebuilt tracking area.
 //
 // Main thread only.
@@ -31,7 +31,7 @@ class TrackingHostingView : public QWidget {
 
   /// The mouse point in this widget's coordinates, or none when it left.
   std::function<void(std::optional<QPointF>)> onMouse = [](std::optional<QPointF>) {};
-  /// The pointer's screen position at the last press.
+  /// The screen position of the last press (the event's, not the pointer's now).
   std::optional<QPoint> mouseDownAt;
 
  protected:

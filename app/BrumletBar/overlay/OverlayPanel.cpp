@@ -76,6 +76,11 @@ void OverlayPanel::setOutline(const Shape& outline) {
   if (isVisible()) applyShapes();
 }
 
+void OverlayPanel::setOutlinePath(std::optional<QPainterPath> path) {
+  outlinePath_ = std::move(path);
+  if (isVisible()) applyShapes();
+}
+
 OverlayPanel::CaptureSharing OverlayPanel::captureSharingFor(bool hideFromScreenCapture) {
   return hideFromScreenCapture ? CaptureSharing::none : CaptureSharing::readOnly;
 }
@@ -169,7 +174,8 @@ void OverlayPanel::applyShapes() {
   if (composited_) {
     x11::clear_bounding_shape(window);
   } else {
-    const QPolygon outline = outline_.path(QRectF(rect())).toFillPolygon().toPolygon();
+    const QPainterPath path = outlinePath_ ? *outlinePath_ : outline_.path(QRectF(rect()));
+    const QPolygon outline = path.toFillPolygon().toPolygon();
     x11::set_bounding_shape(window, windowPixels(QRegion(outline, Qt::WindingFill), ratio));
   }
 }

@@ -32,10 +32,13 @@
 #pragma once
 
 #include <QFlags>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QVariantAnimation>
 #include <QWidget>
+
+#include <optional>
 
 #include "BrumletBar/widgets/Shape.hpp"
 
@@ -50,6 +53,7 @@ class OverlayPanel : public QWidget {
   enum class BehaviorFlag : unsigned {
     joinsAllSpaces = 1,
     transient = 8,
+    stationary = 16,
     ignoresCycle = 64,
     fullScreenAuxiliary = 256,
   };
@@ -83,6 +87,9 @@ class OverlayPanel : public QWidget {
   /// The panel's outline in its rectangle: the bounding shape without a compositor.
   void setOutline(const Shape& outline);
   const Shape& outline() const { return outline_; }
+  /// An outline in panel coordinates that takes the place of `outline` (an
+  /// overlay drawn in part of its window, the island); none: `outline` again.
+  void setOutlinePath(std::optional<QPainterPath> path);
 
   /// "Hide from screen capture" as the user set it: none when hidden, else read-only.
   static CaptureSharing captureSharingFor(bool hideFromScreenCapture);
@@ -129,6 +136,7 @@ class OverlayPanel : public QWidget {
   Behavior behavior_;
   QRegion inputRegion_;
   Shape outline_ = Shape::rectangle();
+  std::optional<QPainterPath> outlinePath_;
   CaptureSharing sharing_ = CaptureSharing::none;
   bool composited_ = true;
   bool placed_ = false;

@@ -56,7 +56,7 @@ class PickerController final : public QObject, public PickerSurface {
                    QObject* parent = nullptr);
   ~PickerController() override;
 
-  PickerModel& model() { return *model_; }
+  PickerModel* model() override { return model_.get(); }
   /// The panel; null until the first `show()`.
   KeyPanel* panel() const;
 

@@ -13,6 +13,8 @@
 
 namespace BrumletBar {
 
+class PickerModel;
+
 class PickerSurface {
  public:
   using CopyAction = std::function<void(std::int64_t id, BrumletKit::OutputMode mode)>;
@@ -30,6 +32,9 @@ class PickerSurface {
   virtual void setOnClose(std::function<void()> onClose) = 0;
   /// Re-applies the screen-capture setting to the panel.
   virtual void applyCaptureSharing() = 0;
+  /// The shared model the overlays draw the picker from; none for a surface
+  /// without one (then no overlay is built over it).
+  virtual PickerModel* model() { return nullptr; }
 };
 
 }  // namespace BrumletBar

@@ -129,15 +129,17 @@ TEST(TrackingHostingView, AWindowFadedOutReportsNoPointButTheLeave) {
   EXPECT_EQ(h.reports.size(), 2);
 }
 
-TEST(TrackingHostingView, APressAnywhereKeepsThePointersScreenPosition) {
+TEST(TrackingHostingView, APressAnywhereKeepsWhereItHappened) {
   Host h;
   EXPECT_FALSE(h.host.mouseDownAt);
+  // The pointer has moved on by the time the press is handled (a fast drag).
   QCursor::setPos(QPoint(40, 50));
   const QPoint at(10, 10);
   QMouseEvent press(QEvent::MouseButtonPress, at, at, h.content->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QCoreApplication::sendEvent(h.content, &press);
-  EXPECT_EQ(h.host.mouseDownAt, QCursor::pos());
+  EXPECT_EQ(h.host.mouseDownAt, h.content->mapToGlobal(at));
+  EXPECT_NE(h.host.mouseDownAt, QPoint(40, 50));
 }
 
 TEST(TrackingHostingView, EachResizeRebuildsTheTrackingAreaOnce) {

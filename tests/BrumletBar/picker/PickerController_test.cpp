@@ -96,7 +96,7 @@ struct Rig {
   Rig() { defaults->registerDefaults(BrumletKit::QuietSetting::defaults()); }
   ~Rig() { picker.orderOut(); }
   QLineEdit* field() const { return picker.panel()->findChild<QLineEdit*>(); }
-  bool loaded() { return spinUntil([&] { return picker.model().selected() == 6; }); }
+  bool loaded() { return spinUntil([&] { return picker.model()->selected() == 6; }); }
 };
 
 TEST(PickerController, FrameSitsEightyAboveTheMiddleOfTheVisibleFrame) {
@@ -141,17 +141,17 @@ TEST(PickerController, EachShowReusesThePanelResetsAndLoads) {
   rig.picker.show();
   KeyPanel* first = rig.picker.panel();
   ASSERT_TRUE(rig.loaded());
-  rig.picker.model().setQuery("make");
-  rig.picker.model().setMarked({6});
-  rig.picker.model().setMode(OutputMode::full);
+  rig.picker.model()->setQuery("make");
+  rig.picker.model()->setMarked({6});
+  rig.picker.model()->setMode(OutputMode::full);
   rig.picker.orderOut();
   EXPECT_FALSE(rig.picker.isPanelVisible());
 
   rig.picker.show();
   EXPECT_EQ(rig.picker.panel(), first);
-  EXPECT_TRUE(rig.picker.model().query().isEmpty());
-  EXPECT_TRUE(rig.picker.model().marked().isEmpty());
-  EXPECT_EQ(rig.picker.model().mode(), OutputMode::smart);
+  EXPECT_TRUE(rig.picker.model()->query().isEmpty());
+  EXPECT_TRUE(rig.picker.model()->marked().isEmpty());
+  EXPECT_EQ(rig.picker.model()->mode(), OutputMode::smart);
   EXPECT_TRUE(spinUntil([&] {
     return rig.bm.count("--json sessions --all") == 2 && rig.bm.count("--json --list 60 --global") == 2;
   }));
@@ -159,12 +159,12 @@ TEST(PickerController, EachShowReusesThePanelResetsAndLoads) {
 
 TEST(PickerController, SampleModeNeverLoads) {
   Rig rig;
-  rig.picker.model().useSample({session("a")}, {finished(6, "a", "make test")}, "ok");
+  rig.picker.model()->useSample({session("a")}, {finished(6, "a", "make test")}, "ok");
   rig.picker.show();
   rig.picker.orderOut();
   rig.picker.show();
   EXPECT_TRUE(rig.picker.isPanelVisible());
-  EXPECT_EQ(rig.picker.model().selected(), 6);
+  EXPECT_EQ(rig.picker.model()->selected(), 6);
   // Nothing is started, so nothing ever ran by the time events are handled.
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(rig.bm.count("--json sessions --all"), 0);
@@ -220,7 +220,7 @@ TEST(PickerController, CaptureSharingFollowsTheSetting) {
 TEST(PickerController, CallbacksOutliveTheController) {
   auto rig = std::make_unique<Rig>();
   rig->picker.show();
-  std::function<void()> close = rig->picker.model().onClose;
+  std::function<void()> close = rig->picker.model()->onClose;
   std::function<void()> resign = rig->picker.panel()->onResignKey;
   // The model and the panel go with the controller; copies of their
   // callbacks held elsewhere must do nothing then.
@@ -231,7 +231,7 @@ TEST(PickerController, CallbacksOutliveTheController) {
 
 TEST(PickerController, RendersTheOpenPanel) {
   Rig rig;
-  rig.picker.model().useSample({session("a"), session("b")},
+  rig.picker.model()->useSample({session("a"), session("b")},
                                {finished(6, "a", "make test"), finished(5, "a", "git status"),
                                 finished(3, "b", "cat notes.txt")},
                                "1 passed\n0 failed");
@@ -264,7 +264,7 @@ TEST(PickerController, LightAndDarkAndASwitchWhileOpen) {
   Rig rig;
   QStringList lines;
   for (int i = 1; i <= 200; ++i) lines << QString("line %1").arg(i);
-  rig.picker.model().useSample({session("a"), session("b")},
+  rig.picker.model()->useSample({session("a"), session("b")},
                                {finished(6, "a", "make test"), finished(5, "a", "git status"),
                                 finished(3, "b", "cat notes.txt")},
                                lines.join('\n'));

@@ -5,6 +5,7 @@
 // card's latest command on the clipboard as another application would paste
 // it.
 #include <QDBusConnection>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Background.hpp"
 #include "tests/BrumletBar/rig/RealApp.hpp"
+#include "tests/BrumletBar/rig/StatusNotifierHost.hpp"
 #include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/shell/outer_terminal.hpp"
 #include "tests/support/process.hpp"
@@ -28,7 +30,20 @@ bool panelShown() {
   return !brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet picker$"}).out.empty();
 }
 
-using PickerPanelWithRealBm = brumlet_test::RealBm;
+/// The program in menu-bar mode with a tray host to show its item: the pick
+/// shortcut then opens the picker panel (not an overlay).
+class PickerPanelWithRealBm : public brumlet_test::RealBm {
+ protected:
+  void SetUp() override {
+    RealBm::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(host_.start());
+    std::filesystem::create_directories(home_ / ".config/brumlet");
+    brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini", "[General]\npresentationMode=menuBar\n");
+  }
+
+  brumlet_test::StatusNotifierHost host_;
+};
 
 TEST_F(PickerPanelWithRealBm, OneCopiesTheFirstCardsLatestCommand) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());

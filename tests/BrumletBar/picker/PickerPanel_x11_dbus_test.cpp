@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/Background.hpp"
+#include "tests/BrumletBar/rig/StatusNotifierHost.hpp"
 #include "tests/support/fake_bm.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -149,6 +150,18 @@ const brumlet_test::FakeBmTool::Argv kSessions{"--json", "sessions", "--all"};
 /// The program running beside the test's desktop, the panel opened by a
 /// later start's brumlet://pick (by then the running one has finished
 /// starting, shortcuts included) and its load in.
+/// Menu-bar mode with a tray host to show the item, set up before the
+/// program starts: the pick then opens the picker panel, not an overlay.
+struct MenuBarDesk {
+  MenuBarDesk() {
+    EXPECT_TRUE(host.start());
+    const auto folder = brumlet_test::appDirs().configHome / "brumlet";
+    std::filesystem::create_directories(folder);
+    brumlet_test::write_file(folder / "BrumletBar.ini", "[General]\npresentationMode=menuBar\n");
+  }
+  brumlet_test::StatusNotifierHost host;
+};
+
 class PickerPanel : public testing::Test {
  protected:
   void SetUp() override {
@@ -162,6 +175,7 @@ class PickerPanel : public testing::Test {
   }
 
   Desktop desktop;
+  MenuBarDesk menuBar;
   Installed app;
   brumlet_test::Background running{{app.program()}};
 };

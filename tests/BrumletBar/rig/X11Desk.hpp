@@ -208,6 +208,9 @@ inline BrumletBar::AppDelegate::Parts realBmParts(const std::string& bm, const s
     return std::optional(client);
   };
   parts.hud = std::move(hud);
+  // No overlay: the menu-bar mode stays what it is (without a tray host the
+  // island would stand in), so notices reach the message panel.
+  parts.makeIsland = [](BrumletBar::AppDelegate&) { return std::unique_ptr<BrumletBar::Presenter>(); };
   parts.makeNotifier = [](BrumletBar::Notifier::CopyAction copy) {
     return std::make_unique<BrumletBar::Notifier>(std::move(copy), QDBusConnection(u"no bus"_qs));
   };

@@ -1,0 +1,164 @@
+// The island's owner: its panel and its IslandModel. Decides when the island
+// expands (hover after a delay, a click, the pick shortcut), shows a toast
+// and collapses again; hit-tests the mouse against the island as drawn in
+// each phase, so clicks beside it reach the windows below; places it at the
+// top centre of the usable screen (or at a notch, where a screen has one) or
+// as the floating pill, which it moves while dragged, settles inside the
+// screen's usable area, and remembers under "floatingPillOrigin".
+//
+// Linux screens have no notch: `geometry()` gives the primary screen's usable
+// area, so the strip hangs 6 px below a top panel. Placement works in the
+// kit's coordinates (ScreenSpace) over `Screens`; the panel is a bypassed
+// KeyPanel titled "Brumlet island" whose input region is the island's hit
+// rectangle. Without any screen the panel stays hidden.
+//
+// Main thread only. Delayed work runs on the given MainQueue; every callback
+// handed out holds the controller weakly.
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/OverlayPanel.hpp"
+#include "BrumletBar/seams/IslandActions.hpp"
+#include "BrumletBar/seams/Presenter.hpp"
+#include "BrumletKit/FloatingPlacement.hpp"
+#include "BrumletKit/IslandLayout.hpp"
+#include "BrumletKit/MainQueue.hpp"
+#include "BrumletKit/SpaceRepair.hpp"
+
+class QVariantAnimation;
+
+namespace BrumletKit {
+class AppNotifications;
+class Defaults;
+}  // namespace BrumletKit
+
+namespace BrumletBar {
+
+class Desktop;
+class DesktopApps;
+class FullScreenQuiet;
+class KeyPanel;
+class PickerModel;
+class Screens;
+class TrackingHostingView;
+
+class IslandController final : public QObject, public Presenter {
+  Q_OBJECT
+
+ public:
+  enum class Placement { notch, floating };
+
+  struct Sources {
+    BrumletKit::Defaults& defaults;
+    BrumletKit::MainQueue& queue;
+    BrumletKit::AppNotifications& notifications;
+    Screens* screens = nullptr;  ///< null: the real screens
+    /// The window system's desktop: without one nothing steps aside and no
+    /// desktop repair is made.
+    Desktop* desktop = nullptr;
+    const DesktopApps* apps = nullptr;
+  };
+
+  IslandController(PickerModel& picker, IslandActions actions, Sources sources, QObject* parent = nullptr);
+  ~IslandController() override;
+
+  /// The usable area of the primary screen, without a notch (none on Linux).
+  static BrumletKit::NotchGeometry geometry(const Screens& screens);
+
+  // Presenter.
+  void show(bool floating) override;
+  void collapse() override;
+  void orderOut() override;
+  void toggle() override;
+  void toast(const QString& text, bool isError, double seconds) override;
+  bool isHiddenOverFullScreen() const override;
+  void update(const BrumletKit::MenuState& state, const std::optional<QString>& running) override;
+  void preload() override;
+  void applySize() override;
+  void resetPosition() override;
+  void applyCaptureSharing() override;
+  void recheckQuiet() override;
+
+  /// The pill as stored, else its first place (kit coordinates).
+  BrumletKit::Rect savedPill() const;
+  /// Settles the pill in its screen, lays the window out around it and saves
+  /// it. `snap`: a dropped pill near the margin line goes onto it; a pill put
+  /// at its stored or first place is only kept inside.
+  void layoutFloating(const BrumletKit::Rect& pill, bool animate, bool snap = true);
+
+  // Reached by the model's and the panel's callbacks; public for tests.
+  void hover(bool inside);
+  /// The tracking view's mouse point (its coordinates), none when it left.
+  void mouse(std::optional<QPointF> at);
+  void drag(bool ended, QSizeF translation);
+
+  /// The island's visible rectangle in the panel, as the hit test sees it.
+  QRectF visibleRect() const;
+  /// The rectangle clicks land in: the visible one grown by 4 on every side.
+  QRectF hitRect() const { return visibleRect().adjusted(-4, -4, 4, 4); }
+
+  IslandModel& model() { return *model_; }
+  KeyPanel* panel() const;
+  Placement placement() const { return placement_; }
+  BrumletKit::FloatingPlacement floating() const { return floating_; }
+  bool pinned() const { return pinned_; }
+  bool hoverInside() const { return hoverInside_; }
+  bool dragging() const { return dragStart_.has_value(); }
+  /// Whether the last frame change was animated (tests).
+  bool lastMoveAnimated() const { return lastMoveAnimated_; }
+
+  /// The screen the notch placement uses; tests give a notch fixture.
+  std::function<BrumletKit::NotchGeometry()> notchGeometry;
+  /// The pointer's position in Qt screen coordinates (QCursor::pos by default).
+  std::function<QPointF()> cursor;
+
+ private:
+  void expand();
+  void makePanel();
+  void load();
+  /// `islandMaxWidth` and `islandMaxHeight`, a value that is no finite
+  /// number read as the registered default.
+  double setting(const char* key) const;
+  BrumletKit::IslandLayout::Size notchSize() const;
+  BrumletKit::Size pillSize() const;
+  void setFrame(const BrumletKit::Rect& kitFrame, bool animate);
+  /// The input region and, without a compositor, the outline, for now.
+  void reshape();
+
+  BrumletKit::Defaults& defaults_;
+  BrumletKit::MainQueue& queue_;
+  std::unique_ptr<Screens> ownScreens_;
+  Screens& screens_;
+  PickerModel& picker_;
+  std::unique_ptr<IslandModel> model_;
+  std::unique_ptr<KeyPanel> panel_;
+  TrackingHostingView* host_ = nullptr;
+  std::unique_ptr<FullScreenQuiet> quiet_;
+  std::unique_ptr<BrumletKit::SpaceRepair<OverlayPanel>> spaceRepair_;
+  BrumletKit::MainQueue::Handle collapseWork_;
+  BrumletKit::MainQueue::Handle expandWork_;
+  BrumletKit::MainQueue::Handle toastWork_;
+  bool pinned_ = false;
+  Placement placement_ = Placement::notch;
+  BrumletKit::FloatingPlacement floating_;
+  struct DragStart {
+    QPointF mouse;  ///< kit coordinates
+    BrumletKit::Rect pill;
+  };
+  std::optional<DragStart> dragStart_;
+  bool hoverInside_ = false;
+  bool lastMoveAnimated_ = false;
+  QPointer<QVariantAnimation> move_;
+};
+
+}  // namespace BrumletBar

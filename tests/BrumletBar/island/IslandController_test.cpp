@@ -1,0 +1,386 @@
+// The island's controller over fake screens and a fake clock: every phase
+// change by hover, toggle, resign, collapse and toast; the hit test; the
+// notch placement below a top panel; the floating pill's settling, opening
+// direction, size, save and restore, and what it makes of bad settings.
+#include "BrumletBar/island/IslandController.hpp"
+
+#include <QMouseEvent>
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "BrumletBar/overlay/KeyPanel.hpp"
+#include "BrumletBar/widgets/FakeScreens.hpp"
+#include "BrumletKit/AppNotifications.hpp"
+#include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/FakeMainQueue.hpp"
+#include "BrumletKit/IslandSetting.hpp"
+#include "tests/BrumletBar/island/IslandFixture.hpp"
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+
+namespace {
+
+using BrumletBar::IslandController;
+using BrumletBar::ScreenInfo;
+using BrumletKit::FloatingPlacement;
+using BrumletKit::IslandPhase;
+using BrumletKit::Rect;
+namespace Setting = BrumletKit::IslandSetting;
+
+// 1440 × 900 with a 27 px top panel (the work area's top).
+const ScreenInfo kMain{QStringLiteral("main"), QRect(0, 0, 1440, 900), QRect(0, 27, 1440, 873), 1, true};
+const ScreenInfo kSecond{QStringLiteral("second"), QRect(1440, 0, 1920, 1080), QRect(1440, 0, 1920, 1080), 1, false};
+
+struct Rig {
+  brumlet_test::IslandFixture island;
+  BrumletKit::FakeMainQueue queue;
+  BrumletBar::FakeScreens screens{{kMain}};
+  std::unique_ptr<BrumletKit::Defaults> defaults = BrumletKit::Defaults::inMemory();
+  BrumletKit::AppNotifications notifications;
+  std::unique_ptr<IslandController> c;
+  QPointF pointer;
+
+  Rig() {
+    defaults->registerDefaults(Setting::defaults());
+    c = std::make_unique<IslandController>(island.picker.model, BrumletBar::IslandActions{},
+                                           IslandController::Sources{*defaults, queue, notifications, &screens});
+    c->cursor = [this] { return pointer; };
+  }
+  IslandPhase phase() { return c->model().phase(); }
+  /// The hover answer for a point just inside or outside the hit rectangle.
+  void at(bool inside) {
+    const QRectF hit = c->hitRect();
+    c->mouse(inside ? hit.center() : hit.topLeft() - QPointF(1, 1));
+  }
+  QString saved() { return defaults->string(QString::fromLatin1(FloatingPlacement::defaultsKey)).value_or(""); }
+  /// The floating pill in Qt coordinates (its anchored corner's rectangle).
+  QRectF pillOnScreen() {
+    const QRectF visible = c->visibleRect();
+    return visible.translated(c->panel()->pos());
+  }
+};
+
+TEST(IslandController, HoverExpandsAfterItsDelayAndCollapsesAfterLeaving) {
+  Rig r;
+  r.c->show(false);
+  r.at(true);
+  r.queue.advance(0.14);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+  r.queue.advance(0.02);
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+  EXPECT_FALSE(r.c->pinned());
+
+  // The same answer twice schedules nothing.
+  r.at(true);
+  EXPECT_EQ(r.queue.pendingCount(), 0);
+
+  // Out and back in within the collapse delay: still open.
+  r.at(false);
+  r.queue.advance(0.03);
+  r.at(true);
+  r.queue.advance(1);
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+
+  r.at(false);
+  r.queue.advance(0.05);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+  EXPECT_EQ(r.c->model().panelSize(), QSizeF());
+
+  // Without hover expansion the mouse opens nothing; a shortcut still does,
+  // and an island opened by hover still closes when the mouse leaves.
+  r.defaults->set(QString::fromLatin1(Setting::hoverExpands), false);
+  r.at(true);
+  EXPECT_EQ(r.queue.pendingCount(), 0);
+  r.queue.advance(1);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+  r.c->toggle();
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+  r.c->toggle();
+  r.defaults->set(QString::fromLatin1(Setting::hoverExpands), true);
+  r.at(false);
+  r.at(true);
+  r.queue.advance(0.15);
+  ASSERT_EQ(r.phase(), IslandPhase::expanded);
+  r.defaults->set(QString::fromLatin1(Setting::hoverExpands), false);
+  r.at(false);
+  r.queue.advance(0.05);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+}
+
+TEST(IslandController, ToggleResignAndCollapseFollowTheTable) {
+  Rig r;
+  r.c->show(false);
+  BrumletBar::KeyPanel& panel = *r.c->panel();
+  EXPECT_EQ(panel.windowTitle(), "Brumlet island");
+  EXPECT_EQ(static_cast<unsigned>(panel.collectionBehavior()), 337u);
+
+  // collapsed → expanded, pinned, opened, focus asked for.
+  r.c->toggle();
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+  EXPECT_TRUE(r.c->pinned());
+  EXPECT_TRUE(panel.opened());
+  EXPECT_EQ(r.c->model().focusTick(), 1);
+  EXPECT_TRUE(panel.opensOnClick());
+
+  // Pinned: leaving does not close it.
+  r.at(true);
+  r.at(false);
+  r.queue.advance(1);
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+
+  // Closed by the shortcut with the mouse resting on it: the hover answer is
+  // kept, so it opens by hover again only after leaving and coming back.
+  r.at(true);
+  r.c->toggle();
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+  EXPECT_FALSE(r.c->pinned());
+  EXPECT_FALSE(panel.opened());
+  EXPECT_FALSE(panel.opensOnClick());
+  EXPECT_TRUE(r.c->hoverInside());
+  r.at(true);
+  r.queue.advance(1);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+
+  // Expanded by hover, then the shortcut: pinned and reloaded, still open.
+  r.at(false);
+  r.at(true);
+  r.queue.advance(0.15);
+  ASSERT_EQ(r.phase(), IslandPhase::expanded);
+  ASSERT_FALSE(r.c->pinned());
+  r.c->toggle();
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+  EXPECT_TRUE(r.c->pinned());
+  EXPECT_EQ(r.c->model().focusTick(), 2);
+
+  // Pinned, the panel resigns key: collapsed.
+  panel.onResignKey();
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+  EXPECT_FALSE(r.c->pinned());
+  // Not pinned, a resign changes nothing.
+  r.at(false);
+  r.at(true);
+  r.queue.advance(0.15);
+  panel.onResignKey();
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+  r.c->collapse();
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+
+  // show() always starts collapsed.
+  r.c->toggle();
+  r.c->show(true);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+  EXPECT_FALSE(r.c->pinned());
+}
+
+TEST(IslandController, ToastsLastTheirOwnTimeAndAreDroppedWhileOpen) {
+  Rig r;
+  r.c->show(false);
+  r.c->toast("first", false, 1.8);
+  EXPECT_EQ(r.phase(), IslandPhase::toast);
+  r.queue.advance(1.0);
+  r.c->toast("second", true, 1.8);
+  EXPECT_EQ(r.c->model().toast(), (BrumletBar::IslandToast{"second", true}));
+  r.queue.advance(1.0);  // the first one's end has passed
+  EXPECT_EQ(r.phase(), IslandPhase::toast);
+  r.queue.advance(0.8);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+
+  // Expanding cancels a toast's end; toasts while open are dropped.
+  r.c->toast("third", false, 1.8);
+  r.c->toggle();
+  r.c->toast("dropped", false, 1.8);
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+  EXPECT_EQ(r.c->model().toast().text, "third");
+  r.queue.advance(5);
+  EXPECT_EQ(r.phase(), IslandPhase::expanded);
+
+  // A collapse leaves a toast to its own end.
+  r.c->collapse();
+  r.c->toast("fourth", false, 2);
+  r.c->collapse();
+  EXPECT_EQ(r.phase(), IslandPhase::toast);
+  r.queue.advance(2);
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);
+}
+
+TEST(IslandController, TheHitRectangleIsTheDrawnIslandGrownByFour) {
+  Rig r;
+  r.c->show(false);
+  const QRectF visible = r.c->visibleRect();
+  ASSERT_FALSE(visible.isEmpty());
+  EXPECT_EQ(r.c->hitRect(), visible.adjusted(-4, -4, 4, 4));
+  EXPECT_EQ(r.c->panel()->inputRegion(), QRegion(r.c->hitRect().toAlignedRect()));
+
+  r.c->mouse(QPointF(visible.right() + 3.5, visible.center().y()));
+  EXPECT_TRUE(r.c->hoverInside());
+  r.c->mouse(QPointF(visible.right() + 4.5, visible.center().y()));
+  EXPECT_FALSE(r.c->hoverInside());
+  r.c->mouse(QPointF(visible.center().x(), visible.bottom() + 3.5));
+  EXPECT_TRUE(r.c->hoverInside());
+  r.c->mouse(std::nullopt);
+  EXPECT_FALSE(r.c->hoverInside());
+  r.queue.advance(1);
+
+  // The hit area follows the phase: the expanded island's is larger and the
+  // input region goes with it.
+  r.c->toggle();
+  EXPECT_GT(r.c->hitRect().height(), visible.height() + 8);
+  EXPECT_EQ(r.c->panel()->inputRegion(), QRegion(r.c->hitRect().toAlignedRect()));
+}
+
+TEST(IslandController, TheStripHangsBelowTheTopPanelCentred) {
+  Rig r;
+  r.c->show(false);
+  const QRectF strip = r.pillOnScreen();
+  EXPECT_EQ(strip.top(), 33);
+  EXPECT_EQ(strip.center().x(), 720);
+  EXPECT_EQ(strip.width(), 80);  // clean wings, no notch
+
+  // A screen with a notch 200 wide: the strip spans it and its wings.
+  r.c->notchGeometry = [] { return brumlet_test::kNotch; };
+  r.c->show(false);
+  EXPECT_EQ(r.c->visibleRect().width(), 280);
+}
+
+TEST(IslandController, SizesAreClampedAndNoNumberReadsAsTheDefault) {
+  struct Case {
+    QVariant width;
+    double expected;
+  };
+  const Case cases[] = {{300, 480},          {1200, 900}, {700, 700},        {QStringLiteral("nan"), 600},
+                        {QStringLiteral("inf"), 600},     {QStringLiteral("wide"), 480},
+                        {std::numeric_limits<double>::quiet_NaN(), 600}};
+  for (const Case& c : cases) {
+    Rig r;
+    r.defaults->set(QString::fromLatin1(Setting::maxWidth), c.width);
+    r.c->show(false);
+    EXPECT_EQ(r.c->model().size().maxWidth, c.expected) << c.width.toString().toStdString();
+    r.c->show(true);
+    EXPECT_EQ(r.c->model().size().maxWidth, c.expected) << c.width.toString().toStdString();
+  }
+}
+
+TEST(IslandController, TheFloatingPillStartsTopRightAndSettlesWhereItIsDropped) {
+  Rig r;
+  r.c->show(true);
+  // First place: the usable area's top right less 24.
+  QRectF pill = r.pillOnScreen();
+  EXPECT_EQ(pill.right(), 1440 - 24);
+  EXPECT_EQ(pill.top(), 27 + 24);
+  EXPECT_EQ(pill.height(), 30);
+  EXPECT_EQ(r.c->model().alignment(), Qt::AlignRight | Qt::AlignTop);
+
+  // Dropped partly off the left: pulled 12 inside; within 32 of the bottom
+  // margin line: snapped to it. Lower left opens up and leading.
+  r.c->layoutFloating(Rect{-40, 20, 0, 0}, false);
+  pill = r.pillOnScreen();
+  EXPECT_EQ(pill.left(), 12);
+  EXPECT_EQ(pill.bottom(), 900 - 12);
+  EXPECT_TRUE(r.c->floating().opensUp);
+  EXPECT_EQ(r.c->floating().horizontal, FloatingPlacement::Horizontal::leading);
+  EXPECT_EQ(r.c->model().alignment(), Qt::AlignLeft | Qt::AlignBottom);
+  EXPECT_EQ(r.saved(), "12,12,leading,up");
+
+  // Read back by the next show to the same place.
+  r.c->show(true);
+  EXPECT_EQ(r.pillOnScreen(), pill);
+
+  // Animated only when the side and direction stay.
+  r.c->layoutFloating(Rect{300, 200, 0, 0}, true);
+  EXPECT_TRUE(r.c->lastMoveAnimated());
+  r.c->layoutFloating(Rect{1000, 200, 0, 0}, true);
+  EXPECT_FALSE(r.c->lastMoveAnimated());
+  EXPECT_EQ(r.c->floating().horizontal, FloatingPlacement::Horizontal::trailing);
+}
+
+TEST(IslandController, TheBodyGetsTheRoomItHasButNeverLessThan360) {
+  Rig r;
+  r.c->show(true);
+  r.defaults->set(QString::fromLatin1(Setting::maxHeight), 900);
+  // Opening down from the pill's top (kit y 480) to 12 above the usable
+  // bottom, less the pill.
+  r.c->layoutFloating(Rect{700, 450, 0, 0}, false);
+  ASSERT_FALSE(r.c->floating().opensUp);
+  EXPECT_EQ(r.c->model().size().maxHeight, 480 - 12 - 30);
+  EXPECT_EQ(r.c->panel()->height(), 480 - 12 - 30 + 30);
+  r.c->layoutFloating(Rect{700, 700, 0, 0}, false);
+  EXPECT_EQ(r.c->model().size().maxHeight, 730 - 12 - 30);
+
+  // A low screen: less room than 360, still 360.
+  r.screens.set({ScreenInfo{QStringLiteral("low"), QRect(0, 0, 1440, 600), QRect(0, 0, 1440, 600), 1, true}});
+  r.c->layoutFloating(Rect{700, 320, 0, 0}, false);
+  ASSERT_FALSE(r.c->floating().opensUp);
+  EXPECT_EQ(r.c->model().size().maxHeight, 360);
+}
+
+TEST(IslandController, BadStoredPlacesGiveAPillInsideTheMainScreen) {
+  const char* bad[] = {"abc", "1,2,3", "1e999,5,leading,up", "5000,5000,trailing,down", "-3000,200,leading,down"};
+  for (const char* text : bad) {
+    Rig r;
+    r.screens.set({kMain, kSecond});
+    r.defaults->set(QString::fromLatin1(FloatingPlacement::defaultsKey), QString::fromLatin1(text));
+    r.screens.set({kMain});  // the second screen is gone
+    r.c->show(true);
+    const QRectF pill = r.pillOnScreen();
+    EXPECT_TRUE(QRectF(kMain.available).adjusted(12, 12, -12, -12).contains(pill)) << text;
+  }
+}
+
+TEST(IslandController, DraggingMovesThePillIgnoresHoverAndSettlesOnDrop) {
+  Rig r;
+  r.c->show(true);
+  r.at(true);
+  r.queue.advance(0.15);
+  ASSERT_EQ(r.phase(), IslandPhase::expanded);
+  const QPoint start = r.c->panel()->pos();
+
+  r.pointer = QPointF(1300, 70);
+  r.c->drag(false, QSizeF(0, 0));
+  EXPECT_EQ(r.phase(), IslandPhase::collapsed);  // the start of a drag collapses
+  r.pointer = QPointF(1000, 100);
+  r.c->drag(false, QSizeF(-300, 30));
+  EXPECT_EQ(r.c->panel()->pos(), start + QPoint(-300, 30));
+  r.c->hover(false);
+  r.c->hover(true);
+  EXPECT_EQ(r.queue.pendingCount(), 0);  // hover ignored while dragging
+  EXPECT_TRUE(r.c->dragging());
+
+  // Dropped in the lower left: opens up and leading, saved.
+  r.pointer = QPointF(100, 850);
+  r.c->drag(true, QSizeF(-1200, 780));
+  EXPECT_FALSE(r.c->dragging());
+  EXPECT_TRUE(r.c->floating().opensUp);
+  EXPECT_EQ(r.c->floating().horizontal, FloatingPlacement::Horizontal::leading);
+  EXPECT_TRUE(r.saved().endsWith(",leading,up"));
+
+  // An end without a drag does nothing; the notch placement never drags.
+  const QPoint settled = r.c->panel()->pos();
+  r.c->drag(true, QSizeF(5, 5));
+  EXPECT_EQ(r.c->panel()->pos(), settled);
+}
+
+TEST(IslandController, WithoutAScreenThePanelStaysHidden) {
+  Rig r;
+  r.screens.set({});
+  r.c->show(true);
+  EXPECT_FALSE(r.c->panel()->isVisible());
+  r.c->show(false);
+  EXPECT_FALSE(r.c->panel()->isVisible());
+  // A screen comes back: nothing is placed, so the delegate's next show does it.
+  r.screens.set({kMain});
+  r.c->show(false);
+  EXPECT_TRUE(r.c->panel()->isVisible());
+}
+
+TEST(IslandController, UpdateShortensTheRunningCommand) {
+  Rig r;
+  r.c->update(BrumletKit::MenuState{}, QStringLiteral("cargo build --release --all-targets"));
+  ASSERT_TRUE(r.c->model().runningCommand());
+  EXPECT_LE(r.c->model().runningCommand()->size(), 22);
+  r.c->update(BrumletKit::MenuState{}, std::nullopt);
+  EXPECT_FALSE(r.c->model().runningCommand());
+}
+
+}  // namespace
