@@ -159,7 +159,9 @@ TEST_F(RefreshEndToEnd, AMenuOpenWhileCommandsEndStaysAndListsThem) {
   const QString path = Host::menuPath(item);
   ASSERT_TRUE(toolTipBecomes(item, "Brumlet")) << Host::toolTipTitle(item).value_or("none").toStdString();
   QList<int> opened;
+  QStringList openedLabels;
   for (const brumlet_test::MenuNode& node : Host::openMenu(item, path)) opened << node.id;
+  for (const QString& label : Host::labels(Host::openMenu(item, path, false))) openedLabels << Host::shownByHost(label);
   ASSERT_FALSE(opened.isEmpty());
 
   for (int i = 1; i <= 5; ++i) term->send("echo step " + std::to_string(i) + "\r");
@@ -176,7 +178,8 @@ TEST_F(RefreshEndToEnd, AMenuOpenWhileCommandsEndStaysAndListsThem) {
   })) << shown().join(" | ").toStdString() << "\n" << term->output();
   QList<int> now;
   for (const brumlet_test::MenuNode& node : Host::openMenu(item, path, false)) now << node.id;
-  for (const int id : std::as_const(opened)) EXPECT_TRUE(now.contains(id)) << "item " << id << " went away";
+  for (const int id : std::as_const(opened))
+    EXPECT_TRUE(now.contains(id)) << "item " << id << " went away; opened with: " << openedLabels.join(" | ").toStdString() << "; now: " << shown().join(" | ").toStdString();
 }
 
 TEST_F(RefreshEndToEnd, AConfirmedForgetRemovesTheLastCommand) {

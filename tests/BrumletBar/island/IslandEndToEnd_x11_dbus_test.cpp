@@ -32,7 +32,17 @@ bool islandShown() {
 QImage grabRoot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 bool black(QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; }
 
-using IslandEndToEnd = brumlet_test::RealBm;
+class IslandEndToEnd : public brumlet_test::RealBm {
+ protected:
+  void SetUp() override {
+    RealBm::SetUp();
+    if (IsSkipped()) return;
+    // The setup window, which a fresh home would bring up at a moment of
+    // its own, would take the keys meant for the island.
+    std::filesystem::create_directories(home_ / ".config/brumlet");
+    brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini", "[General]\nonboardingDismissed=true\n");
+  }
+};
 
 TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());

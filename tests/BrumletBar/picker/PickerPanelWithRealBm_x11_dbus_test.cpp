@@ -39,7 +39,10 @@ class PickerPanelWithRealBm : public brumlet_test::RealBm {
     if (IsSkipped()) return;
     ASSERT_TRUE(host_.start());
     std::filesystem::create_directories(home_ / ".config/brumlet");
-    brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini", "[General]\npresentationMode=menuBar\n");
+    // The setup window, which a fresh home would bring up at a moment of
+    // its own, would take the keys meant for the panel.
+    brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini",
+                             "[General]\npresentationMode=menuBar\nonboardingDismissed=true\n");
   }
 
   brumlet_test::StatusNotifierHost host_;
