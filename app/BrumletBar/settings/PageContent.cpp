@@ -1,0 +1,22 @@
+#include "BrumletBar/settings/PageContent.hpp"
+
+#include <QWidget>
+
+namespace BrumletBar::settings {
+
+QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent) {
+  (void)inputs;
+  switch (page) {
+    case SettingsPage::general:
+    case SettingsPage::island:
+    case SettingsPage::shortcuts:
+    case SettingsPage::recording:
+    case SettingsPage::agents:
+    case SettingsPage::guide:
+    case SettingsPage::about:
+      break;
+  }
+  return new QWidget(parent);
+}
+
+}  // namespace BrumletBar::settings

@@ -1,0 +1,33 @@
+// The one place that maps a settings page to its view. The root builds a
+// fresh view at every selection and deletes the old one, so each page's own
+// state starts afresh.
+#pragma once
+
+#include <QString>
+
+#include "BrumletBar/settings/SettingsActions.hpp"
+#include "BrumletBar/settings/SettingsPage.hpp"
+
+class QWidget;
+
+namespace BrumletKit {
+class OverviewModel;
+}
+
+namespace BrumletBar::settings {
+
+class ExtraTerminals;
+
+/// What the root hands its pages. The models outlive every page view.
+struct PageInputs {
+  QString bmPath;
+  ExtraTerminals& extraTerminals;
+  BrumletKit::OverviewModel& overview;
+  SettingsActions actions;
+};
+
+/// A new view for `page` (owned by `parent`); an empty widget for a page
+/// that has no view yet.
+QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent);
+
+}  // namespace BrumletBar::settings
