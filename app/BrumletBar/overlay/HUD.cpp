@@ -71,6 +71,8 @@ HUD::~HUD() { hideWork_.cancel(); }
 void HUD::makePanel() {
   panel_ = std::make_unique<OverlayPanel>(OverlayPanel::Input::none);
   panel_->setObjectName(QStringLiteral("BrumletMessagePanel"));
+  // Named like the other overlays, so window lists and tools can tell them apart.
+  panel_->setWindowTitle(QStringLiteral("Brumlet message"));
   panel_->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces | OverlayPanel::BehaviorFlag::transient |
                                 OverlayPanel::BehaviorFlag::ignoresCycle |
                                 OverlayPanel::BehaviorFlag::fullScreenAuxiliary);

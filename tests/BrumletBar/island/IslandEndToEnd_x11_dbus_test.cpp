@@ -3,13 +3,18 @@
 // area's top right less 24, drawn black with the desktop just outside; a
 // pick pins it open with the keyboard in its search field, so typed text
 // reaches bm as a search; Escape closes it. Dragged to the lower left, the
-// pill snaps into that corner and is there again after a restart.
+// pill snaps into that corner and is there again after a restart. A copy
+// that fails comes out of the pill as a red toast, not in the message panel.
+// A full-screen player sends the island away; the pick shortcut brings it
+// back pinned, and it returns by itself once the player has gone.
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include "tests/BrumletBar/rig/Background.hpp"
 #include "tests/BrumletBar/rig/RealApp.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
+#include "tests/BrumletBar/rig/X11Wm.hpp"
 #include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/support/process.hpp"
 
@@ -29,8 +35,31 @@ bool islandShown() {
   return !brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet island$"}).out.empty();
 }
 
+bool messagePanelShown() {
+  return !brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet message$"}).out.empty();
+}
+
+/// The name of the window that has the keyboard.
+std::string focusName() { return brumlet_test::run({"xdotool", "getwindowfocus", "getwindowname"}).out; }
+
 QImage grabRoot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 bool black(QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; }
+bool red(QRgb c) { return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110; }
+
+// The floating pill rests 24 in from the top-right corner (no work area set).
+constexpr int kRight = 1440 - 24, kTop = 24;
+/// Inside the resting pill.
+bool pillDrawn() { return black(grabRoot().pixel(kRight - 20, kTop + 15)); }
+/// Below the pill, where only the open island is black.
+bool open() { return black(grabRoot().pixel(kRight - 100, kTop + 100)); }
+/// Any red in the top-right quarter, where the pill's toasts appear.
+bool redNearThePill() {
+  const QImage root = grabRoot();
+  for (int y = 0; y < 300; y += 2)
+    for (int x = 720; x < 1440; x += 2)
+      if (red(root.pixel(x, y))) return true;
+  return false;
+}
 
 class IslandEndToEnd : public brumlet_test::RealBm {
  protected:
@@ -55,10 +84,9 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   ASSERT_GT(running.pid(), 0);
   ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
   ASSERT_TRUE(spinUntil(islandShown));
-  spinUntil([] { return false; }, 500);  // drawn
+  ASSERT_TRUE(spinUntil(pillDrawn));
 
-  // The pill's top-right corner: 24 in from the screen's (no work area set).
-  const int right = 1440 - 24, top = 24;
+  const int right = kRight, top = kTop;
   QImage root = grabRoot();
   brumlet_test::saveArtifact(root, "island_end_to_end_pill");
   EXPECT_TRUE(black(root.pixel(right - 20, top + 15))) << std::hex << root.pixel(right - 20, top + 15);
@@ -67,17 +95,17 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   // Below the pill: the desktop while it rests.
   EXPECT_FALSE(black(root.pixel(right - 100, top + 100)));
 
-  ASSERT_EQ(brumlet_test::run({app.program(), "brumlet://pick"}, env()).status, 0);
-  const bool opened = spinUntil([] { return black(grabRoot().pixel(1440 - 24 - 100, 24 + 100)); });
+  ASSERT_EQ(brumlet_test::run({"xdotool", "key", "ctrl+alt+super+l"}).status, 0);
+  const bool opened = spinUntil(open);
   brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_open");
   ASSERT_TRUE(opened) << "the island never opened";
-  spinUntil([] { return false; }, 300);  // the field has the focus
+  ASSERT_TRUE(spinUntil([] { return focusName() == "Brumlet island\n"; })) << focusName();
   brumlet_test::run({"xdotool", "type", "--delay", "50", "zzq"});
   EXPECT_TRUE(spinUntil([&] { return app.runs().find("zzq") != std::string::npos; })) << app.runs();
+  brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_searched");
 
   brumlet_test::run({"xdotool", "key", "Escape"});
-  EXPECT_TRUE(spinUntil([] { return !black(grabRoot().pixel(1440 - 24 - 100, 24 + 100)); }))
-      << "Escape left the island open";
+  EXPECT_TRUE(spinUntil([] { return !open(); })) << "Escape left the island open";
   EXPECT_TRUE(islandShown());
 }
 
@@ -97,7 +125,7 @@ TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
     brumlet_test::Background running({app.program()}, env());
     ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
     ASSERT_TRUE(spinUntil(islandShown));
-    spinUntil([] { return false; }, 500);
+    ASSERT_TRUE(spinUntil(pillDrawn));
     const auto dragged = brumlet_test::run({"xdotool", "mousemove", "--sync", "1380", "39", "mousedown", "1",
                                             "mousemove", "--sync", "1200", "200", "mousemove", "--sync", "400",
                                             "700", "mousemove", "--sync", "80", "860", "mouseup", "1"});
@@ -112,6 +140,94 @@ TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
   ASSERT_TRUE(spinUntil(islandShown));
   EXPECT_TRUE(spinUntil(pillAtLowerLeft)) << "the pill was not back in the lower left after the restart";
   brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_restarted");
+}
+
+TEST_F(IslandEndToEnd, AFailedCopyIsARedToastOfAtLeastTheMinimumTimeAndNotAMessage) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  brumlet_test::run({"xdotool", "mousemove", "--sync", "300", "640"});
+  // Set up, but nothing recorded yet: the copy fails with a message, where a
+  // home not set up would bring the setup window instead.
+  ASSERT_EQ(bm({"setup", "--yes", "--bin", kBin}).status, 0);
+  const brumlet_test::RealApp app(kBin);
+  brumlet_test::Background running({app.program()}, env());
+  ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
+  ASSERT_TRUE(spinUntil(islandShown));
+  ASSERT_TRUE(spinUntil(pillDrawn));
+  ASSERT_FALSE(redNearThePill());
+
+  using Clock = std::chrono::steady_clock;
+  ASSERT_EQ(brumlet_test::run({"xdotool", "key", "ctrl+alt+super+c"}).status, 0);
+  bool panel = false;
+  ASSERT_TRUE(spinUntil([&] {
+    panel = panel || messagePanelShown();
+    return redNearThePill();
+  })) << app.runs();
+  const Clock::time_point seen = Clock::now();
+  brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_failed_copy");
+  Clock::time_point last = seen;
+  spinUntil([&] {
+    panel = panel || messagePanelShown();
+    if (!redNearThePill()) return true;
+    last = Clock::now();
+    return false;
+  });
+  // The toast stays 1.8 s at least; the span between the first and the last
+  // frame seen red is shorter by the time between two looks.
+  const double shown = std::chrono::duration<double>(last - seen).count();
+  EXPECT_GE(shown, 1.2) << "the red toast went after " << shown << " s";
+  EXPECT_FALSE(panel) << "the failure also came out in the message panel";
+  EXPECT_TRUE(spinUntil(pillDrawn)) << "the pill came back after the toast";
+}
+
+TEST_F(IslandEndToEnd, AFullScreenPlayerSendsItAwayThePickBringsItPinnedAndItReturnsAfter) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  brumlet_test::run({"xdotool", "mousemove", "--sync", "300", "660"});
+  brumlet_test::Wm wm;  // this test plays the window manager
+  const brumlet_test::RealApp app(kBin);
+  brumlet_test::Background running({app.program()}, env());
+  ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
+  ASSERT_TRUE(spinUntil(islandShown));
+  ASSERT_TRUE(spinUntil(pillDrawn));
+
+  const auto fullScreen = [&](const brumlet_test::StandInApp& player) {
+    wm.place(player.window(), {0, 0, 1440, 900}, 0x2040C0);
+    wm.setAtoms(player.window(), "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"});
+    wm.setClients({player.window()});
+    wm.activate(player.window());
+  };
+  {
+    brumlet_test::StandInApp player("mpv");
+    ASSERT_NE(player.window(), 0u);
+    fullScreen(player);
+    ASSERT_TRUE(spinUntil([] { return !islandShown(); })) << "the island stayed over the player";
+
+    // The pick shortcut still reaches it: shown pinned, over the player.
+    ASSERT_EQ(brumlet_test::run({"xdotool", "key", "ctrl+alt+super+l"}).status, 0);
+    ASSERT_TRUE(spinUntil(islandShown)) << "the pick left the island hidden";
+    EXPECT_TRUE(spinUntil(open)) << "the island came back but not open";
+    EXPECT_TRUE(spinUntil([] { return focusName() == "Brumlet island\n"; })) << focusName();
+    brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_pinned_over_player");
+    brumlet_test::run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(spinUntil([] { return !open(); }));
+
+    // Back to the player: away again.
+    wm.activate(player.window());
+    ASSERT_TRUE(spinUntil([] { return !islandShown(); })) << "the island stayed over the player";
+
+    // The player quits; the window manager drops it from its lists.
+    player.kill();
+    wm.setClients({});
+    wm.activate(0);
+  }
+  const auto gone = std::chrono::steady_clock::now();
+  ASSERT_TRUE(spinUntil(islandShown)) << "the island did not come back after the player";
+  const double back = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+  // The return is due within 1.2 s; a busy machine may take longer, so the
+  // figure is reported rather than held against a clock.
+  std::printf("island back %.2f s after the player left\n", back);
+  EXPECT_TRUE(spinUntil(pillDrawn));
 }
 
 }  // namespace
