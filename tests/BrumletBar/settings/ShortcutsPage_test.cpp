@@ -68,7 +68,8 @@ TEST(ShortcutsPage, AFreshSetupShowsTheFallbacksAndExactWindowsOn) {
   };
   for (const Row& row : {Row{page.copyRecorder(), "Copy latest output",
                              "From the terminal in front, or the newest command anywhere.", "Ctrl+Alt+Super+C"},
-                         Row{page.pickRecorder(), "Pick a command", "Opens the island or the panel with every terminal.",
+                         Row{page.pickRecorder(), "Pick a command",
+                             "Opens the island or the panel with every terminal.",
                              "Ctrl+Alt+Super+L"}}) {
     SCOPED_TRACE(row.title);
     EXPECT_EQ(row.recorder->title()->text(), QString::fromUtf8(row.title));
@@ -232,8 +233,8 @@ TEST(ShortcutsPage, RendersDarkAndLightWithTheLegendsCapsDrawn) {
     const QRectF track(QPointF((toggle->width() - Switch::kSize.width()) / 2.0,
                                (toggle->height() - Switch::kSize.height()) / 2.0),
                        QSizeF(Switch::kSize));
-    EXPECT_EQ(probe(image, {{at(toggle, track.center() - QPointF(7, 0)), Theme::color(Theme::Color::Accent, scheme), 4}}),
-              "");
+    const QColor accent = Theme::color(Theme::Color::Accent, scheme);
+    EXPECT_EQ(probe(image, {{at(toggle, track.center() - QPointF(7, 0)), accent, 4}}), "");
 
     // A refused key shows the hint in the settings' orange under the title;
     // a combination of its own gives the row a Reset.
