@@ -2,14 +2,17 @@
 
 #include <QWidget>
 
+#include "BrumletBar/settings/ShortcutsPage.hpp"
+
 namespace BrumletBar::settings {
 
 QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent) {
   (void)inputs;
   switch (page) {
+    case SettingsPage::shortcuts:
+      return new ShortcutsPage({}, parent);
     case SettingsPage::general:
     case SettingsPage::island:
-    case SettingsPage::shortcuts:
     case SettingsPage::recording:
     case SettingsPage::agents:
     case SettingsPage::guide:
