@@ -93,21 +93,17 @@ constexpr QSize kEdgeStage(600, 684);
 /// The page windows' size.
 constexpr QSize kPageWindow(880, 640);
 
-/// A desktop picture's stand-in under the side dock, which is drawn partly
+/// A desktop picture's stand-in under the side dock, which is partly
 /// translucent: a diagonal blue-grey gradient.
-class Backdrop final : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-    gradient.setColorAt(0, QColor::fromRgbF(0.24f, 0.36f, 0.49f));
-    gradient.setColorAt(1, QColor::fromRgbF(0.11f, 0.16f, 0.21f));
-    painter.fillRect(rect(), gradient);
-  }
-};
+QImage backdrop(QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  QLinearGradient gradient(QPointF(0, 0), QPointF(size.width(), size.height()));
+  gradient.setColorAt(0, QColor::fromRgbF(0.24f, 0.36f, 0.49f));
+  gradient.setColorAt(1, QColor::fromRgbF(0.11f, 0.16f, 0.21f));
+  painter.fillRect(QRect(QPoint(0, 0), size), gradient);
+  return image;
+}
 
 QString yesNo(bool value) { return value ? u"true"_qs : u"false"_qs; }
 
@@ -296,11 +292,19 @@ void UISnapshot::saveEdgeDock(PickerModel& picker) {
     dock.setToast(IslandToast{Fixtures::toastNotice(), true});
     dock.setPhase(variant.phase);
 
-    Backdrop stage;
-    stage.resize(kEdgeStage);
-    auto* view = new EdgeDockView(dock, &stage);
-    view->setGeometry(QRect(QPoint(0, 0), kEdgeStage));
-    save(stage, QString::fromLatin1(variant.name));
+    // The view draws only the dock (a translucent window's content), laid
+    // over the desktop's stand-in.
+    EdgeDockView view(dock);
+    view.resize(kEdgeStage);
+    const QImage dockImage = Render::grab(view, 1.0);
+    const QString name = QString::fromLatin1(variant.name);
+    if (dockImage.isNull()) {
+      report_ << name + u": FAIL could not render"_qs;
+      continue;
+    }
+    QImage picture = backdrop(kEdgeStage);
+    QPainter(&picture).drawImage(QPoint(0, 0), dockImage);
+    save(picture, kEdgeStage, name);
   }
 }
 
