@@ -114,6 +114,11 @@ int BrumletApp::exportDiagnostics(int argc, char** argv, const std::string& path
 }
 
 int BrumletApp::uiSnapshot(int argc, char** argv, const std::string& dir) {
+  // Qt would abort with a hint to reinstall; the user needs to know why.
+  if (const auto missing = withoutDesktop()) {
+    std::fprintf(stderr, "%s\n", missing->c_str());
+    return 1;
+  }
   // Standard output carries the report alone.
   BrumletKit::AppLog::install(BrumletKit::AppLog::defaultFilePath(), BrumletKit::AppLog::Echo::none);
   QApplication app(argc, argv);

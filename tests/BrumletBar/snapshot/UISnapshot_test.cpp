@@ -167,12 +167,13 @@ TEST(UISnapshot, OnlyTheExactWordsForceAnAppearance) {
 
   struct Case {
     const char* value;
+    const char* artefacts;
     QColor window;
   };
-  for (const Case& c : {Case{"Dark", lightWindow}, Case{"dark ", lightWindow}, Case{"dark", darkWindow}}) {
+  for (const Case& c : {Case{"Dark", "appearance-Dark", lightWindow}, Case{"dark ", "appearance-dark-blank", lightWindow},
+                        Case{"dark", "appearance-dark", darkWindow}}) {
     SCOPED_TRACE(std::string("\"") + c.value + "\"");
-    const SnapshotRun run = runSnapshot(std::string("appearance-") + (c.value[0] == 'D' ? "Dark" : c.value[4] == ' ' ? "dark-blank" : "dark"),
-                                        {std::string("BRUMLET_SNAPSHOT_APPEARANCE=") + c.value});
+    const SnapshotRun run = runSnapshot(c.artefacts, {std::string("BRUMLET_SNAPSHOT_APPEARANCE=") + c.value});
     ASSERT_EQ(run.result.status, 0) << run.result.out << run.result.err;
     // The setup window's ground is the palette's window colour.
     EXPECT_EQ(Render::check(run.picture("setup"), {{QPointF(4, 4), c.window, 2}}).toStdString(), "");
@@ -192,6 +193,16 @@ TEST(UISnapshot, WithoutBmOneLineAndNoPicture) {
   if (fs::exists(out))
     for (const auto& file : fs::recursive_directory_iterator(out)) pngs += file.path().extension() == ".png";
   EXPECT_EQ(pngs, 0u);
+}
+
+TEST(UISnapshot, WithoutADesktopItSaysSoAndDrawsNothing) {
+  const brumlet_test::TempDir folder;
+  const SnapshotRun run =
+      runSnapshot("", {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}, folder.path() / "out");
+  EXPECT_EQ(run.result.status, 1);
+  EXPECT_EQ(run.result.out, "");
+  EXPECT_TRUE(contains(run.result.err, "BrumletBar needs a graphical desktop")) << run.result.err;
+  EXPECT_FALSE(fs::exists(folder.path() / "out"));
 }
 
 TEST(UISnapshot, AFolderThatCannotBeMadeFailsEveryPictureButEndsTheRun) {
