@@ -58,7 +58,7 @@ int BrumletApp::main(int argc, char** argv) {
     case LaunchMode::Kind::selfTest: return selfTest();
     case LaunchMode::Kind::unregisterLoginItem: return unregisterLoginItem();
     case LaunchMode::Kind::exportDiagnostics: return exportDiagnostics(argc, argv, mode.argument);
-    case LaunchMode::Kind::uiSnapshot: return uiSnapshot(mode.argument);
+    case LaunchMode::Kind::uiSnapshot: return uiSnapshot(argc, argv, mode.argument);
     case LaunchMode::Kind::help: std::fputs(kUsage, stdout); return 0;
     case LaunchMode::Kind::version: std::printf("BrumletBar %s\n", BRUMLET_VERSION); return 0;
     case LaunchMode::Kind::start: break;

@@ -42,8 +42,10 @@ class BrumletApp {
   /// answer. Nothing when QT_QPA_PLATFORM names a platform of its own.
   static std::optional<std::string> withoutDesktop();
 
-  /// Hands the run to the UI snapshot harness, which renders into `dir`.
-  static int uiSnapshot(const std::string& dir);
+  /// Renders every window and overlay with fixture data into `dir`
+  /// (UISnapshot) and prints the report: 0 once the pictures were taken,
+  /// 1 when bm is not found. Never asks or disturbs a running instance.
+  static int uiSnapshot(int argc, char** argv, const std::string& dir);
 };
 
 }  // namespace BrumletBar

@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/BrumletApp.hpp"
 #include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
+#include "BrumletBar/snapshot/UISnapshot.hpp"
+#include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/BmJSON.hpp"
@@ -110,10 +113,27 @@ int BrumletApp::exportDiagnostics(int argc, char** argv, const std::string& path
   return status;
 }
 
-int BrumletApp::uiSnapshot(const std::string&) {
-  // The snapshot harness takes the run over here once it exists.
-  say(u"ui-snapshot: FAIL not built yet"_qs);
-  return 1;
+int BrumletApp::uiSnapshot(int argc, char** argv, const std::string& dir) {
+  // Qt would abort with a hint to reinstall; the user needs to know why.
+  if (const auto missing = withoutDesktop()) {
+    std::fprintf(stderr, "%s\n", missing->c_str());
+    return 1;
+  }
+  // Standard output carries the report alone.
+  BrumletKit::AppLog::install(BrumletKit::AppLog::defaultFilePath(), BrumletKit::AppLog::Echo::none);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(u"BrumletBar"_qs);
+  QApplication::setApplicationVersion(QStringLiteral(BRUMLET_VERSION));
+  QApplication::setStyle(u"Fusion"_qs);
+  QApplication::setQuitOnLastWindowClosed(false);
+  // Pictures of end states, never of a frame caught mid-animation.
+  Motion::setAnimationsEnabled(false);
+  // The pages read the settings the application would see.
+  AppDelegate::registerDefaults(BrumletKit::Defaults::standard());
+
+  UISnapshot snapshot(QFile::decodeName(dir.c_str()));
+  QTimer::singleShot(0, &app, [&snapshot] { snapshot.applicationDidFinishLaunching(); });
+  return QApplication::exec();
 }
 
 }  // namespace BrumletBar

@@ -191,8 +191,9 @@ TEST(LaunchModes, PrecedenceThroughTheProgram) {
   EXPECT_EQ(r.out, "export-diagnostics: " + (places.work / "x.zip").string() + "\n");
 
   r = app.run({"--ui-snapshot", "d"}, places.options());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "ui-snapshot: FAIL not built yet\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("ui-snapshot: hotkey ")) << r.out;
+  EXPECT_TRUE(fs::exists(places.work / "d/hud.png"));
 
   EXPECT_TRUE(startsTheApplication({app.program(), "--ui-snapshot"}));
   fs::remove(appDirs().stateHome / "brumlet/app.log");
