@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include "BrumletBar/settings/AboutPage.hpp"
+#include "BrumletBar/settings/GuidePage.hpp"
+
 namespace BrumletBar::settings {
 
 QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent) {
@@ -12,9 +15,9 @@ QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* p
     case SettingsPage::shortcuts:
     case SettingsPage::recording:
     case SettingsPage::agents:
-    case SettingsPage::guide:
-    case SettingsPage::about:
       break;
+    case SettingsPage::guide: return new GuidePage(BrumletKit::Defaults::standard(), GuidePage::defaultDocs(), parent);
+    case SettingsPage::about: return new AboutPage(inputs.bmPath, inputs.actions.checkForUpdates, {}, parent);
   }
   return new QWidget(parent);
 }
