@@ -99,6 +99,8 @@ AboutPage::AboutPage(const QString& bmPath, std::function<void()> checkForUpdate
   column->addWidget(linksPanel(services_.links.value_or(WebLinks::project()), services_.docs.value_or(GuideDocs::url())));
   column->addWidget(diagnosticsPanel());
   column->addWidget(toolsPanel(bmPath, services_.notices.value_or(noticesFile())));
+  // A taller place leaves the room below the panels, never between rows.
+  column->addStretch(1);
 }
 
 QWidget* AboutPage::identityCard(std::function<void()> checkForUpdates) {

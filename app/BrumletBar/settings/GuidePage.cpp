@@ -243,11 +243,13 @@ GuidePage::GuidePage(const BrumletKit::Defaults& defaults, const QUrl& docs, QWi
       md(tr("This guide on the web, with ssh, configuration and what to do when something is off.")),
       WebLinks::isAddress(docs) ? new DocsLink(docs) : nullptr));
   addPanel(documentation);
+  // A taller place leaves the room below the panels, never between rows.
+  column->addStretch(1);
 }
 
 void GuidePage::addPanel(Panel* panel) {
   panels_ << panel;
-  layout()->addWidget(panel);
+  static_cast<QVBoxLayout*>(layout())->addWidget(panel);
 }
 
 }  // namespace BrumletBar::settings

@@ -285,11 +285,16 @@ TEST(AboutPage, RendersTheAccentVersionLineInBothSchemes) {
     AboutPage page(u"/usr/local/bin/bm"_qs, [] {}, services);
     page.setPalette(AppAppearance::palette(scheme));
     page.setAutoFillBackground(true);
-    page.resize(600, page.sizeHint().height());
+    page.resize(600, page.heightForWidth(600));
     page.show();
     QCoreApplication::processEvents();
     const QImage image = Render::grab(page, 2);
     brumlet_test::saveArtifact(image, "about-" + name);
+    // No wrapped text is cut short.
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+      if (label->wordWrap() && label->isVisible())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
 
     // The version line draws its text in the accent.
     const QColor accent = Theme::color(Theme::Color::Accent, scheme);

@@ -288,11 +288,16 @@ TEST(GuidePage, RendersItsStepBadgesInTheAccentInBothSchemes) {
     GuidePage page(*defaults, QUrl(u"https://docs.example.org/brumlet/usage.md"_qs));
     page.setPalette(AppAppearance::palette(scheme));
     page.setAutoFillBackground(true);
-    page.resize(600, page.sizeHint().height());
+    page.resize(600, page.heightForWidth(600));
     page.show();
     QCoreApplication::processEvents();
     const QImage image = Render::grab(page, 2);
     brumlet_test::saveArtifact(image, "guide-" + name);
+    // No wrapped text is cut short.
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+      if (label->wordWrap() && label->isVisible())
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
 
     // Each badge: its edge in the accent at 0.25 over the tinted fill, its
     // inside the accent at 0.1 over the card.
