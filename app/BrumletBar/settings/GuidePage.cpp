@@ -15,7 +15,6 @@
 #include "BrumletBar/settings/WebLinks.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
-#include "BrumletBar/widgets/Symbols.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/KeyNames.hpp"
 
@@ -95,13 +94,14 @@ class BmCommandRow : public SettingRow {
   }
 };
 
-/// The documentation row's link: the "arrow.up.right" symbol (11, semibold,
-/// muted) that opens `url` in the browser; the rest of the row is no link.
+/// The documentation row's link: the link rows' arrow, opening `url` in the
+/// browser; the rest of the row is no link.
 class DocsLink : public QAbstractButton {
  public:
   explicit DocsLink(const QUrl& url) {
     setObjectName(QStringLiteral("documentationLink"));
-    setFixedSize(13, 13);
+    QWidget* arrow = linkArrow(this);
+    setFixedSize(arrow->size());
     setCursor(Qt::PointingHandCursor);
     setToolTip(url.toString());
     setAccessibleName(url.toString());
@@ -109,12 +109,7 @@ class DocsLink : public QAbstractButton {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    Symbols::draw(painter, QRectF(1, 1, 11, 11), QStringLiteral("arrow.up.right"), QFont::DemiBold,
-                  Theme::color(Theme::Color::Muted, palette()));
-  }
+  void paintEvent(QPaintEvent*) override {}  // the arrow is the whole face
 };
 
 }  // namespace

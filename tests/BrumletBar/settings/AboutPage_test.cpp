@@ -32,6 +32,7 @@
 #include "BrumletKit/OverviewModel.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/LogCapture.hpp"
+#include "tests/BrumletBar/settings/PageRender.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -278,23 +279,11 @@ TEST(AboutPage, RendersTheAccentVersionLineInBothSchemes) {
   brumlet_test::TempDir dir;
   brumlet_test::write_file(dir.path() / "notices.txt", "notices\n");
   for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
-    const std::string name = scheme == Scheme::Dark ? "dark" : "light";
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(scheme == Scheme::Dark ? "dark" : "light");
     AboutPage::Services services = quiet();
     services.notices = QString::fromStdString((dir.path() / "notices.txt").string());
     AboutPage page(u"/usr/local/bin/bm"_qs, [] {}, services);
-    page.setPalette(AppAppearance::palette(scheme));
-    page.setAutoFillBackground(true);
-    page.resize(600, page.heightForWidth(600));
-    page.show();
-    QCoreApplication::processEvents();
-    const QImage image = Render::grab(page, 2);
-    brumlet_test::saveArtifact(image, "about-" + name);
-    // No wrapped text is cut short.
-    for (const QLabel* label : page.findChildren<QLabel*>()) {
-      if (label->wordWrap() && label->isVisible())
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
-    }
+    const QImage image = brumlet_test::renderPage(page, scheme, "about");
 
     // The version line draws its text in the accent.
     const QColor accent = Theme::color(Theme::Color::Accent, scheme);
@@ -306,8 +295,6 @@ TEST(AboutPage, RendersTheAccentVersionLineInBothSchemes) {
         if (Render::near(image.pixelColor(at.x() + x, at.y() + y), accent, 30)) ++inked;
     EXPECT_GT(inked, 20);
     // The icon is drawn: its middle is not the card.
-    const QWidget* icon = version->parentWidget()->findChildren<QWidget*>().value(0);
-    ASSERT_TRUE(icon);
     const QColor card = Theme::color(Theme::Color::Surface, scheme);
     bool drawn = false;
     for (const QWidget* child : version->parentWidget()->findChildren<QWidget*>()) {

@@ -32,6 +32,7 @@
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/LogCapture.hpp"
+#include "tests/BrumletBar/settings/PageRender.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 // Takes the addresses QDesktopServices is asked to open.
@@ -283,21 +284,9 @@ TEST(GuidePage, RendersItsStepBadgesInTheAccentInBothSchemes) {
   brumlet_test::LogCapture log;
   auto defaults = BrumletKit::Defaults::inMemory();
   for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
-    const std::string name = scheme == Scheme::Dark ? "dark" : "light";
-    SCOPED_TRACE(name);
+    SCOPED_TRACE(scheme == Scheme::Dark ? "dark" : "light");
     GuidePage page(*defaults, QUrl(u"https://docs.example.org/brumlet/usage.md"_qs));
-    page.setPalette(AppAppearance::palette(scheme));
-    page.setAutoFillBackground(true);
-    page.resize(600, page.heightForWidth(600));
-    page.show();
-    QCoreApplication::processEvents();
-    const QImage image = Render::grab(page, 2);
-    brumlet_test::saveArtifact(image, "guide-" + name);
-    // No wrapped text is cut short.
-    for (const QLabel* label : page.findChildren<QLabel*>()) {
-      if (label->wordWrap() && label->isVisible())
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
-    }
+    const QImage image = brumlet_test::renderPage(page, scheme, "guide");
 
     // Each badge: its edge in the accent at 0.25 over the tinted fill, its
     // inside the accent at 0.1 over the card.
