@@ -91,6 +91,7 @@ AboutPage::AboutPage(const QString& bmPath, std::function<void()> checkForUpdate
     services_.locate = [] { return BrumletKit::BmClient::locate(QCoreApplication::applicationDirPath(), QDir::homePath()); };
   }
   if (!services_.reveal) services_.reveal = DiagnosticsExport::reveal;
+  if (!services_.open) services_.open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +161,9 @@ Panel* AboutPage::linksPanel(const WebLinks& links, const QUrl& docs) {
   for (const auto& row : rows) {
     const QString icon = QString::fromUtf8(row.icon);
     if (WebLinks::isAddress(row.url)) {
-      links_->addRow(new SettingLinkRow(icon, row.tint, Text::plain(row.title), row.url));
+      auto* link = new SettingLinkRow(icon, row.tint, Text::plain(row.title), row.url);
+      link->setOpener(services_.open);
+      links_->addRow(link);
     } else {
       links_->addRow(new SettingRow(icon, row.tint, row.title, std::nullopt, nullptr));
     }
@@ -198,8 +201,7 @@ Panel* AboutPage::toolsPanel(const QString& bmPath, const QString& notices) {
   auto* panel = new Panel;
   if (QFileInfo(notices).isFile()) {
     auto* open = button(tr("Acknowledgements…"));
-    connect(open, &QAbstractButton::clicked, this,
-            [notices] { QDesktopServices::openUrl(QUrl::fromLocalFile(notices)); });
+    connect(open, &QAbstractButton::clicked, this, [this, notices] { services_.open(QUrl::fromLocalFile(notices)); });
     noticesRow_ = new SettingRow(QStringLiteral("shippingbox.fill"), Tint::Brown, tr("Open-source software in Brumlet"),
                                  std::nullopt, open);
     panel->addRow(noticesRow_);

@@ -41,6 +41,9 @@ class AboutPage : public QWidget {
     std::function<std::optional<BrumletKit::BmClient>()> locate;
     /// Shows a file in the file manager.
     std::function<void(const QString&)> reveal;
+    /// Opens a web address or a file with its default application:
+    /// QDesktopServices::openUrl.
+    std::function<void(const QUrl&)> open;
     /// The acknowledgements file: noticesFile().
     std::optional<QString> notices;
     /// The web addresses: WebLinks::project() and GuideDocs::url().

@@ -8,11 +8,11 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -36,15 +36,6 @@
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 #include "tests/support/temp_dir.hpp"
 
-// Takes the addresses QDesktopServices is asked to open.
-class OpenedUrls : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened << url; }
-};
-
 namespace BrumletBar::settings {
 namespace {
 
@@ -64,6 +55,7 @@ AboutPage::Services quiet() {
   services.exporter = [](auto, QObject*, DiagnosticsExport::Done) { ADD_FAILURE() << "export started"; };
   services.locate = [] { return std::nullopt; };
   services.reveal = [](const QString&) { ADD_FAILURE() << "revealed"; };
+  services.open = [](const QUrl& url) { ADD_FAILURE() << "opened " << url.toString().toStdString(); };
   services.notices = QString();
   services.links = WebLinks{};
   services.docs = QUrl(u"usage.md"_qs);
@@ -190,6 +182,8 @@ TEST(AboutPage, LinksOpenOnlyRealAddresses) {
                             .issues = u"https://brumlet.example/issues"_qs,
                             .docsBase = {}};
   services.docs = QUrl(u"https://brumlet.example/docs/usage.md"_qs);
+  QList<QUrl> opened;
+  services.open = [&](const QUrl& url) { opened << url; };
   AboutPage page(u"/usr/bin/bm"_qs, {}, services);
   const QList<PanelRow*> rows = page.linksPanel()->rows();
   ASSERT_EQ(rows.size(), 6);
@@ -205,6 +199,9 @@ TEST(AboutPage, LinksOpenOnlyRealAddresses) {
     ASSERT_TRUE(link) << i;
     EXPECT_EQ(link->url(), QUrl(QString::fromUtf8(expected[i])));
   }
+  // A press and release on the row opens its address.
+  QTest::mouseClick(rows[1], Qt::LeftButton);
+  EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://brumlet.example/docs/usage.md"_qs)});
 }
 
 TEST(AboutPage, AcknowledgementsOnlyWithTheirFileAndTheToolsPathAsGiven) {
@@ -224,15 +221,14 @@ TEST(AboutPage, AcknowledgementsOnlyWithTheirFileAndTheToolsPathAsGiven) {
   services.notices = QString::fromStdString(notices.string());
   QStringList revealed;
   services.reveal = [&](const QString& p) { revealed << p; };
+  QList<QUrl> opened;
+  services.open = [&](const QUrl& url) { opened << url; };
   AboutPage page(path, {}, services);
   ASSERT_TRUE(page.noticesRow());
   EXPECT_EQ(page.noticesRow()->title()->text(), u"Open-source software in Brumlet"_qs);
   EXPECT_EQ(page.noticesRow()->subtitle(), nullptr);
-  OpenedUrls urls;
-  QDesktopServices::setUrlHandler(u"file"_qs, &urls, "open");
   buttonsNamed(page, u"Acknowledgements…"_qs).value(0)->click();
-  QDesktopServices::unsetUrlHandler(u"file"_qs);
-  EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(notices.string()))});
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(notices.string()))});
 
   ASSERT_EQ(buttonsNamed(page, u"Show in File Manager"_qs).size(), 1);
   page.revealButton()->click();
@@ -315,5 +311,3 @@ TEST(AboutPage, RendersTheAccentVersionLineInBothSchemes) {
 
 }  // namespace
 }  // namespace BrumletBar::settings
-
-#include "AboutPage_test.moc"
