@@ -226,7 +226,12 @@ void AboutPage::startExport() {
   setExporting(true);
   // As a task of its own: the file chooser's loop runs after this click has
   // been handled and the indicator is up.
-  QTimer::singleShot(0, this, [this] { services_.exporter(services_.locate(), this, [this](Outcome o) { exported(o); }); });
+  QTimer::singleShot(0, this, [this] {
+    // The file chooser runs its own loop, in which the root may build a new
+    // page and delete this one: nothing of the page is used once it returns.
+    const auto exporter = services_.exporter;
+    exporter(services_.locate(), this, [this](const Outcome& outcome) { exported(outcome); });
+  });
 }
 
 void AboutPage::exported(const Outcome& outcome) {
