@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "BrumletBar/settings/AboutPage.hpp"
+#include "BrumletBar/settings/GuidePage.hpp"
 #include "BrumletBar/settings/ShortcutsPage.hpp"
 
 namespace BrumletBar::settings {
@@ -9,15 +11,17 @@ namespace BrumletBar::settings {
 QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent) {
   (void)inputs;
   switch (page) {
-    case SettingsPage::shortcuts:
-      return new ShortcutsPage({}, parent);
     case SettingsPage::general:
     case SettingsPage::island:
     case SettingsPage::recording:
     case SettingsPage::agents:
-    case SettingsPage::guide:
-    case SettingsPage::about:
       break;
+    case SettingsPage::shortcuts:
+      return new ShortcutsPage({}, parent);
+    case SettingsPage::guide:
+      return new GuidePage(BrumletKit::Defaults::standard(), GuidePage::defaultDocs(), parent);
+    case SettingsPage::about:
+      return new AboutPage(inputs.bmPath, inputs.actions.checkForUpdates, {}, parent);
   }
   return new QWidget(parent);
 }

@@ -143,6 +143,12 @@ class Arrow : public QWidget {
 };
 }  // namespace
 
+QWidget* linkArrow(QWidget* parent) {
+  auto* arrow = new Arrow;
+  arrow->setParent(parent);
+  return arrow;
+}
+
 SettingLinkRow::SettingLinkRow(const QString& icon, const Theme::Tint& tint, const Text& title, const QUrl& url,
                                QWidget* parent)
     : SettingRow(icon, tint, title, std::nullopt, new Arrow, parent),

@@ -220,4 +220,8 @@ class StatTile : public QWidget {
 /// A label that shows `text` as typed: plain text, no mnemonic, no links.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 
+/// The link rows' arrow ("arrow.up.right" at 11, semibold, Theme::Muted),
+/// 13 × 13 and transparent for the mouse, for a link of the caller's.
+QWidget* linkArrow(QWidget* parent = nullptr);
+
 }  // namespace BrumletBar::settings

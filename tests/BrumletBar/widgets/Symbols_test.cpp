@@ -18,7 +18,8 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "chevron.right", "arrow.triangle.2.circlepath", "plus.rectangle.on.rectangle",
                             "lock", "eye.slash", "clock", "exclamationmark.circle.fill", "xmark.circle.fill",
                             "arrow.up.right", "doc.on.clipboard.fill", "rectangle.stack.fill",
-                            "macwindow.on.rectangle"};
+                            "macwindow.on.rectangle", "hand.raised.fill", "ladybug.fill", "stethoscope",
+                            "shippingbox.fill"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).

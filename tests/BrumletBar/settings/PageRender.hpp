@@ -1,0 +1,37 @@
+// A settings page rendered as a user sees it, for the pages' tests: 600
+// wide at the height that width asks for, in the colours of one scheme, at
+// ratio 2, saved as the artefact "<name>-dark" or "<name>-light". Any
+// wrapped text cut short fails the test.
+#pragma once
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "BrumletBar/appearance/AppAppearance.hpp"
+#include "BrumletBar/widgets/Render.hpp"
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
+
+namespace brumlet_test {
+
+inline QImage renderPage(QWidget& page, BrumletBar::Theme::Scheme scheme, const std::string& name) {
+  page.setPalette(BrumletBar::AppAppearance::palette(scheme));
+  page.setAutoFillBackground(true);
+  page.resize(600, page.heightForWidth(600));
+  page.show();
+  QCoreApplication::processEvents();
+  const QImage image = BrumletBar::Render::grab(page, 2);
+  saveArtifact(image, name + (scheme == BrumletBar::Theme::Scheme::Dark ? "-dark" : "-light"));
+  for (const QLabel* label : page.findChildren<QLabel*>()) {
+    if (label->wordWrap() && label->isVisible())
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  }
+  return image;
+}
+
+}  // namespace brumlet_test
