@@ -80,6 +80,11 @@ ToneLabel::ToneLabel(Theme::Color tone, const Text& text, QWidget* parent) : QLa
   recolour();
 }
 
+void ToneLabel::setTone(Theme::Color tone) {
+  tone_ = tone;
+  recolour();
+}
+
 void ToneLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) recolour();
@@ -490,6 +495,12 @@ HeroSurface::HeroSurface(Theme::Color glow, QWidget* content, QWidget* parent)
     : Surface(Theme::Color::Surface, kRadius, parent), glow_(glow) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   if (content) contentLayout()->addWidget(content, 0, Qt::AlignHCenter);
+}
+
+void HeroSurface::setGlow(Theme::Color glow) {
+  if (glow == glow_) return;
+  glow_ = glow;
+  update();
 }
 
 void HeroSurface::paintBackground(QPainter& painter) {

@@ -59,6 +59,7 @@ class ToneLabel : public QLabel {
  public:
   explicit ToneLabel(Theme::Color tone, const Text& text = {}, QWidget* parent = nullptr);
   Theme::Color tone() const { return tone_; }
+  void setTone(Theme::Color tone);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -279,6 +280,7 @@ class HeroSurface : public Surface {
 
   explicit HeroSurface(Theme::Color glow, QWidget* content = nullptr, QWidget* parent = nullptr);
   Theme::Color glow() const { return glow_; }
+  void setGlow(Theme::Color glow);
 
  protected:
   void paintBackground(QPainter& painter) override;
