@@ -124,6 +124,7 @@ void GeneralPage::showLoginSubtitle() {
   if (!subtitle) return;
   subtitle->setTone(loginError_ ? Theme::Color::Coral : Theme::Color::Muted);
   subtitle->setText(loginError_ ? *loginError_ : tr("Start Brumlet when you log in, so the shortcuts always work."));
+  remeasure(subtitle);
 }
 
 void GeneralPage::chooseLanguage(int index) {

@@ -147,6 +147,8 @@ void OverviewCard::refresh() {
   const bool failureShown = statsError && status.kind != Kind::notUpdated;
   failure_->setText(failureShown ? statsFailure(*statsError, loaded) : QString());
   failureRow_->setVisible(failureShown);
+  remeasure(state_);
+  remeasure(failure_);
 }
 
 }  // namespace BrumletBar::settings

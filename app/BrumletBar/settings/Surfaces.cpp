@@ -73,6 +73,10 @@ void setText(QLabel& label, const Text& text) {
   }
 }
 
+void remeasure(QWidget* widget, const QWidget* until) {
+  for (QWidget* w = widget; w && w != until; w = w->parentWidget()) w->updateGeometry();
+}
+
 // ToneLabel ------------------------------------------------------------------
 
 ToneLabel::ToneLabel(Theme::Color tone, const Text& text, QWidget* parent) : QLabel(parent), tone_(tone) {

@@ -69,10 +69,16 @@ class GeneralPageTest : public testing::Test {
                                     Scheme scheme = Scheme::Dark) {
     auto made = std::make_unique<GeneralPage>(overview_.model, [] {}, *defaults_, std::move(login));
     made->setPalette(AppAppearance::palette(scheme));
-    made->resize(600, made->sizeHint().height());
     made->show();
-    QCoreApplication::processEvents();
+    fit(*made);
     return made;
+  }
+
+  /// As tall as its content at 600 wide, as a scrolling page gets.
+  static void fit(QWidget& page) {
+    QCoreApplication::processEvents();
+    page.resize(600, page.hasHeightForWidth() ? page.heightForWidth(600) : page.sizeHint().height());
+    QCoreApplication::processEvents();
   }
 
   static fs::path autostartFile() { return brumlet_test::appDirs().configHome / "autostart/dev.brumlet.app.desktop"; }
@@ -114,12 +120,13 @@ TEST_F(GeneralPageTest, AFailedLoginItemChangeIsSaidInCoralAndTheSwitchGoesBack)
   for (const Scheme scheme : {Scheme::Dark, Scheme::Light}) {
     const auto shown = page(login, scheme);
     shown->loginRow()->toggle()->click();
-    QCoreApplication::processEvents();
+    fit(*shown);
     EXPECT_FALSE(shown->loginRow()->toggle()->isChecked());
     QLabel* subtitle = shown->loginRow()->subtitle();
     EXPECT_TRUE(subtitle->text().startsWith(u"Couldn't change login item: "_qs)) << subtitle->text().toStdString();
     EXPECT_GT(subtitle->text().size(), QStringLiteral("Couldn't change login item: ").size());
     EXPECT_EQ(unregisters, 0) << "going back is no change of the user's";
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width())) << "every line of it shows";
 
     const QImage image = Render::grab(*shown, 2);
     brumlet_test::saveArtifact(image, scheme == Scheme::Dark ? "general-login-error-dark" : "general-login-error-light");
