@@ -201,6 +201,7 @@ TEST_F(OverviewCardTest, ALaterFailedLoadKeepsTheCountsAndSaysItOnce) {
   overview_.checks = QList{ScriptedOverview::check(u"rc"_qs, Level::fail, u"no start-up lines"_qs)};
   overview_.model.load();
   EXPECT_EQ(shown->state()->text(), u"Setup needs attention: no start-up lines"_qs);
+  EXPECT_EQ(shown->state()->textFormat(), Qt::PlainText) << "a finding of bm is shown as typed";
   ASSERT_TRUE(shown->failureRow()->isVisible());
   EXPECT_EQ(shown->failure()->text(), u"Not updated: bm crashed"_qs);
 }
