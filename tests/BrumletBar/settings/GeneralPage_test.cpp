@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/settings/AppLanguage.hpp"
+#include "BrumletBar/settings/ExtraTerminals.hpp"
+#include "BrumletBar/settings/PageContent.hpp"
 #include "BrumletBar/settings/OverviewCard.hpp"
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -202,6 +205,21 @@ TEST_F(GeneralPageTest, RendersInDarkAndLight) {
                         QPointF(card->dot()->parentWidget()->mapTo(shown.get(), QPoint()));
     EXPECT_EQ(probe(image, {{dot, Theme::color(Theme::Color::Coral, scheme), 24}}), "");
   }
+}
+
+TEST_F(GeneralPageTest, IsTheGeneralPagesView) {
+  ExtraTerminals extra(BrumletKit::BmClient(u"/nonexistent/bm"_qs), nullptr, nullptr);
+  int setups = 0;
+  QWidget parent;
+  QWidget* view = makePageContent(SettingsPage::general,
+                                  {u"/nonexistent/bm"_qs, extra, overview_.model, {[&] { ++setups; }, {}}}, &parent);
+  auto* general = qobject_cast<GeneralPage*>(view);
+  ASSERT_NE(general, nullptr);
+  EXPECT_EQ(general->parentWidget(), &parent);
+  overview_.checks = QList{brumlet_test::ScriptedOverview::check(u"rc"_qs, BrumletKit::DoctorCheck::Level::fail, u"x"_qs)};
+  overview_.model.load();
+  general->card()->fixButton()->click();
+  EXPECT_EQ(setups, 1) << "the window's setup action";
 }
 
 }  // namespace
