@@ -149,5 +149,17 @@ TEST_F(AppLanguageTest, AnUnreadableTranslationIsNotInstalled) {
   EXPECT_FALSE(AppLanguage::installTranslator(*QCoreApplication::instance())) << "English needs no file";
 }
 
+TEST_F(AppLanguageTest, TheChoiceSurvivesTheSettingsFile) {
+  const QString path = QString::fromStdString((bin_.path() / "BrumletBar.ini").string());
+  {
+    auto file = BrumletKit::Defaults::atFile(path);
+    AppLanguage::system().defaults = file.get();
+    AppLanguage::apply(u"fr"_qs);
+  }
+  auto reread = BrumletKit::Defaults::atFile(path);
+  AppLanguage::system().defaults = reread.get();
+  EXPECT_EQ(AppLanguage::current(), u"fr"_qs);
+}
+
 }  // namespace
 }  // namespace BrumletBar::settings
