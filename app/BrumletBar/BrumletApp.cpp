@@ -13,6 +13,7 @@
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/LaunchMode.hpp"
 #include "BrumletBar/SingleInstance.hpp"
+#include "BrumletBar/settings/AppLanguage.hpp"
 #include "BrumletKit/AppCommand.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/LoginItem.hpp"
@@ -69,6 +70,12 @@ int BrumletApp::main(int argc, char** argv) {
     return 1;
   }
 
+  // A start made by a change of language: it waits for the quitting
+  // instance to let go instead of handing itself over to it. Not passed on
+  // to what this one starts.
+  const bool relaunched = qEnvironmentVariableIsSet(settings::AppLanguage::kRelaunchVariable);
+  qunsetenv(settings::AppLanguage::kRelaunchVariable);
+
   AppLog::install();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("BrumletBar"));
@@ -79,6 +86,8 @@ int BrumletApp::main(int argc, char** argv) {
   // A tray application: closing its last window never ends it.
   QApplication::setQuitOnLastWindowClosed(false);
   brumlet_platform::quitOnTerminationSignals();
+  // Every window's texts are made after this.
+  settings::AppLanguage::installTranslator(app);
 
   // The desktop opens a brumlet: link by starting the program with it.
   QList<QUrl> urls;
@@ -88,6 +97,7 @@ int BrumletApp::main(int argc, char** argv) {
   }
 
   SingleInstance instance;
+  if (relaunched) instance.waitForName = SingleInstance::kRelaunchWait;
   switch (instance.start(urls)) {
     case SingleInstance::Outcome::forwarded: return 0;
     case SingleInstance::Outcome::refused: {

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +32,8 @@ namespace {
 constexpr int kCallTimeoutMs = 5000;
 /// Tries for the name when its owner ends between our request and our call.
 constexpr int kAttempts = 3;
+/// How often a relaunch asks again while the quitting instance holds on.
+constexpr std::chrono::milliseconds kRetryPause{50};
 
 std::optional<QDBusConnection> connected(const QDBusConnection& bus) {
   if (!bus.isConnected()) return std::nullopt;
@@ -74,8 +78,16 @@ bool SingleInstance::lock() {
 }
 
 SingleInstance::Outcome SingleInstance::start(const QList<QUrl>& urls) {
+  const QDeadlineTimer deadline(waitForName);
+  // Before the event loop runs, so nothing waits on this thread meanwhile.
+  const auto tryAgain = [&deadline] {
+    if (deadline.hasExpired()) return false;
+    std::this_thread::sleep_for(kRetryPause);
+    return true;
+  };
   if (!bus_) {
-    if (!lock()) {
+    while (!lock()) {
+      if (tryAgain()) continue;
       AppLog::error(AppLog::app(), "single instance: another one runs, and there is no session bus to reach it");
       return Outcome::refused;
     }
@@ -87,7 +99,7 @@ SingleInstance::Outcome SingleInstance::start(const QList<QUrl>& urls) {
   registered_ = bus_->registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots);
   if (!registered_) AppLog::error(AppLog::app(), "single instance: the object path is taken");
 
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts;) {
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus_->interface()->registerService(
         QString::fromLatin1(kServiceName), QDBusConnectionInterface::DontQueueService,
         QDBusConnectionInterface::DontAllowReplacement);
@@ -98,12 +110,16 @@ SingleInstance::Outcome SingleInstance::start(const QList<QUrl>& urls) {
     if (reply.value() == QDBusConnectionInterface::ServiceRegistered) {
       primary_ = true;
       if (lock()) return Outcome::primary;
-      // One started without the bus runs already: it takes no calls.
-      AppLog::error(AppLog::app(), "single instance: another one runs outside this session bus");
       bus_->interface()->unregisterService(QString::fromLatin1(kServiceName));
       primary_ = false;
+      // The quitting instance lets go of the name before its lock.
+      if (tryAgain()) continue;
+      // One started without the bus runs already: it takes no calls.
+      AppLog::error(AppLog::app(), "single instance: another one runs outside this session bus");
       return Outcome::refused;
     }
+    if (tryAgain()) continue;
+    ++attempt;
     if (forward(urls)) {
       if (registered_) bus_->unregisterObject(QString::fromLatin1(kObjectPath));
       registered_ = false;

@@ -10,6 +10,12 @@
 // application from starting, and the later start, which then has no way to
 // hand its URLs over, is told so (`refused`).
 //
+// A start that replaces a quitting instance (a relaunch) must become the
+// running one, not hand itself over to the one about to end: with
+// `waitForName` set it keeps asking for the name (and the lock, which the
+// owner lets go just after it) until that time has passed, and only then
+// reaches the owner as any later start does.
+//
 // Main thread only; `onOpen` and `onActivate` run there, after the D-Bus call
 // was answered, in the order the calls came.
 #pragma once
@@ -21,6 +27,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -47,6 +54,11 @@ class SingleInstance : public QObject {
 
   /// The lock file; set before start() (empty: no lock).
   QString lockFile = defaultLockFile();
+  /// How long a relaunch waits for the quitting instance to let go.
+  static constexpr std::chrono::milliseconds kRelaunchWait{5000};
+  /// How long start() keeps trying to own the name before it forwards;
+  /// zero (a plain start): not at all. Set before start().
+  std::chrono::milliseconds waitForName{0};
 
   /// On the session bus.
   explicit SingleInstance(QObject* parent = nullptr);

@@ -223,4 +223,22 @@ TEST(OneInstance, AShortcutAnotherClientHoldsIsNamedAlone) {
   EXPECT_EQ(log.substr(at, log.find('\n', at) - at), "Ctrl+Alt+Super+C");
 }
 
+TEST(OneInstance, ARelaunchBecomesTheInstanceWhenTheOldOneQuits) {
+  Installed app;
+  Start old(app.program());
+  ASSERT_TRUE(waitFor([&] { return owner() == uint(old.pid()); })) << "the first start owns the name";
+
+  // As the language switch starts it: marked in its environment.
+  ::setenv("BRUMLET_RELAUNCH", "1", 1);
+  Start relaunched(app.program());
+  ::unsetenv("BRUMLET_RELAUNCH");
+  EXPECT_FALSE(waitFor([&] { return relaunched.ended().has_value(); }, 1500ms))
+      << "a plain later start would have handed over and ended by now";
+
+  ::kill(old.pid(), SIGTERM);
+  ASSERT_TRUE(waitFor([&] { return old.ended().has_value(); })) << "the old one quits";
+  EXPECT_TRUE(waitFor([&] { return owner() == uint(relaunched.pid()); }, 10s)) << "the relaunch took over";
+  EXPECT_FALSE(relaunched.ended().has_value());
+}
+
 }  // namespace

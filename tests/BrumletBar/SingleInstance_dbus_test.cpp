@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -35,7 +37,10 @@ bool spinUntil(Pred done, int seconds = 20) {
 
 /// Starts a SingleInstance with `urls` on a connection of its own, on
 /// another thread, while this thread keeps answering; gives its outcome.
-std::optional<Outcome> laterStart(const QList<QUrl>& urls) {
+/// With `meanwhile`, that runs on this thread 300 ms into the start unless
+/// the start has ended by then (`endedEarly` says so).
+std::optional<Outcome> laterStart(const QList<QUrl>& urls, std::chrono::milliseconds waitForName = {},
+                                  const std::function<void()>& meanwhile = {}, bool* endedEarly = nullptr) {
   std::atomic<bool> done = false;
   std::optional<Outcome> outcome;
   std::thread later([&] {
@@ -43,11 +48,18 @@ std::optional<Outcome> laterStart(const QList<QUrl>& urls) {
     {
       QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
       SingleInstance instance(bus);
+      instance.waitForName = waitForName;
       outcome = instance.start(urls);
     }
     QDBusConnection::disconnectFromBus(name);
     done = true;
   });
+  if (meanwhile) {
+    const QDeadlineTimer settle(300);
+    spinUntil([&] { return done.load() || settle.hasExpired(); });
+    if (endedEarly) *endedEarly = done.load();
+    meanwhile();
+  }
   const bool ended = spinUntil([&] { return done.load(); });
   later.join();
   if (!ended) return std::nullopt;
@@ -101,6 +113,28 @@ TEST(SingleInstance, WithoutASessionBusTheLockFileKeepsOne) {
   first.reset();
   SingleInstance third(none);
   EXPECT_EQ(third.start({}), Outcome::alone);
+}
+
+TEST(SingleInstance, ARelaunchWaitsForTheQuittingOneInsteadOfHandingOver) {
+  auto quitting = std::make_unique<SingleInstance>();
+  int activated = 0;
+  quitting->onActivate = [&] { ++activated; };
+  ASSERT_EQ(quitting->start({}), Outcome::primary);
+
+  bool endedEarly = false;
+  EXPECT_EQ(laterStart({}, SingleInstance::kRelaunchWait, [&] { quitting.reset(); }, &endedEarly), Outcome::primary)
+      << "it owns the name (and the lock) once the quitting one let go";
+  EXPECT_FALSE(endedEarly) << "it waited";
+  EXPECT_EQ(activated, 0) << "nothing was handed over";
+}
+
+TEST(SingleInstance, ARelaunchHandsOverOnceItsWaitIsOver) {
+  SingleInstance running;
+  int activated = 0;
+  running.onActivate = [&] { ++activated; };
+  ASSERT_EQ(running.start({}), Outcome::primary);
+  EXPECT_EQ(laterStart({}, std::chrono::milliseconds(400)), Outcome::forwarded);
+  EXPECT_TRUE(spinUntil([&] { return activated == 1; }));
 }
 
 }  // namespace

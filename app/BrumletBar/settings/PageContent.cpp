@@ -3,15 +3,18 @@
 #include <QWidget>
 
 #include "BrumletBar/settings/AboutPage.hpp"
+#include "BrumletBar/settings/GeneralPage.hpp"
 #include "BrumletBar/settings/GuidePage.hpp"
 #include "BrumletBar/settings/ShortcutsPage.hpp"
+#include "BrumletKit/Defaults.hpp"
 
 namespace BrumletBar::settings {
 
 QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent) {
-  (void)inputs;
   switch (page) {
     case SettingsPage::general:
+      return new GeneralPage(inputs.overview, inputs.actions.setup, BrumletKit::Defaults::standard(),
+                             GeneralPage::LoginItem::mainApp(), parent);
     case SettingsPage::island:
     case SettingsPage::recording:
     case SettingsPage::agents:

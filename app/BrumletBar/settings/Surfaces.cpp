@@ -73,6 +73,10 @@ void setText(QLabel& label, const Text& text) {
   }
 }
 
+void remeasure(QWidget* widget, const QWidget* until) {
+  for (QWidget* w = widget; w && w != until; w = w->parentWidget()) w->updateGeometry();
+}
+
 // ToneLabel ------------------------------------------------------------------
 
 ToneLabel::ToneLabel(Theme::Color tone, const Text& text, QWidget* parent) : QLabel(parent), tone_(tone) {
@@ -495,6 +499,12 @@ HeroSurface::HeroSurface(Theme::Color glow, QWidget* content, QWidget* parent)
     : Surface(Theme::Color::Surface, kRadius, parent), glow_(glow) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   if (content) contentLayout()->addWidget(content, 0, Qt::AlignHCenter);
+}
+
+void HeroSurface::setGlow(Theme::Color glow) {
+  if (glow == glow_) return;
+  glow_ = glow;
+  update();
 }
 
 void HeroSurface::paintBackground(QPainter& painter) {

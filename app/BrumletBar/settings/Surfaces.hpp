@@ -53,6 +53,12 @@ struct Text {
 /// Shows `text` in `label` the way it asks for; never links or mnemonics.
 void setText(QLabel& label, const Text& text);
 
+/// Tells `widget` and each of its ancestors below `until` (all of them when
+/// null) that their sizes may have changed. Needed after a wrapped text
+/// changes: the layouts in between keep the heights they measured for each
+/// width until each widget says so.
+void remeasure(QWidget* widget, const QWidget* until = nullptr);
+
 /// A label in a palette colour, recoloured whenever its palette changes.
 class ToneLabel : public QLabel {
   Q_OBJECT
@@ -280,6 +286,7 @@ class HeroSurface : public Surface {
 
   explicit HeroSurface(Theme::Color glow, QWidget* content = nullptr, QWidget* parent = nullptr);
   Theme::Color glow() const { return glow_; }
+  void setGlow(Theme::Color glow);
 
  protected:
   void paintBackground(QPainter& painter) override;

@@ -19,7 +19,8 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "lock", "eye.slash", "clock", "exclamationmark.circle.fill", "xmark.circle.fill",
                             "arrow.up.right", "doc.on.clipboard.fill", "rectangle.stack.fill",
                             "macwindow.on.rectangle", "hand.raised.fill", "ladybug.fill", "stethoscope",
-                            "shippingbox.fill"};
+                            "shippingbox.fill", "power", "globe", "bell.badge.fill", "timer", "terminal.fill",
+                            "chevron.forward.2", "internaldrive.fill"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).

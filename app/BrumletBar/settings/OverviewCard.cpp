@@ -1,0 +1,154 @@
+#include "BrumletBar/settings/OverviewCard.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "BrumletBar/settings/Rows.hpp"
+#include "BrumletBar/widgets/Fonts.hpp"
+#include "BrumletKit/OverviewModel.hpp"
+
+namespace BrumletBar::settings {
+
+using BrumletKit::OverviewModel;
+using BrumletKit::OverviewStatus;
+using Kind = OverviewStatus::Kind;
+using Named = BrumletBar::Theme::Color;
+
+namespace {
+
+// The separator between the pieces of the state line; not translated.
+const QString kDot = QStringLiteral(" · ");
+const QString kDash = QStringLiteral("—");
+
+/// A word-wrapped label that shows at most `lines` lines.
+void limitLines(QLabel& label, int lines) {
+  label.setWordWrap(true);
+  label.setMaximumHeight(QFontMetrics(label.font()).lineSpacing() * lines);
+}
+
+}  // namespace
+
+QString OverviewCard::statsFailure(const QString& error, bool loaded) {
+  return loaded ? tr("Not updated: %1").arg(error) : tr("Couldn't read the recordings: %1").arg(error);
+}
+
+QString OverviewCard::stateText(const OverviewStatus& status, bool loaded) {
+  switch (status.kind) {
+    case Kind::checking: return tr("Checking setup…");
+    case Kind::paused: {
+      static const QString kFor = QStringLiteral("for another ");
+      const qsizetype at = status.text.indexOf(kFor);
+      const QString rest = at < 0 ? tr("until resumed") : tr("%1 left").arg(status.text.mid(at + kFor.size()));
+      return tr("Recording paused") + kDot + rest;
+    }
+    case Kind::needsAttention:
+      return tr("Setup needs attention: %1").arg(status.check ? status.check->what : QString());
+    case Kind::notUpdated: return statsFailure(status.text, loaded);
+    case Kind::recording: {
+      const QString line = tr("Recording, all checks pass");
+      return status.running > 0 ? line + kDot + tr("%1 running").arg(status.running) : line;
+    }
+  }
+  return {};
+}
+
+Theme::Color OverviewCard::statusColor(Kind kind) {
+  switch (kind) {
+    case Kind::paused: return Theme::Color::Amber;
+    case Kind::needsAttention:
+    case Kind::notUpdated: return Theme::Color::Coral;
+    case Kind::recording: return Theme::Color::Accent;
+    case Kind::checking: return Theme::Color::Dim;
+  }
+  return Theme::Color::Dim;
+}
+
+OverviewCard::OverviewCard(OverviewModel& model, std::function<void()> setup, QWidget* parent)
+    : HeroSurface(Theme::Color::Dim, nullptr, parent), model_(model), setup_(std::move(setup)) {
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(18, 14, 18, 14);
+  header->setSpacing(10);
+  dot_ = new PulseDot(Theme::Color::Dim, false);
+  header->addWidget(dot_, 0, Qt::AlignVCenter);
+  state_ = new ToneLabel(Theme::Color::Text);
+  state_->setFont(Fonts::system(12.5, QFont::Medium));
+  limitLines(*state_, 2);
+  state_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  header->addWidget(state_, 1, Qt::AlignVCenter);
+  fix_ = new QPushButton(tr("Fix Setup…"));
+  fix_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  connect(fix_, &QPushButton::clicked, this, [this] {
+    if (setup_) setup_();
+  });
+  header->addWidget(fix_, 0, Qt::AlignVCenter);
+
+  auto* tileRow = new QHBoxLayout;
+  tileRow->setContentsMargins(0, 0, 0, 0);
+  tileRow->setSpacing(0);
+  tiles_ << new StatTile({}, tr("terminals recorded"), QStringLiteral("terminal.fill"), Named::Indigo)
+         << new StatTile({}, tr("commands today"), QStringLiteral("chevron.forward.2"), Named::Teal)
+         << new StatTile({}, tr("stored on this computer"), QStringLiteral("internaldrive.fill"), Named::Orange);
+  for (StatTile* tile : tiles_) {
+    if (tile != tiles_.front()) tileRow->addWidget(new Hairline(Qt::Vertical));
+    tileRow->addWidget(tile, 1);
+  }
+
+  failureRow_ = new QWidget;
+  auto* failureLayout = new QVBoxLayout(failureRow_);
+  failureLayout->setContentsMargins(0, 0, 0, 0);
+  failureLayout->setSpacing(0);
+  failureLayout->addWidget(new Hairline(Qt::Horizontal));
+  failure_ = new ToneLabel(Theme::Color::Coral);
+  failure_->setFont(Fonts::system(kCaptionSize));
+  limitLines(*failure_, 2);
+  auto* failurePadding = new QVBoxLayout;
+  failurePadding->setContentsMargins(18, 10, 18, 10);
+  failurePadding->addWidget(failure_);
+  failureLayout->addLayout(failurePadding);
+
+  auto* stack = contentLayout();
+  stack->setSpacing(0);
+  stack->addLayout(header);
+  stack->addWidget(new Hairline(Qt::Horizontal));
+  stack->addLayout(tileRow);
+  stack->addWidget(failureRow_);
+
+  for (auto changed : {&OverviewModel::openTerminalsChanged, &OverviewModel::runningChanged,
+                       &OverviewModel::todayChanged, &OverviewModel::bytesChanged, &OverviewModel::problemsChanged,
+                       &OverviewModel::pausedChanged, &OverviewModel::loadedChanged, &OverviewModel::checkedChanged,
+                       &OverviewModel::statsErrorChanged, &OverviewModel::statusChanged,
+                       &OverviewModel::sizeTextChanged}) {
+    connect(&model_, changed, this, &OverviewCard::refresh);
+  }
+  refresh();
+}
+
+void OverviewCard::refresh() {
+  const OverviewStatus status = model_.status();
+  const bool loaded = model_.loaded();
+  const std::optional<QString> statsError = model_.statsError();
+  const Theme::Color colour = statusColor(status.kind);
+
+  setGlow(colour);
+  dot_->set(colour, status.isLive());
+  state_->setText(stateText(status, loaded));
+  // The problem list alone decides: a pause may hide a problem's line, not its fix.
+  fix_->setVisible(!model_.problems().isEmpty());
+
+  // Counts of a failed first load would read as a real zero.
+  const bool countsKnown = loaded || !statsError;
+  tiles_[0]->setValue(countsKnown ? QString::number(model_.openTerminals()) : kDash);
+  tiles_[1]->setValue(countsKnown ? QString::number(model_.today()) : kDash);
+  tiles_[2]->setValue(model_.sizeText());
+  const bool ready = loaded || statsError.has_value();
+  for (StatTile* tile : tiles_) tile->setPlaceholder(!ready);
+
+  const bool failureShown = statsError && status.kind != Kind::notUpdated;
+  failure_->setText(failureShown ? statsFailure(*statsError, loaded) : QString());
+  failureRow_->setVisible(failureShown);
+  remeasure(state_);
+  remeasure(failure_);
+}
+
+}  // namespace BrumletBar::settings
