@@ -17,7 +17,12 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "checkmark.circle.fill", "exclamationmark", "info", "ellipsis.circle",
                             "chevron.right", "arrow.triangle.2.circlepath", "plus.rectangle.on.rectangle",
                             "lock", "eye.slash", "clock", "exclamationmark.circle.fill", "xmark.circle.fill",
-                            "arrow.up.right"};
+                            "arrow.up.right",
+                            // the Appearance page
+                            "circle.lefthalf.filled", "text.badge.plus", "hand.draw.fill", "sidebar.left",
+                            "sidebar.right", "line.diagonal", "cursorarrow.motionlines",
+                            "rectangle.center.inset.filled", "record.circle", "arrow.up.left.and.arrow.down.right",
+                            "terminal.fill"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).
