@@ -2,13 +2,15 @@
 
 #include <QWidget>
 
+#include "BrumletBar/settings/IslandPage.hpp"
+
 namespace BrumletBar::settings {
 
 QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent) {
   (void)inputs;
   switch (page) {
+    case SettingsPage::island: return new IslandPage(parent);
     case SettingsPage::general:
-    case SettingsPage::island:
     case SettingsPage::shortcuts:
     case SettingsPage::recording:
     case SettingsPage::agents:
