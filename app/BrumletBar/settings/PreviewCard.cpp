@@ -82,6 +82,12 @@ class PreviewCard::Cast : public QWidget {
       size_ = card_->size();
       color_ = look.color;
     }
+    // Only around the card: its selected fill is see-through, and the glow
+    // would tint it through.
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    painter.setClipPath(outside.subtracted(card_->outline().translated(card_->mapTo(parentWidget(), QPoint(0, 0)) -
+                                                                       pos())));
     painter.drawImage(QPointF(0, 0), image_);
   }
 
@@ -119,6 +125,9 @@ PreviewCard::PreviewCard(const QString& title, const QString& detail, bool selec
   detail_->setWordWrap(true);
   detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   detail_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // Inside a button a label would take the button's text colour.
+  title_->setForegroundRole(QPalette::WindowText);
+  detail_->setForegroundRole(QPalette::WindowText);
   column->addWidget(detail_);
   column->addStretch(1);
 
