@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "BrumletBar/settings/CardShadow.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
-#include "BrumletBar/widgets/Blur.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
@@ -22,8 +22,6 @@ QColor mix(const QColor& a, const QColor& b, qreal t) {
   return QColor::fromRgbF(at(a.redF(), b.redF()), at(a.greenF(), b.greenF()), at(a.blueF(), b.blueF()),
                           at(a.alphaF(), b.alphaF()));
 }
-
-qreal ratioOf(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
 
 }  // namespace
 
@@ -53,49 +51,6 @@ class PreviewCard::Radio : public QWidget {
 
  private:
   PreviewCard* card_;
-};
-
-/// The card's drop shadow, a sibling stacked under what holds the card.
-class PreviewCard::Cast : public QWidget {
- public:
-  Cast(PreviewCard* card, QWidget* parent) : QWidget(parent), card_(card) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-  }
-
-  static qreal reach(const Shadow& shadow) { return Blur::reach(shadow.blur); }
-
-  void invalidate() {
-    image_ = QImage();
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!card_) return;
-    QPainter painter(this);
-    const qreal ratio = ratioOf(painter);
-    const Shadow look = card_->shadow();
-    if (image_.isNull() || image_.devicePixelRatio() != ratio || size_ != card_->size() || color_ != look.color) {
-      image_ = Blur::blurred(card_->outline(), look.blur, look.color, ratio);
-      size_ = card_->size();
-      color_ = look.color;
-    }
-    // Only around the card: its selected fill is see-through, and the glow
-    // would tint it through.
-    QPainterPath outside;
-    outside.addRect(QRectF(rect()));
-    painter.setClipPath(outside.subtracted(card_->outline().translated(card_->mapTo(parentWidget(), QPoint(0, 0)) -
-                                                                       pos())));
-    painter.drawImage(QPointF(0, 0), image_);
-  }
-
- private:
-  QPointer<PreviewCard> card_;
-  QImage image_;
-  QSize size_;
-  QColor color_;
 };
 
 PreviewCard::PreviewCard(const QString& title, const QString& detail, bool selected, std::function<void()> pick,
@@ -138,22 +93,25 @@ PreviewCard::PreviewCard(const QString& title, const QString& detail, bool selec
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (pick_) pick_();
   });
-  placeShadow();
+  // Past the row, the panel row and the group that hug the card; off its
+  // see-through selected fill, which the glow would tint.
+  shadow_ = new CardShadow(this, {[this] { return outline(); }, [this] { return shadow(); },
+                                  [](const QWidget* parent) {
+                                    return qobject_cast<const CardRow*>(parent) ||
+                                           qobject_cast<const PanelRow*>(parent) ||
+                                           qobject_cast<const SettingsGroup*>(parent);
+                                  },
+                                  true});
 }
 
-PreviewCard::~PreviewCard() {
-  for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
-    if (widget) widget->removeEventFilter(this);
-  }
-  delete cast_.data();
-}
+PreviewCard::~PreviewCard() { delete shadow_; }
 
 void PreviewCard::setSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
   setChecked(selected);
-  if (cast_) cast_->invalidate();
-  placeShadow();  // a glow and a drop shadow reach differently
+  shadow_->invalidate();
+  shadow_->place();  // a glow and a drop shadow reach differently
   radio_->update();
   update();
 }
@@ -165,7 +123,7 @@ QColor PreviewCard::borderColor() const {
   return mix(Theme::color(Theme::Color::Line, palette()), Theme::color(Theme::Color::Dim, palette()), hoverAmount_);
 }
 
-PreviewCard::Shadow PreviewCard::shadow() const {
+CardShadow::Look PreviewCard::shadow() const {
   if (selected_) return {10, QPointF(0, 0), Theme::color(Theme::Color::Accent, palette(), 0.28)};
   return {8, QPointF(0, 4), Theme::color(Theme::Color::Shade, palette())};
 }
@@ -190,76 +148,19 @@ void PreviewCard::setHovering(bool hovering) {
   Motion::start(fade_);
 }
 
-void PreviewCard::placeShadow() {
-  // The shadow lives where there is room for it: past the row, the panel row
-  // and the group that hug the card and would cut it off at their edges.
-  QWidget* top = this;
-  QWidget* host = parentWidget();
-  while (host && host->parentWidget() &&
-         (qobject_cast<CardRow*>(host) || qobject_cast<PanelRow*>(host) || qobject_cast<SettingsGroup*>(host))) {
-    top = host;
-    host = host->parentWidget();
-  }
-  QList<QPointer<QWidget>> chain;
-  for (QWidget* w = parentWidget(); w && w != host; w = w->parentWidget()) chain << w;
-  if (chain != watched_) {
-    for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
-      if (widget) widget->removeEventFilter(this);
-    }
-    watched_ = chain;
-    for (const QPointer<QWidget>& widget : std::as_const(watched_)) widget->installEventFilter(this);
-  }
-  if (!host) {
-    delete cast_.data();
-    return;
-  }
-  if (cast_ && cast_->parentWidget() != host) delete cast_.data();
-  if (!cast_) cast_ = new Cast(this, host);
-  const Shadow look = shadow();
-  const int reach = int(Cast::reach(look));
-  const QPoint origin = mapTo(host, QPoint(0, 0)) + look.offset.toPoint();
-  cast_->setGeometry(QRect(origin, size()).adjusted(-reach, -reach, reach, reach));
-  cast_->stackUnder(top);
-  cast_->setVisible(isVisibleTo(host));
-}
-
 bool PreviewCard::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::HoverEnter: setHovering(true); break;
     case QEvent::HoverLeave: setHovering(false); break;
     default: break;
   }
-  const bool handled = QAbstractButton::event(event);
-  switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::ZOrderChange: placeShadow(); break;
-    case QEvent::PaletteChange:
-      if (cast_) cast_->invalidate();
-      break;
-    default: break;
-  }
-  return handled;
+  return QAbstractButton::event(event);
 }
 
 bool PreviewCard::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == preview_) {
-    // The radio mark rides on the picture's top-leading corner.
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-      radio_->move(preview_->geometry().topLeft() + QPoint(int(kRadioInset), int(kRadioInset)));
-    }
-    return QAbstractButton::eventFilter(watched, event);
-  }
-  switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::ZOrderChange: placeShadow(); break;
-    default: break;
+  // The radio mark rides on the picture's top-leading corner.
+  if (watched == preview_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    radio_->move(preview_->geometry().topLeft() + QPoint(int(kRadioInset), int(kRadioInset)));
   }
   return QAbstractButton::eventFilter(watched, event);
 }

@@ -8,9 +8,9 @@
 // The card is a button whose hit area is its rounded outline (radius 12), so
 // a click past a corner reaches nothing. Selection draws the accent fill,
 // border and glow; hover only fades the border of an unselected card between
-// Theme::Line and Theme::Dim. The picture never depends on either. The drop
-// shadow reaches outside the card: a sibling under it paints it, placed past
-// the row, panel row and group the card lies in, as Surface does.
+// Theme::Line and Theme::Dim. The picture never depends on either. The
+// shadow (CardShadow) reaches past the row, panel row and group the card
+// lies in.
 //
 // Main thread only.
 #pragma once
@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include "BrumletBar/settings/CardShadow.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 
 class QLabel;
@@ -37,13 +38,6 @@ class PreviewCard : public QAbstractButton {
   static constexpr qreal kRadio = 13;
   static constexpr qreal kRadioInset = 6;
   static constexpr double kHoverSeconds = 0.15;
-
-  /// The shadow a card casts: blur radius, offset and colour.
-  struct Shadow {
-    qreal blur;
-    QPointF offset;
-    QColor color;
-  };
 
   /// `preview` (taken over) is the picture; `pick` runs on every click.
   PreviewCard(const QString& title, const QString& detail, bool selected, std::function<void()> pick,
@@ -62,7 +56,8 @@ class PreviewCard : public QAbstractButton {
   /// The border as drawn now: its colour and its width.
   QColor borderColor() const;
   qreal borderWidth() const { return selected_ ? 1.5 : 1.0; }
-  Shadow shadow() const;
+  /// The glow when selected, else the drop shadow.
+  CardShadow::Look shadow() const;
 
  protected:
   bool hitButton(const QPoint& pos) const override;
@@ -73,9 +68,7 @@ class PreviewCard : public QAbstractButton {
 
  private:
   class Radio;
-  class Cast;
   void setHovering(bool hovering);
-  void placeShadow();
 
   bool selected_;
   bool hovering_ = false;
@@ -86,8 +79,7 @@ class PreviewCard : public QAbstractButton {
   QLabel* title_;
   QLabel* detail_;
   QPointer<QVariantAnimation> fade_;
-  QPointer<Cast> cast_;
-  QList<QPointer<QWidget>> watched_;
+  CardShadow* shadow_;
 };
 
 /// Cards side by side, 12 apart, sharing the width equally; each as tall as
