@@ -252,7 +252,9 @@ QWidget* IslandPage::bubblePanel() {
   Defaults& defaults = services_.defaults;
   auto* name = new ToggleRow(u"text.badge.plus"_qs, Named::Indigo, plain("Name the running command"),
                              plain("The bubble widens while a command runs, toward the side it opens from."),
-                             {[&defaults] { return defaults.string(kFloatingStyle).value_or(u"detailed"_qs) == u"detailed"; },
+                             {[&defaults] {
+                                return defaults.string(kFloatingStyle).value_or(u"detailed"_qs) == u"detailed";
+                              },
                               [this](bool on) {
                                 services_.defaults.set(kFloatingStyle, on ? u"detailed"_qs : u"clean"_qs);
                                 post(AppNotifications::brumletPresentationChanged);
@@ -275,7 +277,8 @@ QWidget* IslandPage::edgePanel() {
   auto* picker = new SegmentedPicker(sides, {[spot] { return spot.side() == EdgeSide::left ? 0 : 1; },
                                              [this, spot](int i) {
                                                // The fraction along the edge stays; the screen is not touched.
-                                               EdgeSpot(EdgeSide::allCases[i], spot.fraction()).save(services_.defaults);
+                                               const EdgeSpot chosen(EdgeSide::allCases[i], spot.fraction());
+                                               chosen.save(services_.defaults);
                                                post(AppNotifications::brumletPresentationChanged);
                                              }});
   picker->setAccessibleName(QCoreApplication::translate("IslandPage", "Side"));
@@ -344,7 +347,8 @@ QWidget* IslandPage::sizePanel() {
   };
   // The same ranges the island and the side dock clamp these keys to.
   auto* width = new SliderRow(plain("Width"), std::nullopt, bound(kMaxWidth), 480, 900, 20, points);
-  auto* height = new SliderRow(plain("Height, at most"), plain("Past this height the terminals scroll inside the panel."),
+  auto* height = new SliderRow(plain("Height, at most"),
+                               plain("Past this height the terminals scroll inside the panel."),
                                bound(kMaxHeight), 360, 900, 20, points);
   refreshers_.push_back([width, height] {
     width->refresh();

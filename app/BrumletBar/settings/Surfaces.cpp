@@ -175,7 +175,8 @@ Surface::Surface(Theme::Color fill, qreal radius, QWidget* parent)
   shadow_ = new CardShadow(
       this, {[this] { return outline(); },
              [this] {
-               return CardShadow::Look{kShadowBlur, QPointF(0, kShadowOffset), Theme::color(Theme::Color::Shade, palette())};
+               const QColor shade = Theme::color(Theme::Color::Shade, palette());
+               return CardShadow::Look{kShadowBlur, QPointF(0, kShadowOffset), shade};
              },
              [](const QWidget* parent) { return qobject_cast<const SettingsGroup*>(parent) != nullptr; }});
 }

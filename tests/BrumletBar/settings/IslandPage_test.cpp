@@ -61,7 +61,8 @@ class PageTest : public testing::Test {
     window_->resize(700, 1000);
     window_->show();
     QObject::connect(&hub_, &AppNotifications::posted, window_.get(), [this](const QString& name) { posts_ << name; });
-    QObject::connect(defaults_.get(), &Defaults::changed, window_.get(), [this](const QString& key) { writes_ << key; });
+    QObject::connect(defaults_.get(), &Defaults::changed, window_.get(),
+                     [this](const QString& key) { writes_ << key; });
     settle();
     return *page_;
   }
