@@ -172,6 +172,13 @@ TEST_F(PageTest, EachPresentationShowsItsOwnSections) {
   pick(0);
   EXPECT_EQ(posts_.size(), 4);
   EXPECT_EQ(posts_.count(kPresentationChanged), 4);
+
+  // Written from elsewhere (the tray menu), the page follows without a post.
+  store(u"presentationMode"_qs, u"panel"_qs);
+  settle();
+  EXPECT_EQ(selectedCard(), 1);
+  EXPECT_TRUE(sectionTitles().contains(u"Bubble"_qs));
+  EXPECT_EQ(posts_.size(), 4);
 }
 
 TEST_F(PageTest, ChoosingASideKeepsTheFractionAndPostsOnce) {
@@ -198,6 +205,14 @@ TEST_F(PageTest, ChoosingASideKeepsTheFractionAndPostsOnce) {
   EXPECT_EQ(qobject_cast<SegmentedPicker*>(side->trailing())->selected(), 0);
   EXPECT_EQ(side->well()->symbol(), u"sidebar.left"_qs);
   EXPECT_EQ(posts_.size(), 1);
+
+  ToggleRow* thin = row<ToggleRow>(u"Thin line when idle"_qs);
+  ASSERT_NE(thin, nullptr);
+  EXPECT_FALSE(thin->toggle()->isChecked());
+  brumlet_test::click(*thin->toggle(), QPoint(8, 9));
+  settle();
+  EXPECT_EQ(defaults_->value(u"edgeDockThin"_qs), QVariant(true));
+  EXPECT_EQ(posts_, (QStringList{kPresentationChanged, kPresentationChanged}));
 }
 
 TEST_F(PageTest, HoverOffDisablesBothDelaysKeepsTheirValuesAndPostsNothing) {
