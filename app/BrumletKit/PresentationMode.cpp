@@ -75,10 +75,10 @@ QString IslandStyle::label() const {
 }
 
 QString IslandStyle::detail() const {
+  // Linux screens have no notch: the styles differ in how wide the strip is.
   return value_ == detailed
-             ? QCoreApplication::translate("IslandStyle",
-                                           "Names the running command; covers menu bar icons next to the notch.")
-             : QCoreApplication::translate("IslandStyle", "Leaves the menu bar icons beside the notch visible.");
+             ? QCoreApplication::translate("IslandStyle", "A wider strip that also names the running command.")
+             : QCoreApplication::translate("IslandStyle", "A short strip: how many run and how the last command went.");
 }
 
 }  // namespace BrumletKit

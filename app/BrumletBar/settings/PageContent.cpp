@@ -5,6 +5,7 @@
 #include "BrumletBar/settings/AboutPage.hpp"
 #include "BrumletBar/settings/GeneralPage.hpp"
 #include "BrumletBar/settings/GuidePage.hpp"
+#include "BrumletBar/settings/IslandPage.hpp"
 #include "BrumletBar/settings/ShortcutsPage.hpp"
 #include "BrumletKit/Defaults.hpp"
 
@@ -16,6 +17,7 @@ QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* p
       return new GeneralPage(inputs.overview, inputs.actions.setup, BrumletKit::Defaults::standard(),
                              GeneralPage::LoginItem::mainApp(), parent);
     case SettingsPage::island:
+      return new IslandPage(parent);
     case SettingsPage::recording:
     case SettingsPage::agents:
       break;

@@ -41,6 +41,7 @@ class GlyphWell : public QWidget {
   GlyphWell(const QString& symbol, const Theme::Tint& tint, qreal size, QWidget* parent = nullptr);
   QSize sizeHint() const override;
   Theme::Color tone() const { return Theme::tone(tint_); }
+  QString symbol() const { return symbol_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BrumletBar/widgets/Blur.hpp"
+#include "BrumletBar/settings/CardShadow.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/InlineMarkdown.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
@@ -176,121 +176,25 @@ PanelRow* panelRow(QWidget* content, qreal inset, QWidget* parent) {
 
 // Surface --------------------------------------------------------------------
 
-/// Paints the card's shadow, under the card, as far as the blur reaches.
-class Surface::Shadow : public QWidget {
- public:
-  Shadow(Surface* card, QWidget* parent) : QWidget(parent), card_(card) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-  }
-
-  static qreal reach() { return Blur::reach(kShadowBlur); }
-
-  void invalidate() {
-    image_ = QImage();
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!card_) return;
-    QPainter painter(this);
-    const qreal ratio = deviceRatio(painter);
-    const QColor shade = Theme::color(Theme::Color::Shade, card_->palette());
-    if (image_.isNull() || image_.devicePixelRatio() != ratio || imageSize_ != card_->size() || imageShade_ != shade) {
-      image_ = Blur::blurred(card_->outline(), kShadowBlur, shade, ratio);
-      imageSize_ = card_->size();
-      imageShade_ = shade;
-    }
-    painter.drawImage(QPointF(0, 0), image_);
-  }
-
- private:
-  QPointer<Surface> card_;
-  QImage image_;
-  QSize imageSize_;
-  QColor imageShade_;
-};
-
 Surface::Surface(Theme::Color fill, qreal radius, QWidget* parent)
     : QWidget(parent), fill_(fill), radius_(radius), layout_(new QVBoxLayout(this)) {
   layout_->setContentsMargins(0, 0, 0, 0);
   layout_->setSpacing(0);
-  placeShadow();
+  // The shadow goes past the groups whose content the card is: they hug it.
+  shadow_ = new CardShadow(
+      this, {[this] { return outline(); },
+             [this] {
+               const QColor shade = Theme::color(Theme::Color::Shade, palette());
+               return CardShadow::Look{kShadowBlur, QPointF(0, kShadowOffset), shade};
+             },
+             [](const QWidget* parent) { return qobject_cast<const SettingsGroup*>(parent) != nullptr; }});
 }
 
-Surface::~Surface() {
-  for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
-    if (widget) widget->removeEventFilter(this);
-  }
-  delete shadow_.data();
-}
+Surface::~Surface() { delete shadow_; }
 
 QPainterPath Surface::outline() const { return Shape::rounded(radius_, true).path(QRectF(rect())); }
 
-QWidget* Surface::shadow() const { return shadow_.data(); }
-
-void Surface::placeShadow() {
-  // The shadow lives where there is room for it: in the card's parent, or
-  // past the groups whose content the card is (they hug it, and would cut
-  // the shadow off at its edges).
-  QWidget* top = this;
-  QWidget* host = parentWidget();
-  while (host && qobject_cast<SettingsGroup*>(host) && host->parentWidget()) {
-    top = host;
-    host = host->parentWidget();
-  }
-  QList<QPointer<QWidget>> chain;
-  for (QWidget* w = parentWidget(); w && w != host; w = w->parentWidget()) chain << w;
-  if (chain != watched_) {
-    for (const QPointer<QWidget>& widget : std::as_const(watched_)) {
-      if (widget) widget->removeEventFilter(this);
-    }
-    watched_ = chain;
-    for (const QPointer<QWidget>& widget : std::as_const(watched_)) widget->installEventFilter(this);
-  }
-  if (!host) {
-    delete shadow_.data();
-    return;
-  }
-  if (shadow_ && shadow_->parentWidget() != host) delete shadow_.data();
-  if (!shadow_) shadow_ = new Shadow(this, host);
-  const int reach = static_cast<int>(Shadow::reach());
-  const QPoint origin = mapTo(host, QPoint(0, 0)) + QPoint(0, static_cast<int>(kShadowOffset));
-  shadow_->setGeometry(QRect(origin, size()).adjusted(-reach, -reach, reach, reach));
-  shadow_->stackUnder(top);
-  shadow_->setVisible(isVisibleTo(host));
-}
-
-bool Surface::event(QEvent* event) {
-  const bool handled = QWidget::event(event);
-  switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::ZOrderChange: placeShadow(); break;
-    case QEvent::PaletteChange:
-      if (shadow_) shadow_->invalidate();
-      break;
-    default: break;
-  }
-  return handled;
-}
-
-bool Surface::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Move:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::ZOrderChange: placeShadow(); break;
-    default: break;
-  }
-  return QWidget::eventFilter(watched, event);
-}
+QWidget* Surface::shadow() const { return shadow_->widget(); }
 
 void Surface::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -34,6 +34,8 @@ class QVBoxLayout;
 
 namespace BrumletBar::settings {
 
+class CardShadow;
+
 /// The caption text style's size in device-independent pixels.
 inline constexpr qreal kCaptionSize = 10;
 /// The space between the panels of a settings page.
@@ -151,19 +153,13 @@ class Surface : public QWidget {
  protected:
   /// What lies on the fill under the content, clipped to the outline.
   virtual void paintBackground(QPainter& painter) { Q_UNUSED(painter); }
-  bool event(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  class Shadow;
-  void placeShadow();
-
   Theme::Color fill_;
   qreal radius_;
   QVBoxLayout* layout_;
-  QPointer<Shadow> shadow_;
-  QList<QPointer<QWidget>> watched_;
+  CardShadow* shadow_;
 };
 
 /// `content` on a card (`surface(fill, radius)`).

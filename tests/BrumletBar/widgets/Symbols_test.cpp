@@ -20,7 +20,10 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "arrow.up.right", "doc.on.clipboard.fill", "rectangle.stack.fill",
                             "macwindow.on.rectangle", "hand.raised.fill", "ladybug.fill", "stethoscope",
                             "shippingbox.fill", "power", "globe", "bell.badge.fill", "timer", "terminal.fill",
-                            "chevron.forward.2", "internaldrive.fill"};
+                            "chevron.forward.2", "internaldrive.fill", "circle.lefthalf.filled", "text.badge.plus",
+                            "hand.draw.fill", "sidebar.left", "sidebar.right", "line.diagonal",
+                            "cursorarrow.motionlines", "rectangle.center.inset.filled", "record.circle",
+                            "arrow.up.left.and.arrow.down.right"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).

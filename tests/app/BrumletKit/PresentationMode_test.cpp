@@ -55,7 +55,7 @@ TEST(IslandStyle, OnlyTheExactWordIsDetailed) {
   IslandStyle(IslandStyle::detailed).save(*defaults);
   EXPECT_EQ(defaults->string("islandStyle"), u"detailed"_qs);
   EXPECT_EQ(IslandStyle::load(*defaults), IslandStyle::detailed);
-  EXPECT_EQ(IslandStyle(IslandStyle::clean).detail(), u"Leaves the menu bar icons beside the notch visible."_qs);
+  EXPECT_EQ(IslandStyle(IslandStyle::clean).detail(), u"A short strip: how many run and how the last command went."_qs);
 }
 
 }  // namespace
