@@ -107,13 +107,6 @@ EdgeDockController::EdgeDockController(PickerModel& picker, IslandActions action
   body_->onLeave = [self] {
     if (self) self->collapse();
   };
-  // What the hit test sees changes with each of these.
-  for (auto signal : {&EdgeDockModel::phaseChanged, &EdgeDockModel::anchorChanged, &EdgeDockModel::sideChanged,
-                      &EdgeDockModel::shapeSizeChanged, &EdgeDockModel::detachedChanged}) {
-    connect(model_.get(), signal, this, [this] { reshape(); });
-  }
-  connect(body_.get(), &IslandModel::sizeChanged, this, [this] { reshape(); });
-
   // A screen added, removed or resized: laid out again where it is placed,
   // stepped aside too.
   connect(&screens_, &Screens::changed, this, [this] {
@@ -147,6 +140,13 @@ void EdgeDockController::makePanel() {
   panel_->opensOnClick = [self] { return self && self->model_->phase() == EdgePhase::expanded; };
 
   view_ = new EdgeDockView(*model_);
+  // What the hit test and the outline see changes with each of these; made
+  // after the view, so the view has placed the dock when they run.
+  for (auto signal : {&EdgeDockModel::phaseChanged, &EdgeDockModel::anchorChanged, &EdgeDockModel::sideChanged,
+                      &EdgeDockModel::shapeSizeChanged, &EdgeDockModel::detachedChanged}) {
+    connect(model_.get(), signal, this, [this] { reshape(); });
+  }
+  connect(body_.get(), &IslandModel::sizeChanged, this, [this] { reshape(); });
   host_ = new TrackingHostingView(view_, panel_.get());
   host_->onMouse = [self](std::optional<QPointF> at) {
     if (self) self->mouse(at);
@@ -370,12 +370,7 @@ void EdgeDockController::drag(bool ended) {
   if (!panel_) return;
   const QPointF pointer = ScreenSpace::of(screens_).toKit(cursor());
   const Point mouse{pointer.x(), pointer.y()};
-  if (ended) {
-    if (!dragStart_) return;
-    dragStart_.reset();
-    settle();
-    return;
-  }
+  if (ended && !dragStart_) return;
   if (!dragStart_) {
     collapse();
     toastWork_.cancel();
@@ -388,10 +383,15 @@ void EdgeDockController::drag(bool ended) {
     dragStart_ = DragStart{mouse, {now.x + mouse.x - tab.x, now.y + mouse.y - tab.y}};
     AppLog::debug(AppLog::edge(), "drag start %ld,%ld", static_cast<long>(mouse.x), static_cast<long>(mouse.y));
   }
-  // Follows the mouse as it is: nothing saved while moving.
+  // Follows the mouse as it is: nothing saved while moving. The end follows
+  // it once more, so the drop is where the mouse let go even when its last
+  // move was not reported.
   const Rect now = frame();
   setFrame({dragStart_->origin.x + mouse.x - dragStart_->mouse.x, dragStart_->origin.y + mouse.y - dragStart_->mouse.y,
             now.width, now.height});
+  if (!ended) return;
+  dragStart_.reset();
+  settle();
 }
 
 void EdgeDockController::settle() {
@@ -403,7 +403,8 @@ void EdgeDockController::settle() {
   std::optional<ScreenInfo> screen;
   const QList<ScreenInfo> screens = screens_.list();
   for (const QPointF& probe : {pointer, QPointF(tab.x, tab.y)}) {
-    const auto found = std::ranges::find_if(screens, [&](const ScreenInfo& s) { return space.frame(s).contains(probe); });
+    const auto found =
+        std::ranges::find_if(screens, [&](const ScreenInfo& s) { return space.frame(s).contains(probe); });
     if (found != screens.end()) {
       screen = *found;
       break;

@@ -31,6 +31,7 @@ using BrumletKit::IslandPhase;
 using BrumletKit::NotchGeometry;
 using BrumletKit::Rect;
 namespace IslandLayout = BrumletKit::IslandLayout;
+namespace IslandSetting = BrumletKit::IslandSetting;
 
 constexpr double kPillHeight = 30;
 constexpr double kFirstPlaceMargin = 24;
@@ -115,7 +116,8 @@ NotchGeometry IslandController::geometry(const Screens& screens) {
 }
 
 IslandLayout::Size IslandController::notchSize() const {
-  return {BrumletKit::IslandSetting::size(defaults_, BrumletKit::IslandSetting::maxWidth), BrumletKit::IslandSetting::size(defaults_, BrumletKit::IslandSetting::maxHeight)};
+  return {IslandSetting::size(defaults_, IslandSetting::maxWidth),
+          IslandSetting::size(defaults_, IslandSetting::maxHeight)};
 }
 
 BrumletKit::Size IslandController::pillSize() const {
@@ -264,7 +266,8 @@ void IslandController::applySize() {
   if (placement_ == Placement::floating) {
     const ScreenSpace space = ScreenSpace::of(screens_);
     // The anchored corner stays while the pill's width follows the style.
-    const Rect pill = panel_ ? floating_.pill(ScreenSpace::rect(space.toKit(QRectF(panel_->geometry()))), pillSize()) : Rect{};
+    const Rect pill =
+        panel_ ? floating_.pill(ScreenSpace::rect(space.toKit(QRectF(panel_->geometry()))), pillSize()) : Rect{};
     model_->setStyle(BrumletKit::IslandSetting::floatingStyleValue(defaults_));
     layoutFloating(pill, false, false);
     return;
@@ -328,8 +331,8 @@ void IslandController::layoutFloating(const Rect& given, bool animate, bool snap
       placement.horizontal == FloatingPlacement::Horizontal::trailing ? Qt::AlignRight : Qt::AlignLeft;
   model_->setAlignment(horizontal | (placement.opensUp ? Qt::AlignBottom : Qt::AlignTop));
 
-  const double width = BrumletKit::IslandSetting::size(defaults_, BrumletKit::IslandSetting::maxWidth);
-  const double height = IslandLayout::heightRange.clamp(BrumletKit::IslandSetting::size(defaults_, BrumletKit::IslandSetting::maxHeight));
+  const double width = IslandSetting::size(defaults_, IslandSetting::maxWidth);
+  const double height = IslandLayout::heightRange.clamp(IslandSetting::size(defaults_, IslandSetting::maxHeight));
   const double room = placement.room(settled, visible, kSettleMargin) - settled.height;
   model_->setSize(IslandLayout::Size(width, std::min(height, room)));
 

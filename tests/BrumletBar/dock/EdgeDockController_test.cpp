@@ -328,8 +328,8 @@ TEST(EdgeDockController, ADropAQuarterUpOnTheLeftIsSavedAndDrawnThere) {
   r.c->hover(Zone::body);
   EXPECT_EQ(r.queue.pendingCount(), 0);
 
+  // Let go where no move was reported: the drop is where the mouse is.
   r.pointer = QPointF(200, std::round(rangeY(0.25)));
-  r.c->drag(false);
   r.c->drag(true);
   EXPECT_FALSE(r.c->dragging());
   EXPECT_EQ(r.spot(), "left,0.250");
@@ -339,6 +339,9 @@ TEST(EdgeDockController, ADropAQuarterUpOnTheLeftIsSavedAndDrawnThere) {
   EXPECT_EQ(r.c->panel()->x(), 0);
   EXPECT_EQ(r.tabCentre(), QPointF(17, std::round(rangeY(0.25))));
   EXPECT_EQ(r.drawn().center(), r.tabCentre());
+  // Without a compositor the window is cut to the dock as now drawn.
+  ASSERT_TRUE(r.c->panel()->outlinePath());
+  EXPECT_EQ(r.c->panel()->outlinePath()->boundingRect(), r.c->view()->dockRect());
   // The mouse was left off the tab: nothing lit.
   EXPECT_FALSE(r.c->justMoved());
   EXPECT_EQ(r.c->zone(), Zone::outside);
