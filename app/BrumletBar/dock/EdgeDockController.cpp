@@ -1,7 +1,6 @@
 #include "BrumletBar/dock/EdgeDockController.hpp"
 
 #include <QCursor>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -127,19 +126,17 @@ EdgeDockController::~EdgeDockController() {
 KeyPanel* EdgeDockController::panel() const { return panel_.get(); }
 
 void EdgeDockController::makePanel() {
-  panel_ = std::make_unique<KeyPanel>(OverlayPanel::Input::region, KeyPanel::Management::bypassed);
-  panel_->setWindowTitle(QStringLiteral("Brumlet side dock"));
-  panel_->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces | OverlayPanel::BehaviorFlag::stationary |
-                                OverlayPanel::BehaviorFlag::ignoresCycle |
-                                OverlayPanel::BehaviorFlag::fullScreenAuxiliary);
+  view_ = new EdgeDockView(*model_);
+  panel_ = makeOverlayPanel(QStringLiteral("Brumlet side dock"), view_, host_);
   applyCaptureSharing();
   const QPointer<EdgeDockController> self(this);
   panel_->onResignKey = [self] {
     if (self && self->pinned_) self->collapse();
   };
   panel_->opensOnClick = [self] { return self && self->model_->phase() == EdgePhase::expanded; };
-
-  view_ = new EdgeDockView(*model_);
+  host_->onMouse = [self](std::optional<QPointF> at) {
+    if (self) self->mouse(at);
+  };
   // What the hit test and the outline see changes with each of these; made
   // after the view, so the view has placed the dock when they run.
   for (auto signal : {&EdgeDockModel::phaseChanged, &EdgeDockModel::anchorChanged, &EdgeDockModel::sideChanged,
@@ -147,13 +144,6 @@ void EdgeDockController::makePanel() {
     connect(model_.get(), signal, this, [this] { reshape(); });
   }
   connect(body_.get(), &IslandModel::sizeChanged, this, [this] { reshape(); });
-  host_ = new TrackingHostingView(view_, panel_.get());
-  host_->onMouse = [self](std::optional<QPointF> at) {
-    if (self) self->mouse(at);
-  };
-  auto* layout = new QVBoxLayout(panel_.get());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(host_);
 }
 
 void EdgeDockController::show(bool) {

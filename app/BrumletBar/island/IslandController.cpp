@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QPropertyAnimation>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +39,6 @@ constexpr double kMagnet = 32;
 constexpr double kHitGrowth = 4;
 constexpr int kMoveMilliseconds = 250;
 constexpr int kRunningLimit = 22;
-
 
 const char* phaseName(IslandPhase phase) {
   switch (phase) {
@@ -159,26 +157,16 @@ void IslandController::orderOut() {
 }
 
 void IslandController::makePanel() {
-  panel_ = std::make_unique<KeyPanel>(OverlayPanel::Input::region, KeyPanel::Management::bypassed);
-  panel_->setWindowTitle(QStringLiteral("Brumlet island"));
-  panel_->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces | OverlayPanel::BehaviorFlag::stationary |
-                                OverlayPanel::BehaviorFlag::ignoresCycle |
-                                OverlayPanel::BehaviorFlag::fullScreenAuxiliary);
+  panel_ = makeOverlayPanel(QStringLiteral("Brumlet island"), new IslandView(*model_), host_);
   applyCaptureSharing();
   const QPointer<IslandController> self(this);
   panel_->onResignKey = [self] {
     if (self && self->pinned_) self->collapse();
   };
   panel_->opensOnClick = [self] { return self && self->model_->phase() == IslandPhase::expanded; };
-
-  auto* view = new IslandView(*model_);
-  host_ = new TrackingHostingView(view, panel_.get());
   host_->onMouse = [self](std::optional<QPointF> at) {
     if (self) self->mouse(at);
   };
-  auto* layout = new QVBoxLayout(panel_.get());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(host_);
 }
 
 void IslandController::update(const BrumletKit::MenuState& state, const std::optional<QString>& running) {
