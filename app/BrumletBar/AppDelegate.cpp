@@ -10,6 +10,7 @@
 #include "BrumletBar/status/EditMenu.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
 #include "BrumletBar/desktop/WindowMatch.hpp"
+#include "BrumletBar/dock/EdgeDockController.hpp"
 #include "BrumletBar/island/IslandController.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
 #include "BrumletBar/setup/OnboardingWindow.hpp"
@@ -173,8 +174,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   islandActions_.checkForUpdates =
       updater_->controller() ? weakly(&AppDelegate::checkForUpdates) : std::function<void()>();
   islandActions_.forgetLatest = weakly(&AppDelegate::forgetLatest);
-  island_ = parts_.makeIsland ? parts_.makeIsland(*this) : makeIsland();
-  if (parts_.makeEdge) edge_ = parts_.makeEdge(*this);
+  island_ = parts_.makeIsland ? parts_.makeIsland(*this) : makeOverlay<IslandController>();
+  edge_ = parts_.makeEdge ? parts_.makeEdge(*this) : makeOverlay<EdgeDockController>();
   if (!island_) AppLog::info(AppLog::app(), "island: not built on this desktop yet");
   if (!edge_) AppLog::info(AppLog::app(), "side dock: not built on this desktop yet");
 
@@ -309,15 +310,16 @@ void AppDelegate::applyMode(PresentationMode mode) {
   }
 }
 
-std::unique_ptr<Presenter> AppDelegate::makeIsland() {
-  // The island is an unmanaged X11 window with an input shape; elsewhere the
-  // status item stands in.
+template <class Overlay>
+std::unique_ptr<Presenter> AppDelegate::makeOverlay() {
+  // An unmanaged X11 window with an input shape; elsewhere the status item
+  // stands in.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   PickerModel* model = picker_ ? picker_->model() : nullptr;
   if (!model) return nullptr;
-  return std::make_unique<IslandController>(
+  return std::make_unique<Overlay>(
       *model, islandActions_,
-      IslandController::Sources{*defaults_, *queue_, *notifications_, nullptr, desktop_.get(), desktopApps_.get()});
+      OverlaySources{*defaults_, *queue_, *notifications_, nullptr, desktop_.get(), desktopApps_.get()});
 }
 
 void AppDelegate::registerHotKeys() {

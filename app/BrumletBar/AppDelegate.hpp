@@ -161,8 +161,10 @@ class AppDelegate : public QObject {
   // Start-up and ownership (AppDelegate.cpp).
   std::unique_ptr<MessageSurface> makeHud();
   void applyMode(BrumletKit::PresentationMode mode);
-  /// The island over the picker's model, on X11 only; none elsewhere.
-  std::unique_ptr<Presenter> makeIsland();
+  /// An overlay (the island, the side dock) over the picker's model, on X11
+  /// only; none elsewhere.
+  template <class Overlay>
+  std::unique_ptr<Presenter> makeOverlay();
   void registerHotKeys();
   void observeSettings();
   Presenter* presenter() const;

@@ -1,5 +1,7 @@
 #include "BrumletKit/IslandSetting.hpp"
 
+#include <cmath>
+
 #include "BrumletKit/Defaults.hpp"
 
 namespace BrumletKit::IslandSetting {
@@ -12,6 +14,13 @@ QVariantMap defaults() {
       {QString::fromLatin1(maxWidth), 600.0},
       {QString::fromLatin1(maxHeight), 640.0},
   };
+}
+
+double size(const Defaults& defaults, const char* key) {
+  const QString name = QString::fromLatin1(key);
+  const double value = defaults.real(name);
+  if (std::isfinite(value)) return value;
+  return IslandSetting::defaults().value(name).toDouble();
 }
 
 IslandStyle floatingStyleValue(const Defaults& defaults) {

@@ -22,6 +22,10 @@ inline constexpr const char* floatingStyle = "floatingStyle";
 /// The registered defaults of the keys above (all but `floatingStyle`).
 QVariantMap defaults();
 
+/// `maxWidth` or `maxHeight` as stored; a value that is no finite number
+/// reads as the registered default.
+double size(const Defaults& defaults, const char* key);
+
 /// The floating bubble's style: clean only for exactly "clean"; any other
 /// text, and none at all, is detailed.
 IslandStyle floatingStyleValue(const Defaults& defaults);

@@ -2,17 +2,14 @@
 
 #include <QCursor>
 #include <QPropertyAnimation>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
-#include "BrumletBar/desktop/Desktop.hpp"
 #include "BrumletBar/island/IslandBody.hpp"
 #include "BrumletBar/island/IslandShape.hpp"
 #include "BrumletBar/island/IslandView.hpp"
 #include "BrumletBar/island/TrackingHostingView.hpp"
-#include "BrumletBar/overlay/FullScreenQuiet.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/widgets/ScreenSpace.hpp"
@@ -33,6 +30,7 @@ using BrumletKit::IslandPhase;
 using BrumletKit::NotchGeometry;
 using BrumletKit::Rect;
 namespace IslandLayout = BrumletKit::IslandLayout;
+namespace IslandSetting = BrumletKit::IslandSetting;
 
 constexpr double kPillHeight = 30;
 constexpr double kFirstPlaceMargin = 24;
@@ -41,9 +39,6 @@ constexpr double kMagnet = 32;
 constexpr double kHitGrowth = 4;
 constexpr int kMoveMilliseconds = 250;
 constexpr int kRunningLimit = 22;
-
-QRectF qt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
-Rect kit(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 const char* phaseName(IslandPhase phase) {
   switch (phase) {
@@ -55,14 +50,6 @@ const char* phaseName(IslandPhase phase) {
       return "expanded";
   }
   return "collapsed";
-}
-
-/// The primary screen, else the first; none without screens.
-std::optional<ScreenInfo> mainScreen(const Screens& screens) {
-  if (auto primary = screens.primary()) return primary;
-  const QList<ScreenInfo> all = screens.list();
-  if (all.isEmpty()) return std::nullopt;
-  return all.first();
 }
 
 }  // namespace
@@ -104,47 +91,31 @@ IslandController::IslandController(PickerModel& picker, IslandActions actions, S
     if (panel_ && panel_->placed()) show(placement_ == Placement::floating);
   });
 
-  if (sources.desktop) {
-    spaceRepair_ = std::make_unique<BrumletKit::SpaceRepair<OverlayPanel>>(
-        static_cast<const DesktopEvents*>(sources.desktop), &DesktopEvents::desktopChanged, 0.3,
-        [this]() -> OverlayPanel* { return panel_.get(); },
-        [] { AppLog::info(AppLog::island(), "island was missing from this Space: back on every Space"); }, queue_);
-    if (sources.apps) {
-      quiet_ = std::make_unique<FullScreenQuiet>(
-          QStringLiteral("island"), [this]() -> OverlayPanel* { return panel_.get(); }, [this] { return pinned_; },
-          [this] { collapse(); },
-          FullScreenQuiet::Sources{*sources.desktop, *sources.apps, defaults_, queue_, sources.notifications});
-    }
-  }
+  guards_ = std::make_unique<OverlayGuards>(
+      QStringLiteral("island"), AppLog::island(), [this]() -> OverlayPanel* { return panel_.get(); },
+      [this] { return pinned_; }, [this] { collapse(); }, sources);
 }
 
 IslandController::~IslandController() {
-  // The step-aside and the repair reach the panel: they go first.
-  quiet_.reset();
-  spaceRepair_.reset();
+  // The guards reach the panel: they go first.
+  guards_.reset();
   if (move_) move_->stop();
 }
 
 KeyPanel* IslandController::panel() const { return panel_.get(); }
 
 NotchGeometry IslandController::geometry(const Screens& screens) {
-  const std::optional<ScreenInfo> screen = mainScreen(screens);
+  const std::optional<ScreenInfo> screen = screens.main();
   if (!screen) return {};
   const ScreenSpace space = ScreenSpace::of(screens);
   // No notch on these screens: the usable area stands for the screen, so the
   // strip hangs below a top panel instead of under it.
-  return NotchGeometry::from(kit(space.visibleFrame(*screen)), 0, std::nullopt, std::nullopt);
-}
-
-double IslandController::setting(const char* key) const {
-  const QString name = QString::fromLatin1(key);
-  const double value = defaults_.real(name);
-  if (std::isfinite(value)) return value;
-  return BrumletKit::IslandSetting::defaults().value(name).toDouble();
+  return NotchGeometry::from(ScreenSpace::rect(space.visibleFrame(*screen)), 0, std::nullopt, std::nullopt);
 }
 
 IslandLayout::Size IslandController::notchSize() const {
-  return {setting(BrumletKit::IslandSetting::maxWidth), setting(BrumletKit::IslandSetting::maxHeight)};
+  return {IslandSetting::size(defaults_, IslandSetting::maxWidth),
+          IslandSetting::size(defaults_, IslandSetting::maxHeight)};
 }
 
 BrumletKit::Size IslandController::pillSize() const {
@@ -161,7 +132,7 @@ void IslandController::show(bool floating) {
     // Nowhere to stand: hidden until a screen comes.
     AppLog::info(AppLog::island(), "no screen: island hidden");
     panel_->hide();
-    if (quiet_) quiet_->check();
+    guards_->check();
     return;
   }
   if (floating) {
@@ -178,7 +149,7 @@ void IslandController::show(bool floating) {
   // An unmanaged window is on every desktop already: nothing to rejoin.
   panel_->present();
   reshape();
-  if (quiet_) quiet_->check();
+  guards_->check();
 }
 
 void IslandController::orderOut() {
@@ -186,26 +157,16 @@ void IslandController::orderOut() {
 }
 
 void IslandController::makePanel() {
-  panel_ = std::make_unique<KeyPanel>(OverlayPanel::Input::region, KeyPanel::Management::bypassed);
-  panel_->setWindowTitle(QStringLiteral("Brumlet island"));
-  panel_->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces | OverlayPanel::BehaviorFlag::stationary |
-                                OverlayPanel::BehaviorFlag::ignoresCycle |
-                                OverlayPanel::BehaviorFlag::fullScreenAuxiliary);
+  panel_ = makeOverlayPanel(QStringLiteral("Brumlet island"), new IslandView(*model_), host_);
   applyCaptureSharing();
   const QPointer<IslandController> self(this);
   panel_->onResignKey = [self] {
     if (self && self->pinned_) self->collapse();
   };
   panel_->opensOnClick = [self] { return self && self->model_->phase() == IslandPhase::expanded; };
-
-  auto* view = new IslandView(*model_);
-  host_ = new TrackingHostingView(view, panel_.get());
   host_->onMouse = [self](std::optional<QPointF> at) {
     if (self) self->mouse(at);
   };
-  auto* layout = new QVBoxLayout(panel_.get());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(host_);
 }
 
 void IslandController::update(const BrumletKit::MenuState& state, const std::optional<QString>& running) {
@@ -255,35 +216,21 @@ void IslandController::toggle() {
     return;
   }
   pinned_ = true;
-  if (quiet_) quiet_->check();
+  guards_->check();
   expand();
-  if (panel_) {
-    panel_->setOpened(true);
-    panel_->raise();
-    panel_->activateWindow();
-  }
+  if (panel_) panel_->makeKey();
   model_->setFocusTick(model_->focusTick() + 1);
 }
 
 void IslandController::collapse() {
   AppLog::debug(AppLog::island(), "collapse phase %s", phaseName(model_->phase()));
   const bool wasPinned = std::exchange(pinned_, false);
-  if (wasPinned && quiet_) quiet_->check();
+  if (wasPinned) guards_->check();
   collapseWork_.cancel();
   expandWork_.cancel();
   if (model_->phase() == IslandPhase::expanded) model_->setPhase(IslandPhase::collapsed);
   model_->setPanelSize({});
-  if (!panel_) return;
-  const bool hadKeyboard = panel_->holdsKeyboard();
-  panel_->setOpened(false);
-  if (hadKeyboard && panel_->placed() && panel_->isVisible()) {
-    // X11 has no way for a window to hand the keyboard back; unmapping the
-    // unmanaged window makes the server revert the focus, and the panel
-    // comes straight back.
-    panel_->hide();
-    panel_->present();
-    reshape();
-  }
+  if (panel_ && panel_->resignKey()) reshape();
 }
 
 void IslandController::toast(const QString& text, bool isError, double seconds) {
@@ -297,7 +244,7 @@ void IslandController::toast(const QString& text, bool isError, double seconds) 
   });
 }
 
-bool IslandController::isHiddenOverFullScreen() const { return quiet_ && quiet_->hidden(); }
+bool IslandController::isHiddenOverFullScreen() const { return guards_->hidden(); }
 
 void IslandController::preload() {
   if (model_->phase() != IslandPhase::expanded) load();
@@ -307,7 +254,8 @@ void IslandController::applySize() {
   if (placement_ == Placement::floating) {
     const ScreenSpace space = ScreenSpace::of(screens_);
     // The anchored corner stays while the pill's width follows the style.
-    const Rect pill = panel_ ? floating_.pill(kit(space.toKit(QRectF(panel_->geometry()))), pillSize()) : Rect{};
+    const Rect pill =
+        panel_ ? floating_.pill(ScreenSpace::rect(space.toKit(QRectF(panel_->geometry()))), pillSize()) : Rect{};
     model_->setStyle(BrumletKit::IslandSetting::floatingStyleValue(defaults_));
     layoutFloating(pill, false, false);
     return;
@@ -329,7 +277,7 @@ void IslandController::applyCaptureSharing() {
 }
 
 void IslandController::recheckQuiet() {
-  if (quiet_) quiet_->check();
+  guards_->check();
 }
 
 Rect IslandController::savedPill() const {
@@ -338,7 +286,7 @@ Rect IslandController::savedPill() const {
     if (const auto pill = FloatingPlacement::pill(*saved, size)) return *pill;
   }
   Rect visible;
-  if (const auto screen = mainScreen(screens_)) visible = kit(ScreenSpace::of(screens_).visibleFrame(*screen));
+  if (const auto screen = screens_.main()) visible = ScreenSpace::rect(ScreenSpace::of(screens_).visibleFrame(*screen));
   return FloatingPlacement::initialPill(size, visible, kFirstPlaceMargin);
 }
 
@@ -358,21 +306,21 @@ void IslandController::layoutFloating(const Rect& given, bool animate, bool snap
       break;
     }
   }
-  if (!screen) screen = mainScreen(screens_);
-  const Rect visible = kit(space.visibleFrame(*screen));
+  if (!screen) screen = screens_.main();
+  const Rect visible = ScreenSpace::rect(space.visibleFrame(*screen));
 
   const Rect settled = FloatingPlacement::settle(pill, visible, kSettleMargin, snap ? kMagnet : 0);
   const FloatingPlacement placement = FloatingPlacement::of(settled, visible);
   const bool same = placement == floating_;
   floating_ = placement;
 
-  model_->setGeometry(NotchGeometry{kit(space.frame(*screen)), std::nullopt});
+  model_->setGeometry(NotchGeometry{ScreenSpace::rect(space.frame(*screen)), std::nullopt});
   const Qt::Alignment horizontal =
       placement.horizontal == FloatingPlacement::Horizontal::trailing ? Qt::AlignRight : Qt::AlignLeft;
   model_->setAlignment(horizontal | (placement.opensUp ? Qt::AlignBottom : Qt::AlignTop));
 
-  const double width = setting(BrumletKit::IslandSetting::maxWidth);
-  const double height = IslandLayout::heightRange.clamp(setting(BrumletKit::IslandSetting::maxHeight));
+  const double width = IslandSetting::size(defaults_, IslandSetting::maxWidth);
+  const double height = IslandLayout::heightRange.clamp(IslandSetting::size(defaults_, IslandSetting::maxHeight));
   const double room = placement.room(settled, visible, kSettleMargin) - settled.height;
   model_->setSize(IslandLayout::Size(width, std::min(height, room)));
 
@@ -396,7 +344,7 @@ void IslandController::drag(bool ended, QSizeF translation) {
     const QPointF start = host_ && host_->mouseDownAt
                               ? space.toKit(QPointF(*host_->mouseDownAt))
                               : QPointF(mouse.x() - translation.width(), mouse.y() + translation.height());
-    const Rect pill = floating_.pill(kit(space.toKit(QRectF(panel_->geometry()))), pillSize());
+    const Rect pill = floating_.pill(ScreenSpace::rect(space.toKit(QRectF(panel_->geometry()))), pillSize());
     dragStart_ = DragStart{start, pill};
   }
   if (!dragStart_) return;
@@ -411,7 +359,7 @@ void IslandController::drag(bool ended, QSizeF translation) {
   // Follows the mouse as it is: no settling, no resizing, nothing saved.
   const QSizeF current = panel_->size();
   const Rect window = floating_.window(moved, {current.width(), current.height()});
-  const QRectF frame = space.toQt(qt(window));
+  const QRectF frame = space.toQt(ScreenSpace::rect(window));
   if (move_) move_->stop();
   panel_->move(qRound(frame.x()), qRound(frame.y()));
 }
@@ -465,7 +413,7 @@ void IslandController::mouse(std::optional<QPointF> at) {
 }
 
 void IslandController::setFrame(const Rect& kitFrame, bool animate) {
-  const QRectF frame = ScreenSpace::of(screens_).toQt(qt(kitFrame));
+  const QRectF frame = ScreenSpace::of(screens_).toQt(ScreenSpace::rect(kitFrame));
   const QRect target(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
   lastMoveAnimated_ = animate && panel_->isVisible();
   if (move_) move_->stop();

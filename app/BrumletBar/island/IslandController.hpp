@@ -27,13 +27,13 @@
 #include <optional>
 
 #include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/OverlayGuards.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/seams/IslandActions.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletKit/FloatingPlacement.hpp"
 #include "BrumletKit/IslandLayout.hpp"
 #include "BrumletKit/MainQueue.hpp"
-#include "BrumletKit/SpaceRepair.hpp"
 
 class QVariantAnimation;
 
@@ -44,9 +44,6 @@ class Defaults;
 
 namespace BrumletBar {
 
-class Desktop;
-class DesktopApps;
-class FullScreenQuiet;
 class KeyPanel;
 class PickerModel;
 class Screens;
@@ -58,16 +55,7 @@ class IslandController final : public QObject, public Presenter {
  public:
   enum class Placement { notch, floating };
 
-  struct Sources {
-    BrumletKit::Defaults& defaults;
-    BrumletKit::MainQueue& queue;
-    BrumletKit::AppNotifications& notifications;
-    Screens* screens = nullptr;  ///< null: the real screens
-    /// The window system's desktop: without one nothing steps aside and no
-    /// desktop repair is made.
-    Desktop* desktop = nullptr;
-    const DesktopApps* apps = nullptr;
-  };
+  using Sources = OverlaySources;
 
   IslandController(PickerModel& picker, IslandActions actions, Sources sources, QObject* parent = nullptr);
   ~IslandController() override;
@@ -126,9 +114,6 @@ class IslandController final : public QObject, public Presenter {
   void expand();
   void makePanel();
   void load();
-  /// `islandMaxWidth` and `islandMaxHeight`, a value that is no finite
-  /// number read as the registered default.
-  double setting(const char* key) const;
   BrumletKit::IslandLayout::Size notchSize() const;
   BrumletKit::Size pillSize() const;
   void setFrame(const BrumletKit::Rect& kitFrame, bool animate);
@@ -143,8 +128,7 @@ class IslandController final : public QObject, public Presenter {
   std::unique_ptr<IslandModel> model_;
   std::unique_ptr<KeyPanel> panel_;
   TrackingHostingView* host_ = nullptr;
-  std::unique_ptr<FullScreenQuiet> quiet_;
-  std::unique_ptr<BrumletKit::SpaceRepair<OverlayPanel>> spaceRepair_;
+  std::unique_ptr<OverlayGuards> guards_;
   BrumletKit::MainQueue::Handle collapseWork_;
   BrumletKit::MainQueue::Handle expandWork_;
   BrumletKit::MainQueue::Handle toastWork_;

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletKit/AppLog.hpp"
 
 namespace BrumletBar {
@@ -64,6 +65,19 @@ bool TrackingHostingView::steppedAside() const { return window()->windowOpacity(
 void TrackingHostingView::report(const QPointF& global) {
   if (steppedAside()) return;
   onMouse(mapFromGlobal(global));
+}
+
+std::unique_ptr<KeyPanel> makeOverlayPanel(const QString& title, QWidget* content, TrackingHostingView*& host) {
+  auto panel = std::make_unique<KeyPanel>(OverlayPanel::Input::region, KeyPanel::Management::bypassed);
+  panel->setWindowTitle(title);
+  panel->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces | OverlayPanel::BehaviorFlag::stationary |
+                               OverlayPanel::BehaviorFlag::ignoresCycle |
+                               OverlayPanel::BehaviorFlag::fullScreenAuxiliary);
+  host = new TrackingHostingView(content, panel.get());
+  auto* layout = new QVBoxLayout(panel.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(host);
+  return panel;
 }
 
 }  // namespace BrumletBar

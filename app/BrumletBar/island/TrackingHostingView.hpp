@@ -15,9 +15,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace BrumletBar {
+
+class KeyPanel;
 
 class TrackingHostingView : public QWidget {
   Q_OBJECT
@@ -47,5 +50,11 @@ class TrackingHostingView : public QWidget {
 
   QWidget* content_;
 };
+
+/// The window of a resting overlay (the island, the side dock): a bypassed
+/// KeyPanel with region input titled `title`, on every desktop, stationary,
+/// out of window cycling and beside full-screen windows (behaviour 337),
+/// hosting `content` in a TrackingHostingView that fills it (`host`).
+std::unique_ptr<KeyPanel> makeOverlayPanel(const QString& title, QWidget* content, TrackingHostingView*& host);
 
 }  // namespace BrumletBar

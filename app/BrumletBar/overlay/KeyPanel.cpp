@@ -84,4 +84,22 @@ void KeyPanel::hideEvent(QHideEvent* event) {
 
 bool KeyPanel::holdsKeyboard() const { return isActiveWindow() || loan_->lent(); }
 
+void KeyPanel::makeKey() {
+  setOpened(true);
+  raise();
+  activateWindow();
+}
+
+bool KeyPanel::resignKey() {
+  const bool hadKeyboard = holdsKeyboard();
+  setOpened(false);
+  if (!hadKeyboard || !placed() || !isVisible()) return false;
+  // X11 has no way for a window to hand the keyboard back; unmapping the
+  // unmanaged window makes the server revert the focus, and the panel
+  // comes straight back.
+  hide();
+  present();
+  return true;
+}
+
 }  // namespace BrumletBar

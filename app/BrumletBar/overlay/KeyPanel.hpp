@@ -54,6 +54,12 @@ class KeyPanel : public OverlayPanel {
   bool canBecomeKey() const { return opened_; }
   /// Active, or its focus only lent to a keyboard grab.
   bool holdsKeyboard() const;
+  /// Opens the panel and makes it the active window, in front.
+  void makeKey();
+  /// Closes the panel and gives the keyboard back when it held it. True
+  /// when that took unmapping it and showing it again (a bypassed panel
+  /// that is placed and visible): its owner may want to reshape it.
+  bool resignKey();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -90,6 +90,7 @@ class OverlayPanel : public QWidget {
   /// An outline in panel coordinates that takes the place of `outline` (an
   /// overlay drawn in part of its window, the island); none: `outline` again.
   void setOutlinePath(std::optional<QPainterPath> path);
+  const std::optional<QPainterPath>& outlinePath() const { return outlinePath_; }
 
   /// "Hide from screen capture" as the user set it: none when hidden, else read-only.
   static CaptureSharing captureSharingFor(bool hideFromScreenCapture);

@@ -12,6 +12,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include "BrumletKit/Geometry.hpp"
+
 namespace BrumletBar {
 
 class Screens;
@@ -34,6 +36,10 @@ class ScreenSpace {
   /// in kit coordinates.
   QRectF frame(const ScreenInfo& screen) const;
   QRectF visibleFrame(const ScreenInfo& screen) const;
+
+  /// The same rectangle as the kit's value and back; the space stays.
+  static BrumletKit::Rect rect(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+  static QRectF rect(const BrumletKit::Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
  private:
   qreal left_;    ///< Qt x of the primary's left edge

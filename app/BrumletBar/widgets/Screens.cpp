@@ -12,6 +12,13 @@ std::optional<ScreenInfo> Screens::primary() const {
   return std::nullopt;
 }
 
+std::optional<ScreenInfo> Screens::main() const {
+  if (auto found = primary()) return found;
+  const QList<ScreenInfo> all = list();
+  if (all.isEmpty()) return std::nullopt;
+  return all.first();
+}
+
 QtScreens::QtScreens(QObject* parent) : Screens(parent) {
   for (QScreen* screen : QGuiApplication::screens()) watch(screen);
   connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {

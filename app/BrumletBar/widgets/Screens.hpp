@@ -40,6 +40,9 @@ class Screens : public QObject {
   virtual QList<ScreenInfo> list() const = 0;
   /// The primary screen, when there is any screen.
   std::optional<ScreenInfo> primary() const;
+  /// The screen overlays fall back to: the primary, else the first; none
+  /// without screens.
+  std::optional<ScreenInfo> main() const;
 
  signals:
   void changed();

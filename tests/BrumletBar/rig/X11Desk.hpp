@@ -211,6 +211,7 @@ inline BrumletBar::AppDelegate::Parts realBmParts(const std::string& bm, const s
   // No overlay: the menu-bar mode stays what it is (without a tray host the
   // island would stand in), so notices reach the message panel.
   parts.makeIsland = [](BrumletBar::AppDelegate&) { return std::unique_ptr<BrumletBar::Presenter>(); };
+  parts.makeEdge = [](BrumletBar::AppDelegate&) { return std::unique_ptr<BrumletBar::Presenter>(); };
   parts.makeNotifier = [](BrumletBar::Notifier::CopyAction copy) {
     return std::make_unique<BrumletBar::Notifier>(std::move(copy), QDBusConnection(u"no bus"_qs));
   };
