@@ -17,7 +17,9 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "checkmark.circle.fill", "exclamationmark", "info", "ellipsis.circle",
                             "chevron.right", "arrow.triangle.2.circlepath", "plus.rectangle.on.rectangle",
                             "lock", "eye.slash", "clock", "exclamationmark.circle.fill", "xmark.circle.fill",
-                            "arrow.up.right"};
+                            "arrow.up.right", "pause.circle.fill", "doc.text.fill", "lock.shield.fill",
+                            "trash.fill", "list.bullet.rectangle.fill", "doc.plaintext.fill",
+                            "dot.radiowaves.left.and.right", "hourglass"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).
