@@ -80,6 +80,11 @@ ToneLabel::ToneLabel(Theme::Color tone, const Text& text, QWidget* parent) : QLa
   recolour();
 }
 
+void ToneLabel::setTone(Theme::Color tone) {
+  tone_ = tone;
+  recolour();
+}
+
 void ToneLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) recolour();

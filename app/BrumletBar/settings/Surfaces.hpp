@@ -59,6 +59,7 @@ class ToneLabel : public QLabel {
  public:
   explicit ToneLabel(Theme::Color tone, const Text& text = {}, QWidget* parent = nullptr);
   Theme::Color tone() const { return tone_; }
+  void setTone(Theme::Color tone);
 
  protected:
   void changeEvent(QEvent* event) override;
