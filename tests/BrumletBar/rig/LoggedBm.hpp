@@ -15,8 +15,9 @@ namespace brumlet_test {
 
 class LoggedBm {
  public:
-  /// Writes the script `bm` into `folder`, handing over to `bin`/bm.
+  /// Writes the script `bm` into `folder` (made when missing), handing over to `bin`/bm.
   LoggedBm(std::filesystem::path folder, const std::string& bin) : folder_(std::move(folder)) {
+    std::filesystem::create_directories(folder_);
     write_file(tool(), "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/runs\"\nexec " + bin + "/bm \"$@\"\n",
                0755);
   }
