@@ -16,6 +16,7 @@
 #include "BrumletBar/settings/PageBlocks.hpp"
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
+#include "BrumletBar/widgets/DestructiveAlert.hpp"
 #include "BrumletKit/OverviewModel.hpp"
 
 namespace BrumletBar::settings {
@@ -122,17 +123,8 @@ QString RecordingPage::pauseSubtitle(const QString& pauseText) {
 }
 
 std::unique_ptr<QMessageBox> RecordingPage::eraseAlert() {
-  auto alert = std::make_unique<QMessageBox>();
-  alert->setIcon(QMessageBox::Warning);
-  alert->setTextFormat(Qt::PlainText);
-  alert->setText(tr("Erase all recordings?"));
-  alert->setInformativeText(tr("This can't be undone. Terminals keep recording new commands."));
-  alert->addButton(tr("Erase All"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = alert->addButton(QMessageBox::Cancel);
-  alert->setDefaultButton(cancel);
-  alert->setEscapeButton(cancel);
-  alert->setWindowFlag(Qt::WindowStaysOnTopHint);
-  return alert;
+  return destructiveAlert(tr("Erase all recordings?"),
+                          tr("This can't be undone. Terminals keep recording new commands."), tr("Erase All"));
 }
 
 const QStringList& RecordingPage::fallbackEditors() {
@@ -193,23 +185,10 @@ void RecordingPage::open(const QString& path) {
 
 void RecordingPage::confirmErase() {
   const std::unique_ptr<QMessageBox> alert = eraseAlert();
-  QAbstractButton* eraseAll = nullptr;
-  for (QAbstractButton* b : alert->buttons())
-    if (alert->buttonRole(b) == QMessageBox::DestructiveRole) eraseAll = b;
-  // The dialog runs its own event loop, in which the page may be replaced:
+  // The dialog runs its own event loop, in which this page may be replaced:
   // the model outlives every page.
   BrumletKit::OverviewModel& overview = overview_;
-  bool confirmed = false;
-  if (desktop_.confirmErase) {
-    confirmed = desktop_.confirmErase(*alert);
-  } else {
-    alert->show();
-    alert->raise();
-    alert->activateWindow();
-    alert->exec();
-    confirmed = alert->clickedButton() != nullptr && alert->clickedButton() == eraseAll;
-  }
-  if (confirmed) overview.eraseAll();
+  if (confirmDestructive(*alert, desktop_.confirmErase)) overview.eraseAll();
 }
 
 }  // namespace BrumletBar::settings

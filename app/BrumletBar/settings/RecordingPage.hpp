@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "BrumletBar/widgets/DestructiveAlert.hpp"
+
 class QMenu;
 class QMessageBox;
 class QPushButton;
@@ -45,9 +47,9 @@ class RecordingPage : public QWidget {
  public:
   /// What the page asks of the desktop; tests replace these.
   struct Desktop {
-    /// Puts the erase confirmation before the user and says whether its
-    /// destructive button ("Erase All") was chosen (empty: modal, on top).
-    std::function<bool(QMessageBox& alert)> confirmErase;
+    /// Answers the erase confirmation in place of the user (empty: the
+    /// user answers; see confirmDestructive).
+    ConfirmHook confirmErase;
     /// Opens a file with its default application and says whether that
     /// worked (empty: QDesktopServices::openUrl).
     std::function<bool(const QUrl& file)> openUrl;
@@ -83,6 +85,8 @@ class RecordingPage : public QWidget {
   SettingRow* sizeRow() const { return sizeRow_; }
   QPushButton* showButton() const { return show_; }
   QPushButton* eraseButton() const { return erase_; }
+  /// What the page asks of the desktop, replaceable at any time.
+  Desktop& desktop() { return desktop_; }
   /// The last failure of Edit Config…, none after a success.
   const std::optional<QString>& configError() const { return configError_; }
 

@@ -179,6 +179,8 @@ TEST_F(Page, EditConfigSaysWhenBmIsTooSlowAndALaterSuccessClearsIt) {
   EXPECT_EQ(configSubtitle()->tone(), Theme::Color::Coral);
   EXPECT_TRUE(opened.isEmpty());
 
+  // Time enough now, however loaded the machine.
+  page_->desktop().bmTimeout = 10;
   bm_.answer(kConfigInit, {R"({"path":"/home/u/.config/brumlet/config.toml"})"});
   page_->editConfigButton()->click();
   ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); }));
