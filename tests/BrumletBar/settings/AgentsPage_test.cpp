@@ -16,7 +16,6 @@
 #include <memory>
 #include <string>
 
-#include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
 #include "BrumletBar/settings/PageContent.hpp"
 #include "BrumletBar/settings/Rows.hpp"
@@ -25,6 +24,7 @@
 #include "BrumletKit/OverviewModel.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
+#include "tests/BrumletBar/settings/PageTest.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 #include "tests/support/fake_bm.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -33,17 +33,13 @@ namespace BrumletBar::settings {
 namespace {
 
 using brumlet_test::FakeBmTool;
+using brumlet_test::plain;
 using brumlet_test::spinUntil;
 using BrumletKit::InstallLocation;
 using Scheme = BrumletBar::Theme::Scheme;
 
 const FakeBmTool::Argv kDoctor = {"--json", "doctor"};
 const QString kExplanation = u"Through Brumlet's MCP server: read-only, recognized secrets always redacted."_qs;
-
-QString plain(const QLabel* label) {
-  EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  return label->text();
-}
 
 class Page : public testing::Test {
  protected:
@@ -162,14 +158,8 @@ TEST_F(Page, RendersInBothSchemes) {
   ASSERT_TRUE(spinUntil([&] { return page_->problemRow()->isVisible(); }));
 
   for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
-    const std::string name = scheme == Scheme::Dark ? "dark" : "light";
-    SCOPED_TRACE(name);
-    page_->setPalette(AppAppearance::palette(scheme));
-    page_->setAutoFillBackground(true);
-    page_->resize(640, page_->sizeHint().height());
-    QCoreApplication::processEvents();
-    const QImage image = Render::grab(*page_, 2);
-    brumlet_test::saveArtifact(image, "agents-page-" + name);
+    SCOPED_TRACE(scheme == Scheme::Dark ? "dark" : "light");
+    const QImage image = brumlet_test::renderPage(*page_, scheme, "agents-page");
 
     const QColor surface = Theme::color(Theme::Color::Surface, scheme);
     const QColor line = Theme::color(Theme::Color::Line, scheme);
@@ -178,17 +168,11 @@ TEST_F(Page, RendersInBothSchemes) {
     const PanelRow* problem = page_->problemRow();
     const QPointF top = problem->mapTo(page_.get(), QPointF(0, 0));
     EXPECT_EQ(probe(image, {{top + QPointF(1, 0.25), line}, {top + QPointF(1, 4), surface}}), "");
-    const QLabel* text = page_->problemLabel();
-    const QPointF textTop = text->mapTo(page_.get(), QPointF(0, 0));
-    const int lineHeight = text->fontMetrics().height();
-    for (int row = 0; row < 2; ++row) {
-      bool seen = false;
-      for (int y = 0; y < lineHeight * 2 && !seen; ++y)
-        for (int x = 0; x < 200 && !seen; ++x)
-          seen = Render::near(image.pixelColor(int(textTop.x() * 2) + x, int((textTop.y() + row * lineHeight) * 2) + y),
-                              coral, 24);
-      EXPECT_TRUE(seen) << "no coral on line " << row;
-    }
+    // Coral on both of its lines.
+    const QRectF text = brumlet_test::rectIn(page_->problemLabel(), page_.get());
+    const qreal half = text.height() / 2;
+    EXPECT_TRUE(brumlet_test::inkIn(image, text.adjusted(0, 0, 0, -half), coral));
+    EXPECT_TRUE(brumlet_test::inkIn(image, text.adjusted(0, half, 0, 0), coral));
     // The second panel: five rows, hairlines between them from 38 in.
     const QList<SettingRow*> rows = page_->findChildren<SettingRow*>();
     ASSERT_EQ(rows.size(), 6);

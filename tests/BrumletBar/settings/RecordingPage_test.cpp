@@ -19,7 +19,6 @@
 #include <sstream>
 #include <string>
 
-#include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/desktop/DesktopApps.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
 #include "BrumletBar/settings/PageContent.hpp"
@@ -29,6 +28,7 @@
 #include "BrumletKit/OverviewModel.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
+#include "tests/BrumletBar/settings/PageTest.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 #include "tests/support/fake_bm.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -37,6 +37,9 @@ namespace BrumletBar::settings {
 namespace {
 
 using brumlet_test::FakeBmTool;
+using brumlet_test::inkIn;
+using brumlet_test::plain;
+using brumlet_test::rectIn;
 using brumlet_test::spinUntil;
 using Scheme = BrumletBar::Theme::Scheme;
 
@@ -45,30 +48,11 @@ const FakeBmTool::Argv kConfigInit = {"--json", "config", "--init"};
 const std::string kPausedChecks =
     R"([{"id":"pause","level":"warn","what":"recording is paused in every terminal for another 1h 59m","fix":"bm resume"}])";
 
-/// Whether some pixel of `rect` (device-independent) is near `color`.
-bool inkIn(const QImage& image, const QRectF& rect, const QColor& color) {
-  const qreal ratio = image.devicePixelRatio();
-  const QRect pixels = QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect() & image.rect();
-  for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-    for (int x = pixels.left(); x <= pixels.right(); ++x)
-      if (Render::near(image.pixelColor(x, y), color, 24)) return true;
-  return false;
-}
-
-QRectF rectIn(const QWidget* widget, const QWidget* ancestor) {
-  return QRectF(widget->mapTo(ancestor, QPointF(0, 0)), QSizeF(widget->size()));
-}
-
 std::string readAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-QString plain(const QLabel* label) {
-  EXPECT_EQ(label->textFormat(), Qt::PlainText);
-  return label->text();
 }
 
 TEST(RecordingPagePause, SubtitleFollowsTheFirstForAnother) {
@@ -251,14 +235,8 @@ TEST_F(Page, RendersInBothSchemes) {
   ASSERT_TRUE(spinUntil([&] { return page_->errorRow()->isVisible() && page_->configError().has_value(); }));
 
   for (const Scheme scheme : {Scheme::Light, Scheme::Dark}) {
-    const std::string name = scheme == Scheme::Dark ? "dark" : "light";
-    SCOPED_TRACE(name);
-    page_->setPalette(AppAppearance::palette(scheme));
-    page_->setAutoFillBackground(true);
-    page_->resize(640, page_->sizeHint().height());
-    QCoreApplication::processEvents();
-    const QImage image = Render::grab(*page_, 2);
-    brumlet_test::saveArtifact(image, "recording-page-" + name);
+    SCOPED_TRACE(scheme == Scheme::Dark ? "dark" : "light");
+    const QImage image = brumlet_test::renderPage(*page_, scheme, "recording-page");
 
     const QColor surface = Theme::color(Theme::Color::Surface, scheme);
     const QColor line = Theme::color(Theme::Color::Line, scheme);
