@@ -10,6 +10,7 @@
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
+#include "BrumletBar/widgets/DestructiveAlert.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/BmResult.hpp"
 #include "BrumletKit/Defaults.hpp"
@@ -121,41 +122,17 @@ void AppDelegate::announce(const QList<CommandInfo>& rows) {
 }
 
 std::unique_ptr<QMessageBox> AppDelegate::forgetAlert(const CommandInfo& command) {
-  auto alert = std::make_unique<QMessageBox>();
-  alert->setIcon(QMessageBox::Warning);
   // Recorded text is shown as it is, never as markup.
-  alert->setTextFormat(Qt::PlainText);
-  alert->setText(tr("Forget this command?"));
-  alert->setInformativeText(Presentation::truncate(Presentation::headline(command.cmd), 120) + u"\n\n"_qs +
-                            tr("Its command line and output are deleted from Brumlet for good."));
-  if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-    informative->setTextFormat(Qt::PlainText);
-  }
-  alert->addButton(tr("Forget"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
-  alert->setDefaultButton(cancel);
-  alert->setEscapeButton(cancel);
-  alert->setWindowFlag(Qt::WindowStaysOnTopHint);
-  return alert;
+  return destructiveAlert(tr("Forget this command?"),
+                          Presentation::truncate(Presentation::headline(command.cmd), 120) + u"\n\n"_qs +
+                              tr("Its command line and output are deleted from Brumlet for good."),
+                          tr("Forget"));
 }
 
 void AppDelegate::forget(const CommandInfo& command) {
   if (!bm_) return;
   const std::unique_ptr<QMessageBox> alert = forgetAlert(command);
-  QAbstractButton* first = nullptr;
-  for (QAbstractButton* button : alert->buttons()) {
-    if (alert->buttonRole(button) == QMessageBox::DestructiveRole) first = button;
-  }
-  bool confirmed = false;
-  if (parts_.confirmForget) {
-    confirmed = parts_.confirmForget(*alert);
-  } else {
-    alert->show();
-    alert->raise();
-    alert->activateWindow();
-    alert->exec();
-    confirmed = alert->clickedButton() != nullptr && alert->clickedButton() == first;
-  }
+  const bool confirmed = confirmDestructive(*alert, parts_.confirmForget);
   if (confirmed) forgetConfirmed(command.id);
 }
 

@@ -1,10 +1,6 @@
 #include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,13 +13,13 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
+#include "BrumletBar/desktop/FileManager.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/Defaults.hpp"
@@ -264,21 +260,8 @@ void run(std::optional<BmClient> bm, QObject* context, Done done) {
   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return done(Outcome::cancelled());
   write(dialog.selectedFiles().constFirst(), std::move(bm), context, [done](Outcome outcome) {
-    if (outcome.kind == Outcome::Kind::saved) reveal(outcome.text);
+    if (outcome.kind == Outcome::Kind::saved) FileManager::reveal(outcome.text);
     done(std::move(outcome));
-  });
-}
-
-void reveal(const QString& path) {
-  const QFileInfo file(path);
-  QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_qs, u"/org/freedesktop/FileManager1"_qs,
-                                                     u"org.freedesktop.FileManager1"_qs, u"ShowItems"_qs);
-  call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
-  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000));
-  const QUrl folder = QUrl::fromLocalFile(file.absolutePath());
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
-    if (w->isError()) QDesktopServices::openUrl(folder);
-    w->deleteLater();
   });
 }
 

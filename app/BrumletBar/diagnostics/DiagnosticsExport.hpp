@@ -57,8 +57,4 @@ void gather(std::optional<BrumletKit::BmClient> bm, QObject* context,
 /// reports, beside its log.
 QString crashReportFolder();
 
-/// Shows the file selected by the desktop's file manager
-/// (org.freedesktop.FileManager1), else opens the folder that holds it.
-void reveal(const QString& path);
-
 }  // namespace BrumletBar::DiagnosticsExport

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "BrumletBar/desktop/FileManager.hpp"
 #include "BrumletBar/settings/GuideDocs.hpp"
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
@@ -90,7 +91,7 @@ AboutPage::AboutPage(const QString& bmPath, std::function<void()> checkForUpdate
   if (!services_.locate) {
     services_.locate = [] { return BrumletKit::BmClient::locate(QCoreApplication::applicationDirPath(), QDir::homePath()); };
   }
-  if (!services_.reveal) services_.reveal = DiagnosticsExport::reveal;
+  if (!services_.reveal) services_.reveal = FileManager::reveal;
   if (!services_.open) services_.open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
   auto* column = new QVBoxLayout(this);

@@ -3,9 +3,11 @@
 #include <QWidget>
 
 #include "BrumletBar/settings/AboutPage.hpp"
+#include "BrumletBar/settings/AgentsPage.hpp"
 #include "BrumletBar/settings/GeneralPage.hpp"
 #include "BrumletBar/settings/GuidePage.hpp"
 #include "BrumletBar/settings/IslandPage.hpp"
+#include "BrumletBar/settings/RecordingPage.hpp"
 #include "BrumletBar/settings/ShortcutsPage.hpp"
 #include "BrumletKit/Defaults.hpp"
 
@@ -18,11 +20,12 @@ QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* p
                              GeneralPage::LoginItem::mainApp(), parent);
     case SettingsPage::island:
       return new IslandPage(parent);
-    case SettingsPage::recording:
-    case SettingsPage::agents:
-      break;
     case SettingsPage::shortcuts:
       return new ShortcutsPage({}, parent);
+    case SettingsPage::recording:
+      return new RecordingPage(inputs.bmPath, inputs.overview, inputs.extraTerminals, parent);
+    case SettingsPage::agents:
+      return new AgentsPage(inputs.bmPath, parent);
     case SettingsPage::guide:
       return new GuidePage(BrumletKit::Defaults::standard(), GuidePage::defaultDocs(), parent);
     case SettingsPage::about:

@@ -5,8 +5,6 @@
 #include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/FakeFileManager.hpp"
 #include "tests/app/BrumletKit/FakeBm.hpp"
 #include "tests/support/process.hpp"
 
@@ -28,38 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using BrumletBar::DiagnosticsExport::Outcome;
+using brumlet_test::FakeFileManager;
 using brumlet_test::spinUntil;
-
-const QString kService = QStringLiteral("org.freedesktop.FileManager1");
-const QString kPath = QStringLiteral("/org/freedesktop/FileManager1");
-
-}  // namespace
-
-// Keeps the items it was asked to show.
-class FakeFileManager : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
- public:
-  FakeFileManager() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"file-manager"_qs)) {
-    EXPECT_TRUE(bus_.registerObject(kPath, this, QDBusConnection::ExportAllSlots));
-    EXPECT_TRUE(bus_.registerService(kService));
-  }
-  ~FakeFileManager() override {
-    bus_.unregisterService(kService);
-    bus_ = QDBusConnection(QString());
-    QDBusConnection::disconnectFromBus(u"file-manager"_qs);
-  }
-  QList<QStringList> shown;
-
- public slots:
-  void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
-
- private:
-  QDBusConnection bus_;
-};
-
-namespace {
 
 /// Acts on the file chooser as soon as it is up: `act` gets the dialog.
 void whenChooserOpens(std::function<void(QFileDialog&)> act) {
@@ -119,5 +88,3 @@ TEST(DiagnosticsExportRun, ChosenFileIsWrittenAndShown) {
 }
 
 }  // namespace
-
-#include "DiagnosticsExport_dbus_test.moc"

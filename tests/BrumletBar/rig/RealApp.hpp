@@ -12,10 +12,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/BrumletBar/rig/LoggedBm.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -24,22 +23,15 @@ namespace brumlet_test {
 class RealApp {
  public:
   /// `bin`: the folder of the built programs.
-  explicit RealApp(const std::string& bin) {
+  explicit RealApp(const std::string& bin) : bm_(folder_.path(), bin) {
     namespace fs = std::filesystem;
     fs::copy_file(bin + "/BrumletBar", program());
     fs::permissions(program(), fs::perms::owner_all);
-    write_file(folder_.path() / "bm",
-               "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/runs\"\nexec " + bin + "/bm \"$@\"\n", 0755);
   }
 
   std::string program() const { return (folder_.path() / "BrumletBar").string(); }
   /// Every bm run so far, one line of arguments each.
-  std::string runs() const {
-    std::ifstream in(folder_.path() / "runs", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string runs() const { return bm_.runs(); }
 
   /// Whether process `pid` owns the application's name on the session bus.
   static bool isTheInstance(pid_t pid) {
@@ -50,6 +42,7 @@ class RealApp {
 
  private:
   TempDir folder_;
+  LoggedBm bm_;
 };
 
 }  // namespace brumlet_test

@@ -4,7 +4,6 @@
 #include "BrumletBar/settings/AboutPage.hpp"
 
 #include <QAbstractButton>
-#include <QDBusConnection>
 #include <QUrl>
 
 #include <filesystem>
@@ -12,38 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/FakeFileManager.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/support/temp_dir.hpp"
-
-// Keeps the items it was asked to show.
-class FileManagerDouble : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
- public:
-  FileManagerDouble() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"file-manager"_qs)) {
-    EXPECT_TRUE(bus_.registerObject(u"/org/freedesktop/FileManager1"_qs, this, QDBusConnection::ExportAllSlots));
-    EXPECT_TRUE(bus_.registerService(u"org.freedesktop.FileManager1"_qs));
-  }
-  ~FileManagerDouble() override {
-    bus_.unregisterService(u"org.freedesktop.FileManager1"_qs);
-    bus_ = QDBusConnection(QString());
-    QDBusConnection::disconnectFromBus(u"file-manager"_qs);
-  }
-  QList<QStringList> shown;
-
- public slots:
-  void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
-
- private:
-  QDBusConnection bus_;
-};
 
 namespace BrumletBar::settings {
 namespace {
 
 TEST(AboutPage, ShowInFileManagerShowsTheToolItself) {
-  FileManagerDouble fileManager;
+  brumlet_test::FakeFileManager fileManager;
   brumlet_test::TempDir dir;
   const auto tool = dir.path() / "my tools" / "bm";
   std::filesystem::create_directories(tool.parent_path());
@@ -62,5 +38,3 @@ TEST(AboutPage, ShowInFileManagerShowsTheToolItself) {
 
 }  // namespace
 }  // namespace BrumletBar::settings
-
-#include "AboutPage_dbus_test.moc"

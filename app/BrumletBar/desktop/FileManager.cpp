@@ -1,0 +1,28 @@
+#include "BrumletBar/desktop/FileManager.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace BrumletBar::FileManager {
+
+void reveal(const QString& path) {
+  // Cleaned first: "dir/" would otherwise name no item and the fallback
+  // would open the folder itself rather than the one that holds it.
+  const QFileInfo item(QDir::cleanPath(path));
+  QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_qs, u"/org/freedesktop/FileManager1"_qs,
+                                                     u"org.freedesktop.FileManager1"_qs, u"ShowItems"_qs);
+  call << QStringList{QUrl::fromLocalFile(item.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000));
+  const QUrl folder = QUrl::fromLocalFile(item.absolutePath());
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
+    if (w->isError()) QDesktopServices::openUrl(folder);
+    w->deleteLater();
+  });
+}
+
+}  // namespace BrumletBar::FileManager
