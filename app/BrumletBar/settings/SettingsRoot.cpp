@@ -109,12 +109,12 @@ SettingsRoot::SettingsRoot(QString bmPath, ExtraTerminals& extraTerminals, Setti
   fade->setOpacityMask(mask);
   scroll_->viewport()->setGraphicsEffect(fade);
   auto* pages = new QWidget;
-  pages->setAutoFillBackground(false);
   pageLayout_ = new QVBoxLayout(pages);
   pageLayout_->setContentsMargins(kPadding, kContentTop, kPadding, kPadding);
   pageLayout_->setSpacing(0);
   pageLayout_->addStretch(1);
   scroll_->setWidget(pages);
+  pages->setAutoFillBackground(false);  // setWidget turned it on
   stack->addWidget(scroll_, 1);
 
   connect(&selection_, &SettingsSelection::pageChanged, this, &SettingsRoot::rebuild);

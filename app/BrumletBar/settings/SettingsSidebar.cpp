@@ -54,7 +54,6 @@ SettingsSidebar::SettingsSidebar(SettingsSelection& selection, BrumletKit::Overv
   layout->addLayout(identityBox);
 
   auto* list = new QWidget;
-  list->setAutoFillBackground(false);
   auto* groups = new QVBoxLayout(list);
   groups->setContentsMargins(0, 0, 0, 0);
   groups->setSpacing(kGroupSpacing);
@@ -79,6 +78,7 @@ SettingsSidebar::SettingsSidebar(SettingsSelection& selection, BrumletKit::Overv
   scroll->setFocusPolicy(Qt::NoFocus);  // a click in the list focuses the sidebar
   scroll->viewport()->setAutoFillBackground(false);
   scroll->setWidget(list);
+  list->setAutoFillBackground(false);  // setWidget turned it on
   layout->addWidget(scroll, 1);
 
   auto* footerBox = new QVBoxLayout;
