@@ -17,7 +17,10 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "checkmark.circle.fill", "exclamationmark", "info", "ellipsis.circle",
                             "chevron.right", "arrow.triangle.2.circlepath", "plus.rectangle.on.rectangle",
                             "lock", "eye.slash", "clock", "exclamationmark.circle.fill", "xmark.circle.fill",
-                            "arrow.up.right"};
+                            "arrow.up.right",
+                            // the settings sidebar's
+                            "gearshape.fill", "capsule.tophalf.filled", "command", "record.circle.fill",
+                            "sparkles", "book.fill", "info.circle.fill"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).
