@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -39,6 +40,17 @@ class RealApp {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+  }
+
+  /// The ids of the visible X windows of process `pid` whose name matches
+  /// the regular expression `name` (xdotool's search).
+  static std::vector<std::string> visibleWindows(pid_t pid, const std::string& name) {
+    std::istringstream lines(
+        run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", name}).out);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) out.push_back(line);
+    return out;
   }
 
   /// Whether process `pid` owns the application's name on the session bus.

@@ -29,13 +29,7 @@ const std::string kBin = BRUMLET_BIN_DIR;
 
 /// The visible windows titled "Brumlet Settings" of process `pid`.
 std::vector<std::string> settingsWindows(pid_t pid) {
-  std::istringstream lines(brumlet_test::run({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                              std::to_string(pid), "--name", "^Brumlet Settings$"})
-                               .out);
-  std::vector<std::string> out;
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
+  return brumlet_test::RealApp::visibleWindows(pid, "^Brumlet Settings$");
 }
 
 /// Whether process `pid` still runs (neither gone nor a zombie).
