@@ -7,6 +7,7 @@
 #include "BrumletBar/settings/SettingsWindow.hpp"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -467,6 +468,24 @@ TEST_F(SettingsWindowTest, RendersInDarkAndLight) {
     SidebarIdentity* identity = sidebar->identity();
     const QRectF icon = identity->iconRect().translated(at(identity, {}));
     EXPECT_EQ(probe(image, {{icon.topLeft() + QPointF(4, 20), QColor(0x27, 0x30, 0x3f), 12}}), "");
+
+    // The pointer over another row: its ground half raised, its hint shown.
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), QPointF(20, 10));
+    QCoreApplication::sendEvent(other, &enter);
+    EXPECT_TRUE(other->hovering());
+    EXPECT_EQ(other->hintOpacity(), 1.0);
+    const QColor sidebarColor = color(Theme::Color::Sidebar);
+    const QColor raised = color(Theme::Color::Raised);
+    const QColor halfRaised((sidebarColor.red() + raised.red()) / 2, (sidebarColor.green() + raised.green()) / 2,
+                            (sidebarColor.blue() + raised.blue()) / 2);
+    const QImage hovered = Render::grab(*top, 1.0);
+    EXPECT_EQ(probe(hovered, {{at(other, fillPoint), halfRaised, 3}}), "");
+    EXPECT_TRUE(shows(hovered, QRectF(at(other, {other->width() - 60.0, 8}), QSizeF(50, 16)),
+                      color(Theme::Color::Dim), 30))
+        << "the hint";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(other, &leave);
+    EXPECT_EQ(other->hintOpacity(), 0.0);
 
     window->selection().setPage(SettingsPage::general);
     brumlet_test::saveArtifact(Render::grab(*top, 1.0), "settings-window-general-" + name);
