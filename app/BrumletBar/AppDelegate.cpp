@@ -13,6 +13,7 @@
 #include "BrumletBar/dock/EdgeDockController.hpp"
 #include "BrumletBar/island/IslandController.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
+#include "BrumletBar/settings/SettingsWindow.hpp"
 #include "BrumletBar/setup/OnboardingWindow.hpp"
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
@@ -395,7 +396,15 @@ Presenter* AppDelegate::presenter() const {
 
 SettingsWindow& AppDelegate::settings() {
   if (!settings_) {
-    settings_ = parts_.makeSettings ? parts_.makeSettings() : std::make_unique<StandIns::LoggingSettings>();
+    if (parts_.makeSettings) {
+      settings_ = parts_.makeSettings();
+    } else if (auto* terminals = dynamic_cast<settings::ExtraTerminals*>(extraTerminals_.get())) {
+      settings_ = std::make_unique<settings::SettingsWindow>(*terminals);
+    } else {
+      // A test's own extra terminals without a settings window of its own:
+      // the real window shows the real model only.
+      settings_ = std::make_unique<StandIns::LoggingSettings>();
+    }
   }
   return *settings_;
 }

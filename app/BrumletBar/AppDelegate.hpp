@@ -88,6 +88,8 @@ class AppDelegate : public QObject {
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeEdge;
     /// Empty: the setup window (setup::OnboardingWindow).
     std::function<std::unique_ptr<OnboardingWindow>(const BrumletKit::BmClient&)> makeOnboarding;
+    /// Empty: the settings window (settings::SettingsWindow) around the
+    /// delegate's extra terminals.
     std::function<std::unique_ptr<SettingsWindow>()> makeSettings;
     /// Empty: the desktop notifications on the session bus.
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;

@@ -18,7 +18,9 @@ namespace BrumletBar::settings {
 
 class ExtraTerminals;
 
-/// What the root hands its pages. The models outlive every page view.
+/// What the root hands its pages. The models outlive every page view; a
+/// page that runs bm passes itself as the context of each run, so an answer
+/// that arrives after a switch deleted the page is dropped.
 struct PageInputs {
   QString bmPath;
   ExtraTerminals& extraTerminals;

@@ -192,6 +192,11 @@ Surface::Surface(Theme::Color fill, qreal radius, QWidget* parent)
 
 Surface::~Surface() { delete shadow_; }
 
+void Surface::setFillOpacity(qreal opacity) {
+  fillOpacity_ = opacity;
+  update();
+}
+
 QPainterPath Surface::outline() const { return Shape::rounded(radius_, true).path(QRectF(rect())); }
 
 QWidget* Surface::shadow() const { return shadow_->widget(); }
@@ -203,7 +208,7 @@ void Surface::paintEvent(QPaintEvent*) {
   const Shape shape = Shape::rounded(radius_, true);
   const QRectF bounds(rect());
   const QPainterPath path = shape.path(bounds);
-  painter.fillPath(path, Theme::color(fill_, p));
+  painter.fillPath(path, Theme::color(fill_, p, fillOpacity_));
 
   painter.save();
   painter.setClipPath(path, Qt::IntersectClip);

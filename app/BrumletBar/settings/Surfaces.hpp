@@ -142,6 +142,8 @@ class Surface : public QWidget {
   ~Surface() override;
 
   Theme::Color fill() const { return fill_; }
+  /// The fill drawn at an opacity (0…1; 1 unless set): a translucent card.
+  void setFillOpacity(qreal opacity);
   qreal radius() const { return radius_; }
   /// The card's outline in its own coordinates.
   QPainterPath outline() const;
@@ -157,6 +159,7 @@ class Surface : public QWidget {
 
  private:
   Theme::Color fill_;
+  qreal fillOpacity_ = 1.0;
   qreal radius_;
   QVBoxLayout* layout_;
   CardShadow* shadow_;

@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/BrumletBar/rig/LoggedBm.hpp"
 #include "tests/support/process.hpp"
@@ -32,6 +33,17 @@ class RealApp {
   std::string program() const { return (folder_.path() / "BrumletBar").string(); }
   /// Every bm run so far, one line of arguments each.
   std::string runs() const { return bm_.runs(); }
+
+  /// The ids of the visible X windows of process `pid` whose name matches
+  /// the regular expression `name` (xdotool's search).
+  static std::vector<std::string> visibleWindows(pid_t pid, const std::string& name) {
+    std::istringstream lines(
+        run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", name}).out);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) out.push_back(line);
+    return out;
+  }
 
   /// Whether process `pid` owns the application's name on the session bus.
   static bool isTheInstance(pid_t pid) {

@@ -29,13 +29,7 @@ const std::string kBin = BRUMLET_BIN_DIR;
 
 /// The visible windows titled "Set Up Brumlet" of process `pid`.
 std::vector<std::string> setupWindows(pid_t pid) {
-  std::istringstream lines(brumlet_test::run({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                              std::to_string(pid), "--name", "^Set Up Brumlet$"})
-                               .out);
-  std::vector<std::string> out;
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) out.push_back(line);
-  return out;
+  return brumlet_test::RealApp::visibleWindows(pid, "^Set Up Brumlet$");
 }
 
 size_t count(const std::string& text, const std::string& part) {

@@ -23,9 +23,10 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "chevron.forward.2", "internaldrive.fill", "circle.lefthalf.filled", "text.badge.plus",
                             "hand.draw.fill", "sidebar.left", "sidebar.right", "line.diagonal",
                             "cursorarrow.motionlines", "rectangle.center.inset.filled", "record.circle",
-                            "arrow.up.left.and.arrow.down.right", "pause.circle.fill", "doc.text.fill", "lock.shield.fill",
-                            "trash.fill", "list.bullet.rectangle.fill", "doc.plaintext.fill",
-                            "dot.radiowaves.left.and.right", "hourglass"};
+                            "arrow.up.left.and.arrow.down.right", "pause.circle.fill", "doc.text.fill",
+                            "lock.shield.fill", "trash.fill", "list.bullet.rectangle.fill", "doc.plaintext.fill",
+                            "dot.radiowaves.left.and.right", "hourglass", "gearshape.fill", "capsule.tophalf.filled",
+                            "command", "record.circle.fill", "sparkles", "book.fill", "info.circle.fill"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).
