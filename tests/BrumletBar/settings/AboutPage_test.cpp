@@ -28,7 +28,6 @@
 #include "BrumletBar/settings/Surfaces.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Symbols.hpp"
 #include "BrumletKit/OverviewModel.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/LogCapture.hpp"
@@ -300,13 +299,8 @@ TEST(AboutPage, RendersTheAccentVersionLineInBothSchemes) {
     }
     EXPECT_TRUE(drawn) << "no icon";
   }
-  // Every symbol the page draws has a drawing; some come with other pages.
-  for (const char* own : {"hand.raised.fill", "ladybug.fill", "stethoscope", "shippingbox.fill"})
-    EXPECT_FALSE(log.contains(u"no symbol named \""_qs + QString::fromUtf8(own) + u"\""_qs)) << own;
-  bool all = true;
-  for (const char* other : {"globe", "book.fill", "doc.text.fill", "sparkles", "terminal.fill"})
-    all = all && Symbols::has(QString::fromUtf8(other));
-  if (all) EXPECT_FALSE(log.containsStartingWith(u"no symbol named"_qs));
+  // Every symbol the page draws has a drawing.
+  EXPECT_FALSE(log.containsStartingWith(u"no symbol named"_qs));
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/settings/WebLinks.hpp"
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Symbols.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/LogCapture.hpp"
@@ -320,8 +319,8 @@ TEST(GuidePage, RendersItsStepBadgesInTheAccentInBothSchemes) {
       EXPECT_TRUE(digit);
     }
   }
-  // Every symbol the page draws has a drawing. ("book.fill" is the sidebar's.)
-  if (Symbols::has(u"book.fill"_qs)) EXPECT_FALSE(log.containsStartingWith(u"no symbol named"_qs));
+  // Every symbol the page draws has a drawing.
+  EXPECT_FALSE(log.containsStartingWith(u"no symbol named"_qs));
   EXPECT_FALSE(log.contains(u"no symbol named \"arrow.up.right\""_qs));
 }
 

@@ -453,7 +453,8 @@ TEST_F(SettingsWindowTest, RendersInDarkAndLight) {
     const QPointF fillPoint(selected->groundRect().left() + selected->groundRect().width() * 0.55, 5);
     EXPECT_EQ(probe(image,
                     {
-                        {{400, 630}, color(Theme::Color::Canvas), 6},
+                        // Left of the page's column, in its padding.
+                        {at(root, {root->sidebar()->width() + 12.0, 630}), color(Theme::Color::Canvas), 6},
                         {at(sidebar, {200, sidebar->height() - 140.0}), color(Theme::Color::Sidebar), 4},
                         {at(selected, fillPoint), color(Theme::Color::Raised), 4},
                         {at(selected, selected->barRect().center()), color(Theme::Color::Accent), 10},

@@ -7,7 +7,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -143,8 +142,6 @@ struct RootRig {
     auto* column = new QVBoxLayout(&window);
     column->addWidget(field);
     column->addWidget(root);
-    auto* sidebarKey = new QShortcut(QKeySequence(u"Ctrl+2"_qs), &window);
-    QObject::connect(sidebarKey, &QShortcut::activated, &window, [this] { selection.setPage(SettingsPage::island); });
     AppNotifications& hub = AppNotifications::hub();
     hub.observe(AppNotifications::brumletHotKeysSuspend, &observer, [this] { posts << u"suspend"_qs; });
     hub.observe(AppNotifications::brumletHotKeysChanged, &observer, [this] { posts << u"changed"_qs; });

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,10 +222,38 @@ TEST(UISnapshot, AFolderThatCannotBeMadeFailsEveryPictureButEndsTheRun) {
   EXPECT_FALSE(fs::exists(file / "out"));
 }
 
+// Whether any pixel of `area` is of the kind `kind` tells.
+bool anyPixel(const QImage& image, QRect area, const std::function<bool(QColor)>& kind) {
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (kind(image.pixelColor(x, y))) return true;
+  return false;
+}
+// The palette's families, in either appearance.
+bool coral(QColor c) { return c.red() > c.green() + 60 && c.red() > c.blue() + 40; }
+bool accent(QColor c) { return c.green() > c.red() + 25 && c.green() + 10 >= c.blue(); }
+bool amber(QColor c) { return c.red() > c.blue() + 60 && c.green() > c.blue() + 20; }
+
 // The settings window's own drawing in every settings picture, in both
 // appearances: more than one colour, the canvas right of the sidebar and the
-// sidebar itself.
-TEST(UISnapshot, DISABLED_SettingsCanvasAndSidebar) {
+// sidebar itself; and each page's own mark near the top of its content.
+TEST(UISnapshot, SettingsCanvasAndSidebar) {
+  struct Mark {
+    const char* picture;
+    QRect area;
+    bool (*kind)(QColor);
+    const char* what;
+  };
+  const Mark marks[] = {
+      // A fresh home's rc check fails: the status card's dot.
+      {"settings-general", {276, 150, 30, 50}, coral, "the state dot"},
+      {"settings-island", {405, 300, 20, 220}, accent, "the chosen card's border"},
+      {"settings-recording", {280, 175, 35, 35}, coral, "the record symbol"},
+      {"settings-agents", {280, 160, 35, 30}, amber, "the sparkles symbol"},
+      {"settings-guide", {276, 180, 40, 40}, accent, "the first step's number"},
+      {"settings-about", {380, 195, 120, 30}, accent, "the version line"},
+  };
   struct Case {
     const char* appearance;
     QColor canvas;
@@ -244,12 +273,16 @@ TEST(UISnapshot, DISABLED_SettingsCanvasAndSidebar) {
                 "")
           << name;
     }
+    for (const Mark& mark : marks)
+      EXPECT_TRUE(anyPixel(run.picture(mark.picture), mark.area, mark.kind)) << mark.picture << ": " << mark.what;
+    // The two shortcuts' record buttons carry their keys.
+    EXPECT_FALSE(brumlet_test::oneColour(run.picture("settings-shortcuts"), {690, 178, 130, 70}));
   }
 }
 
 // The page the settings window opens on comes from the variable: its page
 // header is the recording page's.
-TEST(UISnapshot, DISABLED_SettingsPageVariableChoosesTheSettingsPicture) {
+TEST(UISnapshot, SettingsPageVariableChoosesTheSettingsPicture) {
   const SnapshotRun run = runSnapshot("settings-recording", {"BRUMLET_SNAPSHOT_SETTINGS_PAGE=recording"});
   ASSERT_EQ(run.result.status, 0);
   const QRect header(236, 0, 644, 96);
