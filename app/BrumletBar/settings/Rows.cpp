@@ -406,21 +406,24 @@ void StatTile::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QPalette& p = palette();
   // The head: symbol and label, centred on one line.
-  const QFont head = [&] {
-    QFont f = Theme::label();
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    return f;
-  }();
-  const QFontMetricsF headMetrics(head);
+  QFont head = Theme::label();
+  head.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  const qreal headHeight = QFontMetricsF(head).height();
   const qreal headTop = kTileVertical;
-  const QRectF symbolRect(kTileHorizontal, headTop + (headMetrics.height() - kHeadSize) / 2, kHeadSize, kHeadSize);
+  const QRectF symbolRect(kTileHorizontal, headTop + (headHeight - kHeadSize) / 2, kHeadSize, kHeadSize);
   Symbols::draw(painter, symbolRect, symbol_, QFont::DemiBold, Theme::color(Theme::tone(tint_), p));
+  const QRectF labelRect(symbolRect.right() + 6, headTop, width() - kTileHorizontal - symbolRect.right() - 6,
+                         headHeight);
+  // A label longer than its tile (the texts run longer in some languages)
+  // shrinks to 80 % before it is cut.
+  const QString label = label_.toUpper();
+  const qreal full = head.pointSizeF();
+  while (head.pointSizeF() > full * 0.8 && QFontMetricsF(head).horizontalAdvance(label) > labelRect.width())
+    head.setPointSizeF(std::max(full * 0.8, head.pointSizeF() - 0.25));
   painter.setFont(head);
   painter.setPen(Theme::color(Theme::Color::Muted, p));
-  const QRectF labelRect(symbolRect.right() + 6, headTop, width() - kTileHorizontal - symbolRect.right() - 6,
-                         headMetrics.height());
   painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   headMetrics.elidedText(label_.toUpper(), Qt::ElideRight, labelRect.width()));
+                   QFontMetricsF(head).elidedText(label, Qt::ElideRight, labelRect.width()));
 
   const QRectF line = valueRect();
   if (placeholder_) {
