@@ -131,6 +131,15 @@ struct Pass {
   bool require_mixed = false;
   // Its compiled form is null when RE2 refused the pattern: the pass is skipped.
   std::unique_ptr<LazyRe> re;
+  // One of these is in every text the pass can match; empty when the pattern
+  // names none, and the prefilter set answers for it.
+  std::vector<std::string> literals;
+
+  bool may_hold_match(std::string_view text) const {
+    return literals.empty() || std::ranges::any_of(literals, [&](const std::string& l) {
+             return text.find(l) != std::string_view::npos;
+           });
+  }
 };
 
 struct ArgPass {
@@ -139,10 +148,10 @@ struct ArgPass {
   rules::ArgValue value;
 };
 
-// Some consecutive passes in one set; entry i of the set is passes[first + i].
+// Some passes in one set; entry i of the set is passes[pass[i]].
 struct PrefilterPart {
   std::unique_ptr<RE2::Set> set;
-  int first = 0;
+  std::vector<int> pass;
 };
 
 struct Builtins {
@@ -152,8 +161,8 @@ struct Builtins {
   // The union of the program patterns with `(?m)`, to find the lines a
   // program stands on without matching every line on its own.
   std::unique_ptr<LazyRe> program_lines;
-  // Entry i of the parts together is passes[i]: one scan tells which passes
-  // can match at all. Empty when it could not be built; every pass then runs.
+  // The passes without literals: one scan tells which of them can match at
+  // all. Empty when it could not be built; every such pass then runs.
   std::vector<PrefilterPart> prefilter;
   // An ASCII digit or a character that is neither a letter nor a number.
   std::unique_ptr<LazyRe> digit_or_symbol;
@@ -206,7 +215,11 @@ Builtins build() {
   b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false, lazy(rules::cli_flag_pattern(), rules::kCliFlagWhat)});
   single(Kind::Assignment, rules::kAssignment);
   b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
+  for (Pass& p : b.passes) p.literals = rules::required_literals(p.re->pattern());
 
+  // A pass with literals is asked of them alone: a search for a few fixed
+  // strings costs nothing to build, where compiling a rule into the set costs
+  // more than a short text's whole redaction. The set holds the others.
   // Built from the patterns' text: the set parses each rule itself, so a
   // rule is compiled on its own only once a text may hold a match of it. The
   // set holds each rule's looser form: it says "may match" a little more
@@ -218,17 +231,22 @@ Builtins build() {
   // set of all the rules builds more states than two halves do together.
   RE2::Options options = quiet_options();
   options.set_max_mem(64 << 20);  // room for the combined DFA of the rules
+  std::vector<int> unnamed;
+  for (std::size_t i = 0; i < b.passes.size(); ++i) {
+    if (b.passes[i].literals.empty()) unnamed.push_back(static_cast<int>(i));
+  }
   constexpr std::size_t kParts = 2;
-  const std::size_t per_part = (b.passes.size() + kParts - 1) / kParts;
+  const std::size_t per_part = (unnamed.size() + kParts - 1) / kParts;
   std::vector<PrefilterPart> parts;
   bool built = true;
-  for (std::size_t first = 0; built && first < b.passes.size(); first += per_part) {
-    auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
-    for (std::size_t i = first; built && i < std::min(first + per_part, b.passes.size()); ++i) {
-      built = set->Add(rules::prefilter_form(b.passes[i].re->pattern()), nullptr) >= 0;
+  for (std::size_t first = 0; built && first < unnamed.size(); first += per_part) {
+    PrefilterPart part{std::make_unique<RE2::Set>(options, RE2::UNANCHORED), {}};
+    for (std::size_t i = first; built && i < std::min(first + per_part, unnamed.size()); ++i) {
+      part.pass.push_back(unnamed[i]);
+      built = part.set->Add(rules::prefilter_form(b.passes[unnamed[i]].re->pattern()), nullptr) >= 0;
     }
-    built = built && set->Compile();
-    parts.push_back({std::move(set), static_cast<int>(first)});
+    built = built && part.set->Compile();
+    parts.push_back(std::move(part));
   }
   if (built) b.prefilter = std::move(parts);
   return b;
@@ -251,6 +269,7 @@ class Candidates {
   void invalidate() { fresh_ = false; }
 
   bool may_match(std::size_t pass, std::string_view text) {
+    if (!b_.passes[pass].literals.empty()) return b_.passes[pass].may_hold_match(text);
     if (b_.prefilter.empty()) return true;
     if (!fresh_) scan(text);
     return all_ || std::ranges::binary_search(hits_, static_cast<int>(pass));
@@ -265,7 +284,7 @@ class Candidates {
       part_hits_.clear();
       const bool matched = part.set->Match(StringPiece(text.data(), text.size()), &part_hits_, &info);
       all_ = all_ || (!matched && info.kind != RE2::Set::kNoError);  // out of memory: run everything
-      for (int hit : part_hits_) hits_.push_back(part.first + hit);
+      for (int hit : part_hits_) hits_.push_back(part.pass[static_cast<std::size_t>(hit)]);
     }
     std::ranges::sort(hits_);
     fresh_ = true;
@@ -835,7 +854,7 @@ Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
   }
   const Builtins& b = builtins();
   // A private-key block spans lines: that pass alone sees the whole text.
-  run_builtin(b, b.passes.front(), w, r.counts);
+  if (b.passes.front().may_hold_match(w.text)) run_builtin(b, b.passes.front(), w, r.counts);
   r.text.reserve(w.text.size() + 256);
   for (std::size_t start = 0; start < w.text.size();) {
     const std::size_t newline = w.text.find('\n', start + kPieceSize - 1);
