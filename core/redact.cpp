@@ -1,6 +1,7 @@
 #include "core/redact.hpp"
 
 #include <re2/re2.h>
+#include <re2/set.h>
 
 #include <algorithm>
 #include <array>
@@ -130,18 +131,27 @@ struct Pass {
   bool require_mixed = false;
   // Its compiled form is null when RE2 refused the pattern: the pass is skipped.
   std::unique_ptr<LazyRe> re;
-  // One of these is in every text the pass can match.
-  rules::Literals literals;
-  // The pattern's looser form (see rules::prefilter_form), asked where the
-  // literals do not settle it: where there are none, or they are folded and
-  // common words hold them. Null where the literals settle it.
-  std::unique_ptr<LazyRe> loose;
+  // One of these is in every text the pass can match; empty when the pattern
+  // names none, and the prefilter set answers for it.
+  std::vector<std::string> literals;
+
+  bool may_hold_match(std::string_view text) const {
+    return literals.empty() || std::ranges::any_of(literals, [&](const std::string& l) {
+             return text.find(l) != std::string_view::npos;
+           });
+  }
 };
 
 struct ArgPass {
   std::unique_ptr<LazyRe> program;
   std::unique_ptr<LazyRe> flag;
   rules::ArgValue value;
+};
+
+// Some passes in one set; entry i of the set is passes[pass[i]].
+struct PrefilterPart {
+  std::unique_ptr<RE2::Set> set;
+  std::vector<int> pass;
 };
 
 struct Builtins {
@@ -151,6 +161,9 @@ struct Builtins {
   // The union of the program patterns with `(?m)`, to find the lines a
   // program stands on without matching every line on its own.
   std::unique_ptr<LazyRe> program_lines;
+  // The passes without literals: one scan tells which of them can match at
+  // all. Empty when it could not be built; every such pass then runs.
+  std::vector<PrefilterPart> prefilter;
   // An ASCII digit or a character that is neither a letter nor a number.
   std::unique_ptr<LazyRe> digit_or_symbol;
 
@@ -202,20 +215,40 @@ Builtins build() {
   b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false, lazy(rules::cli_flag_pattern(), rules::kCliFlagWhat)});
   single(Kind::Assignment, rules::kAssignment);
   b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
-  // A pass is first asked of its literals: a search for a few fixed strings
-  // costs nothing to build, where compiling a rule costs more than a short
-  // text's whole redaction. Case-sensitive literals settle it (the rules
-  // that have them begin with a vendor's prefix); for the others, a text
-  // that holds one is asked of the looser form of the rule alone, so only
-  // the rules a text may need are compiled. Each looser form is its own
-  // program: over a long output, one program of all the rules builds a DFA
-  // state for every combination of their partial matches.
-  for (Pass& p : b.passes) {
-    p.literals = rules::required_literals(p.re->pattern());
-    if (p.literals.any.empty() || p.literals.folded) {
-      p.loose = std::make_unique<LazyRe>(rules::prefilter_form(p.re->pattern()), "prefilter");
-    }
+  for (Pass& p : b.passes) p.literals = rules::required_literals(p.re->pattern());
+
+  // A pass with literals is asked of them alone: a search for a few fixed
+  // strings costs nothing to build, where compiling a rule into the set costs
+  // more than a short text's whole redaction. The set holds the others.
+  // Built from the patterns' text: the set parses each rule itself, so a
+  // rule is compiled on its own only once a text may hold a match of it. The
+  // set holds each rule's looser form: it says "may match" a little more
+  // often, but compiling the exact rules together costs more than most runs
+  // of a short program. A pattern the set refuses is one RE2 would refuse
+  // alone; every pass then runs, and the refused ones are skipped.
+  // Two sets, each of consecutive passes: the DFA of one set holds every
+  // combination of its rules' partial matches, and over a long output one
+  // set of all the rules builds more states than two halves do together.
+  RE2::Options options = quiet_options();
+  options.set_max_mem(64 << 20);  // room for the combined DFA of the rules
+  std::vector<int> unnamed;
+  for (std::size_t i = 0; i < b.passes.size(); ++i) {
+    if (b.passes[i].literals.empty()) unnamed.push_back(static_cast<int>(i));
   }
+  constexpr std::size_t kParts = 2;
+  const std::size_t per_part = (unnamed.size() + kParts - 1) / kParts;
+  std::vector<PrefilterPart> parts;
+  bool built = true;
+  for (std::size_t first = 0; built && first < unnamed.size(); first += per_part) {
+    PrefilterPart part{std::make_unique<RE2::Set>(options, RE2::UNANCHORED), {}};
+    for (std::size_t i = first; built && i < std::min(first + per_part, unnamed.size()); ++i) {
+      part.pass.push_back(unnamed[i]);
+      built = part.set->Add(rules::prefilter_form(b.passes[unnamed[i]].re->pattern()), nullptr) >= 0;
+    }
+    built = built && part.set->Compile();
+    parts.push_back(std::move(part));
+  }
+  if (built) b.prefilter = std::move(parts);
   return b;
 }
 
@@ -224,34 +257,44 @@ const Builtins& builtins() {
   return b;
 }
 
-// Whether a pass can match the current text: its literals, then its looser
-// form. A pass that changed the text makes the answers stale: a marker may
-// create a match or remove one, so only the text as it now stands gives the
-// same result as running every pass.
+// Which passes can still match the current text, by one scan of the
+// prefilter. A pass that changed the text makes the answer stale, and the next
+// question scans again: a marker may create a match or remove one, so only a
+// scan of the text as it now stands gives the same result as running every
+// pass.
 class Candidates {
  public:
-  void invalidate() { lowered_.reset(); }
+  explicit Candidates(const Builtins& b) : b_(b) {}
 
-  bool may_match(const Pass& pass, std::string_view text) {
-    const std::vector<std::string>& any = pass.literals.any;
-    const std::string_view haystack = pass.literals.folded ? lowered(text) : text;
-    if (!any.empty() && std::ranges::none_of(any, [&](const std::string& l) {
-          return haystack.find(l) != std::string_view::npos;
-        })) {
-      return false;
-    }
-    if (!pass.loose) return true;
-    const RE2* loose = pass.loose->get();
-    return !loose || RE2::PartialMatch(StringPiece(text.data(), text.size()), *loose);  // refused: the pass decides
+  void invalidate() { fresh_ = false; }
+
+  bool may_match(std::size_t pass, std::string_view text) {
+    if (!b_.passes[pass].literals.empty()) return b_.passes[pass].may_hold_match(text);
+    if (b_.prefilter.empty()) return true;
+    if (!fresh_) scan(text);
+    return all_ || std::ranges::binary_search(hits_, static_cast<int>(pass));
   }
 
  private:
-  std::string_view lowered(std::string_view text) {
-    if (!lowered_) lowered_ = ascii_lower(text);
-    return *lowered_;
+  void scan(std::string_view text) {
+    hits_.clear();
+    all_ = false;
+    for (const PrefilterPart& part : b_.prefilter) {
+      RE2::Set::ErrorInfo info{};
+      part_hits_.clear();
+      const bool matched = part.set->Match(StringPiece(text.data(), text.size()), &part_hits_, &info);
+      all_ = all_ || (!matched && info.kind != RE2::Set::kNoError);  // out of memory: run everything
+      for (int hit : part_hits_) hits_.push_back(part.pass[static_cast<std::size_t>(hit)]);
+    }
+    std::ranges::sort(hits_);
+    fresh_ = true;
   }
 
-  std::optional<std::string> lowered_;
+  const Builtins& b_;
+  std::vector<int> hits_;
+  std::vector<int> part_hits_;
+  bool fresh_ = false;
+  bool all_ = false;
 };
 
 // Whether position `p` lies inside a marker ("[REDACTED:" + a rule name +
@@ -724,10 +767,10 @@ void redact_piece(const Builtins& b, std::string_view piece, std::string& out, C
   constexpr int kMaxRounds = 4;
   Working w{piece, {}};
   for (int round = 0; round < kMaxRounds; ++round) {
-    Candidates candidates;
+    Candidates candidates(b);
     bool changed = false;
     for (std::size_t i = 1; i < b.passes.size(); ++i) {
-      if (!candidates.may_match(b.passes[i], w.text)) continue;
+      if (!candidates.may_match(i, w.text)) continue;
       if (run_builtin(b, b.passes[i], w, counts)) {
         candidates.invalidate();
         changed = true;
@@ -811,7 +854,7 @@ Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
   }
   const Builtins& b = builtins();
   // A private-key block spans lines: that pass alone sees the whole text.
-  if (Candidates().may_match(b.passes.front(), w.text)) run_builtin(b, b.passes.front(), w, r.counts);
+  if (b.passes.front().may_hold_match(w.text)) run_builtin(b, b.passes.front(), w, r.counts);
   r.text.reserve(w.text.size() + 256);
   for (std::size_t start = 0; start < w.text.size();) {
     const std::size_t newline = w.text.find('\n', start + kPieceSize - 1);

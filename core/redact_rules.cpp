@@ -323,7 +323,7 @@ std::string prefilter_form(std::string_view p) {
 
 namespace {
 
-using Any = std::vector<std::string>;
+using Literals = std::vector<std::string>;
 
 // A reader of an RE2 pattern that keeps, for each branch, the literal runs
 // and groups every match of it must pass through.
@@ -331,25 +331,19 @@ class LiteralScan {
  public:
   explicit LiteralScan(std::string_view p) : p_(p) {}
 
-  Literals whole() {
-    std::optional<Any> out = alternation();
-    if (!out || i_ != p_.size()) return {};
-    // Literals read before a case-insensitive flag are looser searched so.
-    if (fold_) {
-      for (std::string& l : *out) {
-        for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
-    }
-    return {std::move(*out), fold_};
+  std::optional<Literals> whole() {
+    std::optional<Literals> out = alternation();
+    if (!ok_ || i_ != p_.size()) return std::nullopt;
+    return out;
   }
 
  private:
   // Every branch must hold one of the literals: their union.
-  std::optional<Any> alternation() {
-    Any all;
+  std::optional<Literals> alternation() {
+    Literals all;
     bool every_branch = true;
     while (true) {
-      std::optional<Any> branch = sequence();
+      std::optional<Literals> branch = sequence();
       if (branch) {
         all.insert(all.end(), branch->begin(), branch->end());
       } else {
@@ -362,7 +356,7 @@ class LiteralScan {
     return all;
   }
 
-  static std::size_t shortest(const Any& l) {
+  static std::size_t shortest(const Literals& l) {
     std::size_t n = std::string::npos;
     for (const std::string& s : l) n = std::min(n, s.size());
     return n;
@@ -370,19 +364,19 @@ class LiteralScan {
 
   // Of the required parts of a branch, the one whose shortest literal is
   // longest: it is the rarest in ordinary text.
-  std::optional<Any> sequence() {
-    std::optional<Any> best;
+  std::optional<Literals> sequence() {
+    std::optional<Literals> best;
     std::string run;
-    const auto offer = [&](Any candidate) {
+    const auto offer = [&](Literals candidate) {
       if (!candidate.empty() && (!best || shortest(candidate) > shortest(*best))) best = std::move(candidate);
     };
     const auto end_run = [&] {
       if (!run.empty()) offer({run});
       run.clear();
     };
-    while (i_ < p_.size() && p_[i_] != '|' && p_[i_] != ')') {
+    while (ok_ && i_ < p_.size() && p_[i_] != '|' && p_[i_] != ')') {
       std::optional<char> literal;
-      std::optional<Any> group;
+      std::optional<Literals> group;
       const char c = p_[i_];
       if (c == '\\') {
         const std::size_t end = escape_end(p_, i_);
@@ -399,8 +393,7 @@ class LiteralScan {
       } else if (c == '.' || c == '^' || c == '$' || static_cast<unsigned char>(c) >= 0x80) {
         ++i_;  // a byte of a longer character would take its quantifier apart
       } else {
-        const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!fold_ || (lower != 'k' && lower != 's')) literal = c;
+        literal = c;
         ++i_;
       }
       bool required = true;
@@ -433,8 +426,7 @@ class LiteralScan {
   }
 
   // After "(": false for a flag setting that applies to the rest of the
-  // group. A case-insensitive flag folds every literal after it, also past
-  // its group's end: that can only loosen the answer.
+  // pattern. Case-insensitive flags end the scan.
   bool open_group() {
     if (i_ >= p_.size() || p_[i_] != '?') return true;
     if (p_.substr(i_).starts_with("?P<")) {
@@ -446,7 +438,7 @@ class LiteralScan {
     bool negated = false;
     while (j < p_.size() && p_[j] != ':' && p_[j] != ')') {
       if (p_[j] == '-') negated = true;
-      if (p_[j] == 'i' && !negated) fold_ = true;
+      if (p_[j] == 'i' && !negated) ok_ = false;
       ++j;
     }
     const bool setting = j < p_.size() && p_[j] == ')';
@@ -473,12 +465,14 @@ class LiteralScan {
 
   std::string_view p_;
   std::size_t i_ = 0;
-  bool fold_ = false;
+  bool ok_ = true;
 };
 
 }  // namespace
 
-Literals required_literals(std::string_view re2_pattern) { return LiteralScan(re2_pattern).whole(); }
+std::vector<std::string> required_literals(std::string_view re2_pattern) {
+  return LiteralScan(re2_pattern).whole().value_or(Literals{});
+}
 
 std::string program_pattern(std::string_view program) {
   return R"((?:^|[\s/])(?:)" + std::string(program) + R"()(?-u:\b))";

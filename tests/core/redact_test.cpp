@@ -659,13 +659,11 @@ TEST(PrefilterForm, LoosensCountsAndNegatedSpaceClassesOnly) {
 }
 
 // Only what every match must hold: a literal under "?", "*" or a zero count,
-// or in one branch only, is no gate. Case-insensitive literals are folded and
-// never hold "k" or "s" (RE2 folds them to non-ASCII letters too).
+// in one branch only, or in a case-insensitive pattern is no gate.
 TEST(RequiredLiterals, NamesOnlyWhatEveryMatchHolds) {
   struct Row {
     std::string_view pattern;
     std::vector<std::string> literals;
-    bool folded = false;
   };
   const Row rows[] = {
       {R"(\bglpat-[A-Za-z0-9_-]{20,})", {"glpat-"}},
@@ -679,19 +677,13 @@ TEST(RequiredLiterals, NamesOnlyWhatEveryMatchHolds) {
       {"x(?:ab)*yz", {"yz"}},
       {"(?P<n>abc)+", {"abc"}},
       {"ab|c*", {}},
+      {"(?i)abc", {}},
+      {"a(?i:bc)", {}},
+      {"(?-i:abc)", {"abc"}},
       {"\u00e9t\u00e9", {"t"}},
       {"[abc]+\\x{41}", {}},
-      {"(?-i:abc)", {"abc"}},
-      {"(?i)Bearer[ ]+", {"bearer"}, true},
-      {"a(?i:BC)", {"bc"}, true},
-      {"(?i)(?:secret|token)[:=]", {"ecret", "to"}, true},
-      {"(?i)ks", {}, true},
   };
-  for (const Row& r : rows) {
-    const rules::Literals l = rules::required_literals(r.pattern);
-    EXPECT_EQ(l.any, r.literals) << r.pattern;
-    if (!r.literals.empty()) EXPECT_EQ(l.folded, r.folded) << r.pattern;
-  }
+  for (const Row& r : rows) EXPECT_EQ(rules::required_literals(r.pattern), r.literals) << r.pattern;
 }
 
 // The prefilter may say "may match" too often, never too rarely: wherever a
@@ -750,13 +742,9 @@ TEST(PrefilterForm, MatchesWhereverTheRuleMatches) {
       if (!RE2::PartialMatch(text, exact)) continue;
       ++matched;
       EXPECT_TRUE(RE2::PartialMatch(text, loose)) << p << "\n  on: " << text;
-      const rules::Literals literals = rules::required_literals(p);
-      std::string haystack = text;
-      if (literals.folded) std::ranges::transform(haystack, haystack.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-      });
-      EXPECT_TRUE(literals.any.empty() || std::ranges::any_of(literals.any, [&](const std::string& l) {
-                    return haystack.find(l) != std::string::npos;
+      const std::vector<std::string> literals = rules::required_literals(p);
+      EXPECT_TRUE(literals.empty() || std::ranges::any_of(literals, [&](const std::string& l) {
+                    return text.find(l) != std::string::npos;
                   })) << p << "\n  on: " << text;
     }
     EXPECT_GT(matched, 0) << "no text reaches " << p;
