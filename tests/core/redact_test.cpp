@@ -658,6 +658,22 @@ TEST(PrefilterForm, LoosensCountsAndNegatedSpaceClassesOnly) {
   for (const Row& r : rows) EXPECT_EQ(rules::prefilter_form(r.pattern), r.loose) << r.pattern;
 }
 
+// A text of one piece is asked of the rules' literals, a longer one of the
+// prefilter of every rule: both find the same secrets.
+TEST(Redact, OnePieceAndLongTextsFindTheSameSecrets) {
+  const std::string secrets =
+      "export GITHUB_TOKEN=ghp_" + run(kAlnum, 36) + "\ncurl -u bob:pw1234 https://x\nAuthorization: Bearer " +
+      run(kAlnum, 20) + "\nAKIA" + run("ABCDEFGHIJKLMNOP234567", 16) + " sk_live_" + run(kAlnum, 16) + " SK" +
+      run(kHex, 32) + "\n-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----\n";
+  std::string filler;
+  while (filler.size() < (80 << 10)) filler += "compiling src/main.c test passed done\n";
+  const Redacted one_piece = redact_with(secrets, {});
+  const Redacted long_text = redact_with(filler + secrets, {});
+  EXPECT_EQ(long_text.text, filler + one_piece.text);
+  EXPECT_EQ(long_text.counts, one_piece.counts);
+  EXPECT_GE(one_piece.counts.size(), 6u) << one_piece.text;
+}
+
 // Only what every match must hold: a literal under "?", "*" or a zero count,
 // in one branch only, or in a case-insensitive pattern is no gate.
 TEST(RequiredLiterals, NamesOnlyWhatEveryMatchHolds) {
