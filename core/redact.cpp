@@ -131,6 +131,15 @@ struct Pass {
   bool require_mixed = false;
   // Its compiled form is null when RE2 refused the pattern: the pass is skipped.
   std::unique_ptr<LazyRe> re;
+  // One of these is in every text the pass can match; empty when the pattern
+  // names none, and the prefilter set answers for it.
+  std::vector<std::string> literals;
+
+  bool may_hold_match(std::string_view text) const {
+    return literals.empty() || std::ranges::any_of(literals, [&](const std::string& l) {
+             return text.find(l) != std::string_view::npos;
+           });
+  }
 };
 
 struct ArgPass {
@@ -139,10 +148,18 @@ struct ArgPass {
   rules::ArgValue value;
 };
 
-// Some consecutive passes in one set; entry i of the set is passes[first + i].
+// Some passes in one set; entry i of the set is passes[pass[i]].
 struct PrefilterPart {
   std::unique_ptr<RE2::Set> set;
-  int first = 0;
+  std::vector<int> pass;
+};
+
+// The looser forms of some passes in sets, compiled on first use. Empty when
+// they could not be built; every pass of it then runs.
+struct Prefilter {
+  std::vector<int> passes;
+  std::once_flag once;
+  std::vector<PrefilterPart> parts;
 };
 
 struct Builtins {
@@ -152,9 +169,15 @@ struct Builtins {
   // The union of the program patterns with `(?m)`, to find the lines a
   // program stands on without matching every line on its own.
   std::unique_ptr<LazyRe> program_lines;
-  // Entry i of the parts together is passes[i]: one scan tells which passes
-  // can match at all. Empty when it could not be built; every pass then runs.
-  std::vector<PrefilterPart> prefilter;
+  // For a text of one piece: the passes without literals; those with
+  // literals are asked of them alone. Only the passes a short text can
+  // reach are compiled: a search for a few fixed strings costs nothing to
+  // build, where compiling a rule into a set costs more than a short text's
+  // whole redaction.
+  std::unique_ptr<Prefilter> one_piece;
+  // For longer texts: every pass. Over a long text the searches for the
+  // literals of every pass cost several times one scan of the sets.
+  std::unique_ptr<Prefilter> long_text;
   // An ASCII digit or a character that is neither a letter nor a number.
   std::unique_ptr<LazyRe> digit_or_symbol;
 
@@ -206,32 +229,46 @@ Builtins build() {
   b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false, lazy(rules::cli_flag_pattern(), rules::kCliFlagWhat)});
   single(Kind::Assignment, rules::kAssignment);
   b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
+  for (Pass& p : b.passes) p.literals = rules::required_literals(p.re->pattern());
 
-  // Built from the patterns' text: the set parses each rule itself, so a
-  // rule is compiled on its own only once a text may hold a match of it. The
-  // set holds each rule's looser form: it says "may match" a little more
-  // often, but compiling the exact rules together costs more than most runs
-  // of a short program. A pattern the set refuses is one RE2 would refuse
-  // alone; every pass then runs, and the refused ones are skipped.
-  // Two sets, each of consecutive passes: the DFA of one set holds every
-  // combination of its rules' partial matches, and over a long output one
-  // set of all the rules builds more states than two halves do together.
-  RE2::Options options = quiet_options();
-  options.set_max_mem(64 << 20);  // room for the combined DFA of the rules
-  constexpr std::size_t kParts = 2;
-  const std::size_t per_part = (b.passes.size() + kParts - 1) / kParts;
-  std::vector<PrefilterPart> parts;
-  bool built = true;
-  for (std::size_t first = 0; built && first < b.passes.size(); first += per_part) {
-    auto set = std::make_unique<RE2::Set>(options, RE2::UNANCHORED);
-    for (std::size_t i = first; built && i < std::min(first + per_part, b.passes.size()); ++i) {
-      built = set->Add(rules::prefilter_form(b.passes[i].re->pattern()), nullptr) >= 0;
-    }
-    built = built && set->Compile();
-    parts.push_back({std::move(set), static_cast<int>(first)});
+  b.one_piece = std::make_unique<Prefilter>();
+  b.long_text = std::make_unique<Prefilter>();
+  for (std::size_t i = 0; i < b.passes.size(); ++i) {
+    if (b.passes[i].literals.empty()) b.one_piece->passes.push_back(static_cast<int>(i));
+    b.long_text->passes.push_back(static_cast<int>(i));
   }
-  if (built) b.prefilter = std::move(parts);
   return b;
+}
+
+// Built from the patterns' text: the set parses each rule itself, so a rule
+// is compiled on its own only once a text may hold a match of it. The set
+// holds each rule's looser form: it says "may match" a little more often, but
+// compiling the exact rules together costs more than most runs of a short
+// program. A pattern the set refuses is one RE2 would refuse alone; every
+// pass then runs, and the refused ones are skipped.
+// Two sets, each of consecutive passes: the DFA of one set holds every
+// combination of its rules' partial matches, and over a long output one set
+// of all the rules builds more states than two halves do together.
+const std::vector<PrefilterPart>& prefilter_parts(Prefilter& p, const std::vector<Pass>& passes) {
+  std::call_once(p.once, [&] {
+    RE2::Options options = quiet_options();
+    options.set_max_mem(64 << 20);  // room for the combined DFA of the rules
+    constexpr std::size_t kParts = 2;
+    const std::size_t per_part = (p.passes.size() + kParts - 1) / kParts;
+    std::vector<PrefilterPart> parts;
+    bool built = true;
+    for (std::size_t first = 0; built && first < p.passes.size(); first += per_part) {
+      PrefilterPart part{std::make_unique<RE2::Set>(options, RE2::UNANCHORED), {}};
+      for (std::size_t i = first; built && i < std::min(first + per_part, p.passes.size()); ++i) {
+        part.pass.push_back(p.passes[i]);
+        built = part.set->Add(rules::prefilter_form(passes[p.passes[i]].re->pattern()), nullptr) >= 0;
+      }
+      built = built && part.set->Compile();
+      parts.push_back(std::move(part));
+    }
+    if (built) p.parts = std::move(parts);
+  });
+  return p.parts;
 }
 
 const Builtins& builtins() {
@@ -246,12 +283,13 @@ const Builtins& builtins() {
 // pass.
 class Candidates {
  public:
-  explicit Candidates(const Builtins& b) : b_(b) {}
+  // `one_piece`: whether the whole text is one piece.
+  Candidates(const Builtins& b, bool one_piece) : b_(b), one_piece_(one_piece) {}
 
   void invalidate() { fresh_ = false; }
 
   bool may_match(std::size_t pass, std::string_view text) {
-    if (b_.prefilter.empty()) return true;
+    if (one_piece_ && !b_.passes[pass].literals.empty()) return b_.passes[pass].may_hold_match(text);
     if (!fresh_) scan(text);
     return all_ || std::ranges::binary_search(hits_, static_cast<int>(pass));
   }
@@ -259,19 +297,22 @@ class Candidates {
  private:
   void scan(std::string_view text) {
     hits_.clear();
-    all_ = false;
-    for (const PrefilterPart& part : b_.prefilter) {
+    Prefilter& prefilter = one_piece_ ? *b_.one_piece : *b_.long_text;
+    const std::vector<PrefilterPart>& parts = prefilter_parts(prefilter, b_.passes);
+    all_ = parts.empty();
+    for (const PrefilterPart& part : parts) {
       RE2::Set::ErrorInfo info{};
       part_hits_.clear();
       const bool matched = part.set->Match(StringPiece(text.data(), text.size()), &part_hits_, &info);
       all_ = all_ || (!matched && info.kind != RE2::Set::kNoError);  // out of memory: run everything
-      for (int hit : part_hits_) hits_.push_back(part.first + hit);
+      for (int hit : part_hits_) hits_.push_back(part.pass[static_cast<std::size_t>(hit)]);
     }
     std::ranges::sort(hits_);
     fresh_ = true;
   }
 
   const Builtins& b_;
+  bool one_piece_;
   std::vector<int> hits_;
   std::vector<int> part_hits_;
   bool fresh_ = false;
@@ -744,11 +785,11 @@ constexpr std::size_t kPieceSize = 64 << 10;
 // the cookie rule had taken for a header, swallowing the real header after
 // it). Only a text that no rule changes any more is idempotent. Each round
 // hides more text behind markers, which are never cut; the bound is a guard.
-void redact_piece(const Builtins& b, std::string_view piece, std::string& out, Counts& counts) {
+void redact_piece(const Builtins& b, std::string_view piece, bool one_piece, std::string& out, Counts& counts) {
   constexpr int kMaxRounds = 4;
   Working w{piece, {}};
   for (int round = 0; round < kMaxRounds; ++round) {
-    Candidates candidates(b);
+    Candidates candidates(b, one_piece);
     bool changed = false;
     for (std::size_t i = 1; i < b.passes.size(); ++i) {
       if (!candidates.may_match(i, w.text)) continue;
@@ -835,12 +876,13 @@ Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
   }
   const Builtins& b = builtins();
   // A private-key block spans lines: that pass alone sees the whole text.
-  run_builtin(b, b.passes.front(), w, r.counts);
+  const bool one_piece = w.text.size() < kPieceSize;
+  if (!one_piece || b.passes.front().may_hold_match(w.text)) run_builtin(b, b.passes.front(), w, r.counts);
   r.text.reserve(w.text.size() + 256);
   for (std::size_t start = 0; start < w.text.size();) {
     const std::size_t newline = w.text.find('\n', start + kPieceSize - 1);
     const std::size_t end = newline == std::string_view::npos ? w.text.size() : newline + 1;
-    redact_piece(b, w.text.substr(start, end - start), r.text, r.counts);
+    redact_piece(b, w.text.substr(start, end - start), one_piece, r.text, r.counts);
     start = end;
   }
   return r;

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -318,6 +319,159 @@ std::string prefilter_form(std::string_view p) {
     }
   }
   return out;
+}
+
+namespace {
+
+using Literals = std::vector<std::string>;
+
+// A reader of an RE2 pattern that keeps, for each branch, the literal runs
+// and groups every match of it must pass through.
+class LiteralScan {
+ public:
+  explicit LiteralScan(std::string_view p) : p_(p) {}
+
+  std::optional<Literals> whole() {
+    std::optional<Literals> out = alternation();
+    if (!ok_ || i_ != p_.size()) return std::nullopt;
+    return out;
+  }
+
+ private:
+  // Every branch must hold one of the literals: their union.
+  std::optional<Literals> alternation() {
+    Literals all;
+    bool every_branch = true;
+    while (true) {
+      std::optional<Literals> branch = sequence();
+      if (branch) {
+        all.insert(all.end(), branch->begin(), branch->end());
+      } else {
+        every_branch = false;
+      }
+      if (i_ >= p_.size() || p_[i_] != '|') break;
+      ++i_;
+    }
+    if (!every_branch) return std::nullopt;
+    return all;
+  }
+
+  static std::size_t shortest(const Literals& l) {
+    std::size_t n = std::string::npos;
+    for (const std::string& s : l) n = std::min(n, s.size());
+    return n;
+  }
+
+  // Of the required parts of a branch, the one whose shortest literal is
+  // longest: it is the rarest in ordinary text.
+  std::optional<Literals> sequence() {
+    std::optional<Literals> best;
+    std::string run;
+    const auto offer = [&](Literals candidate) {
+      if (!candidate.empty() && (!best || shortest(candidate) > shortest(*best))) best = std::move(candidate);
+    };
+    const auto end_run = [&] {
+      if (!run.empty()) offer({run});
+      run.clear();
+    };
+    while (ok_ && i_ < p_.size() && p_[i_] != '|' && p_[i_] != ')') {
+      std::optional<char> literal;
+      std::optional<Literals> group;
+      const char c = p_[i_];
+      if (c == '\\') {
+        const std::size_t end = escape_end(p_, i_);
+        const unsigned char e = i_ + 1 < p_.size() ? static_cast<unsigned char>(p_[i_ + 1]) : 'a';
+        if (end == i_ + 2 && e < 0x80 && !std::isalnum(e)) literal = static_cast<char>(e);
+        i_ = end;
+      } else if (c == '[') {
+        i_ = class_end(i_);
+      } else if (c == '(') {
+        ++i_;
+        if (!open_group()) continue;  // a flag setting such as "(?s)"
+        group = alternation();
+        if (i_ < p_.size() && p_[i_] == ')') ++i_;
+      } else if (c == '.' || c == '^' || c == '$' || static_cast<unsigned char>(c) >= 0x80) {
+        ++i_;  // a byte of a longer character would take its quantifier apart
+      } else {
+        literal = c;
+        ++i_;
+      }
+      bool required = true;
+      bool repeated = false;
+      if (i_ < p_.size()) {
+        const std::size_t before = i_;
+        if (p_[i_] == '?' || p_[i_] == '*') {
+          required = false;
+          ++i_;
+        } else if (p_[i_] == '+') {
+          repeated = true;
+          ++i_;
+        } else if (p_[i_] == '{') {
+          if (const std::optional<Count> count = counted(p_, i_)) {
+            required = count->min > 0;
+            repeated = true;
+            i_ += count->length;
+          }
+        }
+        if (i_ != before && i_ < p_.size() && p_[i_] == '?') ++i_;  // lazy
+      }
+      if (literal && required) run += *literal;
+      if (!literal || !required || repeated) {
+        end_run();
+        if (group && required) offer(std::move(*group));
+      }
+    }
+    end_run();
+    return best;
+  }
+
+  // After "(": false for a flag setting that applies to the rest of the
+  // pattern. Case-insensitive flags end the scan.
+  bool open_group() {
+    if (i_ >= p_.size() || p_[i_] != '?') return true;
+    if (p_.substr(i_).starts_with("?P<")) {
+      const std::size_t close = p_.find('>', i_);
+      i_ = close == std::string_view::npos ? p_.size() : close + 1;
+      return true;
+    }
+    std::size_t j = i_ + 1;
+    bool negated = false;
+    while (j < p_.size() && p_[j] != ':' && p_[j] != ')') {
+      if (p_[j] == '-') negated = true;
+      if (p_[j] == 'i' && !negated) ok_ = false;
+      ++j;
+    }
+    const bool setting = j < p_.size() && p_[j] == ')';
+    i_ = j + 1;
+    return !setting;
+  }
+
+  std::size_t class_end(std::size_t i) const {
+    std::size_t j = i + 1;
+    if (j < p_.size() && p_[j] == '^') ++j;
+    if (j < p_.size() && p_[j] == ']') ++j;
+    while (j < p_.size() && p_[j] != ']') {
+      if (p_[j] == '\\') {
+        j = escape_end(p_, j);
+      } else if (p_.substr(j).starts_with("[:")) {
+        const std::size_t close = p_.find(":]", j + 2);
+        j = close == std::string_view::npos ? j + 1 : close + 2;
+      } else {
+        ++j;
+      }
+    }
+    return std::min(j + 1, p_.size());
+  }
+
+  std::string_view p_;
+  std::size_t i_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::vector<std::string> required_literals(std::string_view re2_pattern) {
+  return LiteralScan(re2_pattern).whole().value_or(Literals{});
 }
 
 std::string program_pattern(std::string_view program) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brumlet_core::redact::rules {
 
@@ -216,6 +217,13 @@ std::string word_class();
 /// `[^\t-\r @]`). The rest is copied as it is.
 inline constexpr int kPrefilterCount = 4;
 std::string prefilter_form(std::string_view re2_pattern);
+
+/// Literals of which every match of `re2_pattern` holds at least one, found
+/// from its text alone (nothing is compiled): a text holding none of them has
+/// no match, and the pattern need not be compiled for it. Empty when no such
+/// literal is found, and always for a case-insensitive pattern: RE2 folds
+/// "k" and "s" to non-ASCII letters too.
+std::vector<std::string> required_literals(std::string_view re2_pattern);
 
 /// Puts the user's spelling back into an RE2 error text about a pattern that
 /// `to_re2` rewrote, so a warning quotes what the user wrote.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -657,6 +658,50 @@ TEST(PrefilterForm, LoosensCountsAndNegatedSpaceClassesOnly) {
   for (const Row& r : rows) EXPECT_EQ(rules::prefilter_form(r.pattern), r.loose) << r.pattern;
 }
 
+// A text of one piece is asked of the rules' literals, a longer one of the
+// prefilter of every rule: both find the same secrets.
+TEST(Redact, OnePieceAndLongTextsFindTheSameSecrets) {
+  const std::string secrets =
+      "export GITHUB_TOKEN=ghp_" + run(kAlnum, 36) + "\ncurl -u bob:pw1234 https://x\nAuthorization: Bearer " +
+      run(kAlnum, 20) + "\nAKIA" + run("ABCDEFGHIJKLMNOP234567", 16) + " sk_live_" + run(kAlnum, 16) + " SK" +
+      run(kHex, 32) + "\n-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----\n";
+  std::string filler;
+  while (filler.size() < (80 << 10)) filler += "compiling src/main.c test passed done\n";
+  const Redacted one_piece = redact_with(secrets, {});
+  const Redacted long_text = redact_with(filler + secrets, {});
+  EXPECT_EQ(long_text.text, filler + one_piece.text);
+  EXPECT_EQ(long_text.counts, one_piece.counts);
+  EXPECT_GE(one_piece.counts.size(), 6u) << one_piece.text;
+}
+
+// Only what every match must hold: a literal under "?", "*" or a zero count,
+// in one branch only, or in a case-insensitive pattern is no gate.
+TEST(RequiredLiterals, NamesOnlyWhatEveryMatchHolds) {
+  struct Row {
+    std::string_view pattern;
+    std::vector<std::string> literals;
+  };
+  const Row rows[] = {
+      {R"(\bglpat-[A-Za-z0-9_-]{20,})", {"glpat-"}},
+      {R"(\b(?:gh[pousr]_[A-Z]{36,}|github_pat_[A-Z_]{22,}))", {"gh", "github_pat_"}},
+      {R"(\b[rsp]k_(?:live|test)_[A-Z]{16,})", {"live", "test"}},
+      {R"(\bya29\.[A-Z]{30,})", {"ya29."}},
+      {"(?s)-----BEGIN [A-Z]*KEY-----.*?", {"-----BEGIN "}},
+      {"(?:^|[/])(?:curl|docker\\s+login)\\b", {"curl", "docker"}},
+      {"abc?d", {"ab"}},
+      {"ab{2}c", {"ab"}},
+      {"x(?:ab)*yz", {"yz"}},
+      {"(?P<n>abc)+", {"abc"}},
+      {"ab|c*", {}},
+      {"(?i)abc", {}},
+      {"a(?i:bc)", {}},
+      {"(?-i:abc)", {"abc"}},
+      {"\u00e9t\u00e9", {"t"}},
+      {"[abc]+\\x{41}", {}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(rules::required_literals(r.pattern), r.literals) << r.pattern;
+}
+
 // The prefilter may say "may match" too often, never too rarely: wherever a
 // built-in rule matches, its looser form does too, also around non-ASCII
 // white space and the letters that fold to ASCII ones.
@@ -713,6 +758,10 @@ TEST(PrefilterForm, MatchesWhereverTheRuleMatches) {
       if (!RE2::PartialMatch(text, exact)) continue;
       ++matched;
       EXPECT_TRUE(RE2::PartialMatch(text, loose)) << p << "\n  on: " << text;
+      const std::vector<std::string> literals = rules::required_literals(p);
+      EXPECT_TRUE(literals.empty() || std::ranges::any_of(literals, [&](const std::string& l) {
+                    return text.find(l) != std::string::npos;
+                  })) << p << "\n  on: " << text;
     }
     EXPECT_GT(matched, 0) << "no text reaches " << p;
   }
