@@ -310,17 +310,21 @@ void StatusItemController::rebuild() {
     if (closure) closure->setRun(std::move(entry.run));
     wanted << item;
   }
+  // What goes is taken out first: left in place, it would stand between
+  // items that stay, and inserting those around it would move them, which
+  // a host sees as items gone (it closes the menu) and new ones added.
+  // Items may be firing right now (a hook that refreshes): they are deleted
+  // later.
+  gone << had.values();
+  for (QAction* old : std::as_const(gone)) {
+    menu_->removeAction(old);
+    if (old->parent() == menu_.get()) old->deleteLater();
+  }
   for (qsizetype i = 0; i < wanted.size(); ++i) {
     const QList<QAction*> now = menu_->actions();
     if (i < now.size() && now[i] == wanted[i]) continue;
     // Inserting an action the menu holds moves it.
     menu_->insertAction(i < now.size() ? now[i] : nullptr, wanted[i]);
-  }
-  // Items may be firing right now (a hook that refreshes): they go later.
-  gone << had.values();
-  for (QAction* old : std::as_const(gone)) {
-    menu_->removeAction(old);
-    if (old->parent() == menu_.get()) old->deleteLater();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "BrumletBar/status/StatusItemController.hpp"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -11,7 +12,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,21 @@
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 
 namespace {
+
+/// Hands every event of `watched` to `seen`, for as long as it lives.
+class EventSpy : public QObject {
+ public:
+  EventSpy(QObject& watched, std::function<void(QEvent*)> seen) : seen_(std::move(seen)) {
+    watched.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    seen_(event);
+    return false;
+  }
+
+ private:
+  std::function<void(QEvent*)> seen_;
+};
 
 using BrumletBar::Render;
 using BrumletBar::StatusItemController;
@@ -189,6 +207,12 @@ TEST(StatusItemController, AnOpenMenuStaysOpenThroughRefreshesAndShowsThem) {
   controller.menu().popup(QPoint(10, 10));
   ASSERT_TRUE(controller.menu().isVisible());
   const QList<QAction*> before = controller.menu().actions();
+  // A host sees an item taken out and put back elsewhere as a new item (and
+  // closes its menu): the items that stay are never taken out.
+  QList<QAction*> takenOut;
+  EventSpy removals(controller.menu(), [&](QEvent* event) {
+    if (event->type() == QEvent::ActionRemoved) takenOut << static_cast<QActionEvent*>(event)->action();
+  });
   QAction* pick = controller.menuItem("Pick a Command…");
   QAction* quit = controller.menuItem("Quit Brumlet");
 
@@ -207,7 +231,10 @@ TEST(StatusItemController, AnOpenMenuStaysOpenThroughRefreshesAndShowsThem) {
   for (int id = 2; id <= 6; ++id) EXPECT_TRUE(shown.contains(u"✓  step %1"_qs.arg(id))) << shown.join(" | ").toStdString();
   EXPECT_EQ(controller.menuItem("Pick a Command…"), pick);
   EXPECT_EQ(controller.menuItem("Quit Brumlet"), quit);
-  for (QAction* action : before) EXPECT_TRUE(controller.menu().actions().contains(action));
+  for (QAction* action : before) {
+    EXPECT_TRUE(controller.menu().actions().contains(action));
+    EXPECT_FALSE(takenOut.contains(action)) << action->data().toString().toStdString() << " was taken out";
+  }
   // The item in the place of the newest command copies the newest command.
   controller.menuItem("✓  step 6")->trigger();
   EXPECT_EQ(copied, 6);
