@@ -102,12 +102,16 @@ void expectFullRun(const SnapshotRun& run, bool hotkeys) {
 bool red(QRgb pixel) {
   return qAlpha(pixel) > 128 && qRed(pixel) - std::max(qGreen(pixel), qBlue(pixel)) > 80;
 }
-bool anyRed(const QImage& image) {
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < argb.height(); ++y)
-    for (int x = 0; x < argb.width(); ++x)
-      if (red(argb.pixel(x, y))) return true;
+// Whether any pixel of `area` is of the kind `kind` tells.
+bool anyPixel(const QImage& image, QRect area, const std::function<bool(QColor)>& kind) {
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (kind(image.pixelColor(x, y))) return true;
   return false;
+}
+bool anyRed(const QImage& image) {
+  return anyPixel(image, image.rect(), [](QColor c) { return red(c.rgba()); });
 }
 
 /// The side-dock backdrop is blue-grey (blue well above red); the dock's glass is near grey.
@@ -222,14 +226,6 @@ TEST(UISnapshot, AFolderThatCannotBeMadeFailsEveryPictureButEndsTheRun) {
   EXPECT_FALSE(fs::exists(file / "out"));
 }
 
-// Whether any pixel of `area` is of the kind `kind` tells.
-bool anyPixel(const QImage& image, QRect area, const std::function<bool(QColor)>& kind) {
-  area &= image.rect();
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (kind(image.pixelColor(x, y))) return true;
-  return false;
-}
 // The palette's families, in either appearance.
 bool coral(QColor c) { return c.red() > c.green() + 60 && c.red() > c.blue() + 40; }
 bool accent(QColor c) { return c.green() > c.red() + 25 && c.green() + 10 >= c.blue(); }
