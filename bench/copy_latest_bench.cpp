@@ -14,7 +14,8 @@
 #include <string>
 
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
@@ -77,6 +78,13 @@ void BM_ThreeBmRunsBackToBack(benchmark::State& state) {
 void BM_CopyLatestPressToClipboard(benchmark::State& state) {
   KittyInFront front;
   std::optional<QString> copied;
+  // The press waits as the application does, asleep in its event loop until
+  // the clipboard is written (a loop that polls would keep a core busy and
+  // hide every wake-up the road costs).
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
   auto defaults = BrumletKit::Defaults::inMemory();
   BrumletKit::PresentationMode(BrumletKit::PresentationMode::menuBar).save(*defaults);
   BrumletBar::AppDelegate::Parts parts;
@@ -84,7 +92,10 @@ void BM_CopyLatestPressToClipboard(benchmark::State& state) {
   parts.locate = [] { return std::optional(client()); };
   parts.hud = std::make_unique<Silent>();
   parts.front = &front;
-  parts.setClipboard = [&copied](const QString& text) { copied = text; };
+  parts.setClipboard = [&copied, &loop](const QString& text) {
+    copied = text;
+    loop.quit();
+  };
   BrumletBar::AppDelegate delegate(std::move(parts));
   delegate.applicationDidFinishLaunching();
 
@@ -93,8 +104,11 @@ void BM_CopyLatestPressToClipboard(benchmark::State& state) {
     copied.reset();
     const auto start = Clock::now();
     delegate.copyLatest();
-    QDeadlineTimer deadline(30'000);
-    while (!copied && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!copied) {
+      deadline.start(30'000);
+      loop.exec();
+      deadline.stop();
+    }
     total += Clock::now() - start;
     if (!copied) return state.SkipWithError("nothing copied");
   }
