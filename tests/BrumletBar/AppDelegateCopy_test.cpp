@@ -13,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -685,7 +687,8 @@ TEST_F(CopyRoads, CopyLatestWithABmThatHangsOrFails) {
   };
   const Row make{5, u"s1"_qs, u"make"_qs, 0, u"compiling"_qs};
   const Row building{6, u"s1"_qs, u"make"_qs, std::nullopt, u"so far"_qs};
-  const std::string hang = "exec sleep 30\n";
+  // Each misbehaving run leaves its process id behind.
+  const std::string hang = "echo $$ >> \"$d/pids\"; exec sleep 30\n";
   const std::vector<Case> cases = {
       {"list_hangs",
        [&](RoutedBm& bm) {
@@ -718,7 +721,7 @@ TEST_F(CopyRoads, CopyLatestWithABmThatHangsOrFails) {
        [&](RoutedBm& bm) {
          bm.on(kRecent, list({make}));
          bm.on(kSessions, sessions({{"s1", "kitty"}}));
-         bm.shell(byId(5), "kill -KILL $$\n");
+         bm.shell(byId(5), "echo $$ >> \"$d/pids\"; kill -KILL $$\n");
        },
        calls({kRecent, kSessions, byId(5)}),
        {},
@@ -736,8 +739,12 @@ TEST_F(CopyRoads, CopyLatestWithABmThatHangsOrFails) {
     EXPECT_EQ(bm_->copyCalls(), c.calls);
     EXPECT_EQ(screen_.clipboard, c.clipboard);
     EXPECT_EQ(screen_.hud, c.hud);
-    // A failure refreshes the menu with runs of its own: they end too.
-    EXPECT_TRUE(spinUntil([] { return brumlet_test::childProcesses().empty(); }));
+    // Ended and reaped: no process and no zombie left of them.
+    std::ifstream pids(std::filesystem::path(bm_->folder()) / "pids");
+    int misbehaved = 0;
+    for (pid_t pid = 0; pids >> pid; ++misbehaved)
+      EXPECT_TRUE(spinUntil([pid] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); })) << pid;
+    EXPECT_EQ(misbehaved, 1);
   }
 }
 
