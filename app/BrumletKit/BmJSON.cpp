@@ -1,11 +1,11 @@
 #include "BrumletKit/BmJSON.hpp"
 
-#include <string>
-#include <utility>
-#include <vector>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "BrumletKit/JsonNumber.hpp"
 
