@@ -2,8 +2,8 @@
 // clipboard, over the synthetic 100k-command store (bench/synthetic_store.hpp),
 // against its floor: the three bm runs it needs (recent commands, sessions,
 // the card's command) made back to back. The application's own part is the
-// difference; `ratio` is the press's mean time over the floor's, both
-// measured in this run.
+// difference; `ratio` is the press's mean time over the floor's, each press
+// paired with a floor right after it so both see the same load.
 //
 //   cmake --build build --target copy_latest_bench bm && build/bin/copy_latest_bench
 #include <benchmark/benchmark.h>
@@ -14,7 +14,8 @@
 #include <string>
 
 #include <QApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
@@ -56,27 +57,44 @@ std::optional<std::int64_t> newestId() {
   return rows->front().id;
 }
 
-double floorMs = 0;  // the floor's mean, for the press's ratio
+/// The floor: the three runs the press makes, one after the other.
+class ThreeRuns {
+ public:
+  explicit ThreeRuns(std::int64_t id)
+      : recent_({"--json", "--list", "60", "--global"}, bench::store_dir()),
+        sessions_({"--json", "sessions", "--all"}, bench::store_dir()),
+        fetch_({"--json", "--id", std::to_string(id), "--mode", "smart"}, bench::store_dir()) {}
+  /// Their wall time, or none when one failed.
+  std::optional<std::chrono::duration<double, std::milli>> run() {
+    double cpu = 0;
+    const auto start = Clock::now();
+    if (!recent_.run_once(cpu) || !sessions_.run_once(cpu) || !fetch_.run_once(cpu)) return std::nullopt;
+    return Clock::now() - start;
+  }
+
+ private:
+  bench::BmProcess recent_, sessions_, fetch_;
+};
 
 void BM_ThreeBmRunsBackToBack(benchmark::State& state) {
   const auto id = newestId();
   if (!id) return state.SkipWithError("no store");
-  bench::BmProcess recent({"--json", "--list", "60", "--global"}, bench::store_dir());
-  bench::BmProcess sessions({"--json", "sessions", "--all"}, bench::store_dir());
-  bench::BmProcess fetch({"--json", "--id", std::to_string(*id), "--mode", "smart"}, bench::store_dir());
-  double cpu = 0;
-  std::chrono::duration<double, std::milli> total{};
+  ThreeRuns floor(*id);
   for (auto _ : state) {
-    const auto start = Clock::now();
-    if (!recent.run_once(cpu) || !sessions.run_once(cpu) || !fetch.run_once(cpu)) return state.SkipWithError("bm failed");
-    total += Clock::now() - start;
+    if (!floor.run()) return state.SkipWithError("bm failed");
   }
-  floorMs = total.count() / double(state.iterations());
 }
 
 void BM_CopyLatestPressToClipboard(benchmark::State& state) {
   KittyInFront front;
   std::optional<QString> copied;
+  // The press waits as the application does, asleep in its event loop until
+  // the clipboard is written (a loop that polls would keep a core busy and
+  // hide every wake-up the road costs).
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
   auto defaults = BrumletKit::Defaults::inMemory();
   BrumletKit::PresentationMode(BrumletKit::PresentationMode::menuBar).save(*defaults);
   BrumletBar::AppDelegate::Parts parts;
@@ -84,26 +102,42 @@ void BM_CopyLatestPressToClipboard(benchmark::State& state) {
   parts.locate = [] { return std::optional(client()); };
   parts.hud = std::make_unique<Silent>();
   parts.front = &front;
-  parts.setClipboard = [&copied](const QString& text) { copied = text; };
+  parts.setClipboard = [&copied, &loop](const QString& text) {
+    copied = text;
+    loop.quit();
+  };
   BrumletBar::AppDelegate delegate(std::move(parts));
   delegate.applicationDidFinishLaunching();
+  const auto id = newestId();
+  if (!id) return state.SkipWithError("no store");
+  ThreeRuns floor(*id);
 
-  std::chrono::duration<double, std::milli> total{};
+  // Each press is followed by its floor, so both see the same load: `ratio`
+  // is press over floor of these pairs (the time is the press's alone).
+  std::chrono::duration<double, std::milli> pressed{}, floored{};
   for (auto _ : state) {
     copied.reset();
     const auto start = Clock::now();
     delegate.copyLatest();
-    QDeadlineTimer deadline(30'000);
-    while (!copied && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    total += Clock::now() - start;
+    if (!copied) {
+      deadline.start(30'000);
+      loop.exec();
+      deadline.stop();
+    }
+    const std::chrono::duration<double, std::milli> press = Clock::now() - start;
     if (!copied) return state.SkipWithError("nothing copied");
+    const auto three = floor.run();
+    if (!three) return state.SkipWithError("bm failed");
+    pressed += press;
+    floored += *three;
+    state.SetIterationTime(std::chrono::duration<double>(press).count());
   }
-  const double mean = total.count() / double(state.iterations());
-  if (floorMs > 0) state.counters["ratio"] = mean / floorMs;
+  state.counters["floor_ms"] = floored.count() / double(state.iterations());
+  state.counters["ratio"] = pressed / floored;
 }
 
 BENCHMARK(BM_ThreeBmRunsBackToBack)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_CopyLatestPressToClipboard)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CopyLatestPressToClipboard)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 }  // namespace
 

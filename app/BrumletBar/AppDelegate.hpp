@@ -197,12 +197,26 @@ class AppDelegate : public QObject {
   void copy(std::optional<QString> note, Fetch fetch);
   void copy(const BrumletKit::TerminalCard& card, std::int64_t id, std::optional<QString> note);
   void copyFailed(const QString& description);
-  /// copyLatest's task, with what was read of the front application.
+  /// The front window's tty for copy-latest, asked at the press and taken
+  /// once the cards are known: whichever comes second goes on. Main thread.
+  class FrontTTYAnswer {
+   public:
+    void give(std::optional<QString> tty);
+    void take(std::function<void(std::optional<QString>)> then);
+
+   private:
+    bool answered_ = false;
+    std::optional<QString> tty_;
+    std::function<void(std::optional<QString>)> waiting_;
+  };
+  /// copyLatest's task, with what was read of the front application; `tty`
+  /// is set when `terminal` is.
   void copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app,
-                  std::optional<FrontApplication> front);
-  void copyFrontTerminal(const QString& terminal, const std::optional<FrontApplication>& front,
-                         const QList<BrumletKit::CommandInfo>& rows);
-  void copyUnsupported(const QString& unsupported, const QString& app, const QList<BrumletKit::CommandInfo>& rows);
+                  std::shared_ptr<FrontTTYAnswer> tty);
+  void copyFrontTerminal(const QString& terminal, FrontTTYAnswer& tty, const QList<BrumletKit::CommandInfo>& rows,
+                         const QList<BrumletKit::SessionInfo>& sessions);
+  void copyUnsupported(const QString& unsupported, const QString& app, const QList<BrumletKit::CommandInfo>& rows,
+                       const QList<BrumletKit::SessionInfo>& sessions);
   void copyNewestAnywhere(const QList<BrumletKit::CommandInfo>& rows);
   /// Runs `then` once no other process writes the store and the recorder
   /// had its chance to store what it queued meanwhile; past the bound, the

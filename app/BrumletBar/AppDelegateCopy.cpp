@@ -156,12 +156,34 @@ void AppDelegate::copyLatest() {
   std::optional<FrontApplication> front = front_ ? front_->front() : std::nullopt;
   std::optional<QString> bundleId;
   if (front && !front->bundleId.isEmpty()) bundleId = front->bundleId;
+  std::optional<QString> terminal = TerminalCards::terminalId(bundleId);
   const std::optional<QString> unsupported = TerminalCards::unsupportedTerminal(bundleId);
   // The desktop layer falls back to the executable name when the application
   // has no display name of its own; the terminal's known name reads better.
   QString app = front && front->name != front->bundleId ? front->name : QString();
-  afterRecorder([this, terminal = TerminalCards::terminalId(bundleId), unsupported, app = std::move(app),
-                 front = std::move(front)] { copyLatest(terminal, unsupported, app, front); });
+  // Which window is in front only needs the process table, not the store:
+  // it is asked now, beside the bm runs, and its answer waits for the cards.
+  std::shared_ptr<FrontTTYAnswer> tty;
+  if (terminal) {
+    tty = std::make_shared<FrontTTYAnswer>();
+    WindowMatcher& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatcher::none();
+    match.frontTTY(*terminal, front ? front->pid : 0, front ? front->window : 0, this,
+                   [tty](std::optional<QString> answer) { tty->give(std::move(answer)); });
+  }
+  afterRecorder([this, terminal = std::move(terminal), unsupported, app = std::move(app), tty = std::move(tty)] {
+    copyLatest(terminal, unsupported, app, tty);
+  });
+}
+
+void AppDelegate::FrontTTYAnswer::give(std::optional<QString> answer) {
+  answered_ = true;
+  tty_ = std::move(answer);
+  if (waiting_) std::exchange(waiting_, nullptr)(tty_);
+}
+
+void AppDelegate::FrontTTYAnswer::take(std::function<void(std::optional<QString>)> then) {
+  if (answered_) return then(tty_);
+  waiting_ = std::move(then);
 }
 
 QString AppDelegate::recorderBehind() {
@@ -206,71 +228,71 @@ void AppDelegate::afterRecorder(std::function<void()> then) {
 }
 
 void AppDelegate::copyLatest(std::optional<QString> terminal, std::optional<QString> unsupported, QString app,
-                             std::optional<FrontApplication> front) {
-  bm_->recent(kRecentLimit, this,
-              [this, terminal = std::move(terminal), unsupported = std::move(unsupported), app = std::move(app),
-               front = std::move(front)](BmClient::Result<QList<CommandInfo>> recent) {
-                // The list only sharpens the choice: without it the copy goes on.
-                const QList<CommandInfo> rows = recent.value_or(QList<CommandInfo>{});
-                if (terminal) return copyFrontTerminal(*terminal, front, rows);
-                if (unsupported) return copyUnsupported(*unsupported, app, rows);
-                copyNewestAnywhere(rows);
-              });
-}
-
-void AppDelegate::copyFrontTerminal(const QString& terminal, const std::optional<FrontApplication>& front,
-                                    const QList<CommandInfo>& rows) {
-  bm_->sessions(true, this, [this, terminal, front, rows](BmClient::Result<QList<SessionInfo>> sessions) {
-    if (!sessions) return copyNewestAnywhere(rows);
-    const QList<TerminalCard> cards = TerminalCards::build(*sessions, rows, QDir::homePath());
-    WindowMatcher& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatcher::none();
-    // The window and its owner as they were when the shortcut fired.
-    const pid_t pid = front ? front->pid : 0;
-    const std::uint32_t window = front ? front->window : 0;
-    match.frontTTY(terminal, pid, window, this, [this, terminal, rows, cards, sessions = *sessions](std::optional<QString> tty) {
-      std::optional<TerminalCard> card;
-      if (tty) card = TerminalCards::preferred(cards, terminal, tty);
-      FrontStatus status = card ? FrontStatus::ofCard(std::move(*card))
-                                : TerminalCards::frontStatus(cards, sessions, rows, terminal);
-      switch (status.kind) {
-        case FrontStatus::Kind::card: {
-          const std::optional<std::int64_t> id = status.card->latestId();
-          if (!id) return copyNewestAnywhere(rows);
-          const auto open = std::ranges::count_if(cards, &TerminalCard::isOpen);
-          return copy(*status.card, *id, open >= 2 ? std::optional(status.card->terminal) : std::nullopt);
-        }
-        case FrontStatus::Kind::newestAnywhere:
-        case FrontStatus::Kind::unsupported:
-          return copyNewestAnywhere(rows);
-        case FrontStatus::Kind::noCommandsYet:
-        case FrontStatus::Kind::notRecorded:
-          break;
-      }
-      if (rows.isEmpty()) {
-        // Nothing recorded at all: the newest-command fetch fails with the
-        // reason, which opens the setup window when nothing is set up.
-        return copy(std::nullopt, [bm = *bm_](QObject* context, BmClient::Done<CommandInfo> done) {
-          bm.latest(OutputMode::smart, context, std::move(done));
-        });
-      }
-      const bool notRecorded = status.kind == FrontStatus::Kind::notRecorded;
-      notice(TerminalCards::message(status, terminal).value_or(QString()), notRecorded,
-             notRecorded ? kNotRecordedSeconds : kNoCommandsYetSeconds);
+                             std::shared_ptr<FrontTTYAnswer> tty) {
+  if (!terminal && !unsupported) {
+    return bm_->recent(kRecentLimit, this, [this](BmClient::Result<QList<CommandInfo>> recent) {
+      copyNewestAnywhere(recent.value_or(QList<CommandInfo>{}));
     });
+  }
+  // A terminal in front needs the sessions too: their run follows the list's
+  // at once.
+  bm_->recentThenSessions(
+      kRecentLimit, true, this,
+      [this, terminal = std::move(terminal), unsupported = std::move(unsupported), app = std::move(app),
+       tty = std::move(tty)](BmClient::Result<QList<CommandInfo>> recent,
+                             BmClient::Result<QList<SessionInfo>> sessions) {
+        // The list only sharpens the choice: without it the copy goes on.
+        const QList<CommandInfo> rows = recent.value_or(QList<CommandInfo>{});
+        if (!sessions) return copyNewestAnywhere(rows);
+        if (terminal) return copyFrontTerminal(*terminal, *tty, rows, *sessions);
+        copyUnsupported(*unsupported, app, rows, *sessions);
+      });
+}
+
+void AppDelegate::copyFrontTerminal(const QString& terminal, FrontTTYAnswer& tty, const QList<CommandInfo>& rows,
+                                    const QList<SessionInfo>& sessions) {
+  const QList<TerminalCard> cards = TerminalCards::build(sessions, rows, QDir::homePath());
+  tty.take([this, terminal, rows, cards, sessions](std::optional<QString> frontTTY) {
+    std::optional<TerminalCard> card;
+    if (frontTTY) card = TerminalCards::preferred(cards, terminal, frontTTY);
+    FrontStatus status =
+        card ? FrontStatus::ofCard(std::move(*card)) : TerminalCards::frontStatus(cards, sessions, rows, terminal);
+    switch (status.kind) {
+      case FrontStatus::Kind::card: {
+        const std::optional<std::int64_t> id = status.card->latestId();
+        if (!id) return copyNewestAnywhere(rows);
+        const auto open = std::ranges::count_if(cards, &TerminalCard::isOpen);
+        return copy(*status.card, *id, open >= 2 ? std::optional(status.card->terminal) : std::nullopt);
+      }
+      case FrontStatus::Kind::newestAnywhere:
+      case FrontStatus::Kind::unsupported:
+        return copyNewestAnywhere(rows);
+      case FrontStatus::Kind::noCommandsYet:
+      case FrontStatus::Kind::notRecorded:
+        break;
+    }
+    if (rows.isEmpty()) {
+      // Nothing recorded at all: the newest-command fetch fails with the
+      // reason, which opens the setup window when nothing is set up.
+      return copy(std::nullopt, [bm = *bm_](QObject* context, BmClient::Done<CommandInfo> done) {
+        bm.latest(OutputMode::smart, context, std::move(done));
+      });
+    }
+    const bool notRecorded = status.kind == FrontStatus::Kind::notRecorded;
+    notice(TerminalCards::message(status, terminal).value_or(QString()), notRecorded,
+           notRecorded ? kNotRecordedSeconds : kNoCommandsYetSeconds);
   });
 }
 
-void AppDelegate::copyUnsupported(const QString& unsupported, const QString& app, const QList<CommandInfo>& rows) {
-  bm_->sessions(true, this, [this, unsupported, app, rows](BmClient::Result<QList<SessionInfo>> sessions) {
-    if (!sessions) return copyNewestAnywhere(rows);
-    const QList<TerminalCard> cards = TerminalCards::build(*sessions, rows, QDir::homePath());
-    const FrontStatus status = TerminalCards::unsupportedStatus(cards, app.isEmpty() ? unsupported : app);
-    if (status.card) {
-      if (const std::optional<std::int64_t> id = status.card->latestId())
-        return copy(*status.card, *id, status.card->terminal);
-    }
-    notice(TerminalCards::message(status, unsupported).value_or(QString()), true, kNotRecordedSeconds);
-  });
+void AppDelegate::copyUnsupported(const QString& unsupported, const QString& app, const QList<CommandInfo>& rows,
+                                  const QList<SessionInfo>& sessions) {
+  const QList<TerminalCard> cards = TerminalCards::build(sessions, rows, QDir::homePath());
+  const FrontStatus status = TerminalCards::unsupportedStatus(cards, app.isEmpty() ? unsupported : app);
+  if (status.card) {
+    if (const std::optional<std::int64_t> id = status.card->latestId())
+      return copy(*status.card, *id, status.card->terminal);
+  }
+  notice(TerminalCards::message(status, unsupported).value_or(QString()), true, kNotRecordedSeconds);
 }
 
 void AppDelegate::copyNewestAnywhere(const QList<CommandInfo>& rows) {

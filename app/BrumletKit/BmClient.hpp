@@ -136,6 +136,13 @@ class BmClient {
   /// No ids: an empty list, without starting the tool.
   void commands(QList<qint64> ids, OutputMode mode, QObject* context, Done<QList<CommandInfo>> done) const;
   void recent(int limit, QObject* context, Done<QList<CommandInfo>> done) const;
+  /// recent() and then sessions(), the two runs in that order as two calls
+  /// make them but without the hand-over between them: the sessions run
+  /// starts the moment the list's run has ended, and the list is decoded
+  /// while it runs. Each answer is what its own call would give; both come
+  /// together.
+  void recentThenSessions(int limit, bool all, QObject* context,
+                          std::function<void(Result<QList<CommandInfo>>, Result<QList<SessionInfo>>)> done) const;
   void search(QString query, int limit, QObject* context, Done<QList<CommandInfo>> done) const;
   void sessions(bool all, QObject* context, Done<QList<SessionInfo>> done) const;
   /// Exit status 1 (some check is not ok) is a success too.
@@ -162,6 +169,12 @@ class BmClient {
 
  private:
   Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting) const;
+  /// What decode() gives, on the calling thread: `args` with "--json" in front.
+  template <class T>
+  Result<T> decodeBlocking(QStringList args) const;
+  /// The decoding half of decodeBlocking(), over a run's outcome.
+  template <class T>
+  static Result<T> decoded(const Result<QByteArray>& bytes);
   /// The untyped core of start(): `work` gives the call that delivers;
   /// `failed` delivers when no thread could be started.
   static void dispatch(QObject* context, std::function<std::function<void()>()> work,
@@ -179,15 +192,23 @@ void BmClient::start(QObject* context, Done<T> done, std::function<Result<T>()> 
 }
 
 template <class T>
-void BmClient::decode(QStringList args, QObject* context, Done<T> done) const {
+BmClient::Result<T> BmClient::decoded(const Result<QByteArray>& bytes) {
+  if (!bytes) return std::unexpected(bytes.error());
+  auto value = BmJSON::decode<T>(QByteArrayView(*bytes));
+  if (!value) return std::unexpected(Failure::badOutput(value.error()));
+  return std::move(*value);
+}
+
+template <class T>
+BmClient::Result<T> BmClient::decodeBlocking(QStringList args) const {
   args.prepend(QStringLiteral("--json"));
-  start<T>(context, std::move(done), [client = *this, args]() -> Result<T> {
-    auto bytes = client.rawBlocking(args, {0});
-    if (!bytes) return std::unexpected(bytes.error());
-    auto value = BmJSON::decode<T>(QByteArrayView(*bytes));
-    if (!value) return std::unexpected(Failure::badOutput(value.error()));
-    return std::move(*value);
-  });
+  return decoded<T>(rawBlocking(args, {0}));
+}
+
+template <class T>
+void BmClient::decode(QStringList args, QObject* context, Done<T> done) const {
+  start<T>(context, std::move(done),
+           [client = *this, args = std::move(args)]() -> Result<T> { return client.decodeBlocking<T>(args); });
 }
 
 }  // namespace BrumletKit

@@ -1,6 +1,10 @@
 // The tool's commands: one method per command line the application runs.
 #include <QCoreApplication>
 
+#include <future>
+#include <system_error>
+#include <utility>
+
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/PresentationSetup.hpp"
 
@@ -11,6 +15,14 @@ namespace {
 QString decimal(qint64 n) { return QString::number(n); }
 
 QString text(const QByteArray& bytes) { return QString::fromUtf8(bytes); }
+
+QStringList recentArgs(int limit) { return {QStringLiteral("--list"), decimal(limit), QStringLiteral("--global")}; }
+
+QStringList sessionsArgs(bool all) {
+  QStringList args{QStringLiteral("sessions")};
+  if (all) args << QStringLiteral("--all");
+  return args;
+}
 
 }  // namespace
 
@@ -63,8 +75,36 @@ void BmClient::commands(QList<qint64> ids, OutputMode mode, QObject* context,
 }
 
 void BmClient::recent(int limit, QObject* context, Done<QList<CommandInfo>> done) const {
-  decode<QList<CommandInfo>>({QStringLiteral("--list"), decimal(limit), QStringLiteral("--global")}, context,
-                             std::move(done));
+  decode<QList<CommandInfo>>(recentArgs(limit), context, std::move(done));
+}
+
+void BmClient::recentThenSessions(
+    int limit, bool all, QObject* context,
+    std::function<void(Result<QList<CommandInfo>>, Result<QList<SessionInfo>>)> done) const {
+  using Rows = Result<QList<CommandInfo>>;
+  using Sessions = Result<QList<SessionInfo>>;
+  using Both = std::pair<Rows, Sessions>;
+  start<Both>(
+      context,
+      [done = std::move(done)](Result<Both> both) {
+        if (!both) return done(std::unexpected(both.error()), std::unexpected(both.error()));
+        done(std::move(both->first), std::move(both->second));
+      },
+      [client = *this, limit, all]() -> Result<Both> {
+        QStringList listArgs = recentArgs(limit);
+        listArgs.prepend(QStringLiteral("--json"));
+        const Result<QByteArray> listed = client.rawBlocking(listArgs, {0});
+        // The list is decoded beside the sessions run; without a thread for
+        // it, after that run.
+        std::future<Rows> rows;
+        try {
+          rows = std::async(std::launch::async, [&listed] { return decoded<QList<CommandInfo>>(listed); });
+        } catch (const std::system_error&) {
+        }
+        Sessions sessions = client.decodeBlocking<QList<SessionInfo>>(sessionsArgs(all));
+        Rows list = rows.valid() ? rows.get() : decoded<QList<CommandInfo>>(listed);
+        return Both{std::move(list), std::move(sessions)};
+      });
 }
 
 void BmClient::search(QString query, int limit, QObject* context, Done<QList<CommandInfo>> done) const {
@@ -74,9 +114,7 @@ void BmClient::search(QString query, int limit, QObject* context, Done<QList<Com
 }
 
 void BmClient::sessions(bool all, QObject* context, Done<QList<SessionInfo>> done) const {
-  QStringList args{QStringLiteral("sessions")};
-  if (all) args << QStringLiteral("--all");
-  decode<QList<SessionInfo>>(std::move(args), context, std::move(done));
+  decode<QList<SessionInfo>>(sessionsArgs(all), context, std::move(done));
 }
 
 void BmClient::doctor(QObject* context, Done<QList<DoctorCheck>> done) const {

@@ -1,9 +1,11 @@
 #include "BrumletKit/BmJSON.hpp"
 
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "BrumletKit/JsonNumber.hpp"
 
@@ -18,32 +20,47 @@ struct IsList : std::false_type {};
 template <class T>
 struct IsList<QList<T>> : std::true_type {};
 
-// Where a value sits in the answer, for the failure's detail.
-std::string child(const std::string& path, std::string_view key) {
-  return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
-std::string element(const std::string& path, std::size_t i) { return path + "[" + std::to_string(i) + "]"; }
+// Where a value sits in the answer, for the failure's detail: a chain up to
+// the whole answer, spelt out only when something fails.
+struct Place {
+  const Place* parent = nullptr;
+  std::string_view key;  ///< a field's key; empty for an element or the whole answer
+  std::size_t index = 0;
+  bool isElement = false;
 
-QString failure(const std::string& path, std::string_view what) {
+  Place field(std::string_view k) const { return {this, k, 0, false}; }
+  Place element(std::size_t i) const { return {this, {}, i, true}; }
+  std::string text() const {
+    std::string path = parent ? parent->text() : std::string();
+    if (isElement) return path + "[" + std::to_string(index) + "]";
+    if (key.empty()) return path;
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+  }
+};
+
+QString failure(const Place& place, std::string_view what) {
+  const std::string path = place.text();
   return QString::fromStdString(path.empty() ? std::string(what) : path + ": " + std::string(what));
 }
 
 class Reader;
 
 template <class T>
-std::optional<T> readValue(const json& v, const std::string& path, QString& error);
+std::optional<T> readValue(const json& v, const Place& place, QString& error);
 
 // One JSON object being read field by field. The first failure is kept in
 // `error`; every later read is skipped, so a record reads straight down.
 class Reader {
  public:
-  Reader(const json& v, std::string path, QString& error) : path_(std::move(path)), error_(error) {
+  Reader(const json& v, const Place& place, QString& error) : place_(place), error_(error) {
     if (!error_.isEmpty()) return;
     if (!v.is_object()) {
-      error_ = failure(path_, "not an object");
+      error_ = failure(place_, "not an object");
       return;
     }
-    for (const auto& [key, value] : v.items()) fields_[convertKey(key)] = &value;
+    const auto& object = v.get_ref<const json::object_t&>();
+    fields_.reserve(object.size());
+    for (const auto& [key, value] : object) fields_.emplace_back(convertKey(key), &value);
   }
 
   template <class T>
@@ -51,36 +68,39 @@ class Reader {
     const json* v = find(key);
     if (!error_.isEmpty()) return T{};
     if (!v) {
-      error_ = failure(child(path_, key), "missing");
+      error_ = failure(place_.field(key), "missing");
       return T{};
     }
     if (v->is_null()) {
-      error_ = failure(child(path_, key), "null");
+      error_ = failure(place_.field(key), "null");
       return T{};
     }
-    return readValue<T>(*v, child(path_, key), error_).value_or(T{});
+    return readValue<T>(*v, place_.field(key), error_).value_or(T{});
   }
 
   template <class T>
   std::optional<T> optional(std::string_view key) {
     const json* v = find(key);
     if (!error_.isEmpty() || !v || v->is_null()) return std::nullopt;
-    return readValue<T>(*v, child(path_, key), error_);
+    return readValue<T>(*v, place_.field(key), error_);
   }
 
  private:
+  // Two keys that convert alike: the later one in the object's order wins.
   const json* find(std::string_view key) const {
-    auto it = fields_.find(convertKey(key));
-    return it == fields_.end() ? nullptr : it->second;
+    const std::string name = convertKey(key);
+    for (auto it = fields_.rbegin(); it != fields_.rend(); ++it)
+      if (it->first == name) return it->second;
+    return nullptr;
   }
 
-  std::string path_;
+  const Place& place_;
   QString& error_;
-  std::map<std::string, const json*, std::less<>> fields_;
+  std::vector<std::pair<std::string, const json*>> fields_;
 };
 
 template <class E, std::size_t N>
-std::optional<E> word(const json& v, const std::string& path, QString& error,
+std::optional<E> word(const json& v, const Place& path, QString& error,
                       const std::pair<std::string_view, E> (&words)[N]) {
   if (!v.is_string()) {
     error = failure(path, "not a string");
@@ -93,7 +113,7 @@ std::optional<E> word(const json& v, const std::string& path, QString& error,
   return std::nullopt;
 }
 
-CommandInfo readCommand(const json& v, const std::string& path, QString& error) {
+CommandInfo readCommand(const json& v, const Place& path, QString& error) {
   Reader r(v, path, error);
   CommandInfo c;
   c.id = r.required<std::int64_t>("id");
@@ -122,7 +142,7 @@ CommandInfo readCommand(const json& v, const std::string& path, QString& error) 
   return c;
 }
 
-SessionInfo readSession(const json& v, const std::string& path, QString& error) {
+SessionInfo readSession(const json& v, const Place& path, QString& error) {
   Reader r(v, path, error);
   SessionInfo s;
   s.id = r.required<QString>("id");
@@ -137,7 +157,7 @@ SessionInfo readSession(const json& v, const std::string& path, QString& error) 
   return s;
 }
 
-DoctorCheck readCheck(const json& v, const std::string& path, QString& error) {
+DoctorCheck readCheck(const json& v, const Place& path, QString& error) {
   Reader r(v, path, error);
   DoctorCheck c;
   c.id = r.required<QString>("id");
@@ -148,7 +168,7 @@ DoctorCheck readCheck(const json& v, const std::string& path, QString& error) {
 }
 
 template <class T>
-std::optional<T> readValue(const json& v, const std::string& path, QString& error) {
+std::optional<T> readValue(const json& v, const Place& path, QString& error) {
   const auto keep = [&](T value) -> std::optional<T> {
     if (!error.isEmpty()) return std::nullopt;
     return value;
@@ -198,7 +218,7 @@ std::optional<T> readValue(const json& v, const std::string& path, QString& erro
     T list;
     list.reserve(static_cast<qsizetype>(v.size()));
     for (std::size_t i = 0; i < v.size(); ++i) {
-      auto item = readValue<typename T::value_type>(v[i], element(path, i), error);
+      auto item = readValue<typename T::value_type>(v[i], path.element(i), error);
       if (!item) return std::nullopt;
       list.append(std::move(*item));
     }
@@ -214,7 +234,10 @@ std::string convertKey(std::string_view key) {
   const auto first = key.find_first_not_of('_');
   if (first == std::string_view::npos) return std::string(key);
   const auto last = key.find_last_not_of('_');
+  // Most keys have no underscore between letters: they stay as they are.
+  if (key.substr(first, last - first + 1).find('_') == std::string_view::npos) return std::string(key);
   std::string out(key.substr(0, first));
+  out.reserve(key.size());
   bool upper = false;
   for (char ch : key.substr(first, last - first + 1)) {
     if (ch == '_') {
@@ -234,7 +257,7 @@ std::expected<T, QString> decode(QByteArrayView bytes) {
   const json v = json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (v.is_discarded()) return std::unexpected(QStringLiteral("not JSON"));
   QString error;
-  auto value = readValue<T>(v, "", error);
+  auto value = readValue<T>(v, Place{}, error);
   if (!value) return std::unexpected(error);
   return std::move(*value);
 }

@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "BrumletBar/seams/StandIns.hpp"
+#include "BrumletBar/seams/WindowMatcher.hpp"
 
 #include "tests/BrumletBar/rig/LogCapture.hpp"
 
@@ -266,7 +270,10 @@ class CopyRoads : public testing::Test {
     mode.save(*defaults_);
     AppDelegate::Parts parts;
     parts.defaults = defaults_.get();
-    parts.locate = [client = bm_->client()] { return std::optional(client); };
+    BrumletKit::BmClient client = bm_->client();
+    client.timeout = bmTimeout_;
+    parts.locate = [client] { return std::optional(client); };
+    if (matcher_) parts.windowMatch = std::move(matcher_);
     parts.hud = std::make_unique<FakeHud>(screen_);
     parts.front = &front_;
     parts.setClipboard = [this](const QString& text) { screen_.clipboard.push_back(text); };
@@ -309,6 +316,8 @@ class CopyRoads : public testing::Test {
   }
 
   std::unique_ptr<RoutedBm> bm_;
+  double bmTimeout_ = 10;  ///< seconds a fake run may take
+  std::unique_ptr<BrumletBar::WindowMatcher> matcher_;  ///< the next start's exact-window matcher, if set
   BrumletBar::StatusItemController* status_ = nullptr;
   FakeFront front_;
   Screen screen_;
@@ -589,6 +598,153 @@ TEST_F(CopyRoads, BmGoneBadAfterTheStartIsSaidAndNamedInTheMenu) {
     EXPECT_EQ(screen_.hud, (std::vector<Shown>{{QString::fromStdString("Brumlet: " + notFound), true, 3}}));
     EXPECT_TRUE(screen_.clipboard.empty());
     EXPECT_TRUE(spinUntil([&] { return problemLine() == "Not up to date: " + notFound; })) << problemLine();
+  }
+}
+
+// The exact-window question is asked when the shortcut fires, beside the bm
+// runs, and only for a recorded terminal; its answer counts whether it comes
+// before or after the listings.
+class HeldMatcher : public BrumletBar::WindowMatcher {
+ public:
+  HeldMatcher(std::optional<QString> tty, bool hold, int& asked) : tty_(std::move(tty)), hold_(hold), asked_(asked) {}
+  void frontTTY(const QString&, pid_t, std::uint32_t, QObject*, Answer done) override {
+    ++asked_;
+    if (!hold_) return done(tty_);
+    held_ = std::move(done);
+  }
+  bool holding() const { return bool(held_); }
+  void release() { std::exchange(held_, nullptr)(tty_); }
+
+ private:
+  std::optional<QString> tty_;
+  bool hold_;
+  int& asked_;
+  Answer held_;
+};
+
+TEST_F(CopyRoads, TheFrontWindowIsAskedAtThePressAndItsAnswerWaitedFor) {
+  struct Case {
+    std::string name;
+    FrontApplication front;
+    std::optional<QString> tty;
+    bool answerAfterTheListings;
+    int asked;
+    QStringList calls;
+    QString copied;
+  };
+  const Row inS1{1, u"s1"_qs, u"echo one"_qs, 0, u"one"_qs};
+  const Row inS2{2, u"s2"_qs, u"echo two"_qs, 0, u"two"_qs};
+  const std::vector<Case> cases = {
+      {"answered_at_once", application(u"kitty"_qs), u"/dev/pts/s1"_qs, false, 1,
+       calls({kRecent, kSessions, byId(1)}), u"one"_qs},
+      {"answered_after_the_listings", application(u"kitty"_qs), u"/dev/pts/s1"_qs, true, 1,
+       calls({kRecent, kSessions, byId(1)}), u"one"_qs},
+      {"no_answer_takes_the_most_recent_window", application(u"kitty"_qs), std::nullopt, true, 1,
+       calls({kRecent, kSessions, byId(2)}), u"two"_qs},
+      {"browser_is_not_asked", application(u"firefox"_qs), u"/dev/pts/s1"_qs, false, 0, calls({kRecent, kLatest}),
+       u"two"_qs},
+      {"unrecordable_terminal_is_not_asked", application(u"emacs"_qs), u"/dev/pts/s1"_qs, false, 0,
+       calls({kRecent, kSessions}), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_ = {};
+    int asked = 0;
+    auto matcher = std::make_unique<HeldMatcher>(c.tty, c.answerAfterTheListings, asked);
+    HeldMatcher* matching = matcher.get();
+    matcher_ = std::move(matcher);
+    start();
+    front_.app = c.front;
+    bm_->on(kRecent, list({inS2, inS1}));
+    bm_->on(kSessions, sessions({{"s1", "kitty"}, {"s2", "kitty"}}));
+    bm_->on(byId(1), one(inS1));
+    bm_->on(byId(2), one(inS2));
+    bm_->on(kLatest, one(inS2));
+    delegate_->copyLatest();
+    EXPECT_EQ(asked, c.asked) << "asked when the shortcut fired";
+    if (c.answerAfterTheListings) {
+      ASSERT_TRUE(spinUntil([&] { return bm_->copyCalls().size() == 2; }));
+      // The listings' answer reaches the delegate before the window's does.
+      QTimer::singleShot(200, [matching] { matching->release(); });
+      ASSERT_TRUE(spinUntil([&] { return !matching->holding(); }));
+      EXPECT_TRUE(screen_.clipboard.empty()) << "copied before the window answered";
+    }
+    waitForNotice();
+    EXPECT_EQ(bm_->copyCalls(), c.calls);
+    EXPECT_EQ(screen_.clipboard, c.copied.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.copied});
+  }
+}
+
+// A bm run that fails or hangs at any step of copy-latest gives the notice
+// its failure always gave, and leaves no process behind.
+TEST_F(CopyRoads, CopyLatestWithABmThatHangsOrFails) {
+  struct Case {
+    std::string name;
+    std::function<void(RoutedBm&)> routes;
+    QStringList calls;
+    std::vector<QString> clipboard;
+    std::vector<Shown> hud;
+  };
+  const Row make{5, u"s1"_qs, u"make"_qs, 0, u"compiling"_qs};
+  const Row building{6, u"s1"_qs, u"make"_qs, std::nullopt, u"so far"_qs};
+  // Each misbehaving run leaves its process id behind.
+  const std::string hang = "echo $$ >> \"$d/pids\"; exec sleep 30\n";
+  const std::vector<Case> cases = {
+      {"list_hangs",
+       [&](RoutedBm& bm) {
+         bm.shell(kRecent, hang);
+         bm.on(kSessions, sessions({{"s1", "kitty", {building}}}));
+         bm.on(runningId(6), one(building));
+       },
+       calls({kRecent, kSessions, runningId(6)}),
+       {u"so far"_qs},
+       {{"… make · running · 1 line", false, 1.2}}},
+      {"sessions_hang",
+       [&](RoutedBm& bm) {
+         bm.on(kRecent, list({make}));
+         bm.shell(kSessions, hang);
+         bm.on(kLatest, one(make));
+       },
+       calls({kRecent, kSessions, kLatest}),
+       {u"compiling"_qs},
+       {{"✓ make · exit 0 · 1 line", false, 1.2}}},
+      {"fetch_hangs",
+       [&](RoutedBm& bm) {
+         bm.on(kRecent, list({make}));
+         bm.on(kSessions, sessions({{"s1", "kitty"}}));
+         bm.shell(byId(5), hang);
+       },
+       calls({kRecent, kSessions, byId(5)}),
+       {},
+       {{"Brumlet: bm did not respond in time.", true, 3}}},
+      {"fetch_killed",
+       [&](RoutedBm& bm) {
+         bm.on(kRecent, list({make}));
+         bm.on(kSessions, sessions({{"s1", "kitty"}}));
+         bm.shell(byId(5), "echo $$ >> \"$d/pids\"; kill -KILL $$\n");
+       },
+       calls({kRecent, kSessions, byId(5)}),
+       {},
+       {{"Brumlet: bm exited with status 9.", true, 3}}},
+  };
+  bmTimeout_ = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_ = {};
+    start();
+    front_.app = application(u"kitty"_qs);
+    c.routes(*bm_);
+    delegate_->copyLatest();
+    waitForNotice();
+    EXPECT_EQ(bm_->copyCalls(), c.calls);
+    EXPECT_EQ(screen_.clipboard, c.clipboard);
+    EXPECT_EQ(screen_.hud, c.hud);
+    // Ended and reaped: no process and no zombie left of them.
+    std::ifstream pids(std::filesystem::path(bm_->folder()) / "pids");
+    int misbehaved = 0;
+    for (pid_t pid = 0; pids >> pid; ++misbehaved)
+      EXPECT_TRUE(spinUntil([pid] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); })) << pid;
+    EXPECT_EQ(misbehaved, 1);
   }
 }
 

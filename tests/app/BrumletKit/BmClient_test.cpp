@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -413,6 +414,63 @@ TEST(BmClient, RunsGoOnInParallelAndAnswerOnTheMainThread) {
   }
   EXPECT_TRUE(brumlet_test::spinUntil([&] { return answered == kRuns; }, 60)) << answered;
   EXPECT_EQ(onMain, kRuns);
+}
+
+// The copy shortcut's two listings: the sessions run starts only once the
+// list's run has ended, whatever the list's run did, and each answer is the
+// one its own call gives; no run is left behind unreaped.
+TEST(BmClient, RecentThenSessionsRunInOrderAndAnswerAsTheirOwnCalls) {
+  struct Case {
+    const char* name;
+    std::string list;      ///< shell text of the list's run
+    std::string sessions;  ///< shell text of the sessions run
+    QStringList log;
+  };
+  const QStringList bothEnd{"start --list", "end --list", "start sessions", "end sessions"};
+  const std::vector<Case> cases{
+      {"both answer", "sleep 0.2; printf '%s' '[" + kCommand + "]'", "printf '%s' '[" + kSession + "]'", bothEnd},
+      {"list fails", "echo 'bm: database is locked' >&2; status=1", "printf '%s' '[" + kSession + "]'", bothEnd},
+      {"list not JSON", "printf 'nope'", "printf '[]'", bothEnd},
+      {"sessions fail", "printf '[]'", "echo 'bm: cannot read store' >&2; status=2", bothEnd},
+      {"list hangs", "exec sleep 30", "printf '%s' '[" + kSession + "]'",
+       {"start --list", "start sessions", "end sessions"}},
+  };
+  FakeBm bm;
+  bm.script(
+      "d=$(dirname \"$0\")\n"
+      "w=$2\n"
+      "echo \"start $w\" >> \"$d/log\"\n"
+      "status=0\n"
+      ". \"$d/$w.sh\"\n"
+      "echo \"end $w\" >> \"$d/log\"\n"
+      "exit $status\n");
+  BmClient client = bm.client();
+  client.timeout = 1;
+  QObject context;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    brumlet_test::write_file(bm.path("--list.sh"), c.list + "\n");
+    brumlet_test::write_file(bm.path("sessions.sh"), c.sessions + "\n");
+    auto rows = answer<QList<CommandInfo>>([&](auto done) { client.recent(60, &context, done); });
+    auto sessions = answer<QList<SessionInfo>>([&](auto done) { client.sessions(true, &context, done); });
+    ASSERT_TRUE(rows && sessions);
+    std::filesystem::remove(bm.path("log"));
+
+    std::optional<std::pair<BmClient::Result<QList<CommandInfo>>, BmClient::Result<QList<SessionInfo>>>> both;
+    bool onMain = false;
+    client.recentThenSessions(60, true, &context, [&](auto r, auto s) {
+      onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+      both.emplace(std::move(r), std::move(s));
+    });
+    ASSERT_TRUE(brumlet_test::spinUntil([&] { return both.has_value(); }));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(both->first, *rows);
+    EXPECT_EQ(both->second, *sessions);
+    QFile log(QString::fromStdString(bm.path("log").string()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts), c.log);
+    EXPECT_EQ(brumlet_test::childProcesses(), std::vector<pid_t>{});
+  }
 }
 
 TEST(BmClient, NoAnswerReachesADeletedContext) {

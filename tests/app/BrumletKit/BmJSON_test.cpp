@@ -153,6 +153,20 @@ TEST(BmJSON, WholeFloatsAreNumbersAndKeysMatchAfterConversion) {
   EXPECT_EQ(BmJSON::convertKey("__"), "__");
 }
 
+// Two keys of one object that convert to the same field: the one later in
+// the object's (sorted) order is read, whichever the text gave first.
+TEST(BmJSON, KeysThatConvertAlikeTakeTheLaterOne) {
+  for (const char* text : {R"({"statusText": "camel", "status_text": "snake"})",
+                           R"({"status_text": "snake", "statusText": "camel"})"}) {
+    json c = command();
+    c.erase("status_text");
+    c.update(json::parse(text));
+    auto decoded = decode<CommandInfo>(c);
+    ASSERT_TRUE(decoded) << decoded.error().toStdString();
+    EXPECT_EQ(decoded->statusText, "snake") << text;
+  }
+}
+
 // Each bad value fails the whole list it sits in, and the detail names it.
 TEST(BmJSON, OneBadElementFailsTheListAndTheDetailNamesThePlace) {
   struct Case {

@@ -7,9 +7,12 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "BrumletKit/BmClient.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
@@ -38,6 +41,17 @@ std::optional<BrumletKit::BmClient::Result<T>> answer(Call call) {
   call([&got](BrumletKit::BmClient::Result<T> r) { got = std::move(r); });
   spinUntil([&] { return got.has_value(); });
   return got;
+}
+
+/// The processes this process started that are not reaped yet, zombies
+/// included: the children of each of its threads.
+inline std::vector<pid_t> childProcesses() {
+  std::vector<pid_t> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t pid = 0; children >> pid;) out.push_back(pid);
+  }
+  return out;
 }
 
 class FakeBm {
