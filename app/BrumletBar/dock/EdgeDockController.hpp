@@ -149,8 +149,9 @@ class EdgeDockController final : public QObject, public Presenter {
   std::unique_ptr<OverlayGuards> guards_;
   BrumletKit::MainQueue::Handle hoverWork_;
   BrumletKit::MainQueue::Handle toastWork_;
-  /// What an opening used is given back to the system after it collapses.
-  BrumletKit::MemoryRelease release_{queue_};
+  /// What an opening used is given back to the system after it collapses;
+  /// on the real clock: the fake one stands for the controller's own timing.
+  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main()};
   bool pinned_ = false;
   Zone zone_ = Zone::outside;
   bool justMoved_ = false;
