@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "bench/synthetic_store.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/rig/StatusNotifierHost.hpp"
 
 extern char** environ;
@@ -51,6 +52,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+/// How long any one step may take on a loaded machine, in ms.
+constexpr int kDeadline = 60'000;
 
 /// What smaps_rollup says of a process, in MiB.
 struct Memory {
@@ -103,21 +107,8 @@ bool runToEnd(const std::vector<std::string>& argv) {
   return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-/// Runs the bus's answers while waiting; false when the deadline passed first.
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 60'000) {
-  QDeadlineTimer deadline(milliseconds);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(20);
-  }
-  return true;
-}
-
 bool panelShown() {
-  const pid_t pid = spawn({"/usr/bin/sh", "-c", "xdotool search --onlyvisible --name '^Brumlet picker$' >/dev/null"});
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return runToEnd({"/usr/bin/sh", "-c", "xdotool search --onlyvisible --name '^Brumlet picker$' >/dev/null"});
 }
 
 struct Figures {
@@ -174,11 +165,11 @@ class App {
   pid_t pid() const { return pid_; }
 
   bool started() {
-    return pid_ > 0 && waitUntil([this] {
+    return pid_ > 0 && brumlet_test::spinUntil([this] {
              QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
              return bus->isServiceRegistered(QStringLiteral("dev.brumlet.app")) &&
                     bus->servicePid(QStringLiteral("dev.brumlet.app")).value() == uint(pid_);
-           });
+           }, kDeadline);
   }
 
   /// The pick action through a later start, as a link would bring it.
@@ -199,7 +190,7 @@ class App {
     std::size_t runs = lines();
     long ticks = cpuTicks(pid_);
     auto quietSince = Clock::now();
-    waitUntil([&] {
+    brumlet_test::spinUntil([&] {
       const std::size_t r = lines();
       const long t = cpuTicks(pid_);
       if (r != runs || t != ticks) {
@@ -208,7 +199,7 @@ class App {
         quietSince = Clock::now();
       }
       return Clock::now() - quietSince > std::chrono::milliseconds(1500);
-    });
+    }, kDeadline);
   }
 
  private:
@@ -229,7 +220,7 @@ std::optional<double> open(const App& app, bool panel) {
   const std::size_t previews = app.previewRuns();
   const auto start = Clock::now();
   if (!app.pick()) return std::nullopt;
-  if (!waitUntil([&] { return app.previewRuns() > previews && (!panel || panelShown()); })) return std::nullopt;
+  if (!brumlet_test::spinUntil([&] { return app.previewRuns() > previews && (!panel || panelShown()); }, kDeadline)) return std::nullopt;
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -256,7 +247,7 @@ Figures measure(const std::string& presentation) {
   app.settle(1000);
   read(f.open);
   if (!app.pick()) return f;
-  if (panel && !waitUntil([] { return !panelShown(); })) return f;
+  if (panel && !brumlet_test::spinUntil([] { return !panelShown(); }, kDeadline)) return f;
   // Work the close leaves behind (results still under way, freeing) ends
   // within a few seconds.
   app.settle(3000);
