@@ -94,24 +94,8 @@ void PreviewPane::refresh() {
   const QString shown = model_.navigationIds().isEmpty()
                             ? P::pickerEmpty(model_.query(), model_.shownError(), model_.searching())
                             : model_.preview();
-  if (released_) return;
   // Setting the same text again would drop the user's selection and scroll position.
   if (text_->toPlainText() != shown) text_->setPlainText(shown);
-}
-
-void PreviewPane::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  released_ = false;
-  refresh();
-}
-
-void PreviewPane::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  // Put away, the pane keeps no copy of the output and its layout: the
-  // model's preview fills it again when it shows, and follows the island's
-  // and the side dock's loads meanwhile.
-  released_ = true;
-  text_->clear();
 }
 
 void PreviewPane::recolor() {

@@ -38,8 +38,6 @@ class PreviewPane : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   void refresh();
@@ -52,8 +50,6 @@ class PreviewPane : public QWidget {
   ElidedLabel* headline_;
   ElidedLabel* status_;
   QPlainTextEdit* text_;
-  /// Hidden after being shown: the text view holds nothing until shown again.
-  bool released_ = false;
 };
 
 }  // namespace BrumletBar

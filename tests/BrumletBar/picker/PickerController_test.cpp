@@ -161,10 +161,9 @@ TEST(PickerController, EachShowReusesThePanelResetsAndLoads) {
   }));
 }
 
-// Closed, the panel gives its picture and the preview's text view back (the
-// allocator's free pages follow a little later); reopened, it is painted whole
-// again, with the same rows and the preview back, as the window system shows
-// it, not only as a fresh render.
+// Closed, the panel gives its picture back (the allocator's free pages follow
+// a little later); reopened, it is painted whole again, with the same rows and
+// the preview back, as the window system shows it, not only as a fresh render.
 TEST(PickerController, AClosedPanelGivesItsPictureBackAndReopensTheSame) {
   Rig rig;
   const auto window = [&] {
@@ -204,7 +203,6 @@ TEST(PickerController, AClosedPanelGivesItsPictureBackAndReopensTheSame) {
 
   rig.picker.orderOut();
   EXPECT_LT(rig.picker.panel()->backingStore()->size().width(), 960);
-  EXPECT_EQ(preview(), "");  // the text view keeps no copy of the output while closed
 
   rig.picker.show();
   ASSERT_TRUE(rig.loaded());
