@@ -17,6 +17,7 @@
 #include "BrumletKit/AppCommand.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/LoginItem.hpp"
+#include "BrumletKit/MemoryRelease.hpp"
 #include "platform/qt/login_item_service.hpp"
 #include "platform/qt/quit_signals.hpp"
 #include "platform/x11/x11_display.hpp"
@@ -76,6 +77,8 @@ int BrumletApp::main(int argc, char** argv) {
   const bool relaunched = qEnvironmentVariableIsSet(settings::AppLanguage::kRelaunchVariable);
   qunsetenv(settings::AppLanguage::kRelaunchVariable);
 
+  // Before any thread starts.
+  BrumletKit::tuneAllocator();
   AppLog::install();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("BrumletBar"));

@@ -247,6 +247,7 @@ void EdgeDockController::collapse() {
   if (std::exchange(pinned_, false)) guards_->check();
   hoverWork_.cancel();
   // A toast is left to its own end.
+  if (model_->phase() == EdgePhase::expanded) release_.schedule();
   if (model_->phase() == EdgePhase::expanded || model_->phase() == EdgePhase::peek) setPhase(rest());
   if (panel_ && panel_->resignKey()) reshape();
 }

@@ -37,6 +37,7 @@
 #include "BrumletBar/widgets/Screens.hpp"
 #include "BrumletKit/Geometry.hpp"
 #include "BrumletKit/MainQueue.hpp"
+#include "BrumletKit/MemoryRelease.hpp"
 
 class QVariantAnimation;
 
@@ -148,6 +149,9 @@ class EdgeDockController final : public QObject, public Presenter {
   std::unique_ptr<OverlayGuards> guards_;
   BrumletKit::MainQueue::Handle hoverWork_;
   BrumletKit::MainQueue::Handle toastWork_;
+  /// What an opening used is given back to the system after it collapses;
+  /// on the real clock: the fake one stands for the controller's own timing.
+  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main()};
   bool pinned_ = false;
   Zone zone_ = Zone::outside;
   bool justMoved_ = false;

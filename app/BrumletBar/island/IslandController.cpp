@@ -228,7 +228,10 @@ void IslandController::collapse() {
   if (wasPinned) guards_->check();
   collapseWork_.cancel();
   expandWork_.cancel();
-  if (model_->phase() == IslandPhase::expanded) model_->setPhase(IslandPhase::collapsed);
+  if (model_->phase() == IslandPhase::expanded) {
+    model_->setPhase(IslandPhase::collapsed);
+    release_.schedule();
+  }
   model_->setPanelSize({});
   if (panel_ && panel_->resignKey()) reshape();
 }

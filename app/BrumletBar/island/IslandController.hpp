@@ -34,6 +34,7 @@
 #include "BrumletKit/FloatingPlacement.hpp"
 #include "BrumletKit/IslandLayout.hpp"
 #include "BrumletKit/MainQueue.hpp"
+#include "BrumletKit/MemoryRelease.hpp"
 
 class QVariantAnimation;
 
@@ -132,6 +133,9 @@ class IslandController final : public QObject, public Presenter {
   BrumletKit::MainQueue::Handle collapseWork_;
   BrumletKit::MainQueue::Handle expandWork_;
   BrumletKit::MainQueue::Handle toastWork_;
+  /// What an opening used is given back to the system after it collapses;
+  /// on the real clock: the fake one stands for the controller's own timing.
+  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main()};
   bool pinned_ = false;
   Placement placement_ = Placement::notch;
   BrumletKit::FloatingPlacement floating_;

@@ -1,5 +1,6 @@
 #include "BrumletBar/picker/PickerController.hpp"
 
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -117,6 +118,10 @@ void PickerController::orderOut() {
   // back. When activation already went elsewhere the user chose where it goes.
   const bool handBack = panel_->holdsKeyboard();
   panel_->hide();
+  // Put away, the panel needs no picture of itself (megabytes shared with
+  // the X server): the next showing paints a new one at its size.
+  if (QBackingStore* store = panel_->backingStore()) store->resize(QSize(1, 1));
+  release_.schedule();
   if (handBack && previousWindow_) {
     x11::request_activation(*previousWindow_, static_cast<std::uint32_t>(panel_->winId()));
   }

@@ -26,6 +26,7 @@
 
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/seams/PickerSurface.hpp"
+#include "BrumletKit/MemoryRelease.hpp"
 
 namespace BrumletKit {
 class Defaults;
@@ -86,6 +87,8 @@ class PickerController final : public QObject, public PickerSurface {
   BrumletKit::Defaults* defaults_;
   QPointer<KeyPanel> panel_;
   std::optional<std::uint32_t> previousWindow_;
+  /// What an opening used is given back to the system after the panel closes.
+  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main()};
 };
 
 }  // namespace BrumletBar

@@ -5,9 +5,11 @@
 #include "BrumletBar/picker/PickerController.hpp"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -18,8 +20,10 @@
 
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
+#include "BrumletBar/picker/CommandRow.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
 #include "BrumletBar/picker/PreviewPane.hpp"
+#include "BrumletBar/picker/TerminalCardView.hpp"
 #include "BrumletBar/widgets/FakeScreens.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/Theme.hpp"
@@ -155,6 +159,57 @@ TEST(PickerController, EachShowReusesThePanelResetsAndLoads) {
   EXPECT_TRUE(spinUntil([&] {
     return rig.bm.count("--json sessions --all") == 2 && rig.bm.count("--json --list 60 --global") == 2;
   }));
+}
+
+// Closed, the panel gives its picture back (the allocator's free pages follow
+// a little later); reopened, it is painted whole again, with the same rows and
+// the preview back, as the window system shows it, not only as a fresh render.
+TEST(PickerController, AClosedPanelGivesItsPictureBackAndReopensTheSame) {
+  Rig rig;
+  const auto window = [&] {
+    KeyPanel* panel = rig.picker.panel();
+    return panel->screen()->grabWindow(panel->winId()).toImage();
+  };
+  // The ground at the foot, the selected row, the preview's header and text.
+  const QList<QPoint> probes{{480, 540}, {300, 95}, {700, 57}, {490, 96}, {700, 300}};
+  const auto paintedAsDrawn = [&] {
+    const QImage shown = window();
+    const QImage drawn = BrumletBar::Render::grab(*rig.picker.panel());
+    if (shown.size() != QSize(960, 560) || drawn.size() != shown.size()) return false;
+    // The window keeps no alpha; the render's is the popover's 0.97.
+    const auto near = [](QColor a, QColor b) {
+      return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
+             std::abs(a.blue() - b.blue()) <= 4;
+    };
+    for (const QPoint at : probes)
+      if (!near(shown.pixelColor(at), drawn.pixelColor(at))) return false;
+    return true;
+  };
+  const auto rows = [&] {
+    QList<std::int64_t> ids;
+    for (BrumletBar::TerminalCardView* card : rig.picker.panel()->findChild<BrumletBar::PickerView*>()->cardViews())
+      for (BrumletBar::CommandRow* row : card->rows()) ids << row->fields().row.id;
+    return ids;
+  };
+  const auto preview = [&] {
+    return rig.picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->toPlainText();
+  };
+
+  rig.picker.show();
+  ASSERT_TRUE(rig.loaded());
+  ASSERT_TRUE(spinUntil([&] { return preview() == "ok" && paintedAsDrawn(); }));
+  const QList<std::int64_t> first = rows();
+  ASSERT_EQ(first, QList<std::int64_t>{6});
+
+  rig.picker.orderOut();
+  EXPECT_LT(rig.picker.panel()->backingStore()->size().width(), 960);
+
+  rig.picker.show();
+  ASSERT_TRUE(rig.loaded());
+  EXPECT_TRUE(spinUntil([&] { return preview() == "ok" && paintedAsDrawn(); }));
+  EXPECT_EQ(rig.picker.panel()->backingStore()->size(), QSize(960, 560));
+  EXPECT_EQ(rows(), first);
+  brumlet_test::saveArtifact(window(), "picker-panel-reopened");
 }
 
 TEST(PickerController, SampleModeNeverLoads) {
