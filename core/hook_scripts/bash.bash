@@ -68,6 +68,7 @@ _brumlet_hist_text=
 _brumlet_prompt_hist_num=
 _brumlet_prompt_hist_text=
 _brumlet_prompt_seen=
+_brumlet_prompt_fresh=1
 _brumlet_pc_outer=
 _brumlet_pc_folded=()
 _brumlet_bp_mode=
@@ -170,7 +171,9 @@ _brumlet_escaped_field() {
 
 # Sets _brumlet_dir_f to the field of the working directory. Kept for the
 # directory it was made for: most lines start and end where the last one did.
-# Callers skip the call when "x$PWD" is _brumlet_dir_for.
+# Callers skip the call when "x$PWD" is _brumlet_dir_for. (Here, as
+# everywhere on the common road, `case` rather than `[`: a builtin costs
+# several times a pattern.)
 _brumlet_dir_for=
 _brumlet_dir_f=
 _brumlet_dir_field() {
@@ -181,14 +184,20 @@ _brumlet_dir_field() {
 
 # Sets _brumlet_m to the start marker for text $1 with number $2.
 _brumlet_start_marker() {
-  local t=$1
-  if [ "${#t}" -gt 8192 ]; then t="${t:0:8192}…"; fi
-  case $t in
-    *[\\\;[:cntrl:]]*) _brumlet_escaped_field "$t"; t=$_brumlet_f ;;
-    *) t="~$t" ;;
+  _brumlet_t=$1
+  case ${#_brumlet_t} in
+    ? | ?? | ???) ;;
+    *) [ "${#_brumlet_t}" -gt 8192 ] && _brumlet_t="${_brumlet_t:0:8192}…" ;;
   esac
-  [ "x$PWD" = "$_brumlet_dir_for" ] || _brumlet_dir_field
-  printf -v _brumlet_m '\033]7717;bm;%s;start;%s;%s%s\007' "$_brumlet_nonce" "$t" "$_brumlet_dir_f" "${_brumlet_numbered:+;$2}"
+  case $_brumlet_t in
+    *[\\\;[:cntrl:]]*)
+      _brumlet_escaped_field "$_brumlet_t"
+      _brumlet_t=$_brumlet_f
+      ;;
+    *) _brumlet_t="~$_brumlet_t" ;;
+  esac
+  case x$PWD in "$_brumlet_dir_for") ;; *) _brumlet_dir_field ;; esac
+  _brumlet_m=$'\033]7717;bm;'"$_brumlet_nonce;start;$_brumlet_t;$_brumlet_dir_f${_brumlet_numbered:+;$2}"$'\a'
 }
 
 # Counts a line (the number goes to the line's programs too) and prints its
@@ -200,9 +209,8 @@ _brumlet_begin() {
 }
 
 _brumlet_end() {
-  _brumlet_running=0
-  [ "x$PWD" = "$_brumlet_dir_for" ] || _brumlet_dir_field
-  printf -v _brumlet_m '\033]7717;bm;%s;end;%s;%s\007' "$_brumlet_nonce" "$1" "$_brumlet_dir_f"
+  case x$PWD in "$_brumlet_dir_for") ;; *) _brumlet_dir_field ;; esac
+  _brumlet_running=0 _brumlet_m=$'\033]7717;bm;'"$_brumlet_nonce;end;$1;$_brumlet_dir_f"$'\a'
   _brumlet_put "$_brumlet_m"
 }
 
@@ -244,9 +252,10 @@ else
         if [ -f /proc/self/fd/0 ]; then
           # Written over, not truncated: ext4 flushes a file truncated after
           # it held data to the disk at once. It holds the here-string's one
-          # newline, removed below with the entry's own.
+          # newline, removed below with the entry's own. Read back through
+          # the here-string's own descriptor, still at the file's start.
           builtin history 1 1<>/proc/self/fd/0
-          read -r -d '' _brumlet_l </proc/self/fd/0
+          read -r -d '' _brumlet_l
         fi
       } 2>/dev/null <<<''
       # Trailing newlines removed, as a command substitution would. What
@@ -283,31 +292,36 @@ fi
 _brumlet_hist_raw=
 _brumlet_read_hist() {
   _brumlet_hist_line
-  [ "$_brumlet_l" = "$_brumlet_hist_raw" ] || _brumlet_parse_hist
-}
-
-# Whether history holds an entry it did not hold at the prompt.
-_brumlet_hist_grew() {
-  _brumlet_hist_line
-  [ "$_brumlet_l" = "$_brumlet_hist_raw" ] || _brumlet_parse_hist
-  [ -n "$_brumlet_hist_num" ] || return 1
-  [ "$_brumlet_hist_num" != "$_brumlet_prompt_hist_num" ] || [ "$_brumlet_hist_text" != "$_brumlet_prompt_hist_text" ]
+  case $_brumlet_l in "$_brumlet_hist_raw") ;; *) _brumlet_parse_hist ;; esac
 }
 
 _brumlet_parse_hist() {
-  local l=$_brumlet_l n
-  _brumlet_hist_raw=$l
-  l=${l#"${l%%[![:space:]]*}"}
-  n=${l%%[!0123456789]*}
-  if [ -z "$n" ]; then
-    _brumlet_hist_num=
-    _brumlet_hist_text=
-    return
-  fi
-  l=${l#"$n"}
-  l=${l#?}
-  _brumlet_hist_num=$n
-  _brumlet_hist_text=${l# }
+  _brumlet_p=${_brumlet_l#"${_brumlet_l%%[![:space:]]*}"}
+  _brumlet_hist_raw=$_brumlet_l _brumlet_hist_num=${_brumlet_p%%[!0123456789]*}
+  case $_brumlet_hist_num in
+    '') _brumlet_hist_text= ;;
+    *)
+      _brumlet_p=${_brumlet_p#"$_brumlet_hist_num"?}
+      _brumlet_hist_text=${_brumlet_p# }
+      ;;
+  esac
+}
+
+# Whether history holds an entry it did not hold at the prompt.
+#
+# The prompt reads the entry again only when it may have changed since it
+# was last read (see _brumlet_ready); otherwise (_brumlet_prompt_fresh
+# empty) it takes the one read then, and an entry found later with the same
+# number and another text was rewritten in place (`history -s`) before the
+# prompt: no line was saved. Where the prompt did read it, that is a line
+# saved under erasedups, which can give the new entry the last one's number.
+_brumlet_hist_grew() {
+  _brumlet_hist_line
+  case $_brumlet_l in "$_brumlet_hist_raw") ;; *) _brumlet_parse_hist ;; esac
+  case $_brumlet_hist_num:$_brumlet_hist_text in
+    :* | "$_brumlet_prompt_hist_num:$_brumlet_prompt_hist_text") return 1 ;;
+    "$_brumlet_prompt_hist_num":*) case $_brumlet_prompt_fresh in '') return 1 ;; esac ;;
+  esac
 }
 
 _brumlet_is_subshell_line() {
@@ -358,7 +372,7 @@ _brumlet_bp_end() {
   _brumlet_precmd
   local s=$?
   _brumlet_read_hist
-  _brumlet_prompt_hist_num=$_brumlet_hist_num
+  _brumlet_prompt_hist_num=$_brumlet_hist_num _brumlet_prompt_fresh=1
   _brumlet_prompt_hist_text=$_brumlet_hist_text
   _brumlet_prompt_seen=1
   _brumlet_consider_ps0
@@ -628,30 +642,30 @@ _brumlet_consider_ps0() {
 }
 
 _brumlet_pc_precmd() {
-  local s=$?
-  if [ -n "${STARSHIP_CMD_STATUS-}" ] && _brumlet_fn_running starship_precmd; then
-    s=$STARSHIP_CMD_STATUS
-  fi
-  _brumlet_status=$s
-  [ -n "$_brumlet_bp_mode" ] && return "$s"
-  _brumlet_precmd "$s"
+  _brumlet_status=$?
+  case ${STARSHIP_CMD_STATUS-} in
+    ?*) _brumlet_fn_running starship_precmd && _brumlet_status=$STARSHIP_CMD_STATUS ;;
+  esac
+  case $_brumlet_bp_mode in ?*) return "$_brumlet_status" ;; esac
+  _brumlet_precmd "$_brumlet_status"
 }
 
 # Ends the line that ran, with status $1 (or `$?`).
+_brumlet_es=0
 _brumlet_precmd() {
-  local s=${1-$?}
-  _brumlet_at_prompt=0
-  if [ "$_brumlet_running" = 1 ]; then _brumlet_end "$s"; else _brumlet_unseen "$s"; fi
+  _brumlet_es=${1-$?} _brumlet_at_prompt=0
+  case $_brumlet_running in 1) _brumlet_end "$_brumlet_es" ;; *) _brumlet_unseen "$_brumlet_es" ;; esac
   case $_brumlet_ps0_seq in
+    "" | "$_brumlet_seq") ;;
     "$((_brumlet_seq + 1))")
       # PS0 announced a line that nothing named: a subshell line that
       # history left out. Its end drops it unrecorded, as its text is not
       # known.
-      _brumlet_end "$s"
+      _brumlet_end "$_brumlet_es"
       ;;
   esac
   _brumlet_ps0_seq=
-  return "$s"
+  return "$_brumlet_es"
 }
 
 # A line the trap never saw, ended with status $1: a subshell line before
@@ -665,19 +679,35 @@ _brumlet_unseen() {
   fi
 }
 
+_brumlet_fresh_prompt() {
+  _brumlet_read_hist
+  _brumlet_prompt_fresh=1
+}
+
 _brumlet_ready() {
   case $_brumlet_pc_first_on$_brumlet_debug_ok in 11) _brumlet_drop_first ;; esac
-  case ${#PROMPT_COMMAND[@]} in
-    0 | 1) [ "${PROMPT_COMMAND-}" = "$_brumlet_pc_seen" ] || _brumlet_fold_pc_now ;;
+  case ${#PROMPT_COMMAND[@]}:${PROMPT_COMMAND-} in
+    [01]:"$_brumlet_pc_seen") ;;
     *) _brumlet_fold_pc_now ;;
   esac
-  if [ -z "$_brumlet_bp_mode" ]; then
-    _brumlet_read_hist
-    # One command: each costs.
-    _brumlet_prompt_hist_num=$_brumlet_hist_num _brumlet_prompt_hist_text=$_brumlet_hist_text \
-      _brumlet_prompt_seen=1 _brumlet_pc_outer=${FUNCNAME[${#FUNCNAME[@]} - 1]} _brumlet_at_prompt=1
-    [ -n "$_brumlet_ps0_ok" ] || _brumlet_consider_ps0
-  fi
+  case $_brumlet_bp_mode in
+    '')
+      # At a prompt, HISTCMD is the number the next entry will get. When
+      # that follows the entry read last, no entry was added, removed or
+      # read in since: that entry stands, unless a command rewrote it in
+      # place, which _brumlet_hist_grew allows for. erasedups moves entries
+      # without changing the count: there the entry is read again.
+      case $HISTCMD:${HISTCONTROL-} in
+        *erasedups*) _brumlet_fresh_prompt ;;
+        "$((_brumlet_hist_num + 1))":*) _brumlet_prompt_fresh= ;;
+        *) _brumlet_fresh_prompt ;;
+      esac
+      # One command: each costs.
+      _brumlet_prompt_hist_num=$_brumlet_hist_num _brumlet_prompt_hist_text=$_brumlet_hist_text \
+        _brumlet_prompt_seen=1 _brumlet_pc_outer=${FUNCNAME[${#FUNCNAME[@]} - 1]} _brumlet_at_prompt=1
+      case $_brumlet_ps0_ok in '') _brumlet_consider_ps0 ;; esac
+      ;;
+  esac
   return "$_brumlet_status"
 }
 
