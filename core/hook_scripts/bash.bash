@@ -182,7 +182,7 @@ _brumlet_dir_field() {
   _brumlet_dir_f=$_brumlet_f
 }
 
-# Sets _brumlet_m to the start marker for text $1 with number $2.
+# Prints the start marker for text $1 with number $2.
 _brumlet_start_marker() {
   _brumlet_t=$1
   case ${#_brumlet_t} in
@@ -198,6 +198,7 @@ _brumlet_start_marker() {
   esac
   case x$PWD in "$_brumlet_dir_for") ;; *) _brumlet_dir_field ;; esac
   _brumlet_m=$'\033]7717;bm;'"$_brumlet_nonce;start;$_brumlet_t;$_brumlet_dir_f${_brumlet_numbered:+;$2}"$'\a'
+  _brumlet_put "$_brumlet_m"
 }
 
 # Counts a line (the number goes to the line's programs too) and prints its
@@ -205,7 +206,6 @@ _brumlet_start_marker() {
 _brumlet_begin() {
   export BRUMLET_CMD_SEQ=$((_brumlet_running = 1, _brumlet_seq += 1))
   _brumlet_start_marker "$1" "$_brumlet_seq"
-  _brumlet_put "$_brumlet_m"
 }
 
 _brumlet_end() {
@@ -246,7 +246,8 @@ else
     _brumlet_hist_line() {
       # Set for the function, not for each command: a variable given to one
       # command costs more than the command.
-      local BASH_COMPAT=50 TMPDIR=${_brumlet_hdir:-${TMPDIR-}} HISTTIMEFORMAT= IFS=
+      local BASH_COMPAT=50 TMPDIR=${_brumlet_hdir:-${TMPDIR-}} IFS=
+      case ${HISTTIMEFORMAT-} in ?*) local HISTTIMEFORMAT= ;; esac
       _brumlet_l=
       {
         if [ -f /proc/self/fd/0 ]; then
@@ -263,12 +264,13 @@ else
       case $_brumlet_l in
         *$'\n'$'\n') _brumlet_trim_newlines ;;
         *$'\n') _brumlet_l=${_brumlet_l%$'\n'} ;;
-        *) _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null) ;;
+        *) _brumlet_hist_forked ;;
       esac
     }
   else
-    _brumlet_hist_line() { _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null); }
+    _brumlet_hist_line() { _brumlet_hist_forked; }
   fi
+  _brumlet_hist_forked() { _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null); }
   _brumlet_trim_newlines() {
     while :; do
       case $_brumlet_l in *$'\n') _brumlet_l=${_brumlet_l%$'\n'} ;; *) break ;; esac
@@ -475,7 +477,6 @@ _brumlet_subshell_start() {
   _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
   _brumlet_at_prompt=0
   _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
-  _brumlet_put "$_brumlet_m"
 }
 
 # Whether command $1 is a prompt command's: the function they run in, or
