@@ -3,7 +3,9 @@
 // fast as it can:
 //   hook/*     300 short commands, each from Enter to the next prompt: the
 //              time the wrapper and the hook add to every command
-//              (goal: at most 3 ms more per command than plain bash);
+//              (goal: at most 1 ms more per command than plain bash on a
+//              quiet machine, 2 ms under load; scripts/bench's
+//              hook-per-command line);
 //   command/*  `cat` of a 100 MB file, Enter to the next prompt, against two
 //              plain pseudo-terminal hops (`script` running bash)
 //              (goal: wrapped / plain <= 1.05, median of the pairs);

@@ -36,7 +36,7 @@ if "hook/plain" in counters:
         if "hook/" + v in counters:
             w = med(counters["hook/" + v]["ms_per_command"])
             print(f"hook ({v}): {w:.2f} ms per command, plain bash {p:.2f} ms: {w - p:+.2f} ms added, "
-                  f"ratio {w / p:.2f} (goal: at most 3 ms added)")
+                  f"ratio {w / p:.2f} (goal: at most 1 ms added, 2 ms under load)")
 if "command/plain" in runs:
     p = runs["command/plain"]
     for v in others:

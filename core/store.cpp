@@ -332,6 +332,8 @@ bool Store::recover(const StoreError& error) {
   }
   // This connection closes first: closed later, it would remove the -wal
   // and -shm files by name, and by then those names are the fresh store's.
+  // Its kept statements would hold it open.
+  statements_.clear();
   db_.reset();
   struct stat st {};
   const bool found = ::stat((dir_ / "db.sqlite").c_str(), &st) == 0;
@@ -362,6 +364,7 @@ bool Store::recover(const StoreError& error) {
 std::expected<void, StoreError> Store::reopen() {
   auto fresh = retry_busy(dir_);
   if (!fresh) return std::unexpected(fresh.error());
+  statements_.clear();
   db_ = std::move(fresh->db_);
   file_dev_ = fresh->file_dev_;
   file_ino_ = fresh->file_ino_;
@@ -419,8 +422,8 @@ std::expected<std::int64_t, StoreError> Store::insert_running(std::string_view s
     sqlite3* db = connection();
     auto tx = sql::ImmediateTransaction::begin(db);
     if (!tx) return std::unexpected(tx.error());
-    if (auto r = sql::exec(db, kUnterminateRunning, session, at); !r) return std::unexpected(r.error());
-    auto inserted = sql::exec(db,
+    if (auto r = sql::exec(statements_, db, kUnterminateRunning, session, at); !r) return std::unexpected(r.error());
+    auto inserted = sql::exec(statements_, db,
                               "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, status, hook_seq, branch) "
                               "VALUES (?1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM commands WHERE session_id = ?1), "
                               "?2, ?3, ?4, 'running', ?5, ?6)",
@@ -474,7 +477,7 @@ std::expected<void, StoreError> Store::update_finished(std::int64_t id, const Co
                                                        const std::optional<std::string>& blob,
                                                        std::int64_t blob_bytes) {
   const std::string_view status_text = end.exit_code ? "completed" : "unterminated";
-  return sql::exec(connection(),
+  return sql::exec(statements_, connection(),
                            "UPDATE commands SET ended_at = ?2, status = ?3, exit_code = ?4, bytes = ?5, "
                            "omitted = ?6, truncated = ?7, partial = ?8, interactive = ?9, cols = ?10, rows = ?11, "
                            "blob = ?12, blob_bytes = ?13 WHERE id = ?1",

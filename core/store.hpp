@@ -31,6 +31,7 @@
 #include "core/store/error.hpp"
 #include "core/store/retention.hpp"
 #include "core/store/retention_memo.hpp"
+#include "core/store/sql.hpp"
 
 struct sqlite3;
 
@@ -236,6 +237,9 @@ class Store {
   std::expected<void, StoreError> reopen();
 
   std::unique_ptr<sqlite3, Close> db_;
+  // The writes made for every command, compiled once per connection.
+  // Declared after db_, so it goes first; cleared wherever db_ changes.
+  sql::StatementCache statements_;
   std::filesystem::path dir_;
   // Which file the connection reads: recovery moves only that one.
   std::uint64_t file_dev_ = 0;

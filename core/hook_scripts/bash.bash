@@ -37,13 +37,11 @@ unset BRUMLET_NONCE BRUMLET_LOGIN READLINE_LINE READLINE_POINT READLINE_MARK
 # opened for each marker; without one, standard output it is.
 _brumlet_tty=
 if { : >/dev/tty; } 2>/dev/null; then _brumlet_tty=/dev/tty; fi
-_brumlet_put() {
-  if [ -n "$_brumlet_tty" ]; then
-    { printf '%s' "$1" >"$_brumlet_tty"; } 2>/dev/null
-  else
-    printf '%s' "$1"
-  fi
-}
+if [ -n "$_brumlet_tty" ]; then
+  _brumlet_put() { { printf '%s' "$1" >/dev/tty; } 2>/dev/null; }
+else
+  _brumlet_put() { printf '%s' "$1"; }
+fi
 
 _brumlet_seq=0
 if [ -n "${BRUMLET_REEXEC:-}" ]; then
@@ -60,6 +58,9 @@ unset BRUMLET_REEXEC
 
 _brumlet_running=0
 _brumlet_remote=${BRUMLET_REMOTE:-}
+# A start carries the line's number unless it comes from a remote shell.
+_brumlet_numbered=1
+[ -n "$_brumlet_remote" ] && _brumlet_numbered=
 _brumlet_bm=${_brumlet_bm:-}
 _brumlet_at_prompt=0
 _brumlet_hist_num=
@@ -67,6 +68,7 @@ _brumlet_hist_text=
 _brumlet_prompt_hist_num=
 _brumlet_prompt_hist_text=
 _brumlet_prompt_seen=
+_brumlet_prompt_fresh=1
 _brumlet_pc_outer=
 _brumlet_pc_folded=()
 _brumlet_bp_mode=
@@ -90,27 +92,69 @@ if [ "${BASH_VERSINFO[0]}" -gt 4 ] || { [ "${BASH_VERSINFO[0]}" -eq 4 ] && [ "${
 fi
 
 # The last element of PROMPT_COMMAND's first entry. It starts with a newline so
-# that folding can find where it begins.
+# that folding can find where it begins. One command: the DEBUG trap runs
+# before each command of a prompt command too.
 _brumlet_pc_tail='
-if [ -z "${_brumlet_debug_ok-}" ]; then eval "$_brumlet_trap_read"; _brumlet_safe _brumlet_first_prompt "$_brumlet_l"; if [ -n "${_brumlet_trap_new-}" ]; then trap -- "$_brumlet_trap_new" DEBUG; fi; fi; _brumlet_safe _brumlet_fold_pc; _brumlet_safe _brumlet_ready'
+_brumlet_safe _brumlet_ready'
+# In front of the tail until the trap is in place (it must be set at top
+# level), then taken out by _brumlet_ready.
+_brumlet_pc_first='
+if [ -z "${_brumlet_debug_ok-}" ]; then eval "$_brumlet_trap_read"; _brumlet_safe _brumlet_first_prompt "$_brumlet_l"; if [ -n "${_brumlet_trap_new-}" ]; then trap -- "$_brumlet_trap_new" DEBUG; fi; fi'
+_brumlet_pc_first_on=
 
 _brumlet_setstatus() { return "$1"; }
 
-# Runs "$@" with `$?` as it was and `set -u` off, restores `set -u` and
-# returns the command's status.
+# Runs "$@" with `$?` as it was and `set -u` and `set -e` off, restores them
+# and returns the command's status (0 under `set -e`, where a failing status
+# given back to a prompt command would end the shell).
+#
+# Everything here runs for every line, and bash pays for each command it
+# runs (and copies a function's whole body at each call): the common road
+# is kept short, and what is rare lives in functions of its own. The DEBUG
+# trap calls this before every command at top level, prompt commands
+# included, and between a line's start and the next prompt it has nothing
+# to do: that is told before anything else.
+#
+# `$?` is kept in a global, not a local: it is read before "$@" runs, so a
+# call inside cannot spoil it, and a local costs more than the rest.
+_brumlet_ss=0
 _brumlet_safe() {
-  local _brumlet_ss=$? _brumlet_su=
-  case $- in *u*) _brumlet_su=1; set +u ;; esac
+  _brumlet_ss=$?
+  case $1$_brumlet_at_prompt:$- in
+    _brumlet_debug0:*) return 0 ;;
+    *:*[eu]*)
+      _brumlet_strict "$@"
+      return
+      ;;
+  esac
+  case $_brumlet_ss in 0) ;; *) _brumlet_setstatus "$_brumlet_ss" ;; esac
+  "$@"
+}
+
+# _brumlet_safe's road under `set -u` or `set -e`. It adds a frame to
+# FUNCNAME between _brumlet_safe and the function it runs.
+_brumlet_strict() {
+  local _brumlet_o=$-
+  set +eu
   _brumlet_setstatus "$_brumlet_ss"
   "$@"
   _brumlet_ss=$?
-  if [ -n "$_brumlet_su" ]; then set -u; fi
+  case $_brumlet_o in *u*) set -u ;; esac
+  case $_brumlet_o in *e*) set -e; return 0 ;; esac
   return "$_brumlet_ss"
 }
 
-# Sets _brumlet_f to the marker form of $1: "~" and the escaped text, or the
-# Base64 of the raw text when a control character would survive escaping.
+# Sets _brumlet_f to the marker form of $1: "~" and the text, escaped where
+# it must be, or the Base64 of the raw text when a control character would
+# survive escaping.
 _brumlet_field() {
+  case $1 in
+    *[\\\;[:cntrl:]]*) _brumlet_escaped_field "$1" ;;
+    *) _brumlet_f="~$1" ;;
+  esac
+}
+
+_brumlet_escaped_field() {
   local t=$1 e bs='\'
   e=${t//"$bs"/"$bs$bs"}
   e=${e//;/"${bs}x3b"}
@@ -125,41 +169,48 @@ _brumlet_field() {
   esac
 }
 
+# Sets _brumlet_dir_f to the field of the working directory. Kept for the
+# directory it was made for: most lines start and end where the last one did.
+# Callers skip the call when "x$PWD" is _brumlet_dir_for. (Here, as
+# everywhere on the common road, `case` rather than `[`: a builtin costs
+# several times a pattern.)
+_brumlet_dir_for=
+_brumlet_dir_f=
 _brumlet_dir_field() {
+  _brumlet_dir_for=x$PWD
   if [ -n "$_brumlet_remote" ]; then _brumlet_field "$_brumlet_remote:$PWD"; else _brumlet_field "$PWD"; fi
+  _brumlet_dir_f=$_brumlet_f
 }
 
-# Sets _brumlet_m to the start marker for text $1 with number $2.
+# Prints the start marker for text $1 with number $2.
 _brumlet_start_marker() {
-  local t=$1 c
-  if [ "${#t}" -gt 8192 ]; then t="${t:0:8192}…"; fi
-  _brumlet_field "$t"
-  c=$_brumlet_f
-  _brumlet_dir_field
-  if [ -n "$_brumlet_remote" ]; then
-    printf -v _brumlet_m '\033]7717;bm;%s;start;%s;%s\007' "$_brumlet_nonce" "$c" "$_brumlet_f"
-  else
-    printf -v _brumlet_m '\033]7717;bm;%s;start;%s;%s;%s\007' "$_brumlet_nonce" "$c" "$_brumlet_f" "$2"
-  fi
-}
-
-_brumlet_count() {
-  _brumlet_running=1
-  _brumlet_seq=$((_brumlet_seq + 1))
-  export BRUMLET_CMD_SEQ=$_brumlet_seq
-}
-
-# Counts a line and prints its start marker.
-_brumlet_begin() {
-  _brumlet_count
-  _brumlet_start_marker "$1" "$_brumlet_seq"
+  _brumlet_t=$1
+  case ${#_brumlet_t} in
+    ? | ?? | ???) ;;
+    *) [ "${#_brumlet_t}" -gt 8192 ] && _brumlet_t="${_brumlet_t:0:8192}…" ;;
+  esac
+  case $_brumlet_t in
+    *[\\\;[:cntrl:]]*)
+      _brumlet_escaped_field "$_brumlet_t"
+      _brumlet_t=$_brumlet_f
+      ;;
+    *) _brumlet_t="~$_brumlet_t" ;;
+  esac
+  case x$PWD in "$_brumlet_dir_for") ;; *) _brumlet_dir_field ;; esac
+  _brumlet_m=$'\033]7717;bm;'"$_brumlet_nonce;start;$_brumlet_t;$_brumlet_dir_f${_brumlet_numbered:+;$2}"$'\a'
   _brumlet_put "$_brumlet_m"
 }
 
+# Counts a line (the number goes to the line's programs too) and prints its
+# start marker.
+_brumlet_begin() {
+  export BRUMLET_CMD_SEQ=$((_brumlet_running = 1, _brumlet_seq += 1))
+  _brumlet_start_marker "$1" "$_brumlet_seq"
+}
+
 _brumlet_end() {
-  _brumlet_running=0
-  _brumlet_dir_field
-  printf -v _brumlet_m '\033]7717;bm;%s;end;%s;%s\007' "$_brumlet_nonce" "$1" "$_brumlet_f"
+  case x$PWD in "$_brumlet_dir_for") ;; *) _brumlet_dir_field ;; esac
+  _brumlet_running=0 _brumlet_m=$'\033]7717;bm;'"$_brumlet_nonce;end;$1;$_brumlet_dir_f"$'\a'
   _brumlet_put "$_brumlet_m"
 }
 
@@ -179,31 +230,6 @@ _brumlet_hok=
 if [ -n "$_brumlet_nofork" ]; then
   eval '_brumlet_hist_line() { _brumlet_l=${ HISTTIMEFORMAT= builtin history 1 2>/dev/null; }; }'
 else
-  _brumlet_hist_line() {
-    _brumlet_hok=
-    _brumlet_l=
-    if [ -n "$_brumlet_hfile" ]; then
-      local BASH_COMPAT=50 TMPDIR=${_brumlet_hdir:-${TMPDIR-}}
-      {
-        if [ -f /proc/self/fd/0 ]; then
-          _brumlet_hok=1
-          # Written over, not truncated: ext4 flushes a file truncated after
-          # it held data to the disk at once. It holds the here-string's one
-          # newline, removed below with the entry's own.
-          HISTTIMEFORMAT= builtin history 1 1<>/proc/self/fd/0 || :
-          IFS= read -r -d '' _brumlet_l </proc/self/fd/0 || :
-        fi
-      } 2>/dev/null <<<''
-    fi
-    if [ -z "$_brumlet_hok" ]; then
-      _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null)
-      return 0
-    fi
-    # As a command substitution would: trailing newlines removed.
-    while :; do
-      case $_brumlet_l in *$'\n') _brumlet_l=${_brumlet_l%$'\n'} ;; *) break ;; esac
-    done
-  }
   _brumlet_hfile_here() {
     local BASH_COMPAT=50
     { [ -f /proc/self/fd/0 ]; } 2>/dev/null <<<''
@@ -216,6 +242,40 @@ else
   elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
     _brumlet_hdir=/dev/shm
   fi
+  if [ -n "$_brumlet_hfile" ]; then
+    _brumlet_hist_line() {
+      # Set for the function, not for each command: a variable given to one
+      # command costs more than the command.
+      local BASH_COMPAT=50 TMPDIR=${_brumlet_hdir:-${TMPDIR-}} IFS=
+      case ${HISTTIMEFORMAT-} in ?*) local HISTTIMEFORMAT= ;; esac
+      _brumlet_l=
+      {
+        if [ -f /proc/self/fd/0 ]; then
+          # Written over, not truncated: ext4 flushes a file truncated after
+          # it held data to the disk at once. It holds the here-string's one
+          # newline, removed below with the entry's own. Read back through
+          # the here-string's own descriptor, still at the file's start.
+          builtin history 1 1<>/proc/self/fd/0
+          read -r -d '' _brumlet_l
+        fi
+      } 2>/dev/null <<<''
+      # Trailing newlines removed, as a command substitution would. What
+      # was read ends with one; nothing read means no file this time.
+      case $_brumlet_l in
+        *$'\n'$'\n') _brumlet_trim_newlines ;;
+        *$'\n') _brumlet_l=${_brumlet_l%$'\n'} ;;
+        *) _brumlet_hist_forked ;;
+      esac
+    }
+  else
+    _brumlet_hist_line() { _brumlet_hist_forked; }
+  fi
+  _brumlet_hist_forked() { _brumlet_l=$(HISTTIMEFORMAT= builtin history 1 2>/dev/null); }
+  _brumlet_trim_newlines() {
+    while :; do
+      case $_brumlet_l in *$'\n') _brumlet_l=${_brumlet_l%$'\n'} ;; *) break ;; esac
+    done
+  }
 fi
 # Code that leaves `trap -p DEBUG` in _brumlet_l, evaluated at top level: a
 # function does not see the trap. Through the here-string's file as above
@@ -228,27 +288,42 @@ elif [ -n "$_brumlet_hfile" ]; then
 else
   _brumlet_trap_read='_brumlet_l=$(trap -p DEBUG)'
 fi
+# The entry is read again at each prompt and each line's start, but taken
+# apart only when it changed: _brumlet_hist_raw is the line the two fields
+# came from.
+_brumlet_hist_raw=
 _brumlet_read_hist() {
-  local l n
   _brumlet_hist_line
-  l=$_brumlet_l
-  l=${l#"${l%%[![:space:]]*}"}
-  n=${l%%[!0123456789]*}
-  if [ -z "$n" ]; then
-    _brumlet_hist_num=
-    _brumlet_hist_text=
-    return
-  fi
-  l=${l#"$n"}
-  l=${l#?}
-  _brumlet_hist_num=$n
-  _brumlet_hist_text=${l# }
+  case $_brumlet_l in "$_brumlet_hist_raw") ;; *) _brumlet_parse_hist ;; esac
 }
 
+_brumlet_parse_hist() {
+  _brumlet_p=${_brumlet_l#"${_brumlet_l%%[![:space:]]*}"}
+  _brumlet_hist_raw=$_brumlet_l _brumlet_hist_num=${_brumlet_p%%[!0123456789]*}
+  case $_brumlet_hist_num in
+    '') _brumlet_hist_text= ;;
+    *)
+      _brumlet_p=${_brumlet_p#"$_brumlet_hist_num"?}
+      _brumlet_hist_text=${_brumlet_p# }
+      ;;
+  esac
+}
+
+# Whether history holds an entry it did not hold at the prompt.
+#
+# The prompt reads the entry again only when it may have changed since it
+# was last read (see _brumlet_ready); otherwise (_brumlet_prompt_fresh
+# empty) it takes the one read then, and an entry found later with the same
+# number and another text was rewritten in place (`history -s`) before the
+# prompt: no line was saved. Where the prompt did read it, that is a line
+# saved under erasedups, which can give the new entry the last one's number.
 _brumlet_hist_grew() {
-  _brumlet_read_hist
-  [ -n "$_brumlet_hist_num" ] || return 1
-  [ "$_brumlet_hist_num" != "$_brumlet_prompt_hist_num" ] || [ "$_brumlet_hist_text" != "$_brumlet_prompt_hist_text" ]
+  _brumlet_hist_line
+  case $_brumlet_l in "$_brumlet_hist_raw") ;; *) _brumlet_parse_hist ;; esac
+  case $_brumlet_hist_num:$_brumlet_hist_text in
+    :* | "$_brumlet_prompt_hist_num:$_brumlet_prompt_hist_text") return 1 ;;
+    "$_brumlet_prompt_hist_num":*) case $_brumlet_prompt_fresh in '') return 1 ;; esac ;;
+  esac
 }
 
 _brumlet_is_subshell_line() {
@@ -299,7 +374,7 @@ _brumlet_bp_end() {
   _brumlet_precmd
   local s=$?
   _brumlet_read_hist
-  _brumlet_prompt_hist_num=$_brumlet_hist_num
+  _brumlet_prompt_hist_num=$_brumlet_hist_num _brumlet_prompt_fresh=1
   _brumlet_prompt_hist_text=$_brumlet_hist_text
   _brumlet_prompt_seen=1
   _brumlet_consider_ps0
@@ -332,7 +407,7 @@ _brumlet_first_prompt() {
   if _brumlet_bp_owns; then
     _brumlet_use_bp
     _brumlet_debug_ok=1
-  elif [ "${#FUNCNAME[@]}" -le 2 ]; then
+  elif [ "${#FUNCNAME[@]}" -le 2 ] || { [ "${#FUNCNAME[@]}" = 3 ] && [ "${FUNCNAME[1]}" = _brumlet_strict ]; }; then
     _brumlet_trap_text "$1"
     _brumlet_debug_ok=1
   fi
@@ -354,41 +429,75 @@ _brumlet_fn_running() {
 }
 
 _brumlet_debug() {
-  [ -n "$_brumlet_bp_mode" ] && return 0
-  [ -n "${READLINE_POINT+x}" ] && return 0
-  [ "$_brumlet_at_prompt" = 1 ] || return 0
-  local cmd=$BASH_COMMAND n=${#FUNCNAME[@]} i word p
-  if [ "$n" -gt 2 ]; then
-    [ "${FUNCNAME[n - 1]}" = "$_brumlet_pc_outer" ] && return 0
-    for ((i = 2; i < n; i++)); do
-      case ${FUNCNAME[i]} in _brumlet_* | __bp_*) return 0 ;; esac
-    done
-  fi
-  case $cmd in
+  case $_brumlet_at_prompt:$_brumlet_bp_mode:${READLINE_POINT+x}:${#FUNCNAME[@]} in
+    1:::2) ;;
+    1:::*) _brumlet_in_hook_function && return 0 ;;
+    *) return 0 ;;
+  esac
+  case $BASH_COMMAND in
     _brumlet_* | __bp_* | *__bp_install* | __vsc_*) return 0 ;;
   esac
-  if [ "${BASH_SUBSHELL:-0}" -gt 0 ]; then
-    [ -n "$_brumlet_remote" ] && return 0
-    _brumlet_hist_grew || return 0
-    _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
-    _brumlet_at_prompt=0
-    _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
-    _brumlet_put "$_brumlet_m"
-    return 0
+  # Only where other prompt commands are about can this be one of them.
+  case ${BASH_SUBSHELL:-0}:${#PROMPT_COMMAND[@]}:${#_brumlet_pc_folded[@]}:$_brumlet_pc_outer in
+    0:[01]:0: | 0:[01]:0:_brumlet_*) ;;
+    0:*) _brumlet_is_prompt_command "$BASH_COMMAND" && return 0 ;;
+    *)
+      _brumlet_subshell_start
+      return 0
+      ;;
+  esac
+  _brumlet_at_prompt=0
+  if _brumlet_hist_grew; then
+    _brumlet_begin "$_brumlet_hist_text"
+  else
+    _brumlet_unlisted "$BASH_COMMAND"
+    _brumlet_begin "$_brumlet_u"
   fi
-  _brumlet_first_word "$cmd"
+  return 0
+}
+
+# Whether the trap fires inside a function of ours, of bash-preexec's, or of
+# the function the prompt commands run in: FUNCNAME holds more than this
+# function, _brumlet_debug and the frames of _brumlet_safe.
+_brumlet_in_hook_function() {
+  local n=${#FUNCNAME[@]} i=3
+  [ "${FUNCNAME[2]}" = _brumlet_strict ] && i=4
+  [ "$n" -gt "$i" ] || return 1
+  [ "${FUNCNAME[n - 1]}" = "$_brumlet_pc_outer" ] && return 0
+  for ((; i < n; i++)); do
+    case ${FUNCNAME[i]} in _brumlet_* | __bp_*) return 0 ;; esac
+  done
+  return 1
+}
+
+# The start of a line that opens with a subshell, from inside it.
+_brumlet_subshell_start() {
+  [ -n "$_brumlet_remote" ] && return 0
+  _brumlet_hist_grew || return 0
+  _brumlet_is_subshell_line "$_brumlet_hist_text" || return 0
+  _brumlet_at_prompt=0
+  _brumlet_start_marker "$_brumlet_hist_text" "$((_brumlet_seq + 1))"
+}
+
+# Whether command $1 is a prompt command's: the function they run in, or
+# the first word of one that runs after ours or was folded in front of our
+# last step. Otherwise the folded ones are forgotten: a line of the user's
+# has started.
+_brumlet_is_prompt_command() {
+  local word p others
+  others=()
+  _brumlet_first_word "$1"
   word=$_brumlet_u
   [ -n "$word" ] && [ "$word" = "$_brumlet_pc_outer" ] && return 0
-  for p in "${PROMPT_COMMAND[@]:1}" "${_brumlet_pc_folded[@]}"; do
+  if [ "${#PROMPT_COMMAND[@]}" -gt 1 ]; then others=("${PROMPT_COMMAND[@]:1}"); fi
+  for p in "${others[@]}" "${_brumlet_pc_folded[@]}"; do
     _brumlet_first_word "$p"
     [ -n "$_brumlet_u" ] || continue
     [ "$word" = "$_brumlet_u" ] && return 0
     _brumlet_fn_running "$_brumlet_u" && return 0
   done
   _brumlet_pc_folded=()
-  _brumlet_at_prompt=0
-  _brumlet_preexec "$cmd"
-  return 0
+  return 1
 }
 
 _brumlet_preexec() {
@@ -534,65 +643,109 @@ _brumlet_consider_ps0() {
 }
 
 _brumlet_pc_precmd() {
-  local s=$?
-  if _brumlet_fn_running starship_precmd && [ -n "${STARSHIP_CMD_STATUS-}" ]; then
-    s=$STARSHIP_CMD_STATUS
-  fi
-  _brumlet_status=$s
-  [ -n "$_brumlet_bp_mode" ] && return "$s"
-  _brumlet_setstatus "$s"
-  _brumlet_precmd
+  _brumlet_status=$?
+  case ${STARSHIP_CMD_STATUS-} in
+    ?*) _brumlet_fn_running starship_precmd && _brumlet_status=$STARSHIP_CMD_STATUS ;;
+  esac
+  case $_brumlet_bp_mode in ?*) return "$_brumlet_status" ;; esac
+  _brumlet_precmd "$_brumlet_status"
 }
 
+# Ends the line that ran, with status $1 (or `$?`).
+_brumlet_es=0
 _brumlet_precmd() {
-  local s=$?
-  _brumlet_at_prompt=0
-  if [ "$_brumlet_running" = 1 ]; then
-    _brumlet_end "$s"
-  elif [ -n "$_brumlet_prompt_seen" ] && _brumlet_hist_grew &&
-    { [ -z "$_brumlet_bp_mode" ] || _brumlet_is_subshell_line "$_brumlet_hist_text"; }; then
-    # A line the trap never saw: a subshell line before bash 5.3. Where PS0
-    # sent its pending marker, its output was kept and this start names it;
-    # where not, its output has gone by unrecorded.
-    _brumlet_begin "$_brumlet_hist_text"
-    _brumlet_end "$s"
-  fi
-  if [ "$_brumlet_ps0_seq" = "$((_brumlet_seq + 1))" ]; then
-    # PS0 announced a line that nothing named: a subshell line that history
-    # left out. Its end drops it unrecorded, as its text is not known.
-    _brumlet_end "$s"
-  fi
+  _brumlet_es=${1-$?} _brumlet_at_prompt=0
+  case $_brumlet_running in 1) _brumlet_end "$_brumlet_es" ;; *) _brumlet_unseen "$_brumlet_es" ;; esac
+  case $_brumlet_ps0_seq in
+    "" | "$_brumlet_seq") ;;
+    "$((_brumlet_seq + 1))")
+      # PS0 announced a line that nothing named: a subshell line that
+      # history left out. Its end drops it unrecorded, as its text is not
+      # known.
+      _brumlet_end "$_brumlet_es"
+      ;;
+  esac
   _brumlet_ps0_seq=
-  return "$s"
+  return "$_brumlet_es"
+}
+
+# A line the trap never saw, ended with status $1: a subshell line before
+# bash 5.3. Where PS0 sent its pending marker, its output was kept and this
+# start names it; where not, its output has gone by unrecorded.
+_brumlet_unseen() {
+  if [ -n "$_brumlet_prompt_seen" ] && _brumlet_hist_grew &&
+    { [ -z "$_brumlet_bp_mode" ] || _brumlet_is_subshell_line "$_brumlet_hist_text"; }; then
+    _brumlet_begin "$_brumlet_hist_text"
+    _brumlet_end "$1"
+  fi
+}
+
+_brumlet_fresh_prompt() {
+  _brumlet_read_hist
+  _brumlet_prompt_fresh=1
 }
 
 _brumlet_ready() {
-  if [ -z "$_brumlet_bp_mode" ]; then
-    _brumlet_read_hist
-    _brumlet_prompt_hist_num=$_brumlet_hist_num
-    _brumlet_prompt_hist_text=$_brumlet_hist_text
-    _brumlet_prompt_seen=1
-    _brumlet_pc_outer=${FUNCNAME[${#FUNCNAME[@]} - 1]}
-    _brumlet_at_prompt=1
-    _brumlet_consider_ps0
-  fi
+  case $_brumlet_pc_first_on$_brumlet_debug_ok in 11) _brumlet_drop_first ;; esac
+  case ${#PROMPT_COMMAND[@]}:${PROMPT_COMMAND-} in
+    [01]:"$_brumlet_pc_seen") ;;
+    *) _brumlet_fold_pc_now ;;
+  esac
+  case $_brumlet_bp_mode in
+    '')
+      # At a prompt, HISTCMD is the number the next entry will get. When
+      # that follows the entry read last, no entry was added, removed or
+      # read in since: that entry stands, unless a command rewrote it in
+      # place, which _brumlet_hist_grew allows for. erasedups moves entries
+      # without changing the count: there the entry is read again.
+      case $HISTCMD:${HISTCONTROL-} in
+        *erasedups*) _brumlet_fresh_prompt ;;
+        "$((_brumlet_hist_num + 1))":*) _brumlet_prompt_fresh= ;;
+        *) _brumlet_fresh_prompt ;;
+      esac
+      # One command: each costs.
+      _brumlet_prompt_hist_num=$_brumlet_hist_num _brumlet_prompt_hist_text=$_brumlet_hist_text \
+        _brumlet_prompt_seen=1 _brumlet_pc_outer=${FUNCNAME[${#FUNCNAME[@]} - 1]} _brumlet_at_prompt=1
+      case $_brumlet_ps0_ok in '') _brumlet_consider_ps0 ;; esac
+      ;;
+  esac
   return "$_brumlet_status"
 }
 
 # Moves every prompt hook that would run after our tail in front of it, so the
 # last thing before the user's line is _brumlet_ready.
+#
+# Taking the text apart costs more than anything else at a prompt, so a
+# prompt command found with nothing to move is kept in _brumlet_pc_seen and
+# not looked at again while it stays the same.
+_brumlet_pc_seen=
 _brumlet_fold_pc() {
+  case ${#PROMPT_COMMAND[@]} in 0 | 1) [ "${PROMPT_COMMAND-}" = "$_brumlet_pc_seen" ] && return 0 ;; esac
+  _brumlet_fold_pc_now
+}
+
+_brumlet_fold_pc_now() {
   local bp= first before after i e is_array=
   if _brumlet_bp_loaded; then
     _brumlet_bp_owns && return 0
     bp=1
   fi
   first=${PROMPT_COMMAND[0]-}
-  case $first in *"$_brumlet_pc_tail"*) ;; *) return 0 ;; esac
+  case $first in
+    *"$_brumlet_pc_tail"*) ;;
+    *)
+      [ "${#PROMPT_COMMAND[@]}" -gt 1 ] || _brumlet_pc_seen=$first
+      return 0
+      ;;
+  esac
   before=${first%%"$_brumlet_pc_tail"*}
   after=${first#*"$_brumlet_pc_tail"}
   if [ -z "$after" ]; then
-    [ -z "$bp" ] && [ "${#PROMPT_COMMAND[@]}" -gt 1 ] || return 0
+    if [ "${#PROMPT_COMMAND[@]}" -le 1 ]; then
+      _brumlet_pc_seen=$first
+      return 0
+    fi
+    [ -z "$bp" ] || return 0
   fi
   _brumlet_trim_pc "$after"
   if [ -n "$_brumlet_u" ]; then
@@ -629,7 +782,15 @@ _brumlet_install_pc() {
   _brumlet_trim_pc "${PROMPT_COMMAND[0]-}"
   local first="_brumlet_safe _brumlet_pc_precmd"
   [ -n "$_brumlet_u" ] && first="$first; $_brumlet_u"
-  PROMPT_COMMAND=$first$_brumlet_pc_tail
+  PROMPT_COMMAND=$first$_brumlet_pc_first$_brumlet_pc_tail
+  _brumlet_pc_first_on=1
+}
+
+# Takes the first prompt's steps out of the prompt command once they are done.
+_brumlet_drop_first() {
+  local first=${PROMPT_COMMAND[0]-}
+  _brumlet_pc_first_on=
+  case $first in *"$_brumlet_pc_first"*) PROMPT_COMMAND=${first/"$_brumlet_pc_first"/} ;; esac
 }
 
 bmssh() {

@@ -93,6 +93,23 @@ std::string Statement::text(int column) const {
   return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::expected<Statement*, StoreError> StatementCache::get(sqlite3* db, std::string_view text) {
+  if (db != db_) {
+    entries_.clear();
+    db_ = db;
+  }
+  for (auto& entry : entries_) {
+    if (entry.text == text) {
+      entry.statement.reset();
+      return &entry.statement;
+    }
+  }
+  auto stmt = Statement::prepare(db, text);
+  if (!stmt) return std::unexpected(stmt.error());
+  entries_.push_back(Entry{std::string(text), std::move(*stmt)});
+  return &entries_.back().statement;
+}
+
 std::expected<void, StoreError> exec_batch(sqlite3* db, std::string_view statements) {
   std::string text(statements);  // sqlite3_exec wants a terminated string
   int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "core/store/error.hpp"
 
@@ -107,6 +108,39 @@ std::expected<std::int64_t, StoreError> query_integer(sqlite3* db, std::string_v
   if (!*row) return std::unexpected(mismatch("query returned no row"));
   if (!stmt->is_integer(0)) return std::unexpected(mismatch("expected an integer"));
   return stmt->integer(0);
+}
+
+/// Statements of one connection compiled once and run again: compiling one
+/// costs more than running the small writes a recorder makes per command.
+/// Keyed by the statement's text; a call for another connection starts over
+/// (statements belong to theirs). A kept statement keeps its connection from
+/// closing: the owner clears the cache before it closes the connection.
+class StatementCache {
+ public:
+  /// The kept statement for `text` on `db`, reset, or a new one compiled and kept.
+  std::expected<Statement*, StoreError> get(sqlite3* db, std::string_view text);
+  void clear() noexcept { entries_.clear(); }
+
+ private:
+  struct Entry {
+    std::string text;
+    Statement statement;
+  };
+  sqlite3* db_ = nullptr;
+  std::vector<Entry> entries_;
+};
+
+/// exec through `cache`. The statement is reset when done, so that a kept
+/// statement holds no lock or snapshot between runs.
+template <class... Args>
+std::expected<void, StoreError> exec(StatementCache& cache, sqlite3* db, std::string_view text,
+                                     const Args&... args) {
+  auto stmt = cache.get(db, text);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto done = (*stmt)->bind_all(args...);
+  if (done) done = (*stmt)->run();
+  (*stmt)->reset();
+  return done;
 }
 
 /// Runs a batch of fixed statements without parameters (schema changes).
