@@ -11,6 +11,11 @@
 // Counters: `search_ms` (one bm process, start to exit), `read_ms`,
 // `ratio` = search_ms / read_ms, and `bm_cpu_ms` (the search's threads
 // together). Target: search_ms under 1000.
+//
+// BM_SearchOneMatchInTwoLargeOutputs: 50 commands, two of them with 200,000
+// coloured log lines each, one word of which matches in one of the two
+// (store under $BM_SEARCH_LARGE_BENCH_DIR, default /tmp/bm-search-large-bench).
+// Wall time per bm run; `scripts/bench` compares it with the baseline build.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -161,5 +166,78 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SearchNoMatchVsReadingTheOutputs)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+fs::path large_store_dir() {
+  const char* d = std::getenv("BM_SEARCH_LARGE_BENCH_DIR");
+  return d && *d ? fs::path(d) : fs::path("/tmp/bm-search-large-bench");
+}
+
+constexpr int kLargeCommands = 50;
+constexpr int kLargeLines = 200'000;
+constexpr const char* kLargeNeedle = "frobnicated";
+
+// `lines` coloured log lines; line `marked` (when below `lines`) carries the
+// needle in its middle.
+std::string log_lines(std::mt19937_64& rng, int lines, int marked) {
+  std::string out;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = log_text(rng, 40);
+    line.resize(line.rfind("ms\r\n") == std::string::npos ? line.size() : line.rfind("ms\r\n"));
+    if (i == marked) line += std::string(" ") + kLargeNeedle;
+    out += line + "ms\r\n";
+  }
+  return out;
+}
+
+void build_large_store(const fs::path& dir) {
+  namespace store = brumlet_core::store;
+  if (fs::exists(dir / ".complete")) return;
+  fs::remove_all(dir);
+  auto db = store::Store::open(dir);
+  auto ok = [](const auto& result) {
+    if (!result) {
+      std::fprintf(stderr, "store: %s\n", result.error().text().c_str());
+      std::exit(1);
+    }
+  };
+  ok(db);
+  const std::string session(32, 'b');
+  ok(db->start_session({session, 1000, "/dev/pts/2", "kitty"}));
+  std::mt19937_64 rng(11);
+  for (int i = 1; i <= kLargeCommands; ++i) {
+    // The two large outputs sit among the newest; the newer one holds the word.
+    const bool large = i == kLargeCommands - 3 || i == kLargeCommands - 1;
+    const std::string text = large ? log_lines(rng, kLargeLines, i == kLargeCommands - 1 ? kLargeLines / 2 : -1)
+                                   : log_lines(rng, 20, -1);
+    const blob::Blob b{{blob::BlobEvent{blob::BlobEvent::Bytes{text}}}, 120, 40};
+    const auto start = store::Clock::time_point(std::chrono::milliseconds(1'700'000'000'000 + std::int64_t{i} * 60'000));
+    auto row = db->insert_running(session, "make --step " + std::to_string(i), "/src", start, static_cast<std::uint64_t>(i));
+    ok(row);
+    store::CommandEnd end;
+    end.ended_at = start + std::chrono::milliseconds(1234);
+    end.exit_code = 0;
+    end.bytes = text.size();
+    end.cols = 120;
+    end.rows = 40;
+    ok(db->finish_encoded(*row, end, {}, b.encode().value()));
+  }
+  std::ofstream(dir / ".complete") << "ok\n";
+}
+
+void BM_SearchOneMatchInTwoLargeOutputs(benchmark::State& state) {
+  const fs::path dir = large_store_dir();
+  build_large_store(dir);
+  bench::BmProcess bm({"--json", "search", kLargeNeedle, "-n", "20", "--json"}, dir);
+  double bm_cpu_ms = 0;
+  for (auto _ : state) {
+    if (!bm.run_once(bm_cpu_ms)) {
+      state.SkipWithError("bm failed");
+      break;
+    }
+  }
+  state.counters["bm_cpu_ms"] = benchmark::Counter(bm_cpu_ms, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_SearchOneMatchInTwoLargeOutputs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

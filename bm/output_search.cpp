@@ -196,11 +196,7 @@ struct Worker {
 
 }  // namespace
 
-namespace {
-
-// The cores this process may use less the load already running on the
-// machine: threads beyond them only queue behind other work, and take its
-// share of the machine as they do.
+// Threads beyond the idle cores also take other work's share of the machine.
 unsigned idle_cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -210,8 +206,6 @@ unsigned idle_cores() {
   if (::getloadavg(&load, 1) != 1) return static_cast<unsigned>(cores);
   return static_cast<unsigned>(std::max(1, cores - static_cast<int>(std::lround(load))));
 }
-
-}  // namespace
 
 std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
                                std::string_view needle, const Limits& limits,

@@ -59,6 +59,10 @@ std::string plain_lower(const brumlet_core::blob::Blob& blob);
 /// (ASCII-lower-cased) anywhere; the cheap scan comes first.
 bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_lower);
 
+/// The cores this process may use less the load already running on the
+/// machine (one at least): threads beyond them only queue behind other work.
+unsigned idle_cores();
+
 struct Limits {
   std::size_t want = 20;  // stop once this many newest matches are certain
   std::chrono::milliseconds time = std::chrono::seconds(4);

@@ -157,7 +157,8 @@ std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scop
 
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,
                                                                         std::int64_t limit,
-                                                                        std::optional<std::int64_t> before_id) {
+                                                                        std::optional<std::int64_t> before_id,
+                                                                        std::optional<std::int64_t> from_id) {
   const std::string pattern = "%" + like_escape(needle) + "%";
   // SQLite refuses a longer pattern with "LIKE or GLOB pattern too complex".
   const int most = sqlite3_limit(db_.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
@@ -165,11 +166,23 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
     return std::unexpected(BmError::usage("the query is too long to search for (" + copy_form::thousands(needle.size()) +
                                           " bytes; at most " + copy_form::thousands(static_cast<std::uint64_t>(most - 2)) +
                                           ")"));
-  return commands(db_.get(),
-                  std::string("SELECT ") + kColumns +
-                      " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' AND (?3 IS NULL OR id < ?3)"
-                      " ORDER BY id DESC LIMIT ?2",
-                  pattern, limit, before_id);
+  // Only the bounds given are in the text: SQLite then walks just that range
+  // of the table's key, where "?2 IS NULL OR id < ?2" reads every row from
+  // the newest down. Unused parameters stay unbound; the limit, numbered
+  // last, keeps every number in the statement's range.
+  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\'";
+  if (before_id) sql += " AND id < ?2";
+  if (from_id) sql += " AND id >= ?3";
+  return commands(db_.get(), sql + " ORDER BY id DESC LIMIT ?4", pattern, before_id, from_id, limit);
+}
+
+std::expected<std::optional<std::int64_t>, BmError> Reader::oldest_id() {
+  auto st = Statement::prepare(db_.get(), "SELECT min(id) FROM commands");
+  if (!st) return std::unexpected(failed(st.error()));
+  auto row = st->step();
+  if (!row) return std::unexpected(failed(row.error()));
+  if (!*row || st->is_null(0)) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(st->integer(0));
 }
 
 std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_closed) {

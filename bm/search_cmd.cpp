@@ -3,8 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "bm/copy_form.hpp"
 #include "bm/list_rows.hpp"
@@ -18,18 +22,26 @@ namespace {
 
 constexpr std::int64_t kOutputWindow = 200;
 
+// Row ids from `from` up to below `below`; an absent end is open.
+struct Span {
+  std::optional<std::int64_t> from, below;
+};
+
 // Command lines holding the query once redacted, newest first, at most
-// `limit`; running bm invocations (this search among them) left out. The
-// store's LIKE narrows the candidates; the redacted form decides.
-std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(queries::Reader& store,
-                                                                        const std::string& query,
-                                                                        std::int64_t limit) {
+// `limit`, within `span`; running bm invocations (this search among them)
+// left out. The store's LIKE narrows the candidates; the redacted form
+// decides. `go_on`, when given, is asked before each page with the count
+// found so far; false ends the walk there.
+std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(
+    queries::Reader& store, const std::string& query, std::int64_t limit, Span span,
+    const std::function<bool(std::size_t found)>& go_on = {}) {
   const std::string needle = output_search::ascii_lower(query);
   std::vector<queries::CommandRow> rows;
-  std::optional<std::int64_t> before;
+  std::optional<std::int64_t> before = span.below;
   const std::int64_t page = std::clamp<std::int64_t>(limit * 2, 50, 1000);
   while (static_cast<std::int64_t>(rows.size()) < limit) {
-    auto found = store.search_commands(query, page, before);
+    if (go_on && !go_on(rows.size())) break;
+    auto found = store.search_commands(query, page, before, span.from);
     if (!found) return std::unexpected(found.error());
     for (auto& row : *found) {
       if (row.status == "running" && verdicts::is_bm_invocation(row.cmd)) continue;
@@ -43,6 +55,67 @@ std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(queries:
   return rows;
 }
 
+// `matching_lines` over every row below `below`, the same rows in the same
+// order, with the table cut into spans walked at once by `threads` threads,
+// each on a connection of its own: a scan of every command line is most of
+// a search that finds few. A span stops once the newer spans hold `limit`.
+std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::filesystem::path& dir,
+                                                                     const std::string& query, std::int64_t limit,
+                                                                     std::int64_t oldest, std::int64_t below,
+                                                                     unsigned threads) {
+  constexpr std::int64_t kLeastSpan = 4096;  // rows: fewer cost less than a connection of their own
+  const std::int64_t rows = below - oldest;
+  const auto spans = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(rows / kLeastSpan, 1, static_cast<std::int64_t>(threads) * 2));
+  std::vector<std::vector<queries::CommandRow>> found(spans);
+  std::vector<std::atomic<std::size_t>> counts(spans);
+  std::atomic<std::size_t> next{0};
+  std::mutex failed_lock;
+  std::optional<BmError> failed;
+  auto work = [&] {
+    auto reader = queries::Reader::open(dir);
+    if (!reader || !*reader) {
+      std::lock_guard lock(failed_lock);
+      if (!failed) failed = reader ? BmError::failure("the store went away during the search") : reader.error();
+      return;
+    }
+    for (std::size_t k; (k = next.fetch_add(1)) < spans;) {
+      // Spans are numbered from the newest; each is an equal share of the ids.
+      const Span span{oldest + rows * static_cast<std::int64_t>(spans - k - 1) / static_cast<std::int64_t>(spans),
+                      oldest + rows * static_cast<std::int64_t>(spans - k) / static_cast<std::int64_t>(spans)};
+      auto lines = matching_lines(**reader, query, limit, span, [&](std::size_t mine) {
+        counts[k] = mine;
+        std::size_t newer = 0;
+        for (std::size_t i = 0; i < k; ++i) newer += counts[i];
+        return newer < static_cast<std::size_t>(limit);
+      });
+      if (!lines) {
+        std::lock_guard lock(failed_lock);
+        if (!failed) failed = lines.error();
+        return;
+      }
+      counts[k] = lines->size();
+      found[k] = std::move(*lines);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < std::min<std::size_t>(threads, spans); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, same answer
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  if (failed) return std::unexpected(*failed);
+  std::vector<queries::CommandRow> out;
+  for (auto& part : found)
+    for (auto& row : part)
+      if (static_cast<std::int64_t>(out.size()) < limit) out.push_back(std::move(row));
+  return out;
+}
+
 }  // namespace
 
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
@@ -50,17 +123,45 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   (void)store_view::load_settings();  // the user's redaction patterns: what they hide is not found
   auto store = store_view::open_store();
   if (!store) return std::unexpected(store.error());
-  auto found = matching_lines(*store, query, limit);
+
+  // The newest command lines that match come first, and outputs are read
+  // only while they are fewer than the limit: then every command line of
+  // the store is searched, and those below the window of outputs take long
+  // to search, so they are searched while the outputs are. Outputs count
+  // only when all the command lines that match stay under the limit.
+  std::vector<queries::CommandRow> recent;
+  if (!query.empty()) {
+    queries::Scope finished;
+    finished.finished_only = true;
+    auto newest = store->newest(finished, kOutputWindow);
+    if (!newest) return std::unexpected(newest.error());
+    recent = std::move(*newest);
+  }
+  std::optional<std::int64_t> window_start;  // the oldest id of the window
+  if (!recent.empty()) window_start = recent.back().id;
+  auto found = matching_lines(*store, query, limit, Span{window_start, std::nullopt});
   if (!found) return std::unexpected(found.error());
   std::vector<queries::CommandRow> rows = std::move(*found);
   std::map<std::int64_t, std::string> matched;  // id → the output line that matched
 
-  if (static_cast<std::int64_t>(rows.size()) < limit && !query.empty()) {
-    queries::Scope finished;
-    finished.finished_only = true;
-    auto recent = store->newest(finished, kOutputWindow);
-    if (!recent) return std::unexpected(recent.error());
-    std::erase_if(*recent, [&](const auto& row) {
+  if (static_cast<std::int64_t>(rows.size()) < limit && window_start) {
+    auto oldest = store->oldest_id();
+    if (!oldest) return std::unexpected(oldest.error());
+    const unsigned idle = output_search::idle_cores();
+    unsigned scanners = 0;
+    std::optional<std::expected<std::vector<queries::CommandRow>, BmError>> older;
+    std::thread scan;
+    const std::int64_t need = limit - static_cast<std::int64_t>(rows.size());
+    if (*oldest && **oldest < *window_start) {
+      scanners = std::clamp(idle / 2, 1u, 4u);
+      try {
+        scan = std::thread([&] { older = older_lines(store->dir(), query, need, **oldest, *window_start, scanners); });
+      } catch (const std::system_error&) {
+        older = older_lines(store->dir(), query, need, **oldest, *window_start, 1);
+      }
+    }
+
+    std::erase_if(recent, [&](const auto& row) {
       return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; });
     });
     auto newer = [&rows](std::int64_t id) {
@@ -68,13 +169,22 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     };
     output_search::Limits limits;
     limits.want = static_cast<std::size_t>(limit);
-    for (auto& match : output_search::find(store->dir(), *recent, query, limits, newer)) {
-      auto row = std::find_if(recent->begin(), recent->end(), [&](const auto& r) { return r.id == match.id; });
-      matched[match.id] = std::move(match.line);
-      rows.push_back(std::move(*row));
+    limits.threads = std::max(1u, idle - std::min(idle, scanners));  // the scan's threads are busy
+    auto outputs = output_search::find(store->dir(), recent, query, limits, newer);
+    if (scan.joinable()) scan.join();
+    if (older) {
+      if (!*older) return std::unexpected(older->error());
+      for (auto& row : **older) rows.push_back(std::move(row));
     }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
-    if (static_cast<std::int64_t>(rows.size()) > limit) rows.resize(static_cast<size_t>(limit));
+    if (static_cast<std::int64_t>(rows.size()) < limit) {
+      for (auto& match : outputs) {
+        auto row = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.id == match.id; });
+        matched[match.id] = std::move(match.line);
+        rows.push_back(std::move(*row));
+      }
+      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.id > b.id; });
+      if (static_cast<std::int64_t>(rows.size()) > limit) rows.resize(static_cast<size_t>(limit));
+    }
   }
 
   if (ctx.globals.json) {
