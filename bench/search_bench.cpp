@@ -48,25 +48,30 @@ fs::path store_dir() {
   return d && *d ? fs::path(d) : fs::path("/tmp/bm-search-bench");
 }
 
-// Build-log lines with colours, paths, hashes and timings: about as
+// A build-log line with colours, a path, a hash and a timing: about as
 // compressible as real ones.
-std::string log_text(std::mt19937_64& rng, size_t bytes) {
+std::string log_line(std::mt19937_64& rng) {
   static const char* words[] = {"Compiling", "Linking", "warning:", "src/main.c", "ok", "test", "passed",
                                 "Downloading", "Resolving", "done", "target", "release", "debug", "build"};
   std::string out;
-  out.reserve(bytes + 128);
   char hex[17];
-  while (out.size() < bytes) {
-    if (rng() % 4 == 0) out += "\x1b[32m";
-    out += words[rng() % 14];
-    if (out.back() == 'm' && out[out.size() - 2] == '2') out += "\x1b[0m";
-    out += ' ';
-    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(rng()));
-    out += hex;
-    out += " \x1b[0m";
-    out += std::to_string(rng() % 100000);
-    out += "ms\r\n";
-  }
+  if (rng() % 4 == 0) out += "\x1b[32m";
+  out += words[rng() % 14];
+  if (out.back() == 'm' && out[out.size() - 2] == '2') out += "\x1b[0m";
+  out += ' ';
+  std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(rng()));
+  out += hex;
+  out += " \x1b[0m";
+  out += std::to_string(rng() % 100000);
+  out += "ms\r\n";
+  return out;
+}
+
+// Such lines, cut to `bytes`.
+std::string log_text(std::mt19937_64& rng, size_t bytes) {
+  std::string out;
+  out.reserve(bytes + 128);
+  while (out.size() < bytes) out += log_line(rng);
   out.resize(bytes);
   return out;
 }
@@ -176,15 +181,14 @@ constexpr int kLargeCommands = 50;
 constexpr int kLargeLines = 200'000;
 constexpr const char* kLargeNeedle = "frobnicated";
 
-// `lines` coloured log lines; line `marked` (when below `lines`) carries the
-// needle in its middle.
+// `lines` whole log lines; line `marked` (when below `lines`) carries the
+// needle before its timing's end.
 std::string log_lines(std::mt19937_64& rng, int lines, int marked) {
   std::string out;
   for (int i = 0; i < lines; ++i) {
-    std::string line = log_text(rng, 40);
-    line.resize(line.rfind("ms\r\n") == std::string::npos ? line.size() : line.rfind("ms\r\n"));
-    if (i == marked) line += std::string(" ") + kLargeNeedle;
-    out += line + "ms\r\n";
+    std::string line = log_line(rng);
+    if (i == marked) line.insert(line.size() - 4, std::string(" ") + kLargeNeedle);
+    out += line;
   }
   return out;
 }

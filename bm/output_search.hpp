@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,16 @@ class PlainScan {
 /// unless the program moved the cursor inside a word, which search may then
 /// miss.
 std::string plain_lower(const brumlet_core::blob::Blob& blob);
+
+/// What a terminal shows of output that is plain text (`render::PlainText`)
+/// apart from colour codes ("ESC [", digits, ";" and ":", then "m"), which
+/// move nothing: that text, without the cost of a replay. None for any other
+/// output, and where a code stands inside a character.
+std::optional<std::string> uncoloured_text(const brumlet_core::blob::Blob& blob);
+
+/// The output's text as `output::render` gives it (rendered, redacted; none
+/// when binary), coloured plain text taken without a replay.
+std::optional<std::string> shown_text(const brumlet_core::blob::Blob& blob);
 
 /// Whether the output, rendered and redacted, holds `needle_lower`
 /// (ASCII-lower-cased) anywhere; the cheap scan comes first.
