@@ -159,7 +159,8 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
                                                                         std::int64_t limit,
                                                                         std::optional<std::int64_t> before_id,
                                                                         std::optional<std::int64_t> from_id) {
-  const std::string pattern = "%" + like_escape(needle) + "%";
+  const std::string escaped = like_escape(needle);
+  const std::string pattern = "%" + escaped + "%";
   // SQLite refuses a longer pattern with "LIKE or GLOB pattern too complex".
   const int most = sqlite3_limit(db_.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
   if (most >= 0 && pattern.size() > static_cast<std::size_t>(most))
@@ -170,7 +171,10 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
   // of the table's key, where "?2 IS NULL OR id < ?2" reads every row from
   // the newest down. Unused parameters stay unbound; the limit, numbered
   // last, keeps every number in the statement's range.
-  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\'";
+  // An ESCAPE clause costs LIKE a little on every row: it is named only when
+  // the pattern holds an escape.
+  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE cmd LIKE ?1";
+  if (escaped.size() != needle.size()) sql += " ESCAPE '\\'";
   if (before_id) sql += " AND id < ?2";
   if (from_id) sql += " AND id >= ?3";
   return commands(db_.get(), sql + " ORDER BY id DESC LIMIT ?4", pattern, before_id, from_id, limit);

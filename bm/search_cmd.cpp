@@ -153,13 +153,23 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     std::thread scan;
     const std::int64_t need = limit - static_cast<std::int64_t>(rows.size());
     if (*oldest && **oldest < *window_start) {
-      scanners = std::clamp(idle / 2, 1u, 4u);
-      try {
-        scan = std::thread([&] { older = older_lines(store->dir(), query, need, **oldest, *window_start, scanners); });
-      } catch (const std::system_error&) {
-        older = older_lines(store->dir(), query, need, **oldest, *window_start, 1);
+      auto search_older = [&, need](unsigned threads) {
+        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads);
+      };
+      // With a core to spare the older lines are searched while the outputs
+      // are; without, first, and the outputs only when still needed.
+      if (idle >= 2) {
+        scanners = std::min(idle / 2, 4u);
+        try {
+          scan = std::thread(search_older, scanners);
+        } catch (const std::system_error&) {
+          scanners = 0;
+        }
       }
+      if (!scan.joinable()) search_older(1);
     }
+    const bool enough_lines =
+        older && *older && static_cast<std::int64_t>(rows.size() + (*older)->size()) >= limit;
 
     std::erase_if(recent, [&](const auto& row) {
       return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; });
@@ -170,7 +180,8 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     output_search::Limits limits;
     limits.want = static_cast<std::size_t>(limit);
     limits.threads = std::max(1u, idle - std::min(idle, scanners));  // the scan's threads are busy
-    auto outputs = output_search::find(store->dir(), recent, query, limits, newer);
+    std::vector<output_search::Match> outputs;
+    if (!enough_lines) outputs = output_search::find(store->dir(), recent, query, limits, newer);
     if (scan.joinable()) scan.join();
     if (older) {
       if (!*older) return std::unexpected(older->error());
