@@ -180,13 +180,30 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
   return commands(db_.get(), sql + " ORDER BY id DESC LIMIT ?4", pattern, before_id, from_id, limit);
 }
 
-std::expected<std::optional<std::int64_t>, BmError> Reader::oldest_id() {
-  auto st = Statement::prepare(db_.get(), "SELECT min(id) FROM commands");
+namespace {
+
+std::expected<std::optional<std::int64_t>, BmError> optional_integer(sqlite3* db, std::string_view sql,
+                                                                     std::optional<std::int64_t> arg = {}) {
+  auto st = Statement::prepare(db, sql);
   if (!st) return std::unexpected(failed(st.error()));
+  if (arg)
+    if (auto bound = st->bind(1, *arg); !bound) return std::unexpected(failed(bound.error()));
   auto row = st->step();
   if (!row) return std::unexpected(failed(row.error()));
   if (!*row || st->is_null(0)) return std::optional<std::int64_t>();
   return std::optional<std::int64_t>(st->integer(0));
+}
+
+}  // namespace
+
+std::expected<std::optional<std::int64_t>, BmError> Reader::oldest_id() {
+  return optional_integer(db_.get(), "SELECT min(id) FROM commands");
+}
+
+std::expected<std::optional<std::int64_t>, BmError> Reader::oldest_of_newest_finished(std::int64_t count) {
+  return optional_integer(
+      db_.get(), "SELECT min(id) FROM (SELECT id FROM commands WHERE status != 'running' ORDER BY id DESC LIMIT ?1)",
+      count);
 }
 
 std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_closed) {

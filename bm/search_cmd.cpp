@@ -129,16 +129,12 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   // the store is searched, and those below the window of outputs take long
   // to search, so they are searched while the outputs are. Outputs count
   // only when all the command lines that match stay under the limit.
-  std::vector<queries::CommandRow> recent;
+  std::optional<std::int64_t> window_start;  // the oldest id of the window of outputs
   if (!query.empty()) {
-    queries::Scope finished;
-    finished.finished_only = true;
-    auto newest = store->newest(finished, kOutputWindow);
-    if (!newest) return std::unexpected(newest.error());
-    recent = std::move(*newest);
+    auto start = store->oldest_of_newest_finished(kOutputWindow);
+    if (!start) return std::unexpected(start.error());
+    window_start = *start;
   }
-  std::optional<std::int64_t> window_start;  // the oldest id of the window
-  if (!recent.empty()) window_start = recent.back().id;
   auto found = matching_lines(*store, query, limit, Span{window_start, std::nullopt});
   if (!found) return std::unexpected(found.error());
   std::vector<queries::CommandRow> rows = std::move(*found);
@@ -171,8 +167,18 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     const bool enough_lines =
         older && *older && static_cast<std::int64_t>(rows.size() + (*older)->size()) >= limit;
 
-    std::erase_if(recent, [&](const auto& row) {
-      return std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; });
+    queries::Scope finished;
+    finished.finished_only = true;
+    auto recent = store->newest(finished, kOutputWindow);
+    if (!recent) {
+      if (scan.joinable()) scan.join();
+      return std::unexpected(recent.error());
+    }
+    // (A command forgotten meanwhile would widen the window: the lines below
+    // its start are being searched already.)
+    std::erase_if(*recent, [&](const auto& row) {
+      return row.id < *window_start ||
+             std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; });
     });
     auto newer = [&rows](std::int64_t id) {
       return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id > id; }));
@@ -181,7 +187,7 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     limits.want = static_cast<std::size_t>(limit);
     limits.threads = std::max(1u, idle - std::min(idle, scanners));  // the scan's threads are busy
     std::vector<output_search::Match> outputs;
-    if (!enough_lines) outputs = output_search::find(store->dir(), recent, query, limits, newer);
+    if (!enough_lines) outputs = output_search::find(store->dir(), *recent, query, limits, newer);
     if (scan.joinable()) scan.join();
     if (older) {
       if (!*older) return std::unexpected(older->error());
@@ -189,7 +195,7 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     }
     if (static_cast<std::int64_t>(rows.size()) < limit) {
       for (auto& match : outputs) {
-        auto row = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.id == match.id; });
+        auto row = std::find_if(recent->begin(), recent->end(), [&](const auto& r) { return r.id == match.id; });
         matched[match.id] = std::move(match.line);
         rows.push_back(std::move(*row));
       }

@@ -49,12 +49,17 @@ TEST(OutputSearch, OnlyTheRenderedRedactedTextCounts) {
       {"a secret is not found by guessing it", "token " + token + "\r\n", token, false},
       {"nor by its start", "token " + token + "\r\n", token.substr(0, 20), false},
       {"overwritten text is gone", "downloading\rdone       \r\n", "downloading", false},
+      {"colour codes inside a word", "lin\x1b[1mki\x1b[0mng done\r\n", "linking done", true},
+      {"overwritten coloured text is gone", "\x1b[32mdownloading\x1b[0m\rdone       \r\n", "downloading", false},
+      {"a coloured secret is not found either", "\x1b[1mtoken " + token + "\x1b[0m\r\n", token.substr(0, 20), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(search::output_holds(blob_of({BytesEv(c.output)}), search::ascii_lower(c.needle)), c.found) << c.name;
   }
   EXPECT_TRUE(search::output_holds(blob_of({BytesEv("build "), ResizeEv(50, 10), BytesEv("ok\r\n")}), "build ok"))
       << "one line across events";
+  EXPECT_FALSE(search::output_holds(blob_of({BytesEv("\x1b[1mbuild "), GapEv(100), BytesEv("ok\r\n")}), "build ok"))
+      << "the text left out stands between";
 }
 
 TEST(OutputSearch, TheScanFindsTextAcrossItsBlocks) {
