@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,20 +77,48 @@ std::string log_text(std::mt19937_64& rng, size_t bytes) {
   return out;
 }
 
-void build_store(const fs::path& dir) {
-  namespace store = brumlet_core::store;
-  if (fs::exists(dir / ".complete")) return;
+namespace store = brumlet_core::store;
+
+template <class Result>
+void ok(const Result& result) {
+  if (!result) {
+    std::fprintf(stderr, "store: %s\n", result.error().text().c_str());
+    std::exit(1);
+  }
+}
+
+const std::string kSession(32, 'a');
+
+// A new store in `dir` with one session, or none when a complete one is
+// there already.
+std::optional<store::Store> new_store(const fs::path& dir) {
+  if (fs::exists(dir / ".complete")) return std::nullopt;
   fs::remove_all(dir);
   auto db = store::Store::open(dir);
-  auto ok = [](const auto& result) {
-    if (!result) {
-      std::fprintf(stderr, "store: %s\n", result.error().text().c_str());
-      std::exit(1);
-    }
-  };
   ok(db);
-  const std::string session(32, 'a');
-  ok(db->start_session({session, 1000, "/dev/pts/1", "kitty"}));
+  ok(db->start_session({kSession, 1000, "/dev/pts/1", "kitty"}));
+  return std::move(*db);
+}
+
+// Command `i` (one a minute) with its output file, finished.
+void add_command(store::Store& db, int i, const std::string& cmd, const std::string& file, std::uint64_t bytes,
+                 std::uint64_t omitted = 0) {
+  const auto start = store::Clock::time_point(std::chrono::milliseconds(1'700'000'000'000 + std::int64_t{i} * 60'000));
+  auto row = db.insert_running(kSession, cmd, "/src", start, static_cast<std::uint64_t>(i));
+  ok(row);
+  store::CommandEnd end;
+  end.ended_at = start + std::chrono::milliseconds(1234);
+  end.exit_code = 0;
+  end.bytes = bytes;
+  end.omitted = omitted;
+  end.cols = 120;
+  end.rows = 40;
+  ok(db.finish_encoded(*row, end, {}, file));
+}
+
+void build_store(const fs::path& dir) {
+  auto db = new_store(dir);
+  if (!db) return;
   // A few different outputs, each stored under many commands: the files are
   // separate, the set-up stays quick.
   std::mt19937_64 rng(7);
@@ -102,19 +131,9 @@ void build_store(const fs::path& dir) {
                  40};
     files.push_back(b.encode().value());
   }
-  for (int i = 1; i <= kCommands; ++i) {
-    const auto start = store::Clock::time_point(std::chrono::milliseconds(1'700'000'000'000 + std::int64_t{i} * 60'000));
-    auto row = db->insert_running(session, "make --case " + std::to_string(i), "/src", start, static_cast<std::uint64_t>(i));
-    ok(row);
-    store::CommandEnd end;
-    end.ended_at = start + std::chrono::milliseconds(1234);
-    end.exit_code = 0;
-    end.bytes = kHead + kTail + 123'456'789;
-    end.omitted = 123'456'789;
-    end.cols = 120;
-    end.rows = 40;
-    ok(db->finish_encoded(*row, end, {}, files[static_cast<size_t>(i) % files.size()]));
-  }
+  for (int i = 1; i <= kCommands; ++i)
+    add_command(*db, i, "make --case " + std::to_string(i), files[static_cast<size_t>(i) % files.size()],
+                kHead + kTail + 123'456'789, 123'456'789);
   std::ofstream(dir / ".complete") << "ok\n";
 }
 
@@ -194,19 +213,8 @@ std::string log_lines(std::mt19937_64& rng, int lines, int marked) {
 }
 
 void build_large_store(const fs::path& dir) {
-  namespace store = brumlet_core::store;
-  if (fs::exists(dir / ".complete")) return;
-  fs::remove_all(dir);
-  auto db = store::Store::open(dir);
-  auto ok = [](const auto& result) {
-    if (!result) {
-      std::fprintf(stderr, "store: %s\n", result.error().text().c_str());
-      std::exit(1);
-    }
-  };
-  ok(db);
-  const std::string session(32, 'b');
-  ok(db->start_session({session, 1000, "/dev/pts/2", "kitty"}));
+  auto db = new_store(dir);
+  if (!db) return;
   std::mt19937_64 rng(11);
   for (int i = 1; i <= kLargeCommands; ++i) {
     // The two large outputs sit among the newest; the newer one holds the word.
@@ -214,16 +222,7 @@ void build_large_store(const fs::path& dir) {
     const std::string text = large ? log_lines(rng, kLargeLines, i == kLargeCommands - 1 ? kLargeLines / 2 : -1)
                                    : log_lines(rng, 20, -1);
     const blob::Blob b{{blob::BlobEvent{blob::BlobEvent::Bytes{text}}}, 120, 40};
-    const auto start = store::Clock::time_point(std::chrono::milliseconds(1'700'000'000'000 + std::int64_t{i} * 60'000));
-    auto row = db->insert_running(session, "make --step " + std::to_string(i), "/src", start, static_cast<std::uint64_t>(i));
-    ok(row);
-    store::CommandEnd end;
-    end.ended_at = start + std::chrono::milliseconds(1234);
-    end.exit_code = 0;
-    end.bytes = text.size();
-    end.cols = 120;
-    end.rows = 40;
-    ok(db->finish_encoded(*row, end, {}, b.encode().value()));
+    add_command(*db, i, "make --step " + std::to_string(i), b.encode().value(), text.size());
   }
   std::ofstream(dir / ".complete") << "ok\n";
 }

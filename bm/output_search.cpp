@@ -170,14 +170,16 @@ std::string plain_lower(const blob::Blob& blob) {
 
 
 std::optional<std::string> uncoloured_text(const blob::Blob& blob) {
-  if (blob.cols == 1) return std::nullopt;  // as output::render: a one-column window pads its rows
+  // As output::render: a one-column window pads its rows, and a resize or a
+  // gap changes what the rows hold.
+  if (blob.cols == 1) return std::nullopt;
+  if (!std::ranges::all_of(blob.events, [](const auto& ev) { return std::holds_alternative<blob::BlobEvent::Bytes>(ev.value); }))
+    return std::nullopt;
   render::PlainText plain;
   enum { Text, Esc, Params } state = Text;
   int pending = 0;  // continuation bytes the last character still needs
   for (const auto& ev : blob.events) {
-    const auto* b = std::get_if<blob::BlobEvent::Bytes>(&ev.value);
-    if (!b) return std::nullopt;
-    const std::string_view data = b->data;
+    const std::string_view data = std::get<blob::BlobEvent::Bytes>(ev.value).data;
     size_t run = 0;  // where the text since the last colour code began
     for (size_t i = 0; i < data.size(); ++i) {
       if (state == Text && pending == 0) i += ascii_run(data.data() + i, data.size() - i);
@@ -279,6 +281,19 @@ unsigned idle_cores() {
   return static_cast<unsigned>(std::max(1, cores - static_cast<int>(std::lround(load))));
 }
 
+void run_together(unsigned threads, const std::function<void()>& work) {
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, same answer
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+}
+
 std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
                                std::string_view needle, const Limits& limits,
                                const std::function<std::size_t(std::int64_t id)>& newer) {
@@ -312,16 +327,7 @@ std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector
   };
   const unsigned threads = std::clamp<unsigned>(std::min(limits.threads, idle_cores()), 1,
                                                 static_cast<unsigned>(std::min<size_t>(rows.size(), 64)));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers, same answer
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
+  run_together(threads, work);
 
   std::vector<Match> found_rows;
   for (size_t i = 0; i < rows.size(); ++i)

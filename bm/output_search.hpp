@@ -74,6 +74,10 @@ bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_
 /// machine (one at least): threads beyond them only queue behind other work.
 unsigned idle_cores();
 
+/// Runs `work` on `threads` threads at once, the calling one among them, and
+/// waits for all of them; on fewer when no more can be started.
+void run_together(unsigned threads, const std::function<void()>& work);
+
 struct Limits {
   std::size_t want = 20;  // stop once this many newest matches are certain
   std::chrono::milliseconds time = std::chrono::seconds(4);

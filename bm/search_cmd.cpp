@@ -98,16 +98,7 @@ std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::
       found[k] = std::move(*lines);
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < std::min<std::size_t>(threads, spans); ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers, same answer
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
+  output_search::run_together(static_cast<unsigned>(std::min<std::size_t>(threads, spans)), work);
   if (failed) return std::unexpected(*failed);
   std::vector<queries::CommandRow> out;
   for (auto& part : found)
