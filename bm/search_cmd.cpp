@@ -59,10 +59,11 @@ std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(
 // order, with the table cut into spans walked at once by `threads` threads,
 // each on a connection of its own: a scan of every command line is most of
 // a search that finds few. A span stops once the newer spans hold `limit`.
+// `mine`, when given, is the calling thread's connection.
 std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::filesystem::path& dir,
                                                                      const std::string& query, std::int64_t limit,
                                                                      std::int64_t oldest, std::int64_t below,
-                                                                     unsigned threads) {
+                                                                     unsigned threads, queries::Reader* mine) {
   constexpr std::int64_t kLeastSpan = 4096;  // rows: fewer cost less than a connection of their own
   const std::int64_t rows = below - oldest;
   const auto spans = static_cast<std::size_t>(
@@ -72,19 +73,26 @@ std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::
   std::atomic<std::size_t> next{0};
   std::mutex failed_lock;
   std::optional<BmError> failed;
+  const auto caller = std::this_thread::get_id();
   auto work = [&] {
-    auto reader = queries::Reader::open(dir);
-    if (!reader || !*reader) {
-      std::lock_guard lock(failed_lock);
-      if (!failed) failed = reader ? BmError::failure("the store went away during the search") : reader.error();
-      return;
+    std::optional<queries::Reader> own;
+    queries::Reader* reader = mine;
+    if (!mine || std::this_thread::get_id() != caller) {
+      auto opened = queries::Reader::open(dir);
+      if (!opened || !*opened) {
+        std::lock_guard lock(failed_lock);
+        if (!failed) failed = opened ? BmError::failure("the store went away during the search") : opened.error();
+        return;
+      }
+      own = std::move(**opened);
+      reader = &*own;
     }
     for (std::size_t k; (k = next.fetch_add(1)) < spans;) {
       // Spans are numbered from the newest; each is an equal share of the ids.
       const Span span{oldest + rows * static_cast<std::int64_t>(spans - k - 1) / static_cast<std::int64_t>(spans),
                       oldest + rows * static_cast<std::int64_t>(spans - k) / static_cast<std::int64_t>(spans)};
-      auto lines = matching_lines(**reader, query, limit, span, [&](std::size_t mine) {
-        counts[k] = mine;
+      auto lines = matching_lines(*reader, query, limit, span, [&](std::size_t walked) {
+        counts[k] = walked;
         std::size_t newer = 0;
         for (std::size_t i = 0; i < k; ++i) newer += counts[i];
         return newer < static_cast<std::size_t>(limit);
@@ -140,20 +148,20 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     std::thread scan;
     const std::int64_t need = limit - static_cast<std::int64_t>(rows.size());
     if (*oldest && **oldest < *window_start) {
-      auto search_older = [&, need](unsigned threads) {
-        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads);
+      auto search_older = [&, need](unsigned threads, queries::Reader* mine) {
+        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads, mine);
       };
       // With a core to spare the older lines are searched while the outputs
       // are; without, first, and the outputs only when still needed.
       if (idle >= 2) {
         scanners = std::min(idle / 2, 4u);
         try {
-          scan = std::thread(search_older, scanners);
+          scan = std::thread(search_older, scanners, nullptr);
         } catch (const std::system_error&) {
           scanners = 0;
         }
       }
-      if (!scan.joinable()) search_older(1);
+      if (!scan.joinable()) search_older(1, &*store);
     }
     const bool enough_lines =
         older && *older && static_cast<std::int64_t>(rows.size() + (*older)->size()) >= limit;
