@@ -117,6 +117,13 @@ std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::
 
 }  // namespace
 
+std::expected<std::vector<queries::CommandRow>, BmError> lines_below(const std::filesystem::path& dir,
+                                                                     const std::string& query, std::int64_t limit,
+                                                                     std::int64_t oldest, std::int64_t below,
+                                                                     unsigned threads) {
+  return older_lines(dir, query, limit, oldest, below, threads, nullptr);
+}
+
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   if (limit < 1) return std::unexpected(BmError::usage("-n needs a count of at least 1"));
   (void)store_view::load_settings();  // the user's redaction patterns: what they hide is not found
