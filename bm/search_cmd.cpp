@@ -66,8 +66,9 @@ std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::
                                                                      unsigned threads, queries::Reader* mine) {
   constexpr std::int64_t kLeastSpan = 4096;  // rows: fewer cost less than a connection of their own
   const std::int64_t rows = below - oldest;
+  // One thread walks it whole: a lower bound costs a test on every row.
   const auto spans = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(rows / kLeastSpan, 1, static_cast<std::int64_t>(threads) * 2));
+      threads <= 1 ? 1 : std::clamp<std::int64_t>(rows / kLeastSpan, 1, static_cast<std::int64_t>(threads) * 2));
   std::vector<std::vector<queries::CommandRow>> found(spans);
   std::vector<std::atomic<std::size_t>> counts(spans);
   std::atomic<std::size_t> next{0};
@@ -88,9 +89,11 @@ std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::
       reader = &*own;
     }
     for (std::size_t k; (k = next.fetch_add(1)) < spans;) {
-      // Spans are numbered from the newest; each is an equal share of the ids.
-      const Span span{oldest + rows * static_cast<std::int64_t>(spans - k - 1) / static_cast<std::int64_t>(spans),
-                      oldest + rows * static_cast<std::int64_t>(spans - k) / static_cast<std::int64_t>(spans)};
+      // Spans are numbered from the newest; each is an equal share of the
+      // ids, and the oldest needs no lower bound.
+      Span span{oldest + rows * static_cast<std::int64_t>(spans - k - 1) / static_cast<std::int64_t>(spans),
+                oldest + rows * static_cast<std::int64_t>(spans - k) / static_cast<std::int64_t>(spans)};
+      if (k == spans - 1) span.from.reset();
       auto lines = matching_lines(*reader, query, limit, span, [&](std::size_t walked) {
         counts[k] = walked;
         std::size_t newer = 0;

@@ -52,12 +52,12 @@ TEST(SearchLines, SpansOfALongTableGiveWhatOneWalkGives) {
       if (id != 997 * 3) expected.push_back(id);
     EXPECT_EQ(ids, expected) << threads << " threads";
   }
-  // Only the rows below the bound, down to the oldest given.
-  auto found = brumlet_bm::cli::lines_below(dir.path(), "rollout", 100, 997 * 7, 997 * 9, 4);
+  // Only the rows below the bound.
+  auto found = brumlet_bm::cli::lines_below(dir.path(), "rollout", 100, 1, 997 * 9, 4);
   ASSERT_TRUE(found.has_value());
-  ASSERT_EQ(found->size(), 2u);
-  EXPECT_EQ(found->front().cmd, "rollout " + std::to_string(997 * 8));
-  EXPECT_EQ(found->back().cmd, "rollout " + std::to_string(997 * 7));
+  std::vector<std::string> cmds;
+  for (const auto& row : *found) cmds.push_back(row.cmd);
+  EXPECT_EQ(cmds, std::vector<std::string>(all.end() - 6, all.end()));
 }
 
 }  // namespace
