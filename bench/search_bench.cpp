@@ -11,6 +11,11 @@
 // Counters: `search_ms` (one bm process, start to exit), `read_ms`,
 // `ratio` = search_ms / read_ms, and `bm_cpu_ms` (the search's threads
 // together). Target: search_ms under 1000.
+//
+// BM_SearchOneMatchInTwoLargeOutputs: 50 commands, two of them with 200,000
+// coloured log lines each, one word of which matches in one of the two
+// (store under $BM_SEARCH_LARGE_BENCH_DIR, default /tmp/bm-search-large-bench).
+// Wall time per bm run; `scripts/bench` compares it with the baseline build.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,43 +49,76 @@ fs::path store_dir() {
   return d && *d ? fs::path(d) : fs::path("/tmp/bm-search-bench");
 }
 
-// Build-log lines with colours, paths, hashes and timings: about as
+// A build-log line with colours, a path, a hash and a timing: about as
 // compressible as real ones.
-std::string log_text(std::mt19937_64& rng, size_t bytes) {
+std::string log_line(std::mt19937_64& rng) {
   static const char* words[] = {"Compiling", "Linking", "warning:", "src/main.c", "ok", "test", "passed",
                                 "Downloading", "Resolving", "done", "target", "release", "debug", "build"};
   std::string out;
-  out.reserve(bytes + 128);
   char hex[17];
-  while (out.size() < bytes) {
-    if (rng() % 4 == 0) out += "\x1b[32m";
-    out += words[rng() % 14];
-    if (out.back() == 'm' && out[out.size() - 2] == '2') out += "\x1b[0m";
-    out += ' ';
-    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(rng()));
-    out += hex;
-    out += " \x1b[0m";
-    out += std::to_string(rng() % 100000);
-    out += "ms\r\n";
-  }
+  if (rng() % 4 == 0) out += "\x1b[32m";
+  out += words[rng() % 14];
+  if (out.back() == 'm' && out[out.size() - 2] == '2') out += "\x1b[0m";
+  out += ' ';
+  std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(rng()));
+  out += hex;
+  out += " \x1b[0m";
+  out += std::to_string(rng() % 100000);
+  out += "ms\r\n";
+  return out;
+}
+
+// Such lines, cut to `bytes`.
+std::string log_text(std::mt19937_64& rng, size_t bytes) {
+  std::string out;
+  out.reserve(bytes + 128);
+  while (out.size() < bytes) out += log_line(rng);
   out.resize(bytes);
   return out;
 }
 
-void build_store(const fs::path& dir) {
-  namespace store = brumlet_core::store;
-  if (fs::exists(dir / ".complete")) return;
+namespace store = brumlet_core::store;
+
+template <class Result>
+void ok(const Result& result) {
+  if (!result) {
+    std::fprintf(stderr, "store: %s\n", result.error().text().c_str());
+    std::exit(1);
+  }
+}
+
+const std::string kSession(32, 'a');
+
+// A new store in `dir` with one session, or none when a complete one is
+// there already.
+std::optional<store::Store> new_store(const fs::path& dir) {
+  if (fs::exists(dir / ".complete")) return std::nullopt;
   fs::remove_all(dir);
   auto db = store::Store::open(dir);
-  auto ok = [](const auto& result) {
-    if (!result) {
-      std::fprintf(stderr, "store: %s\n", result.error().text().c_str());
-      std::exit(1);
-    }
-  };
   ok(db);
-  const std::string session(32, 'a');
-  ok(db->start_session({session, 1000, "/dev/pts/1", "kitty"}));
+  ok(db->start_session({kSession, 1000, "/dev/pts/1", "kitty"}));
+  return std::move(*db);
+}
+
+// Command `i` (one a minute) with its output file, finished.
+void add_command(store::Store& db, int i, const std::string& cmd, const std::string& file, std::uint64_t bytes,
+                 std::uint64_t omitted = 0) {
+  const auto start = store::Clock::time_point(std::chrono::milliseconds(1'700'000'000'000 + std::int64_t{i} * 60'000));
+  auto row = db.insert_running(kSession, cmd, "/src", start, static_cast<std::uint64_t>(i));
+  ok(row);
+  store::CommandEnd end;
+  end.ended_at = start + std::chrono::milliseconds(1234);
+  end.exit_code = 0;
+  end.bytes = bytes;
+  end.omitted = omitted;
+  end.cols = 120;
+  end.rows = 40;
+  ok(db.finish_encoded(*row, end, {}, file));
+}
+
+void build_store(const fs::path& dir) {
+  auto db = new_store(dir);
+  if (!db) return;
   // A few different outputs, each stored under many commands: the files are
   // separate, the set-up stays quick.
   std::mt19937_64 rng(7);
@@ -92,19 +131,9 @@ void build_store(const fs::path& dir) {
                  40};
     files.push_back(b.encode().value());
   }
-  for (int i = 1; i <= kCommands; ++i) {
-    const auto start = store::Clock::time_point(std::chrono::milliseconds(1'700'000'000'000 + std::int64_t{i} * 60'000));
-    auto row = db->insert_running(session, "make --case " + std::to_string(i), "/src", start, static_cast<std::uint64_t>(i));
-    ok(row);
-    store::CommandEnd end;
-    end.ended_at = start + std::chrono::milliseconds(1234);
-    end.exit_code = 0;
-    end.bytes = kHead + kTail + 123'456'789;
-    end.omitted = 123'456'789;
-    end.cols = 120;
-    end.rows = 40;
-    ok(db->finish_encoded(*row, end, {}, files[static_cast<size_t>(i) % files.size()]));
-  }
+  for (int i = 1; i <= kCommands; ++i)
+    add_command(*db, i, "make --case " + std::to_string(i), files[static_cast<size_t>(i) % files.size()],
+                kHead + kTail + 123'456'789, 123'456'789);
   std::ofstream(dir / ".complete") << "ok\n";
 }
 
@@ -161,5 +190,57 @@ void BM_SearchNoMatchVsReadingTheOutputs(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SearchNoMatchVsReadingTheOutputs)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+fs::path large_store_dir() {
+  const char* d = std::getenv("BM_SEARCH_LARGE_BENCH_DIR");
+  return d && *d ? fs::path(d) : fs::path("/tmp/bm-search-large-bench");
+}
+
+constexpr int kLargeCommands = 50;
+constexpr int kLargeLines = 200'000;
+constexpr const char* kLargeNeedle = "frobnicated";
+
+// `lines` whole log lines; line `marked` (when below `lines`) carries the
+// needle before its timing's end.
+std::string log_lines(std::mt19937_64& rng, int lines, int marked) {
+  std::string out;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = log_line(rng);
+    if (i == marked) line.insert(line.size() - 4, std::string(" ") + kLargeNeedle);
+    out += line;
+  }
+  return out;
+}
+
+void build_large_store(const fs::path& dir) {
+  auto db = new_store(dir);
+  if (!db) return;
+  std::mt19937_64 rng(11);
+  for (int i = 1; i <= kLargeCommands; ++i) {
+    // The two large outputs sit among the newest; the newer one holds the word.
+    const bool large = i == kLargeCommands - 3 || i == kLargeCommands - 1;
+    const std::string text = large ? log_lines(rng, kLargeLines, i == kLargeCommands - 1 ? kLargeLines / 2 : -1)
+                                   : log_lines(rng, 20, -1);
+    const blob::Blob b{{blob::BlobEvent{blob::BlobEvent::Bytes{text}}}, 120, 40};
+    add_command(*db, i, "make --step " + std::to_string(i), b.encode().value(), text.size());
+  }
+  std::ofstream(dir / ".complete") << "ok\n";
+}
+
+void BM_SearchOneMatchInTwoLargeOutputs(benchmark::State& state) {
+  const fs::path dir = large_store_dir();
+  build_large_store(dir);
+  bench::BmProcess bm({"--json", "search", kLargeNeedle, "-n", "20", "--json"}, dir);
+  double bm_cpu_ms = 0;
+  for (auto _ : state) {
+    if (!bm.run_once(bm_cpu_ms)) {
+      state.SkipWithError("bm failed");
+      break;
+    }
+  }
+  state.counters["bm_cpu_ms"] = benchmark::Counter(bm_cpu_ms, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_SearchOneMatchInTwoLargeOutputs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

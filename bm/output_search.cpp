@@ -16,6 +16,8 @@
 
 #include "bm/blob_file.hpp"
 #include "bm/output.hpp"
+#include "bm/render.hpp"
+#include "bm/secrets.hpp"
 
 namespace brumlet_bm::output_search {
 namespace {
@@ -58,12 +60,33 @@ size_t lower_copy_to_escape(const char* src, size_t n, char* dst) {
   return n;
 }
 
+// How many bytes from `src` are ASCII other than ESC, eight at a time; the
+// last few may be left to the caller.
+size_t ascii_run(const char* src, size_t n) {
+  constexpr std::uint64_t k01 = 0x0101010101010101ULL, k80 = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, src + i, 8);
+    const std::uint64_t y = x ^ (k01 * 0x1b);
+    if ((x & k80) || ((y - k01) & ~y & k80)) break;
+  }
+  return i;
+}
+
 }  // namespace
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  size_t i = 0;
+  for (; i + 8 <= out.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, out.data() + i, 8);
+    x = lower8(x);
+    std::memcpy(out.data() + i, &x, 8);
+  }
+  for (; i < out.size(); ++i)
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
   return out;
 }
 
@@ -146,15 +169,65 @@ std::string plain_lower(const blob::Blob& blob) {
 }
 
 
+std::optional<std::string> uncoloured_text(const blob::Blob& blob) {
+  // As output::render: a one-column window pads its rows, and a resize or a
+  // gap changes what the rows hold.
+  if (blob.cols == 1) return std::nullopt;
+  if (!std::ranges::all_of(blob.events, [](const auto& ev) { return std::holds_alternative<blob::BlobEvent::Bytes>(ev.value); }))
+    return std::nullopt;
+  render::PlainText plain;
+  enum { Text, Esc, Params } state = Text;
+  int pending = 0;  // continuation bytes the last character still needs
+  for (const auto& ev : blob.events) {
+    const std::string_view data = std::get<blob::BlobEvent::Bytes>(ev.value).data;
+    size_t run = 0;  // where the text since the last colour code began
+    for (size_t i = 0; i < data.size(); ++i) {
+      if (state == Text && pending == 0) i += ascii_run(data.data() + i, data.size() - i);
+      if (i == data.size()) break;
+      const auto c = static_cast<unsigned char>(data[i]);
+      if (state == Text) {
+        if (c == 0x1b) {
+          // Without the code between them, the two halves of a character
+          // would make one that the terminal never showed.
+          if (pending > 0 || !plain.bytes(data.substr(run, i - run))) return std::nullopt;
+          state = Esc;
+        } else if ((c & 0xC0) == 0x80) {
+          pending = std::max(0, pending - 1);
+        } else {
+          pending = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        }
+      } else if (state == Esc) {
+        if (c != '[') return std::nullopt;
+        state = Params;
+      } else if (c == 'm') {
+        state = Text;
+        run = i + 1;
+      } else if (!((c >= '0' && c <= '9') || c == ';' || c == ':')) {
+        return std::nullopt;
+      }
+    }
+    if (state == Text && !plain.bytes(data.substr(run))) return std::nullopt;
+  }
+  // A code cut off by the end shows nothing, as in a terminal.
+  return plain.finish();
+}
+
+std::optional<std::string> shown_text(const blob::Blob& blob) {
+  // Text that the plain shortcut accepts is valid UTF-8 without NUL bytes,
+  // colour codes are ASCII: never binary, as output::render would say.
+  if (auto text = uncoloured_text(blob)) return secrets::scrub(*text).text;
+  return output::render(blob).text;
+}
+
 namespace {
 
 // The first line of the rendered, redacted output that holds the needle.
 std::optional<std::string> rendered_line(const blob::Blob& blob, std::string_view needle_lower) {
-  const output::Rendered shown = output::render(blob);
-  if (!shown.text) return std::nullopt;
-  const std::size_t at = ascii_lower(*shown.text).find(needle_lower);
+  const std::optional<std::string> shown = shown_text(blob);
+  if (!shown) return std::nullopt;
+  const std::size_t at = ascii_lower(*shown).find(needle_lower);
   if (at == std::string::npos) return std::nullopt;
-  const std::string& text = *shown.text;
+  const std::string& text = *shown;
   const std::size_t from = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
   const std::size_t begin = from == std::string::npos ? 0 : from + 1;
   const std::size_t end = text.find('\n', at);
@@ -186,21 +259,18 @@ struct Worker {
   std::optional<std::string> line_in(const std::filesystem::path& data_dir, const std::string& name) {
     if (!blob_file::read_stored_bytes(data_dir, name, file)) return std::nullopt;
     scan.clear();
-    if (!blob::scan_bytes(file, scratch, [&](std::string_view data) { scan.feed(data); })) return std::nullopt;
-    if (!scan.found()) return std::nullopt;
-    auto decoded = blob::Blob::decode(file);
-    if (!decoded) return std::nullopt;
-    return rendered_line(*decoded, needle_lower);
+    // Only an output that holds the text is decoded whole, from the bytes
+    // the scan decompressed.
+    auto decoded = blob::scan_then_decode(
+        file, scratch, [&](std::string_view data) { scan.feed(data); }, [&] { return scan.found(); });
+    if (!decoded || !*decoded) return std::nullopt;
+    return rendered_line(**decoded, needle_lower);
   }
 };
 
 }  // namespace
 
-namespace {
-
-// The cores this process may use less the load already running on the
-// machine: threads beyond them only queue behind other work, and take its
-// share of the machine as they do.
+// Threads beyond the idle cores also take other work's share of the machine.
 unsigned idle_cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -211,7 +281,18 @@ unsigned idle_cores() {
   return static_cast<unsigned>(std::max(1, cores - static_cast<int>(std::lround(load))));
 }
 
-}  // namespace
+void run_together(unsigned threads, const std::function<void()>& work) {
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, same answer
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+}
 
 std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
                                std::string_view needle, const Limits& limits,
@@ -246,16 +327,7 @@ std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector
   };
   const unsigned threads = std::clamp<unsigned>(std::min(limits.threads, idle_cores()), 1,
                                                 static_cast<unsigned>(std::min<size_t>(rows.size(), 64)));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer helpers, same answer
-    }
-  }
-  work();
-  for (auto& t : pool) t.join();
+  run_together(threads, work);
 
   std::vector<Match> found_rows;
   for (size_t i = 0; i < rows.size(); ++i)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,9 +56,27 @@ class PlainScan {
 /// miss.
 std::string plain_lower(const brumlet_core::blob::Blob& blob);
 
+/// What a terminal shows of output that is plain text (`render::PlainText`)
+/// apart from colour codes ("ESC [", digits, ";" and ":", then "m"), which
+/// move nothing: that text, without the cost of a replay. None for any other
+/// output, and where a code stands inside a character.
+std::optional<std::string> uncoloured_text(const brumlet_core::blob::Blob& blob);
+
+/// The output's text as `output::render` gives it (rendered, redacted; none
+/// when binary), coloured plain text taken without a replay.
+std::optional<std::string> shown_text(const brumlet_core::blob::Blob& blob);
+
 /// Whether the output, rendered and redacted, holds `needle_lower`
 /// (ASCII-lower-cased) anywhere; the cheap scan comes first.
 bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_lower);
+
+/// The cores this process may use less the load already running on the
+/// machine (one at least): threads beyond them only queue behind other work.
+unsigned idle_cores();
+
+/// Runs `work` on `threads` threads at once, the calling one among them, and
+/// waits for all of them; on fewer when no more can be started.
+void run_together(unsigned threads, const std::function<void()>& work);
 
 struct Limits {
   std::size_t want = 20;  // stop once this many newest matches are certain

@@ -157,19 +157,53 @@ std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scop
 
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,
                                                                         std::int64_t limit,
-                                                                        std::optional<std::int64_t> before_id) {
-  const std::string pattern = "%" + like_escape(needle) + "%";
+                                                                        std::optional<std::int64_t> before_id,
+                                                                        std::optional<std::int64_t> from_id) {
+  const std::string escaped = like_escape(needle);
+  const std::string pattern = "%" + escaped + "%";
   // SQLite refuses a longer pattern with "LIKE or GLOB pattern too complex".
   const int most = sqlite3_limit(db_.get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
   if (most >= 0 && pattern.size() > static_cast<std::size_t>(most))
     return std::unexpected(BmError::usage("the query is too long to search for (" + copy_form::thousands(needle.size()) +
                                           " bytes; at most " + copy_form::thousands(static_cast<std::uint64_t>(most - 2)) +
                                           ")"));
-  return commands(db_.get(),
-                  std::string("SELECT ") + kColumns +
-                      " FROM commands WHERE cmd LIKE ?1 ESCAPE '\\' AND (?3 IS NULL OR id < ?3)"
-                      " ORDER BY id DESC LIMIT ?2",
-                  pattern, limit, before_id);
+  // Only the bounds given are in the text: SQLite then walks just that range
+  // of the table's key, where "?2 IS NULL OR id < ?2" reads every row from
+  // the newest down. Unused parameters stay unbound; the limit, numbered
+  // last, keeps every number in the statement's range.
+  // An ESCAPE clause costs LIKE a little on every row: it is named only when
+  // the pattern holds an escape.
+  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE cmd LIKE ?1";
+  if (escaped.size() != needle.size()) sql += " ESCAPE '\\'";
+  if (before_id) sql += " AND id < ?2";
+  if (from_id) sql += " AND id >= ?3";
+  return commands(db_.get(), sql + " ORDER BY id DESC LIMIT ?4", pattern, before_id, from_id, limit);
+}
+
+namespace {
+
+std::expected<std::optional<std::int64_t>, BmError> optional_integer(sqlite3* db, std::string_view sql,
+                                                                     std::optional<std::int64_t> arg = {}) {
+  auto st = Statement::prepare(db, sql);
+  if (!st) return std::unexpected(failed(st.error()));
+  if (arg)
+    if (auto bound = st->bind(1, *arg); !bound) return std::unexpected(failed(bound.error()));
+  auto row = st->step();
+  if (!row) return std::unexpected(failed(row.error()));
+  if (!*row || st->is_null(0)) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(st->integer(0));
+}
+
+}  // namespace
+
+std::expected<std::optional<std::int64_t>, BmError> Reader::oldest_id() {
+  return optional_integer(db_.get(), "SELECT min(id) FROM commands");
+}
+
+std::expected<std::optional<std::int64_t>, BmError> Reader::oldest_of_newest_finished(std::int64_t count) {
+  return optional_integer(
+      db_.get(), "SELECT min(id) FROM (SELECT id FROM commands WHERE status != 'running' ORDER BY id DESC LIMIT ?1)",
+      count);
 }
 
 std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_closed) {

@@ -66,9 +66,15 @@ class Reader {
   std::expected<std::vector<CommandRow>, BmError> newest(const Scope& scope, std::int64_t limit,
                                                          std::optional<std::int64_t> before_id = {});
   /// Command lines containing `needle` (case-insensitive for ASCII), newest
-  /// first, starting below `before_id`.
+  /// first, starting below `before_id` and going down to `from_id`.
   std::expected<std::vector<CommandRow>, BmError> search_commands(std::string_view needle, std::int64_t limit,
-                                                                  std::optional<std::int64_t> before_id = {});
+                                                                  std::optional<std::int64_t> before_id = {},
+                                                                  std::optional<std::int64_t> from_id = {});
+  /// The lowest command id; none when there is no command.
+  std::expected<std::optional<std::int64_t>, BmError> oldest_id();
+  /// The lowest id among the `count` newest finished commands; none when no
+  /// command has finished.
+  std::expected<std::optional<std::int64_t>, BmError> oldest_of_newest_finished(std::int64_t count);
   std::expected<std::vector<SessionRow>, BmError> sessions(bool include_closed);
   std::expected<std::optional<SessionRow>, BmError> session(std::string_view id);
   /// Whether the store holds everything `session` ran before its command

@@ -409,10 +409,24 @@ std::expected<Blob, BlobError> Blob::decode(std::string_view file, std::size_t m
 
 std::expected<void, BlobError> scan_bytes(std::string_view file, std::string& scratch,
                                           const std::function<void(std::string_view)>& bytes, std::size_t max_size) {
+  auto scanned = scan_then_decode(file, scratch, bytes, [] { return false; }, max_size);
+  if (!scanned) return std::unexpected(scanned.error());
+  return {};
+}
+
+std::expected<std::optional<Blob>, BlobError> scan_then_decode(std::string_view file, std::string& scratch,
+                                                              const std::function<void(std::string_view)>& bytes,
+                                                              const std::function<bool()>& wanted,
+                                                              std::size_t max_size) {
   auto produced = decompress_into(file, max_size, scratch);
   if (!produced) return std::unexpected(produced.error());
+  const std::string_view raw = std::string_view(scratch).substr(0, *produced);
   std::uint16_t cols = 0, rows = 0;
-  return walk(std::string_view(scratch).substr(0, *produced), cols, rows, bytes, [](const BlobEvent&) {});
+  if (auto walked = walk(raw, cols, rows, bytes, [](const BlobEvent&) {}); !walked) return std::unexpected(walked.error());
+  if (!wanted()) return std::optional<Blob>();
+  auto blob = parse(raw);
+  if (!blob) return std::unexpected(blob.error());
+  return std::optional<Blob>(std::move(*blob));
 }
 
 }  // namespace brumlet_core::blob

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,5 +112,13 @@ std::expected<std::string, BlobError> encode_record(const capture::CommandRecord
 std::expected<void, BlobError> scan_bytes(std::string_view file, std::string& scratch,
                                           const std::function<void(std::string_view)>& bytes,
                                           std::size_t max_size = kMaxDecodedSize);
+
+/// `scan_bytes`, then, when `wanted` says so, the whole file decoded as
+/// `decode` would from the bytes already decompressed into `scratch`; none
+/// when it was not wanted.
+std::expected<std::optional<Blob>, BlobError> scan_then_decode(std::string_view file, std::string& scratch,
+                                                              const std::function<void(std::string_view)>& bytes,
+                                                              const std::function<bool()>& wanted,
+                                                              std::size_t max_size = kMaxDecodedSize);
 
 }  // namespace brumlet_core::blob

@@ -307,6 +307,47 @@ TEST_F(Prompt, SearchFindsCommandLinesAndOutput) {
   EXPECT_EQ(r.err, "bm: no command matches \"xbm : y\"\n");
 }
 
+// A long table is searched in parts at once: what is found, and in which
+// order, is what one walk from the newest row down finds. Outputs count only
+// while all the command lines that match stay under the limit.
+TEST_F(Prompt, SearchOfALongTableFindsWhatOneWalkFinds) {
+  store_.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+      "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, ended_at, status, exit_code) "
+      "SELECT '" + kOther + "', 100000 + i, CASE WHEN i % 1000 = 0 THEN 'Deploy ' || i ELSE 'job ' || i END, "
+      "'/', 1000 * i, 1000 * i + 1, 'completed', 0 FROM n");
+  // The newest command: its output holds the word, its line does not.
+  store_.add({.session = kOther, .cmd = "make", .started_at = 1'900'000'000'000, .output = "deploy done\r\n",
+              .hook_seq = 2});
+  auto deploys = [](int newest, int count) {
+    std::vector<std::string> out;
+    for (int i = newest; count-- > 0; i -= 1000) out.push_back("Deploy " + std::to_string(i));
+    return out;
+  };
+  auto with_make = [](std::vector<std::string> v) {
+    v.insert(v.begin(), "make");
+    return v;
+  };
+  struct Case {
+    int limit;
+    std::vector<std::string> cmds;  // newest first
+  };
+  const Case cases[] = {
+      {1, deploys(20000, 1)},  // found among the newest rows
+      {5, deploys(20000, 5)},  // the rest in older parts of the table
+      {20, deploys(20000, 20)},
+      {21, with_make(deploys(20000, 20))},  // every line that matches is under the limit: the output counts
+      {30, with_make(deploys(20000, 20))},
+  };
+  for (const auto& c : cases) {
+    auto r = run_bm({"--json", "search", "deploy", "-n", std::to_string(c.limit), "--json"}, env());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> found;
+    for (const auto& row : nlohmann::json::parse(r.out)) found.push_back(row["cmd"]);
+    EXPECT_EQ(found, c.cmds) << c.limit;
+  }
+}
+
 TEST_F(Prompt, SearchSeesOnlyTheRedactedTextAndLeavesOutRunningBm) {
   const std::string token = "ghp_" + std::string(36, 'Z');
   store_.add({.session = kOther, .cmd = "gh auth login --with-token " + token, .output = "logged in\r\n",

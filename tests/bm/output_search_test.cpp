@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
+
+#include "bm/output.hpp"
+
 #include "tests/bm/fixture.hpp"
 
 namespace {
@@ -44,12 +49,17 @@ TEST(OutputSearch, OnlyTheRenderedRedactedTextCounts) {
       {"a secret is not found by guessing it", "token " + token + "\r\n", token, false},
       {"nor by its start", "token " + token + "\r\n", token.substr(0, 20), false},
       {"overwritten text is gone", "downloading\rdone       \r\n", "downloading", false},
+      {"colour codes inside a word", "lin\x1b[1mki\x1b[0mng done\r\n", "linking done", true},
+      {"overwritten coloured text is gone", "\x1b[32mdownloading\x1b[0m\rdone       \r\n", "downloading", false},
+      {"a coloured secret is not found either", "\x1b[1mtoken " + token + "\x1b[0m\r\n", token.substr(0, 20), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(search::output_holds(blob_of({BytesEv(c.output)}), search::ascii_lower(c.needle)), c.found) << c.name;
   }
   EXPECT_TRUE(search::output_holds(blob_of({BytesEv("build "), ResizeEv(50, 10), BytesEv("ok\r\n")}), "build ok"))
       << "one line across events";
+  EXPECT_FALSE(search::output_holds(blob_of({BytesEv("\x1b[1mbuild "), GapEv(100), BytesEv("ok\r\n")}), "build ok"))
+      << "the text left out stands between";
 }
 
 TEST(OutputSearch, TheScanFindsTextAcrossItsBlocks) {
@@ -70,6 +80,63 @@ TEST(OutputSearch, TheScanFindsTextAcrossItsBlocks) {
     scan.feed("e");
     EXPECT_TRUE(scan.found()) << before;
   }
+}
+
+// The shortcut for coloured text must give what the replay gives, and must
+// leave to the replay what it cannot vouch for.
+TEST(OutputSearch, ColouredPlainTextShowsWhatTheReplayShows) {
+  const std::string e = "\xc3\xa9";  // é
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    bool shortcut;
+  };
+  const Case cases[] = {
+      {"colours around words", {"\x1b[1;31mERROR\x1b[0m: disk \x1b[38;5;208mfull\x1b[m\r\n"}, true},
+      {"a code cut between events", {"\x1b[3", "2mok\x1b", "[0m done\r\n"}, true},
+      {"colon parameters", {"\x1b[38:2:10:20:30mrgb\x1b[0m\r\n"}, true},
+      {"a code before the line break", {"text \x1b[0m\r\nnext\r\n"}, true},
+      {"a code on an empty line", {"\x1b[0m\nafter\r\n"}, true},
+      {"a code between two characters", {e + "\x1b[1m" + e + "\r\n"}, true},
+      {"a line longer than the window", {std::string(30, 'a') + "\x1b[7m" + std::string(30, 'b') + "\x1b[0m\r\n"}, true},
+      {"a code cut off by the end", {"done\r\n\x1b[1"}, true},
+      {"a code inside a character", {"\xc3\x1b[0m\xa9\r\n"}, false},
+      {"inside a character across events", {"\xe4\xb8", "\x1b[0m\xad ok\r\n"}, false},
+      {"a cursor movement", {"abc\x1b[2Dxy\r\n"}, false},
+      {"a private code ending in m", {"a\x1b[>4;1mb\r\n"}, false},
+      {"a line feed inside a code", {"a\x1b[3\n1mb\r\n"}, false},
+      {"an OSC title", {"\x1b]0;title\x07text\r\n"}, false},
+      {"a lone carriage return", {"\x1b[32m50%\r100%\x1b[0m\r\n"}, false},
+      {"a tab", {"\x1b[1ma\tb\r\n"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<Event> events;
+    for (const auto& chunk : c.chunks) events.push_back(BytesEv(chunk));
+    const Blob b = blob_of(events);
+    EXPECT_EQ(search::uncoloured_text(b).has_value(), c.shortcut) << c.name;
+    EXPECT_EQ(search::shown_text(b), brumlet_bm::output::render(b).text) << c.name;
+  }
+  // Whatever is mixed of these pieces, the two agree.
+  const std::string pieces[] = {"word", " ", e, "\xe4\xb8\xad", "\x1b[0m", "\x1b[1;32m", "\x1b[", "m",
+                                "\r\n", "\n", "\r", "\x1b[K", std::string(45, 'x'), "\xe4", "\xb8"};
+  std::mt19937 rng(5);
+  int shortcuts = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<Event> events;
+    std::string chunk;
+    for (int n = static_cast<int>(rng() % 12); n > 0; --n) {
+      chunk += pieces[rng() % std::size(pieces)];
+      if (rng() % 4 == 0) events.push_back(BytesEv(std::exchange(chunk, {})));
+    }
+    events.push_back(BytesEv(chunk));
+    const Blob b = blob_of(events);
+    shortcuts += search::uncoloured_text(b).has_value();
+    ASSERT_EQ(search::shown_text(b), brumlet_bm::output::render(b).text) << round;
+  }
+  EXPECT_GT(shortcuts, 300) << "the mixes reach the shortcut";
+  // A resize or a one-column window are left to the replay.
+  EXPECT_FALSE(search::uncoloured_text(blob_of({BytesEv("\x1b[1ma\r\n"), ResizeEv(50, 10)})));
+  EXPECT_FALSE(search::uncoloured_text(Blob{{BytesEv("\x1b[1ma\r\n")}, 1, 10}));
 }
 
 class Find : public ::testing::Test {

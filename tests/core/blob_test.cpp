@@ -133,7 +133,24 @@ TEST(Blob, DecodeRoundTrips) {
     const auto decoded = Blob::decode(*file);
     ASSERT_TRUE(decoded.has_value()) << message(decoded.error());
     EXPECT_TRUE(*decoded == blob);
+    // A scan that then wants the whole file gives the same, from one
+    // decompression into a buffer still holding an earlier, longer file.
+    std::string scratch(20'000'000, 'x'), seen;
+    const auto scanned = scan_then_decode(*file, scratch, [&](std::string_view data) { seen += data; }, [] { return true; });
+    ASSERT_TRUE(scanned.has_value() && scanned->has_value());
+    EXPECT_TRUE(**scanned == blob);
+    std::string expected;
+    for (const auto& ev : blob.events)
+      if (const auto* b = std::get_if<BlobEvent::Bytes>(&ev.value)) expected += b->data;
+    EXPECT_EQ(seen, expected);
+    const auto unwanted = scan_then_decode(*file, scratch, [](std::string_view) {}, [] { return false; });
+    ASSERT_TRUE(unwanted.has_value());
+    EXPECT_FALSE(unwanted->has_value());
   }
+  std::string scratch;
+  const std::string damaged = blobs[1].encode().value().substr(0, 20);
+  EXPECT_EQ(scan_then_decode(damaged, scratch, [](std::string_view) {}, [] { return true; }).error(),
+            Blob::decode(damaged).error());
 }
 
 // The store's encoder compresses a record as a stream: its file must hold
