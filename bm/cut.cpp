@@ -5,22 +5,45 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/redact_rules.hpp"
+
 namespace brumlet_bm::cut {
 namespace {
 
-// One alternation, compiled once: RE2 matches it in linear time per line.
+namespace rules = brumlet_core::redact::rules;
+
+// One alternation: RE2 matches it in linear time per line.
+constexpr std::string_view kErrorPattern =
+    "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
+    "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
+    "|command not found|No such file or directory|Permission denied"
+    "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*(?:✗|✘)";
+
+// Compiled on first need: most outputs hold no error line, and the gate
+// below tells them without it.
 const RE2& error_pattern() {
   static const RE2* re = [] {
     RE2::Options o;
     o.set_log_errors(false);
-    return new RE2(
-        "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
-        "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
-        "|command not found|No such file or directory|Permission denied"
-        "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*[✗✘]",
-        o);
+    return new RE2(re2::StringPiece(kErrorPattern.data(), kErrorPattern.size()), o);
   }();
   return *re;
+}
+
+// What every error line holds, read from the pattern's text: a few literals,
+// found in one scan.
+struct ErrorGate {
+  rules::Requirement need;
+  rules::LiteralTable table;
+};
+
+const ErrorGate& error_gate() {
+  static const ErrorGate* gate = [] {
+    auto* g = new ErrorGate{rules::required(kErrorPattern), {}};
+    g->table = rules::LiteralTable(g->need.literals);
+    return g;
+  }();
+  return *gate;
 }
 
 const RE2& warning_pattern() {
@@ -185,6 +208,24 @@ Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
   return r;
 }
 
+// Which of lines[from, to) are error lines (relative to `from`). The lines
+// are asked of the pattern only when, joined, they hold what every error
+// line holds: a literal that one line holds, the joined lines hold too, and
+// a line break next to it reads as the line's end would.
+std::vector<bool> error_lines(const std::vector<std::string>& lines, size_t from, size_t to) {
+  std::vector<bool> flagged(to - from, false);
+  std::string joined;
+  for (size_t i = from; i < to; ++i) {
+    joined += lines[i];
+    joined += '\n';
+  }
+  const ErrorGate& gate = error_gate();
+  const std::vector<char> found = gate.table.find(joined);
+  if (!gate.need.gate.holds([&](int l) { return found[static_cast<size_t>(l)] != 0; })) return flagged;
+  for (size_t i = from; i < to; ++i) flagged[i - from] = is_error_line(lines[i]);
+  return flagged;
+}
+
 Result smart(std::string_view text, const Settings& s) {
   std::vector<std::string> lines = collapse_repeats(split_lines(text));
   const size_t n = lines.size();
@@ -194,9 +235,10 @@ Result smart(std::string_view text, const Settings& s) {
   const size_t head = static_cast<size_t>(s.head_lines);
   const size_t tail_start = n - static_cast<size_t>(s.tail_lines);
   std::vector<bool> flagged(n, false);
+  const std::vector<bool> middle = error_lines(lines, head, tail_start);
   for (size_t i = 0; i < n; ++i) {
     keep[i] = i < head || i >= tail_start;
-    flagged[i] = i >= head && i < tail_start && is_error_line(lines[i]);
+    flagged[i] = i >= head && i < tail_start && middle[i - head];
   }
   mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
   return join(assemble(std::move(lines), keep, [](size_t skipped, bool) { return omitted_marker(skipped); }),
@@ -206,9 +248,8 @@ Result smart(std::string_view text, const Settings& s) {
 Result errors(std::string_view text, const Settings& s) {
   std::vector<std::string> lines = collapse_repeats(split_lines(text));
   const size_t n = lines.size();
-  std::vector<bool> flagged(n, false);
-  bool any = false;
-  for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_error_line(lines[i]));
+  std::vector<bool> flagged = error_lines(lines, 0, n);
+  bool any = std::ranges::find(flagged, true) != flagged.end();
   if (!any) {
     for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_warning_line(lines[i]));
   }
@@ -243,6 +284,8 @@ std::uint64_t count_lines(std::string_view text) {
 bool is_error_line(std::string_view line) {
   return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), error_pattern());
 }
+
+std::vector<bool> error_lines(const std::vector<std::string>& lines) { return error_lines(lines, 0, lines.size()); }
 
 bool is_warning_line(std::string_view line) {
   return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), warning_pattern());
