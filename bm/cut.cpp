@@ -278,7 +278,9 @@ std::optional<Mode> parse_mode(std::string_view word) {
 
 std::uint64_t count_lines(std::string_view text) {
   if (text.empty()) return 0;
-  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  std::uint64_t n = 1;
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++n;
+  return n;
 }
 
 bool is_error_line(std::string_view line) {
