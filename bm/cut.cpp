@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "core/redact_rules.hpp"
@@ -96,19 +97,26 @@ std::string cut_line(std::string_view line) {
 
 std::string omitted_marker(size_t n) { return "… " + std::to_string(n) + " lines …"; }
 
+// The lines of a text as views into it, or into `counts` for the lines
+// that say how often a line repeated: only the lines kept are copied.
+struct Lines {
+  std::vector<std::string_view> views;
+  std::deque<std::string> counts;  // a deque: views into it stay valid as it grows
+};
+
 // Runs of more than three identical lines keep their first line and a count.
-std::vector<std::string> collapse_repeats(const std::vector<std::string_view>& lines) {
-  std::vector<std::string> out;
-  out.reserve(lines.size());
+Lines collapse_repeats(const std::vector<std::string_view>& lines) {
+  Lines out;
+  out.views.reserve(lines.size());
   for (size_t i = 0; i < lines.size();) {
     size_t j = i + 1;
     while (j < lines.size() && lines[j] == lines[i]) ++j;
     const size_t run = j - i;
     if (run > 3) {
-      out.emplace_back(lines[i]);
-      out.push_back("… repeated " + std::to_string(run - 1) + " times");
+      out.views.push_back(lines[i]);
+      out.views.push_back(out.counts.emplace_back("… repeated " + std::to_string(run - 1) + " times"));
     } else {
-      for (size_t k = i; k < j; ++k) out.emplace_back(lines[k]);
+      for (size_t k = i; k < j; ++k) out.views.push_back(lines[k]);
     }
     i = j;
   }
@@ -130,12 +138,13 @@ void mark_windows(const std::vector<bool>& flagged, size_t context, std::vector<
 // gives for its length and whether kept lines stand on both sides (nothing
 // when it gives the empty text).
 template <class Marker>
-std::vector<std::string> assemble(std::vector<std::string> lines, const std::vector<bool>& keep, Marker marker) {
+std::vector<std::string> assemble(const std::vector<std::string_view>& lines, const std::vector<bool>& keep,
+                                  Marker marker) {
   std::vector<std::string> out;
   const size_t n = lines.size();
   for (size_t i = 0; i < n;) {
     if (keep[i]) {
-      out.push_back(std::move(lines[i++]));
+      out.emplace_back(lines[i++]);
       continue;
     }
     size_t j = i;
@@ -194,7 +203,9 @@ std::vector<std::string> fit_chars(std::vector<std::string> lines, std::uint64_t
 }
 
 Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
-  for (auto& l : lines) l = cut_line(l);
+  for (auto& l : lines) {
+    if (l.size() > kMaxLineChars) l = cut_line(l);
+  }
   lines = fit_chars(std::move(lines), max_chars);
   Result r;
   size_t total = 0;
@@ -212,7 +223,8 @@ Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
 // are asked of the pattern only when, joined, they hold what every error
 // line holds: a literal that one line holds, the joined lines hold too, and
 // a line break next to it reads as the line's end would.
-std::vector<bool> error_lines(const std::vector<std::string>& lines, size_t from, size_t to) {
+template <class Line>
+std::vector<bool> error_lines(const std::vector<Line>& lines, size_t from, size_t to) {
   std::vector<bool> flagged(to - from, false);
   std::string joined;
   for (size_t i = from; i < to; ++i) {
@@ -227,9 +239,10 @@ std::vector<bool> error_lines(const std::vector<std::string>& lines, size_t from
 }
 
 Result smart(std::string_view text, const Settings& s) {
-  std::vector<std::string> lines = collapse_repeats(split_lines(text));
+  const Lines collapsed = collapse_repeats(split_lines(text));
+  const std::vector<std::string_view>& lines = collapsed.views;
   const size_t n = lines.size();
-  if (n <= s.head_lines + s.tail_lines) return join(std::move(lines), s.max_chars);
+  if (n <= s.head_lines + s.tail_lines) return join({lines.begin(), lines.end()}, s.max_chars);
 
   std::vector<bool> keep(n, false);
   const size_t head = static_cast<size_t>(s.head_lines);
@@ -241,12 +254,12 @@ Result smart(std::string_view text, const Settings& s) {
     flagged[i] = i >= head && i < tail_start && middle[i - head];
   }
   mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
-  return join(assemble(std::move(lines), keep, [](size_t skipped, bool) { return omitted_marker(skipped); }),
-              s.max_chars);
+  return join(assemble(lines, keep, [](size_t skipped, bool) { return omitted_marker(skipped); }), s.max_chars);
 }
 
 Result errors(std::string_view text, const Settings& s) {
-  std::vector<std::string> lines = collapse_repeats(split_lines(text));
+  const Lines collapsed = collapse_repeats(split_lines(text));
+  const std::vector<std::string_view>& lines = collapsed.views;
   const size_t n = lines.size();
   std::vector<bool> flagged = error_lines(lines, 0, n);
   bool any = std::ranges::find(flagged, true) != flagged.end();
@@ -255,15 +268,12 @@ Result errors(std::string_view text, const Settings& s) {
   }
   if (!any) {
     const size_t tail = std::min<size_t>(n, static_cast<size_t>(s.tail_lines));
-    std::vector<std::string> out(std::make_move_iterator(lines.end() - static_cast<std::ptrdiff_t>(tail)),
-                                 std::make_move_iterator(lines.end()));
-    return join(std::move(out), s.max_chars);
+    return join({lines.end() - static_cast<std::ptrdiff_t>(tail), lines.end()}, s.max_chars);
   }
   std::vector<bool> keep(n, false);
   mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
   // Only the runs between kept windows are marked.
-  return join(assemble(std::move(lines), keep,
-                       [](size_t, bool inside) { return inside ? std::string("…") : std::string(); }),
+  return join(assemble(lines, keep, [](size_t, bool inside) { return inside ? std::string("…") : std::string(); }),
               s.max_chars);
 }
 
