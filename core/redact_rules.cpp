@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/text.hpp"
+
 namespace brumlet_core::redact::rules {
 namespace {
 
@@ -41,21 +43,6 @@ constexpr char32_t kSpaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   
 constexpr std::string_view kNothing = R"([^\x{0}-\x{10FFFF}])";
 constexpr std::string_view kAnything = R"([\x{0}-\x{10FFFF}])";
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 // The white-space code points that `[members]` does not contain, as class
 // members; nullopt when the members are not a valid class (RE2 will then
 // reject the class as the user wrote it).
@@ -70,7 +57,7 @@ std::optional<std::string> spaces_outside(std::string_view members) {
   RE2 cls("[" + std::string(members) + "]", options);
   if (!cls.ok()) return std::nullopt;
   for (char32_t c : kSpaces) {
-    if (RE2::FullMatch(utf8(c), cls)) continue;
+    if (RE2::FullMatch(brumlet_platform::text::encode_utf8(c), cls)) continue;
     char hex[16];
     std::snprintf(hex, sizeof hex, "\\x{%X}", static_cast<unsigned>(c));
     left += hex;

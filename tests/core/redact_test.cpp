@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/redact_rules.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::redact {
 namespace {
@@ -32,25 +33,7 @@ constexpr std::string_view kHex = "0123456789abcdef";
 
 Redacted redact(std::string_view text) { return redact_with(text, {}); }
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+using brumlet_platform::text::encode_utf8;
 
 std::vector<Pattern> compiled(std::vector<std::string> patterns) {
   Compiled c = compile_custom(patterns);
@@ -790,7 +773,7 @@ TEST(Gates, OnlyTwoNonAsciiLettersFoldToAsciiOnes) {
   std::vector<char32_t> folded;
   for (char32_t c = 0x80; c < 0x110000; ++c) {
     if (c >= 0xD800 && c < 0xE000) continue;
-    if (RE2::FullMatch(utf8(c), letter)) folded.push_back(c);
+    if (RE2::FullMatch(encode_utf8(c), letter)) folded.push_back(c);
   }
   EXPECT_EQ(folded, (std::vector<char32_t>{0x17F, 0x212A}));
 }
