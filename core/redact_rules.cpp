@@ -323,6 +323,7 @@ class GateScan {
   explicit GateScan(std::string_view p) : p_(p) {}
 
   Requirement whole() {
+    literals_.reserve(32);
     Part out = alternation();
     if (i_ != p_.size()) return {};  // an unbalanced ")": no gate
     return {std::move(literals_), std::move(out.gate)};
@@ -355,10 +356,11 @@ class GateScan {
     return out;
   }
 
+  void mark_before(int id) {
+    if (is_word_byte(literals_[id].text.front())) literals_[id].word_before = true;
+  }
   void mark_before(const std::vector<int>& ids) {
-    for (int id : ids) {
-      if (is_word_byte(literals_[id].text.front())) literals_[id].word_before = true;
-    }
+    for (int id : ids) mark_before(id);
   }
   void mark_after(const std::vector<int>& ids) {
     for (int id : ids) {
@@ -387,10 +389,10 @@ class GateScan {
       }
       literals_.push_back({std::move(run), fold_, false, false});
       const int id = static_cast<int>(literals_.size()) - 1;
-      if (run_after_boundary) mark_before({id});
+      if (run_after_boundary) mark_before(id);
       if (run_is_head) out.heads.push_back(id);
       out.gate.children.push_back(Gate{id, true, {}});
-      if (ends_here) ending_here = {id};
+      if (ends_here) ending_here.push_back(id);
       run.clear();
     };
 
@@ -477,7 +479,7 @@ class GateScan {
       after_boundary = false;
     }
     end_run(true);
-    out.tails = ending_here;
+    out.tails = std::move(ending_here);
     if (out.gate.children.size() == 1) out.gate = std::move(out.gate.children.front());
     return out;
   }
@@ -573,7 +575,7 @@ bool holds_at(const Literal& l, std::string_view text, std::string_view folded, 
 }  // namespace
 
 LiteralTable::LiteralTable(std::vector<Literal> literals)
-    : literals_(std::move(literals)), single_(256), bits_(1024, 0), starts_(kBuckets + 1, 0) {
+    : literals_(std::move(literals)), single_(256), pairs_(1024, 0), bits_(1024, 0), starts_(kBuckets + 1, 0) {
   for (std::size_t id = 0; id < literals_.size(); ++id) {
     const std::string& t = literals_[id].text;
     if (t.size() == 1) single_[static_cast<unsigned char>(fold_byte(t[0]))].push_back(static_cast<int>(id));
@@ -586,6 +588,8 @@ LiteralTable::LiteralTable(std::vector<Literal> literals)
     if (t.size() < 2) continue;
     unsigned char head[3] = {static_cast<unsigned char>(fold_byte(t[0])), static_cast<unsigned char>(fold_byte(t[1])),
                              t.size() > 2 ? static_cast<unsigned char>(fold_byte(t[2])) : static_cast<unsigned char>(0)};
+    const unsigned pair = head[0] | static_cast<unsigned>(head[1]) << 8;
+    pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
     for (unsigned third = 0; third < (t.size() > 2 ? 1u : 256u); ++third) {
       if (t.size() == 2) head[2] = static_cast<unsigned char>(third);
       keys.push_back({triple_hash(head), static_cast<int>(id)});
@@ -625,6 +629,8 @@ std::vector<char> LiteralTable::find(std::string_view text) const {
   }
   const auto* p = reinterpret_cast<const unsigned char*>(folded.data());
   for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned pair = p[i] | static_cast<unsigned>(p[i + 1]) << 8;
+    if ((pairs_[pair >> 6] >> (pair & 63) & 1) == 0) continue;
     const unsigned hash = triple_hash(p + i);
     if ((bits_[hash >> 6] >> (hash & 63) & 1) == 0) continue;
     const unsigned bucket = hash >> kBucketShift;

@@ -283,9 +283,11 @@ class LiteralTable {
   std::vector<Literal> literals_;
   // Literals of one byte, by that byte.
   std::vector<std::vector<int>> single_;
-  // Longer ones by a 16-bit hash of the three folded bytes they begin with
-  // (every third byte for one of two): a bit per hash that some literal has,
-  // and buckets of hashes, ids_[starts_[b]..starts_[b + 1]).
+  // Longer ones: a bit per pair of folded bytes that one begins with; and by
+  // a 16-bit hash of the three folded bytes they begin with (every third
+  // byte for one of two): a bit per hash that some literal has, and buckets
+  // of hashes, ids_[starts_[b]..starts_[b + 1]).
+  std::vector<std::uint64_t> pairs_;
   std::vector<std::uint64_t> bits_;
   std::vector<unsigned> starts_;
   std::vector<int> ids_;
