@@ -3,24 +3,48 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
+
+#include "core/redact_rules.hpp"
 
 namespace brumlet_bm::cut {
 namespace {
 
-// One alternation, compiled once: RE2 matches it in linear time per line.
+namespace rules = brumlet_core::redact::rules;
+
+// One alternation: RE2 matches it in linear time per line.
+constexpr std::string_view kErrorPattern =
+    "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
+    "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
+    "|command not found|No such file or directory|Permission denied"
+    "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*(?:✗|✘)";
+
+// Compiled on first need: most outputs hold no error line, and the gate
+// below tells them without it.
 const RE2& error_pattern() {
   static const RE2* re = [] {
     RE2::Options o;
     o.set_log_errors(false);
-    return new RE2(
-        "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
-        "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
-        "|command not found|No such file or directory|Permission denied"
-        "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*[✗✘]",
-        o);
+    return new RE2(re2::StringPiece(kErrorPattern.data(), kErrorPattern.size()), o);
   }();
   return *re;
+}
+
+// What every error line holds, read from the pattern's text: a few literals,
+// found in one scan.
+struct ErrorGate {
+  rules::Requirement need;
+  rules::LiteralTable table;
+};
+
+const ErrorGate& error_gate() {
+  static const ErrorGate* gate = [] {
+    auto* g = new ErrorGate{rules::required(kErrorPattern), {}};
+    g->table = rules::LiteralTable(g->need.literals);
+    return g;
+  }();
+  return *gate;
 }
 
 const RE2& warning_pattern() {
@@ -73,19 +97,26 @@ std::string cut_line(std::string_view line) {
 
 std::string omitted_marker(size_t n) { return "… " + std::to_string(n) + " lines …"; }
 
+// The lines of a text as views into it, or into `counts` for the lines
+// that say how often a line repeated: only the lines kept are copied.
+struct Lines {
+  std::vector<std::string_view> views;
+  std::deque<std::string> counts;  // a deque: views into it stay valid as it grows
+};
+
 // Runs of more than three identical lines keep their first line and a count.
-std::vector<std::string> collapse_repeats(const std::vector<std::string_view>& lines) {
-  std::vector<std::string> out;
-  out.reserve(lines.size());
+Lines collapse_repeats(const std::vector<std::string_view>& lines) {
+  Lines out;
+  out.views.reserve(lines.size());
   for (size_t i = 0; i < lines.size();) {
     size_t j = i + 1;
     while (j < lines.size() && lines[j] == lines[i]) ++j;
     const size_t run = j - i;
     if (run > 3) {
-      out.emplace_back(lines[i]);
-      out.push_back("… repeated " + std::to_string(run - 1) + " times");
+      out.views.push_back(lines[i]);
+      out.views.push_back(out.counts.emplace_back("… repeated " + std::to_string(run - 1) + " times"));
     } else {
-      for (size_t k = i; k < j; ++k) out.emplace_back(lines[k]);
+      for (size_t k = i; k < j; ++k) out.views.push_back(lines[k]);
     }
     i = j;
   }
@@ -107,12 +138,13 @@ void mark_windows(const std::vector<bool>& flagged, size_t context, std::vector<
 // gives for its length and whether kept lines stand on both sides (nothing
 // when it gives the empty text).
 template <class Marker>
-std::vector<std::string> assemble(std::vector<std::string> lines, const std::vector<bool>& keep, Marker marker) {
+std::vector<std::string> assemble(const std::vector<std::string_view>& lines, const std::vector<bool>& keep,
+                                  Marker marker) {
   std::vector<std::string> out;
   const size_t n = lines.size();
   for (size_t i = 0; i < n;) {
     if (keep[i]) {
-      out.push_back(std::move(lines[i++]));
+      out.emplace_back(lines[i++]);
       continue;
     }
     size_t j = i;
@@ -171,7 +203,9 @@ std::vector<std::string> fit_chars(std::vector<std::string> lines, std::uint64_t
 }
 
 Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
-  for (auto& l : lines) l = cut_line(l);
+  for (auto& l : lines) {
+    if (l.size() > kMaxLineChars) l = cut_line(l);
+  }
   lines = fit_chars(std::move(lines), max_chars);
   Result r;
   size_t total = 0;
@@ -185,44 +219,61 @@ Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
   return r;
 }
 
+// Which of lines[from, to) are error lines (relative to `from`). The lines
+// are asked of the pattern only when, joined, they hold what every error
+// line holds: a literal that one line holds, the joined lines hold too, and
+// a line break next to it reads as the line's end would.
+template <class Line>
+std::vector<bool> error_lines(const std::vector<Line>& lines, size_t from, size_t to) {
+  std::vector<bool> flagged(to - from, false);
+  std::string joined;
+  for (size_t i = from; i < to; ++i) {
+    joined += lines[i];
+    joined += '\n';
+  }
+  const ErrorGate& gate = error_gate();
+  const std::vector<char> found = gate.table.find(joined);
+  if (!gate.need.gate.holds([&](int l) { return found[static_cast<size_t>(l)] != 0; })) return flagged;
+  for (size_t i = from; i < to; ++i) flagged[i - from] = is_error_line(lines[i]);
+  return flagged;
+}
+
 Result smart(std::string_view text, const Settings& s) {
-  std::vector<std::string> lines = collapse_repeats(split_lines(text));
+  const Lines collapsed = collapse_repeats(split_lines(text));
+  const std::vector<std::string_view>& lines = collapsed.views;
   const size_t n = lines.size();
-  if (n <= s.head_lines + s.tail_lines) return join(std::move(lines), s.max_chars);
+  if (n <= s.head_lines + s.tail_lines) return join({lines.begin(), lines.end()}, s.max_chars);
 
   std::vector<bool> keep(n, false);
   const size_t head = static_cast<size_t>(s.head_lines);
   const size_t tail_start = n - static_cast<size_t>(s.tail_lines);
   std::vector<bool> flagged(n, false);
+  const std::vector<bool> middle = error_lines(lines, head, tail_start);
   for (size_t i = 0; i < n; ++i) {
     keep[i] = i < head || i >= tail_start;
-    flagged[i] = i >= head && i < tail_start && is_error_line(lines[i]);
+    flagged[i] = i >= head && i < tail_start && middle[i - head];
   }
   mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
-  return join(assemble(std::move(lines), keep, [](size_t skipped, bool) { return omitted_marker(skipped); }),
-              s.max_chars);
+  return join(assemble(lines, keep, [](size_t skipped, bool) { return omitted_marker(skipped); }), s.max_chars);
 }
 
 Result errors(std::string_view text, const Settings& s) {
-  std::vector<std::string> lines = collapse_repeats(split_lines(text));
+  const Lines collapsed = collapse_repeats(split_lines(text));
+  const std::vector<std::string_view>& lines = collapsed.views;
   const size_t n = lines.size();
-  std::vector<bool> flagged(n, false);
-  bool any = false;
-  for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_error_line(lines[i]));
+  std::vector<bool> flagged = error_lines(lines, 0, n);
+  bool any = std::ranges::find(flagged, true) != flagged.end();
   if (!any) {
     for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_warning_line(lines[i]));
   }
   if (!any) {
     const size_t tail = std::min<size_t>(n, static_cast<size_t>(s.tail_lines));
-    std::vector<std::string> out(std::make_move_iterator(lines.end() - static_cast<std::ptrdiff_t>(tail)),
-                                 std::make_move_iterator(lines.end()));
-    return join(std::move(out), s.max_chars);
+    return join({lines.end() - static_cast<std::ptrdiff_t>(tail), lines.end()}, s.max_chars);
   }
   std::vector<bool> keep(n, false);
   mark_windows(flagged, static_cast<size_t>(s.context_lines), keep);
   // Only the runs between kept windows are marked.
-  return join(assemble(std::move(lines), keep,
-                       [](size_t, bool inside) { return inside ? std::string("…") : std::string(); }),
+  return join(assemble(lines, keep, [](size_t, bool inside) { return inside ? std::string("…") : std::string(); }),
               s.max_chars);
 }
 
@@ -237,12 +288,16 @@ std::optional<Mode> parse_mode(std::string_view word) {
 
 std::uint64_t count_lines(std::string_view text) {
   if (text.empty()) return 0;
-  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  std::uint64_t n = 1;
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++n;
+  return n;
 }
 
 bool is_error_line(std::string_view line) {
   return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), error_pattern());
 }
+
+std::vector<bool> error_lines(const std::vector<std::string>& lines) { return error_lines(lines, 0, lines.size()); }
 
 bool is_warning_line(std::string_view line) {
   return RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), warning_pattern());

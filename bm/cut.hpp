@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brumlet_bm::cut {
 
@@ -37,6 +38,9 @@ std::uint64_t count_lines(std::string_view text);
 
 /// Whether a line looks like an error (compiler, test runner, shell, runtime).
 bool is_error_line(std::string_view line);
+/// `is_error_line` of each line, the pattern asked only of lines that
+/// together hold what every error line holds.
+std::vector<bool> error_lines(const std::vector<std::string>& lines);
 bool is_warning_line(std::string_view line);
 
 Result apply(std::string_view text, Mode mode, const Settings& settings);

@@ -427,8 +427,16 @@ bool PlainText::bytes(std::string_view data) {
       continue;
     }
     if (c >= 0x20 && c < 0x7F) {
-      // Runs of ASCII are the bulk: copy them whole.
+      // Runs of ASCII are the bulk: copy them whole, found eight bytes at a
+      // time while no byte is below 0x20 or from 0x7F on.
       size_t j = i + 1;
+      constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+      for (std::uint64_t x; j + 8 <= data.size(); j += 8) {
+        std::memcpy(&x, data.data() + j, 8);
+        const std::uint64_t below_space = (x - 0x20 * kOnes) & ~x;  // high bit: a byte below 0x20 (or a borrow)
+        const std::uint64_t from_del = (x & ~kHigh) + (0x80 - 0x7F) * kOnes;  // high bit: at least 0x7F
+        if (((below_space | from_del | x) & kHigh) != 0) break;
+      }
       while (j < data.size() && static_cast<unsigned char>(data[j]) >= 0x20 && static_cast<unsigned char>(data[j]) < 0x7F) ++j;
       text_.append(data.data() + i, j - i);
       i = j - 1;
@@ -467,6 +475,12 @@ bool looks_binary(std::string_view head, bool has_nul) {
   const size_t n = std::min(head.size(), kWindow);
   size_t bad = 0;
   for (size_t i = 0; i < n;) {
+    // ASCII, the bulk of most output, eight bytes at a time.
+    std::uint64_t eight;
+    if (i + 8 <= n && (std::memcpy(&eight, p + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
     const unsigned char c = p[i];
     size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
     if (len == 0) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <iterator>
 #include <optional>
 
 #include "core/redact_rules.hpp"
@@ -125,21 +126,41 @@ std::unique_ptr<LazyRe> lazy(const std::string& pattern, std::string_view what) 
   return std::make_unique<LazyRe>(rules::to_re2(pattern), what);
 }
 
+// Whether a text may hold a grouped Base32 key: four groups of four
+// characters of [A-Z2-7] (or all of [a-z2-7]) parted by single spaces. Every
+// match of the grouped rule holds one; a text without is never given to it.
+bool may_hold_grouped_key(std::string_view text) {
+  constexpr std::size_t kGroups = 4, kWidth = 4, kSpan = kGroups * (kWidth + 1) - 1;
+  const auto upper = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7'); };
+  const auto lower = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'); };
+  const auto groups_at = [&](std::size_t at, auto in_class) {
+    for (std::size_t k = 0; k < kSpan; ++k) {
+      const bool space = k % (kWidth + 1) == kWidth;
+      if (space ? text[at + k] != ' ' : !in_class(text[at + k])) return false;
+    }
+    return true;
+  };
+  // From each space that could end the first group.
+  for (std::size_t space = text.find(' ', kWidth); space != std::string_view::npos; space = text.find(' ', space + 1)) {
+    const std::size_t at = space - kWidth;
+    if (at + kSpan > text.size()) break;
+    if (text[at + 2 * kWidth + 1] != ' ' || text[at + 3 * kWidth + 2] != ' ') continue;
+    if (groups_at(at, upper) || groups_at(at, lower)) return true;
+  }
+  return false;
+}
+
 struct Pass {
   Kind kind;
   std::string_view rule;
   bool require_mixed = false;
   // Its compiled form is null when RE2 refused the pattern: the pass is skipped.
   std::unique_ptr<LazyRe> re;
-  // One of these is in every text the pass can match; empty when the pattern
-  // names none, and the prefilter set answers for it.
-  std::vector<std::string> literals;
-
-  bool may_hold_match(std::string_view text) const {
-    return literals.empty() || std::ranges::any_of(literals, [&](const std::string& l) {
-             return text.find(l) != std::string_view::npos;
-           });
-  }
+  // What every text the pass can match holds (always, when the pattern
+  // names no literal: then the prefilter set answers for it). Its literals
+  // are entries `first_literal`... of the `LiteralTable`.
+  rules::Gate gate;
+  int first_literal = 0;
 };
 
 struct ArgPass {
@@ -169,12 +190,14 @@ struct Builtins {
   // The union of the program patterns with `(?m)`, to find the lines a
   // program stands on without matching every line on its own.
   std::unique_ptr<LazyRe> program_lines;
-  // For a text of one piece: the passes without literals; those with
-  // literals are asked of them alone. Only the passes a short text can
-  // reach are compiled: a search for a few fixed strings costs nothing to
-  // build, where compiling a rule into a set costs more than a short text's
-  // whole redaction.
+  // For a text of one piece: the passes without a gate or a shape check;
+  // the others are asked of those alone. Only the passes a short text can
+  // reach are compiled: one scan for a few fixed strings costs nothing to
+  // build, where compiling a rule, or a set of rules, costs more than a
+  // short text's whole redaction.
   std::unique_ptr<Prefilter> one_piece;
+  // The literals of every pass's gate.
+  rules::LiteralTable literals;
   // For longer texts: every pass. Over a long text the searches for the
   // literals of every pass cost several times one scan of the sets.
   std::unique_ptr<Prefilter> long_text;
@@ -229,12 +252,21 @@ Builtins build() {
   b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false, lazy(rules::cli_flag_pattern(), rules::kCliFlagWhat)});
   single(Kind::Assignment, rules::kAssignment);
   b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
-  for (Pass& p : b.passes) p.literals = rules::required_literals(p.re->pattern());
+  std::vector<rules::Literal> literals;
+  for (Pass& p : b.passes) {
+    rules::Requirement need = rules::required(p.re->pattern());
+    p.gate = std::move(need.gate);
+    p.first_literal = static_cast<int>(literals.size());
+    std::ranges::move(need.literals, std::back_inserter(literals));
+  }
+  b.literals = rules::LiteralTable(std::move(literals));
 
   b.one_piece = std::make_unique<Prefilter>();
   b.long_text = std::make_unique<Prefilter>();
   for (std::size_t i = 0; i < b.passes.size(); ++i) {
-    if (b.passes[i].literals.empty()) b.one_piece->passes.push_back(static_cast<int>(i));
+    if (b.passes[i].gate.always() && b.passes[i].kind != Kind::OtpGrouped) {
+      b.one_piece->passes.push_back(static_cast<int>(i));
+    }
     b.long_text->passes.push_back(static_cast<int>(i));
   }
   return b;
@@ -286,15 +318,26 @@ class Candidates {
   // `one_piece`: whether the whole text is one piece.
   Candidates(const Builtins& b, bool one_piece) : b_(b), one_piece_(one_piece) {}
 
-  void invalidate() { fresh_ = false; }
+  void invalidate() { fresh_ = fresh_literals_ = false; }
 
   bool may_match(std::size_t pass, std::string_view text) {
-    if (one_piece_ && !b_.passes[pass].literals.empty()) return b_.passes[pass].may_hold_match(text);
+    const Pass& p = b_.passes[pass];
+    // The grouped keys' only literal is a space: their shape says more.
+    if (one_piece_ && p.kind == Kind::OtpGrouped) return may_hold_grouped_key(text);
+    if (one_piece_ && !p.gate.always()) {
+      if (!fresh_literals_) scan_literals(text);
+      return p.gate.holds([&](int l) { return found_[static_cast<std::size_t>(p.first_literal + l)] != 0; });
+    }
     if (!fresh_) scan(text);
     return all_ || std::ranges::binary_search(hits_, static_cast<int>(pass));
   }
 
  private:
+  void scan_literals(std::string_view text) {
+    found_ = b_.literals.find(text);
+    fresh_literals_ = true;
+  }
+
   void scan(std::string_view text) {
     hits_.clear();
     Prefilter& prefilter = one_piece_ ? *b_.one_piece : *b_.long_text;
@@ -315,7 +358,9 @@ class Candidates {
   bool one_piece_;
   std::vector<int> hits_;
   std::vector<int> part_hits_;
+  std::vector<char> found_;  // one-piece texts: which literals the text holds
   bool fresh_ = false;
+  bool fresh_literals_ = false;
   bool all_ = false;
 };
 
@@ -785,11 +830,13 @@ constexpr std::size_t kPieceSize = 64 << 10;
 // the cookie rule had taken for a header, swallowing the real header after
 // it). Only a text that no rule changes any more is idempotent. Each round
 // hides more text behind markers, which are never cut; the bound is a guard.
-void redact_piece(const Builtins& b, std::string_view piece, bool one_piece, std::string& out, Counts& counts) {
+// `whole`: the candidates of a text that is this one piece, else none.
+void redact_piece(const Builtins& b, std::string_view piece, Candidates* whole, std::string& out, Counts& counts) {
   constexpr int kMaxRounds = 4;
   Working w{piece, {}};
+  Candidates own(b, false);
+  Candidates& candidates = whole ? *whole : own;
   for (int round = 0; round < kMaxRounds; ++round) {
-    Candidates candidates(b, one_piece);
     bool changed = false;
     for (std::size_t i = 1; i < b.passes.size(); ++i) {
       if (!candidates.may_match(i, w.text)) continue;
@@ -877,12 +924,17 @@ Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
   const Builtins& b = builtins();
   // A private-key block spans lines: that pass alone sees the whole text.
   const bool one_piece = w.text.size() < kPieceSize;
-  if (!one_piece || b.passes.front().may_hold_match(w.text)) run_builtin(b, b.passes.front(), w, r.counts);
+  Candidates first(b, one_piece);
+  if (!one_piece || first.may_match(0, w.text)) {
+    if (run_builtin(b, b.passes.front(), w, r.counts)) first.invalidate();
+  }
   r.text.reserve(w.text.size() + 256);
   for (std::size_t start = 0; start < w.text.size();) {
     const std::size_t newline = w.text.find('\n', start + kPieceSize - 1);
     const std::size_t end = newline == std::string_view::npos ? w.text.size() : newline + 1;
-    redact_piece(b, w.text.substr(start, end - start), one_piece, r.text, r.counts);
+    // The one piece of a short text is the text the private keys were
+    // asked of: what its scan found holds for the piece too.
+    redact_piece(b, w.text.substr(start, end - start), one_piece ? &first : nullptr, r.text, r.counts);
     start = end;
   }
   return r;

@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+
+#include "platform/text.hpp"
 
 namespace brumlet_core::redact::rules {
 namespace {
@@ -40,21 +43,6 @@ constexpr char32_t kSpaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   
 constexpr std::string_view kNothing = R"([^\x{0}-\x{10FFFF}])";
 constexpr std::string_view kAnything = R"([\x{0}-\x{10FFFF}])";
 
-std::string utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 // The white-space code points that `[members]` does not contain, as class
 // members; nullopt when the members are not a valid class (RE2 will then
 // reject the class as the user wrote it).
@@ -69,7 +57,7 @@ std::optional<std::string> spaces_outside(std::string_view members) {
   RE2 cls("[" + std::string(members) + "]", options);
   if (!cls.ok()) return std::nullopt;
   for (char32_t c : kSpaces) {
-    if (RE2::FullMatch(utf8(c), cls)) continue;
+    if (RE2::FullMatch(brumlet_platform::text::encode_utf8(c), cls)) continue;
     char hex[16];
     std::snprintf(hex, sizeof hex, "\\x{%X}", static_cast<unsigned>(c));
     left += hex;
@@ -323,77 +311,132 @@ std::string prefilter_form(std::string_view p) {
 
 namespace {
 
-using Literals = std::vector<std::string>;
+bool is_word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // A reader of an RE2 pattern that keeps, for each branch, the literal runs
-// and groups every match of it must pass through.
-class LiteralScan {
+// and groups every match of it must pass through, and the word boundaries
+// right before or after them.
+class GateScan {
  public:
-  explicit LiteralScan(std::string_view p) : p_(p) {}
+  explicit GateScan(std::string_view p) : p_(p) {}
 
-  std::optional<Literals> whole() {
-    std::optional<Literals> out = alternation();
-    if (!ok_ || i_ != p_.size()) return std::nullopt;
-    return out;
+  Requirement whole() {
+    literals_.reserve(32);
+    Part out = alternation();
+    if (i_ != p_.size()) return {};  // an unbalanced ")": no gate
+    return {std::move(literals_), std::move(out.gate)};
   }
 
  private:
-  // Every branch must hold one of the literals: their union.
-  std::optional<Literals> alternation() {
-    Literals all;
+  // What a branch or a group requires, and the literals that stand at its
+  // very start and its very end (at most one per branch), which a `\b`
+  // around it touches.
+  struct Part {
+    Gate gate;
+    std::vector<int> heads, tails;
+  };
+
+  Part alternation() {
+    Part out;
+    out.gate.all = false;
     bool every_branch = true;
     while (true) {
-      std::optional<Literals> branch = sequence();
-      if (branch) {
-        all.insert(all.end(), branch->begin(), branch->end());
-      } else {
-        every_branch = false;
-      }
+      Part branch = sequence();
+      every_branch = every_branch && !branch.gate.always();
+      out.gate.children.push_back(std::move(branch.gate));
+      out.heads.insert(out.heads.end(), branch.heads.begin(), branch.heads.end());
+      out.tails.insert(out.tails.end(), branch.tails.begin(), branch.tails.end());
       if (i_ >= p_.size() || p_[i_] != '|') break;
       ++i_;
     }
-    if (!every_branch) return std::nullopt;
-    return all;
+    if (!every_branch) return {};  // a branch that needs no literal: any text may match
+    if (out.gate.children.size() == 1) out.gate = std::move(out.gate.children.front());
+    return out;
   }
 
-  static std::size_t shortest(const Literals& l) {
-    std::size_t n = std::string::npos;
-    for (const std::string& s : l) n = std::min(n, s.size());
-    return n;
+  void mark_before(int id) {
+    if (is_word_byte(literals_[id].text.front())) literals_[id].word_before = true;
+  }
+  void mark_before(const std::vector<int>& ids) {
+    for (int id : ids) mark_before(id);
+  }
+  void mark_after(const std::vector<int>& ids) {
+    for (int id : ids) {
+      if (is_word_byte(literals_[id].text.back())) literals_[id].word_after = true;
+    }
   }
 
-  // Of the required parts of a branch, the one whose shortest literal is
-  // longest: it is the rarest in ordinary text.
-  std::optional<Literals> sequence() {
-    std::optional<Literals> best;
-    std::string run;
-    const auto offer = [&](Literals candidate) {
-      if (!candidate.empty() && (!best || shortest(candidate) > shortest(*best))) best = std::move(candidate);
-    };
-    const auto end_run = [&] {
-      if (!run.empty()) offer({run});
+  // The required parts of one branch, in order.
+  Part sequence() {
+    Part out;
+    out.gate.all = true;
+    std::string run;                  // the literal run being read
+    bool run_is_head = false;         // it began where the branch begins
+    bool run_after_boundary = false;  // a `\b` stands right before it
+    bool at_start = true;             // nothing that consumes text read yet
+    bool after_boundary = false;      // the last item was a `\b`
+    std::vector<int> ending_here;     // literals that end where the last item ended
+
+    // Ends the run, if one is open; `ends_here`: nothing that consumes text
+    // follows it yet.
+    const auto end_run = [&](bool ends_here) {
+      if (run.empty()) return;
+      ending_here.clear();
+      if (fold_) {
+        for (char& ch : run) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      }
+      literals_.push_back({std::move(run), fold_, false, false});
+      const int id = static_cast<int>(literals_.size()) - 1;
+      if (run_after_boundary) mark_before(id);
+      if (run_is_head) out.heads.push_back(id);
+      out.gate.children.push_back(Gate{id, true, {}});
+      if (ends_here) ending_here.push_back(id);
       run.clear();
     };
-    while (ok_ && i_ < p_.size() && p_[i_] != '|' && p_[i_] != ')') {
-      std::optional<char> literal;
-      std::optional<Literals> group;
+
+    while (i_ < p_.size() && p_[i_] != '|' && p_[i_] != ')') {
+      std::optional<std::string> literal;
+      std::optional<Part> group;
       const char c = p_[i_];
       if (c == '\\') {
         const std::size_t end = escape_end(p_, i_);
         const unsigned char e = i_ + 1 < p_.size() ? static_cast<unsigned char>(p_[i_ + 1]) : 'a';
-        if (end == i_ + 2 && e < 0x80 && !std::isalnum(e)) literal = static_cast<char>(e);
+        if (end == i_ + 2 && e == 'b') {
+          // A word boundary is no character: it touches what ends right
+          // before it and what begins right after it.
+          i_ = end;
+          end_run(true);
+          mark_after(ending_here);
+          ending_here.clear();
+          after_boundary = true;
+          continue;
+        }
+        if (end == i_ + 2 && e < 0x80 && !std::isalnum(e)) literal = std::string(1, static_cast<char>(e));
         i_ = end;
       } else if (c == '[') {
         i_ = class_end(i_);
       } else if (c == '(') {
         ++i_;
-        if (!open_group()) continue;  // a flag setting such as "(?s)"
+        end_run(false);  // before a flag inside the group changes how it reads
+        // Flags set inside a group, or for it, hold to its end.
+        const bool fold_outside = fold_;
+        if (!open_group()) continue;  // a flag setting such as "(?i)"
         group = alternation();
+        fold_ = fold_outside;
         if (i_ < p_.size() && p_[i_] == ')') ++i_;
-      } else if (c == '.' || c == '^' || c == '$' || static_cast<unsigned char>(c) >= 0x80) {
-        ++i_;  // a byte of a longer character would take its quantifier apart
+      } else if (static_cast<unsigned char>(c) >= 0x80) {
+        // A character of several bytes, whole: a quantifier takes all of
+        // them. Folded, it could stand for other characters.
+        std::size_t end = i_ + 1;
+        while (end < p_.size() && (static_cast<unsigned char>(p_[end]) & 0xC0) == 0x80) ++end;
+        if (!fold_) literal = std::string(p_.substr(i_, end - i_));
+        i_ = end;
+      } else if (c == '.' || c == '^' || c == '$') {
+        ++i_;
       } else {
-        literal = c;
+        literal = std::string(1, c);
         ++i_;
       }
       bool required = true;
@@ -415,18 +458,34 @@ class LiteralScan {
         }
         if (i_ != before && i_ < p_.size() && p_[i_] == '?') ++i_;  // lazy
       }
-      if (literal && required) run += *literal;
-      if (!literal || !required || repeated) {
-        end_run();
-        if (group && required) offer(std::move(*group));
+      if (literal && required) {
+        if (run.empty()) {
+          run_is_head = at_start;
+          run_after_boundary = after_boundary;
+        }
+        run += *literal;
+        // A repeated character may be followed by more of itself.
+        if (repeated) end_run(false);
+      } else if (group && required && !group->gate.always()) {
+        if (after_boundary) mark_before(group->heads);
+        if (at_start) out.heads = group->heads;
+        out.gate.children.push_back(std::move(group->gate));
+        ending_here = std::move(group->tails);
+      } else {
+        end_run(false);
+        ending_here.clear();
       }
+      at_start = false;
+      after_boundary = false;
     }
-    end_run();
-    return best;
+    end_run(true);
+    out.tails = std::move(ending_here);
+    if (out.gate.children.size() == 1) out.gate = std::move(out.gate.children.front());
+    return out;
   }
 
   // After "(": false for a flag setting that applies to the rest of the
-  // pattern. Case-insensitive flags end the scan.
+  // group it stands in. A case-insensitive flag folds the literals after it.
   bool open_group() {
     if (i_ >= p_.size() || p_[i_] != '?') return true;
     if (p_.substr(i_).starts_with("?P<")) {
@@ -438,7 +497,7 @@ class LiteralScan {
     bool negated = false;
     while (j < p_.size() && p_[j] != ':' && p_[j] != ')') {
       if (p_[j] == '-') negated = true;
-      if (p_[j] == 'i' && !negated) ok_ = false;
+      if (p_[j] == 'i' && !negated) fold_ = true;
       ++j;
     }
     const bool setting = j < p_.size() && p_[j] == ')';
@@ -465,13 +524,139 @@ class LiteralScan {
 
   std::string_view p_;
   std::size_t i_ = 0;
-  bool ok_ = true;
+  bool fold_ = false;  // a case-insensitive flag was read
+  std::vector<Literal> literals_;
 };
 
 }  // namespace
 
-std::vector<std::string> required_literals(std::string_view re2_pattern) {
-  return LiteralScan(re2_pattern).whole().value_or(Literals{});
+Requirement required(std::string_view re2_pattern) { return GateScan(re2_pattern).whole(); }
+
+namespace {
+
+char fold_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A hash of the three bytes at `p`, 16 bits.
+unsigned triple_hash(const unsigned char* p) {
+  const std::uint32_t key = p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
+  return (key * 0x9E3779B1u) >> 16;
+}
+
+// `text` with ASCII capitals in lower case, into `out`: eight bytes at a
+// time, a capital being a byte below 0x80 from "A" to "Z".
+void fold_ascii(std::string_view text, char* out) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, text.data() + i, 8);
+    const std::uint64_t low = x & ~kHigh;
+    const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;  // high bit: at least "A"
+    const std::uint64_t past_z = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: past "Z"
+    const std::uint64_t capital = from_a & ~past_z & ~x & kHigh;
+    x |= capital >> 2;  // 0x80 >> 2 is the case bit
+    std::memcpy(out + i, &x, 8);
+  }
+  for (; i < text.size(); ++i) out[i] = fold_byte(text[i]);
+}
+
+// Whether literal `l` stands at byte `at` as its gate reads it; `folded` is
+// the text with ASCII letters in lower case.
+bool holds_at(const Literal& l, std::string_view text, std::string_view folded, std::size_t at) {
+  const std::size_t end = at + l.text.size();
+  if (end > text.size() || std::memcmp((l.folded ? folded : text).data() + at, l.text.data(), l.text.size()) != 0) {
+    return false;
+  }
+  if (l.word_before && at > 0 && is_word_byte(text[at - 1])) return false;
+  if (l.word_after && end < text.size() && is_word_byte(text[end])) return false;
+  return true;
+}
+
+}  // namespace
+
+LiteralTable::LiteralTable(std::vector<Literal> literals)
+    : literals_(std::move(literals)), single_(256), pairs_(1024, 0), bits_(1024, 0), starts_(kBuckets + 1, 0) {
+  for (std::size_t id = 0; id < literals_.size(); ++id) {
+    const std::string& t = literals_[id].text;
+    if (t.size() == 1) single_[static_cast<unsigned char>(fold_byte(t[0]))].push_back(static_cast<int>(id));
+  }
+  // Every literal of two bytes or more by the hash of its first three folded
+  // bytes (any third byte for one of two).
+  std::vector<std::pair<unsigned, int>> keys;
+  for (std::size_t id = 0; id < literals_.size(); ++id) {
+    const std::string& t = literals_[id].text;
+    if (t.size() < 2) continue;
+    unsigned char head[3] = {static_cast<unsigned char>(fold_byte(t[0])), static_cast<unsigned char>(fold_byte(t[1])),
+                             t.size() > 2 ? static_cast<unsigned char>(fold_byte(t[2])) : static_cast<unsigned char>(0)};
+    const unsigned pair = head[0] | static_cast<unsigned>(head[1]) << 8;
+    pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    for (unsigned third = 0; third < (t.size() > 2 ? 1u : 256u); ++third) {
+      if (t.size() == 2) head[2] = static_cast<unsigned char>(third);
+      keys.push_back({triple_hash(head), static_cast<int>(id)});
+    }
+  }
+  for (const auto& [hash, id] : keys) {
+    bits_[hash >> 6] |= std::uint64_t{1} << (hash & 63);
+    ++starts_[(hash >> kBucketShift) + 1];
+  }
+  for (std::size_t b = 0; b < kBuckets; ++b) starts_[b + 1] += starts_[b];
+  ids_.assign(keys.size(), 0);
+  std::vector<unsigned> next(starts_.begin(), starts_.end() - 1);
+  for (const auto& [hash, id] : keys) ids_[next[hash >> kBucketShift]++] = id;
+}
+
+std::vector<char> LiteralTable::find(std::string_view text) const {
+  std::vector<char> found(literals_.size(), 0);
+  // Two bytes more, so that every position has a triple.
+  std::string folded(text.size() + 2, '\0');
+  fold_ascii(text, folded.data());
+  const std::string_view f(folded.data(), text.size());
+  // RE2 folds these two to "k" and "s" under (?i); rare enough to be taken
+  // loosely.
+  if (text.find("\u212A") != std::string_view::npos || text.find("\u017F") != std::string_view::npos) {
+    for (std::size_t id = 0; id < literals_.size(); ++id) {
+      found[id] = literals_[id].folded && literals_[id].text.find_first_of("ks") != std::string::npos;
+    }
+  }
+  // Literals of one byte: where that byte stands.
+  for (unsigned c = 0; c < 256; ++c) {
+    for (int id : single_[c]) {
+      for (std::size_t at = f.find(static_cast<char>(c)); !found[id] && at != std::string::npos;
+           at = f.find(static_cast<char>(c), at + 1)) {
+        found[id] = holds_at(literals_[id], text, f, at);
+      }
+    }
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(folded.data());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned pair = p[i] | static_cast<unsigned>(p[i + 1]) << 8;
+    if ((pairs_[pair >> 6] >> (pair & 63) & 1) == 0) continue;
+    const unsigned hash = triple_hash(p + i);
+    if ((bits_[hash >> 6] >> (hash & 63) & 1) == 0) continue;
+    const unsigned bucket = hash >> kBucketShift;
+    for (unsigned k = starts_[bucket]; k < starts_[bucket + 1]; ++k) {
+      const int id = ids_[k];
+      if (!found[id]) found[id] = holds_at(literals_[id], text, f, i);
+    }
+  }
+  return found;
+}
+
+std::string Requirement::describe() const {
+  const auto one = [&](const auto& self, const Gate& g, bool nested) -> std::string {
+    if (g.literal >= 0) {
+      const Literal& l = literals[static_cast<std::size_t>(g.literal)];
+      return (l.folded ? "i:" : "") + std::string(l.word_before ? "\\b" : "") + l.text +
+             (l.word_after ? "\\b" : "");
+    }
+    std::string out;
+    for (const Gate& c : g.children) {
+      if (!out.empty()) out += g.all ? " & " : " | ";
+      out += self(self, c, true);
+    }
+    return nested && g.children.size() > 1 ? "(" + out + ")" : out;
+  };
+  return one(one, gate, false);
 }
 
 std::string program_pattern(std::string_view program) {

@@ -1,7 +1,8 @@
 // The built-in secret patterns of the redaction engine, as data: eleven single
 // patterns, the vendor token table and the program-argument table, plus the
 // pattern syntax they (and the user's patterns) are written in and its
-// translation into RE2's. Internal to core/redact; nothing here runs a match.
+// translation into RE2's, and the literal gates read from a pattern's text
+// (which bm's error-line search uses too). Nothing here runs an RE2 match.
 // Everything is constant data or a pure function: safe on any thread.
 //
 // Pattern syntax. Patterns are written with Perl-style leftmost-first
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -218,12 +220,83 @@ std::string word_class();
 inline constexpr int kPrefilterCount = 4;
 std::string prefilter_form(std::string_view re2_pattern);
 
-/// Literals of which every match of `re2_pattern` holds at least one, found
-/// from its text alone (nothing is compiled): a text holding none of them has
-/// no match, and the pattern need not be compiled for it. Empty when no such
-/// literal is found, and always for a case-insensitive pattern: RE2 folds
-/// "k" and "s" to non-ASCII letters too.
-std::vector<std::string> required_literals(std::string_view re2_pattern);
+/// A literal that every match of some branch of a pattern holds.
+struct Literal {
+  std::string text;
+  /// Read under a case-insensitive flag (then `text` is in lower case): any
+  /// case matches it, and so do the two non-ASCII letters RE2 folds to
+  /// ASCII ones, U+212A (k) and U+017F (s).
+  bool folded = false;
+  /// An ASCII word boundary stands right before it (`\b` before a word
+  /// character): the character before is no ASCII word character, or there
+  /// is none.
+  bool word_before = false;
+  /// The same after its last character.
+  bool word_after = false;
+};
+
+/// A condition on a text, over the literals of a `Requirement`: a leaf holds
+/// when the text holds its literal; otherwise when all of its children hold
+/// (`all`), or any of them. `all` with no children holds always.
+struct Gate {
+  int literal = -1;  // a leaf: an index into Requirement::literals
+  bool all = true;
+  std::vector<Gate> children;
+
+  bool always() const { return literal < 0 && all && children.empty(); }
+  /// Whether the gate holds when `found(i)` says whether literal i is there.
+  template <class Found>
+  bool holds(const Found& found) const {
+    if (literal >= 0) return found(literal);
+    for (const Gate& c : children) {
+      if (c.holds(found) != all) return !all;
+    }
+    return all;
+  }
+};
+
+/// What every match of a pattern holds: a text where `gate` does not hold
+/// has no match, and the pattern need not be compiled for it.
+struct Requirement {
+  std::vector<Literal> literals;
+  Gate gate;
+  /// The gate as text, for tests: "ab", "i:\bkey\b" (folded, with word
+  /// boundaries), "a & (b | c)"; empty when it holds always.
+  std::string describe() const;
+};
+
+/// The literals of some gates, all found in one scan of a text: a few
+/// instructions a byte, nothing compiled. Read-only once built.
+class LiteralTable {
+ public:
+  LiteralTable() = default;
+  explicit LiteralTable(std::vector<Literal> literals);
+  /// Which literals `text` holds as their gates read them: found[i] for
+  /// literal i. Loose where a text holds U+212A or U+017F: every folded
+  /// literal with a "k" or an "s" then counts as held.
+  std::vector<char> find(std::string_view text) const;
+
+ private:
+  static constexpr unsigned kBucketShift = 4;
+  static constexpr std::size_t kBuckets = 65536 >> kBucketShift;
+
+  std::vector<Literal> literals_;
+  // Literals of one byte, by that byte.
+  std::vector<std::vector<int>> single_;
+  // Longer ones: a bit per pair of folded bytes that one begins with; and by
+  // a 16-bit hash of the three folded bytes they begin with (every third
+  // byte for one of two): a bit per hash that some literal has, and buckets
+  // of hashes, ids_[starts_[b]..starts_[b + 1]).
+  std::vector<std::uint64_t> pairs_;
+  std::vector<std::uint64_t> bits_;
+  std::vector<unsigned> starts_;
+  std::vector<int> ids_;
+};
+
+/// The requirement of `re2_pattern`, found from its text alone (nothing is
+/// compiled): the literal runs and groups each branch must pass through,
+/// with the ASCII word boundaries (`\b`) that touch them.
+Requirement required(std::string_view re2_pattern);
 
 /// Puts the user's spelling back into an RE2 error text about a pattern that
 /// `to_re2` rewrote, so a warning quotes what the user wrote.

@@ -28,6 +28,9 @@ std::string_view trim(std::string_view text) noexcept;
 /// one separator, none at the ends. The views point into `text`.
 std::vector<std::string_view> words(std::string_view text);
 
+/// The UTF-8 bytes of code point `c` (at most U+10FFFF).
+std::string encode_utf8(char32_t c);
+
 /// `bytes` as UTF-8 that never fails: each maximal ill-formed subpart becomes
 /// one U+FFFD (Unicode's recommended practice, also what browsers do).
 std::string lossy_utf8(std::string_view bytes);

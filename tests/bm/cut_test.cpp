@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "bm/output.hpp"
 
 namespace {
@@ -128,6 +130,39 @@ TEST(Cut, ErrorLines) {
   }
   for (const char* line : {"compiling x", "warning: unused", "Finished in 2s", "Everything OK"})
     EXPECT_FALSE(cut::is_error_line(line)) << line;
+}
+
+// Lines are asked of the pattern only when together they hold what every
+// error line holds: blocks of error lines, near misses and ordinary lines
+// get the flags each line gets alone.
+TEST(Cut, ErrorLinesOfABlockAreThoseOfEachLine) {
+  const std::vector<std::string> pieces = {
+      "main.c:3: error: x", "ERROR", "xerror", "errors", "Fatal", "fatality", "panicked", "panick", "Exception",
+      "Traceback (most recent call last)", "traceback (most recent call last)", "failed", "FAILED", "failedx",
+      "FAIL", "FAILURE", "Fail", "npm ERR!", "npm err!", "command not found", "Command not found",
+      "No such file or directory", "Permission denied", "Segmentation fault", "undefined reference",
+      "CANNOT FIND", "E ", "E", "e ", " \u2717", "\t\u2718", "x \u2717", "\u212A", "\u017F", "_", "-", " ",
+      "compiling src/main.c", "test passed", "done", "warning: unused",
+  };
+  std::mt19937 random(69);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  int with_errors = 0, without = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> lines(random() % 6);
+    for (std::string& line : lines) {
+      for (int n = static_cast<int>(random() % 3) + 1; n > 0; --n) line += pieces[pick(random)];
+    }
+    const std::vector<bool> flags = cut::error_lines(lines);
+    ASSERT_EQ(flags.size(), lines.size());
+    bool any = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(flags[i], cut::is_error_line(lines[i])) << lines[i];
+      any = any || flags[i];
+    }
+    (any ? with_errors : without) += 1;
+  }
+  EXPECT_GT(with_errors, 100);
+  EXPECT_GT(without, 50);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/redact_rules.hpp"
+#include "platform/text.hpp"
 
 namespace brumlet_core::redact {
 namespace {
@@ -30,6 +32,8 @@ constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO
 constexpr std::string_view kHex = "0123456789abcdef";
 
 Redacted redact(std::string_view text) { return redact_with(text, {}); }
+
+using brumlet_platform::text::encode_utf8;
 
 std::vector<Pattern> compiled(std::vector<std::string> patterns) {
   Compiled c = compile_custom(patterns);
@@ -674,32 +678,134 @@ TEST(Redact, OnePieceAndLongTextsFindTheSameSecrets) {
   EXPECT_GE(one_piece.counts.size(), 6u) << one_piece.text;
 }
 
+// The gates of a short text against the prefilter of a long one, on
+// secrets and near misses glued at random: folded letters, boundaries next
+// to non-ASCII ones, grouped keys and their near shapes.
+TEST(Redact, OnePieceAndLongTextsAgreeOnShuffledFragments) {
+  const std::vector<std::string> fragments = {
+      "ghp_" + run(kAlnum, 36), "AKIA" + run("ABCDEFGHIJKLMNOP234567", 16), "sk_test_" + run(kAlnum, 16),
+      "SK" + run(kHex, 32), "xoxb-" + run(kAlnum, 12), "https://", "bob:", "@", "hunter2", "x",
+      "password", "pa\u017F\u017Fword", "\u017Fecret", "\u212Aey", "to\u212Aen", "TOKEN", "api_", "KEY",
+      "passed", "pass", "_", "-", "--", ".", "=", ": ", ":", " ", "\u00a0", "\u2003", "\n", "'", "\"",
+      "otp", "TOTP", "2fa", "seed", "secret", "JBSW", "Y3DP", "jbsw", "y3dp", "ABCD EFGH", "2345 ",
+      "Authorization", "bearer ", "Cookie", "set-cookie", "a=1; b=2", "curl", "-u ", "-b ", "mysql -p",
+      "docker login", "gh secret set", "aws configure set", "openssl", "redis-cli -a ", "otpauth://totp/",
+      "?secret=", "eyJ" + run(kAlnum, 8) + ".eyJ" + run(kAlnum, 8) + "." + run(kAlnum, 8),
+      "-----BEGIN RSA PRIVATE KEY-----", "-----END RSA PRIVATE KEY-----", "\u00e9", "e\u0301",
+  };
+  std::string filler;
+  while (filler.size() < (70 << 10)) filler += "compiling src/main.c test passed done\n";
+  std::mt19937 random(69);
+  std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+  std::uniform_int_distribution<int> length(1, 16);
+  int redacted = 0;
+  for (int i = 0; i < 600; ++i) {
+    std::string input;
+    for (int n = length(random); n > 0; --n) input += fragments[pick(random)];
+    const Redacted one_piece = redact(input);
+    const Redacted long_text = redact(filler + input);
+    ASSERT_EQ(long_text.text, filler + one_piece.text) << "input: " << input;
+    ASSERT_EQ(long_text.counts, one_piece.counts) << "input: " << input;
+    redacted += !one_piece.counts.empty();
+  }
+  EXPECT_GT(redacted, 200);
+}
+
 // Only what every match must hold: a literal under "?", "*" or a zero count,
-// in one branch only, or in a case-insensitive pattern is no gate.
-TEST(RequiredLiterals, NamesOnlyWhatEveryMatchHolds) {
+// or in one branch only, is no gate; a case-insensitive one is folded, and a
+// `\b` next to a word character is kept with the literal it touches.
+TEST(Gates, NameOnlyWhatEveryMatchHolds) {
   struct Row {
-    std::string_view pattern;
-    std::vector<std::string> literals;
+    std::string_view pattern, gate;
   };
   const Row rows[] = {
-      {R"(\bglpat-[A-Za-z0-9_-]{20,})", {"glpat-"}},
-      {R"(\b(?:gh[pousr]_[A-Z]{36,}|github_pat_[A-Z_]{22,}))", {"gh", "github_pat_"}},
-      {R"(\b[rsp]k_(?:live|test)_[A-Z]{16,})", {"live", "test"}},
-      {R"(\bya29\.[A-Z]{30,})", {"ya29."}},
-      {"(?s)-----BEGIN [A-Z]*KEY-----.*?", {"-----BEGIN "}},
-      {"(?:^|[/])(?:curl|docker\\s+login)\\b", {"curl", "docker"}},
-      {"abc?d", {"ab"}},
-      {"ab{2}c", {"ab"}},
-      {"x(?:ab)*yz", {"yz"}},
-      {"(?P<n>abc)+", {"abc"}},
-      {"ab|c*", {}},
-      {"(?i)abc", {}},
-      {"a(?i:bc)", {}},
-      {"(?-i:abc)", {"abc"}},
-      {"\u00e9t\u00e9", {"t"}},
-      {"[abc]+\\x{41}", {}},
+      {R"(\bglpat-[A-Za-z0-9_-]{20,})", R"(\bglpat-)"},
+      {R"(\b(?:gh[pousr]_[A-Z]{36,}|github_pat_[A-Z_]{22,}))", R"((\bgh & _) | \bgithub_pat_)"},
+      {R"(\b[rsp]k_(?:live|test)_[A-Z]{16,})", "k_ & (live | test) & _"},
+      {R"(\bya29\.[A-Z]{30,})", R"(\bya29.)"},
+      {"(?s)-----BEGIN [A-Z]*KEY-----.*?", "-----BEGIN  & KEY-----"},
+      {"(?:^|[/])(?:curl|docker\\s+login)\\b", R"(curl\b | (docker & login\b))"},
+      {"abc?d", "ab & d"},
+      {"ab{2}c", "ab & c"},
+      {"ab+\\b", "ab"},
+      {"x(?:ab)*yz", "x & yz"},
+      {"(?P<n>abc)+\\b", R"(abc\b)"},
+      {"ab|c*", ""},
+      {"(?i)aBc", "i:abc"},
+      {"a(?i:bc)", "a & i:bc"},
+      {"(?-i:abc)", "abc"},
+      {"\\b-x\\b", R"(-x\b)"},
+      {"\\b(?:ab|[0-9]+|cd)x", "x"},
+      {"\\b(?:ab|cd[0-9])x", R"((\bab | \bcd) & x)"},
+      {"\\b(?:ab|cd)\\b", R"(\bab\b | \bcd\b)"},
+      {"\u00e9t\u00e9", "\u00e9t\u00e9"},
+      {"(?i)\u00e9t\u00e9x", "i:t & i:x"},
+      {"(?i:ab)cd(?i)ef", "i:ab & cd & i:ef"},
+      {"a[\u2717\u2718]b\u2717+", "a & b\u2717"},
+      {"[abc]+\\x{41}", ""},
   };
-  for (const Row& r : rows) EXPECT_EQ(rules::required_literals(r.pattern), r.literals) << r.pattern;
+  for (const Row& r : rows) EXPECT_EQ(rules::required(r.pattern).describe(), r.gate) << r.pattern;
+}
+
+// Every byte value, inside the part folded eight bytes at a time and in the
+// rest: only "A" and "a" make the folded literal, only "A" the exact one,
+// and a word character next to one with a boundary spoils it.
+TEST(Gates, LiteralTableFoldsOnlyAsciiCapitalsAndKeepsBoundaries) {
+  const rules::LiteralTable table({{"abc", true, false, false}, {"Abc", false, false, false},
+                                   {"abc", true, true, true}});
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    for (const std::string& text : {"0123456" + byte + "bC  0123456789", "0" + byte + "BC"}) {
+      const std::vector<char> found = table.find(text);
+      EXPECT_EQ(found[0] != 0, b == 'a' || b == 'A') << b;
+      EXPECT_EQ(found[1] != 0, b == 'A' && text[text.find(byte) + 2] == 'c') << b;
+      EXPECT_FALSE(found[2]) << b;  // a digit stands before it
+    }
+  }
+  EXPECT_TRUE(table.find("x-ABC.")[2]);
+  EXPECT_FALSE(table.find("x-ABC_")[2]);
+}
+
+// The gates fold case themselves, so they must know every character that
+// RE2 takes for an ASCII letter under (?i).
+TEST(Gates, OnlyTwoNonAsciiLettersFoldToAsciiOnes) {
+  const RE2 letter("(?i)[a-z]");
+  std::vector<char32_t> folded;
+  for (char32_t c = 0x80; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    if (RE2::FullMatch(encode_utf8(c), letter)) folded.push_back(c);
+  }
+  EXPECT_EQ(folded, (std::vector<char32_t>{0x17F, 0x212A}));
+}
+
+// The gate read as it is defined: each literal tried at every position.
+bool gate_holds(const rules::Requirement& r, std::string_view text) {
+  const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  const auto found = [&](int i) {
+    const rules::Literal& l = r.literals[static_cast<std::size_t>(i)];
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      std::size_t p = at;
+      bool ok = true, first_ascii = true, last_ascii = true;
+      for (std::size_t k = 0; k < l.text.size() && ok; ++k) {
+        const char c = l.text[k];
+        const bool ascii = p < text.size() &&
+                           (text[p] == c || (l.folded && std::tolower(static_cast<unsigned char>(text[p])) == c));
+        std::size_t width = ascii ? 1 : 0;
+        if (!ascii && l.folded && c == 'k' && text.substr(p).starts_with("\u212A")) width = 3;
+        if (!ascii && l.folded && c == 's' && text.substr(p).starts_with("\u017F")) width = 2;
+        ok = width > 0;
+        if (k == 0) first_ascii = ascii;
+        last_ascii = ascii;
+        p += width;
+      }
+      if (!ok) continue;
+      if (l.word_before && first_ascii && at > 0 && is_word(text[at - 1])) continue;
+      if (l.word_after && last_ascii && p < text.size() && is_word(text[p])) continue;
+      return true;
+    }
+    return false;
+  };
+  return r.gate.holds(found);
 }
 
 // The prefilter may say "may match" too often, never too rarely: wherever a
@@ -758,10 +864,8 @@ TEST(PrefilterForm, MatchesWhereverTheRuleMatches) {
       if (!RE2::PartialMatch(text, exact)) continue;
       ++matched;
       EXPECT_TRUE(RE2::PartialMatch(text, loose)) << p << "\n  on: " << text;
-      const std::vector<std::string> literals = rules::required_literals(p);
-      EXPECT_TRUE(literals.empty() || std::ranges::any_of(literals, [&](const std::string& l) {
-                    return text.find(l) != std::string::npos;
-                  })) << p << "\n  on: " << text;
+      const rules::Requirement need = rules::required(p);
+      EXPECT_TRUE(gate_holds(need, text)) << p << "\n  gate: " << need.describe() << "\n  on: " << text;
     }
     EXPECT_GT(matched, 0) << "no text reaches " << p;
   }
