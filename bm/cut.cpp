@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "core/redact_rules.hpp"
+#include "tables/error_line_gates.hpp"
 
 namespace brumlet_bm::cut {
 namespace {
 
 namespace rules = brumlet_core::redact::rules;
-
-// One alternation: RE2 matches it in linear time per line.
-constexpr std::string_view kErrorPattern =
-    "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
-    "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
-    "|command not found|No such file or directory|Permission denied"
-    "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*(?:✗|✘)";
 
 // Compiled on first need: most outputs hold no error line, and the gate
 // below tells them without it.
@@ -31,20 +25,11 @@ const RE2& error_pattern() {
   return *re;
 }
 
-// What every error line holds, read from the pattern's text: a few literals,
-// found in one scan.
-struct ErrorGate {
-  rules::Requirement need;
-  rules::LiteralTable table;
-};
-
-const ErrorGate& error_gate() {
-  static const ErrorGate* gate = [] {
-    auto* g = new ErrorGate{rules::required(kErrorPattern), {}};
-    g->table = rules::LiteralTable(g->need.literals);
-    return g;
-  }();
-  return *gate;
+// What every error line holds, read from the pattern's text by the build: a
+// few literals, found in one scan.
+const rules::GateTable& error_gate() {
+  static const rules::GateTable gate(kErrorLineGates);
+  return gate;
 }
 
 const RE2& warning_pattern() {
@@ -231,9 +216,8 @@ std::vector<bool> error_lines(const std::vector<Line>& lines, size_t from, size_
     joined += lines[i];
     joined += '\n';
   }
-  const ErrorGate& gate = error_gate();
-  const std::vector<char> found = gate.table.find(joined);
-  if (!gate.need.gate.holds([&](int l) { return found[static_cast<size_t>(l)] != 0; })) return flagged;
+  const rules::GateTable& gate = error_gate();
+  if (!gate.holds(0, gate.find(joined))) return flagged;
   for (size_t i = from; i < to; ++i) flagged[i - from] = is_error_line(lines[i]);
   return flagged;
 }

@@ -5,6 +5,8 @@
 #include <random>
 
 #include "bm/output.hpp"
+#include "core/redact_rules.hpp"
+#include "tables/error_line_gates.hpp"
 
 namespace {
 
@@ -163,6 +165,10 @@ TEST(Cut, ErrorLinesOfABlockAreThoseOfEachLine) {
   }
   EXPECT_GT(with_errors, 100);
   EXPECT_GT(without, 50);
+  // The gate is the build's reading of the pattern, the same as one now.
+  namespace rules = brumlet_core::redact::rules;
+  EXPECT_EQ(rules::GateTable(cut::kErrorLineGates).source("t"),
+            rules::GateTable(std::vector<std::string>{std::string(cut::kErrorPattern)}).source("t"));
 }
 
 }  // namespace

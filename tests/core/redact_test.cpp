@@ -14,6 +14,7 @@
 
 #include "core/redact_rules.hpp"
 #include "platform/text.hpp"
+#include "tables/redact_builtins.hpp"
 
 namespace brumlet_core::redact {
 namespace {
@@ -764,6 +765,34 @@ TEST(Gates, LiteralTableFoldsOnlyAsciiCapitalsAndKeepsBoundaries) {
   }
   EXPECT_TRUE(table.find("x-ABC.")[2]);
   EXPECT_FALSE(table.find("x-ABC_")[2]);
+}
+
+// The build translates the rules and reads their gates once, into constant
+// tables: those must be exactly what the patterns give when read now, with
+// every byte of the patterns and the literals kept through the C++ text.
+TEST(Gates, TheBuildsTablesAreWhatThePatternsGive) {
+  const rules::Builtins& made = rules::kBuiltins;
+  ASSERT_EQ(made.passes.size(), 5 + rules::kTokens.size() + 7);
+  EXPECT_EQ(made.passes.front().pattern, rules::to_re2(rules::kPrivateKey.pattern));
+  for (std::size_t i = 0; i < rules::kTokens.size(); ++i) {
+    EXPECT_EQ(made.passes[5 + i].pattern, rules::to_re2(rules::kTokens[i].pattern));
+    EXPECT_EQ(made.passes[5 + i].rule, rules::kTokens[i].rule);
+  }
+  EXPECT_EQ(made.passes.back().pattern, rules::to_re2(rules::kAssignment.pattern));
+  ASSERT_EQ(made.args.size(), rules::kArgs.size());
+  for (std::size_t i = 0; i < rules::kArgs.size(); ++i) {
+    EXPECT_EQ(made.args[i].flag, rules::to_re2(rules::flag_pattern(rules::kArgs[i].flag)));
+  }
+
+  std::vector<std::string> patterns;
+  for (const rules::BuiltinPass& p : made.passes) patterns.emplace_back(p.pattern);
+  const rules::GateTable built(made.gates), now(patterns);
+  EXPECT_EQ(built.source("t"), now.source("t"));
+  for (std::string_view text : {"password=x Authorization: Bearer abc", "ghp_ sk- \u212Aey", "nothing at all"}) {
+    const std::vector<char> found = built.find(text);
+    EXPECT_EQ(found, now.find(text)) << text;
+    for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(built.holds(i, found), now.holds(i, found)) << i;
+  }
 }
 
 // The gates fold case themselves, so they must know every character that
