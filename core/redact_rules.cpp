@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
@@ -538,36 +539,32 @@ namespace {
 
 char fold_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A hash of the three bytes at `p`, 16 bits.
-unsigned triple_hash(const unsigned char* p) {
-  const std::uint32_t key = p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
-  return (key * 0x9E3779B1u) >> 16;
+// The scan asks each pair of bytes of the text as it stands (the table holds
+// both cases of a folded letter), then, for the few pairs that some literal
+// begins with, a hash of three bytes read with their case bit (0x20) set: an
+// ASCII letter of either case then reads as the lower-case one, so the scan
+// needs no folded copy of the text. Other bytes meet a second byte there
+// ("@" and "`", a line break and "*"): the hash says "maybe" a little more
+// often, and every literal is checked exactly where it says so.
+constexpr unsigned char kCaseBit = 0x20;
+
+// A hash of three filter bytes, 16 bits.
+unsigned triple_hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> 16; }
+
+std::uint32_t filter_key(unsigned char a, unsigned char b, unsigned char c) {
+  return (a | kCaseBit) | static_cast<std::uint32_t>(b | kCaseBit) << 8 | static_cast<std::uint32_t>(c | kCaseBit) << 16;
 }
 
-// `text` with ASCII capitals in lower case, into `out`: eight bytes at a
-// time, a capital being a byte below 0x80 from "A" to "Z".
-void fold_ascii(std::string_view text, char* out) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, text.data() + i, 8);
-    const std::uint64_t low = x & ~kHigh;
-    const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;  // high bit: at least "A"
-    const std::uint64_t past_z = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: past "Z"
-    const std::uint64_t capital = from_a & ~past_z & ~x & kHigh;
-    x |= capital >> 2;  // 0x80 >> 2 is the case bit
-    std::memcpy(out + i, &x, 8);
-  }
-  for (; i < text.size(); ++i) out[i] = fold_byte(text[i]);
-}
-
-// Whether literal `l` (its text `lt`) stands at byte `at` as its gate reads
-// it; `folded` is the text with ASCII letters in lower case.
-bool holds_at(const TableLiteral& l, std::string_view lt, std::string_view text, std::string_view folded,
-              std::size_t at) {
+// Whether literal `l` (its text `lt`) stands at byte `at` of `text` as its
+// gate reads it.
+bool holds_at(const TableLiteral& l, std::string_view lt, std::string_view text, std::size_t at) {
   const std::size_t end = at + lt.size();
-  if (end > text.size() || std::memcmp((l.folded ? folded : text).data() + at, lt.data(), lt.size()) != 0) {
+  if (end > text.size()) return false;
+  if (l.folded) {
+    for (std::size_t k = 0; k < lt.size(); ++k) {
+      if (fold_byte(text[at + k]) != lt[k]) return false;
+    }
+  } else if (std::memcmp(text.data() + at, lt.data(), lt.size()) != 0) {
     return false;
   }
   if (l.word_before && at > 0 && is_word_byte(text[at - 1])) return false;
@@ -594,22 +591,34 @@ LiteralTable::LiteralTable(const std::vector<Literal>& literals) {
                            l.folded, l.word_before, l.word_after});
     o->text += l.text;
   }
+  // The literals of one byte, those of one folded byte together.
   for (std::size_t id = 0; id < literals.size(); ++id) {
     if (literals[id].text.size() == 1) o->singles.push_back(static_cast<std::uint32_t>(id));
   }
-  // Every literal of two bytes or more by the hash of its first three folded
+  std::ranges::stable_sort(o->singles, {}, [&](std::uint32_t id) { return fold_byte(literals[id].text[0]); });
+  // Every literal of two bytes or more by the hash of its first three filter
   // bytes (any third byte for one of two).
   std::vector<std::pair<unsigned, std::uint32_t>> keys;
   for (std::size_t id = 0; id < literals.size(); ++id) {
-    const std::string& t = literals[id].text;
-    if (t.size() < 2) continue;
-    unsigned char head[3] = {static_cast<unsigned char>(fold_byte(t[0])), static_cast<unsigned char>(fold_byte(t[1])),
-                             t.size() > 2 ? static_cast<unsigned char>(fold_byte(t[2])) : static_cast<unsigned char>(0)};
-    const unsigned pair = head[0] | static_cast<unsigned>(head[1]) << 8;
-    o->pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-    for (unsigned third = 0; third < (t.size() > 2 ? 1u : 256u); ++third) {
-      if (t.size() == 2) head[2] = static_cast<unsigned char>(third);
-      keys.push_back({triple_hash(head), static_cast<std::uint32_t>(id)});
+    const auto* t = reinterpret_cast<const unsigned char*>(literals[id].text.data());
+    const std::size_t size = literals[id].text.size();
+    if (size < 2) continue;
+    // The pairs of bytes it can begin with, exactly: both cases of a folded
+    // letter.
+    const auto forms = [&](unsigned char c) {
+      const bool letter = literals[id].folded && c >= 'a' && c <= 'z';
+      return std::array<unsigned char, 2>{c, letter ? static_cast<unsigned char>(c - 'a' + 'A') : c};
+    };
+    for (const unsigned char a : forms(t[0])) {
+      for (const unsigned char b : forms(t[1])) {
+        const unsigned pair = a | static_cast<unsigned>(b) << 8;
+        o->pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      }
+    }
+    for (unsigned third = 0; third < 256; ++third) {
+      if (size > 2 ? third != t[2] : (third & kCaseBit) == 0) continue;
+      keys.push_back({triple_hash(filter_key(t[0], t[1], static_cast<unsigned char>(third))),
+                      static_cast<std::uint32_t>(id)});
     }
   }
   for (const auto& [hash, id] : keys) {
@@ -625,41 +634,62 @@ LiteralTable::LiteralTable(const std::vector<Literal>& literals) {
 }
 
 std::vector<char> LiteralTable::find(std::string_view text) const {
-  const auto literal_text = [&](const TableLiteral& l) { return a_.text.substr(l.at, l.size); };
+  static_assert(std::endian::native == std::endian::little, "a pair's first byte is its low byte");
+  const auto literal_text = [&](std::uint32_t id) { return a_.text.substr(a_.literals[id].at, a_.literals[id].size); };
   std::vector<char> found(a_.literals.size(), 0);
-  // Two bytes more, so that every position has a triple.
-  std::string folded(text.size() + 2, '\0');
-  fold_ascii(text, folded.data());
-  const std::string_view f(folded.data(), text.size());
   // RE2 folds these two to "k" and "s" under (?i); rare enough to be taken
   // loosely.
   if (text.find("\u212A") != std::string_view::npos || text.find("\u017F") != std::string_view::npos) {
-    for (std::size_t id = 0; id < a_.literals.size(); ++id) {
-      found[id] = a_.literals[id].folded && literal_text(a_.literals[id]).find_first_of("ks") != std::string::npos;
+    for (std::uint32_t id = 0; id < a_.literals.size(); ++id) {
+      found[id] = a_.literals[id].folded && literal_text(id).find_first_of("ks") != std::string::npos;
     }
   }
-  // Literals of one byte: where that byte stands.
-  for (const std::uint32_t id : a_.singles) {
-    const TableLiteral& l = a_.literals[id];
-    const char c = fold_byte(a_.text[l.at]);
-    for (std::size_t at = f.find(c); !found[id] && at != std::string::npos; at = f.find(c, at + 1)) {
-      found[id] = holds_at(l, literal_text(l), text, f, at);
+  // Literals of one byte: where that byte stands, in either case for a
+  // letter; one search for all the literals of a byte.
+  for (std::size_t first = 0; first < a_.singles.size();) {
+    const char c = fold_byte(a_.text[a_.literals[a_.singles[first]].at]);
+    std::size_t last = first + 1;
+    while (last < a_.singles.size() && fold_byte(a_.text[a_.literals[a_.singles[last]].at]) == c) ++last;
+    const std::span<const std::uint32_t> group = a_.singles.subspan(first, last - first);
+    const auto all_found = [&] { return std::ranges::all_of(group, [&](std::uint32_t id) { return found[id] != 0; }); };
+    const char forms[] = {c, static_cast<char>(c - 'a' + 'A')};
+    for (std::size_t f = 0; f < (c >= 'a' && c <= 'z' ? 2u : 1u); ++f) {
+      const char b = forms[f];
+      for (std::size_t at = text.find(b); at != std::string_view::npos && !all_found(); at = text.find(b, at + 1)) {
+        for (const std::uint32_t id : group) {
+          if (!found[id]) found[id] = holds_at(a_.literals[id], literal_text(id), text, at);
+        }
+      }
     }
+    first = last;
   }
-  if (a_.pairs.empty()) return found;
-  const auto* p = reinterpret_cast<const unsigned char*>(folded.data());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned pair = p[i] | static_cast<unsigned>(p[i + 1]) << 8;
-    if ((a_.pairs[pair >> 6] >> (pair & 63) & 1) == 0) continue;
-    const unsigned hash = triple_hash(p + i);
-    if ((a_.bits[hash >> 6] >> (hash & 63) & 1) == 0) continue;
-    const unsigned bucket = hash >> kBucketShift;
-    for (std::uint32_t k = a_.starts[bucket]; k < a_.starts[bucket + 1]; ++k) {
-      const std::uint32_t id = a_.ids[k];
-      if (!found[id]) found[id] = holds_at(a_.literals[id], literal_text(a_.literals[id]), text, f, i);
-    }
+  if (a_.pairs.empty() || text.size() < 2) return found;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t last = text.size() - 2;  // the last position with a pair
+  // In locals: `found` is written through a char, which could alias anything.
+  const std::uint64_t* const pairs = a_.pairs.data();
+  const unsigned char* const end = t + last;
+  for (const unsigned char* p = t; p < end; ++p) {
+    std::uint16_t pair;
+    std::memcpy(&pair, p, 2);
+    if ((pairs[pair >> 6] >> (pair & 63) & 1) == 0) [[likely]] continue;
+    candidates(text, static_cast<std::size_t>(p - t), filter_key(p[0], p[1], p[2]), found);
   }
+  // The last pair has no third byte: only literals of two bytes fit there.
+  candidates(text, last, filter_key(t[last], t[last + 1], 0), found);
   return found;
+}
+
+void LiteralTable::candidates(std::string_view text, std::size_t at, std::uint32_t key,
+                              std::vector<char>& found) const {
+  const unsigned hash = triple_hash(key);
+  if ((a_.bits[hash >> 6] >> (hash & 63) & 1) == 0) return;
+  const unsigned bucket = hash >> kBucketShift;
+  for (std::uint32_t k = a_.starts[bucket]; k < a_.starts[bucket + 1]; ++k) {
+    const std::uint32_t id = a_.ids[k];
+    const TableLiteral& l = a_.literals[id];
+    if (!found[id]) found[id] = holds_at(l, a_.text.substr(l.at, l.size), text, at);
+  }
 }
 
 namespace {
@@ -703,7 +733,9 @@ std::string array(std::string& out, std::string_view type, const std::string& na
   // Numbers sixteen to a line, anything else one to a line.
   const std::size_t per_line = std::is_arithmetic_v<T> ? 16 : 1;
   std::string items;
-  for (std::size_t i = 0; i < values.size(); ++i) items += (i % per_line == 0 ? "\n    " : " ") + element(values[i]) + ",";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    items += (i % per_line == 0 ? "\n    " : " ") + element(values[i]) + ",";
+  }
   out += items + "\n};\n";
   return name;
 }
@@ -830,8 +862,8 @@ std::string builtins_source() {
   std::string args;
   for (const Arg& a : kArgs) {
     const char* value = a.value == ArgValue::Plain ? "Plain" : a.value == ArgValue::UserPass ? "UserPass" : "Cookies";
-    args += "    {" + cpp_string(to_re2(program_pattern(a.program))) + ",\n     " + cpp_string(to_re2(flag_pattern(a.flag))) +
-            ", ArgValue::" + value + "},\n";
+    args += "    {" + cpp_string(to_re2(program_pattern(a.program))) + ",\n     " +
+            cpp_string(to_re2(flag_pattern(a.flag))) + ", ArgValue::" + value + "},\n";
     programs += (programs.empty() ? "(?:" : "|(?:") + std::string(a.program) + ")";
   }
   passes.push_back({"Args", "cli-secret", to_re2(program_pattern(programs)), kProgramWhat, false});
@@ -847,13 +879,14 @@ std::string builtins_source() {
   out += GateTable(patterns).source("kBuiltinGates");
   out += "\ninline constexpr BuiltinPass kBuiltinPasses[] = {\n";
   for (const Pass& p : passes) {
-    out += "    {PassKind::" + std::string(p.kind) + ", " + cpp_string(p.rule) + ",\n     " + cpp_string(p.pattern) + ",\n     " +
-           cpp_string(p.what) + ", " + (p.require_mixed ? "true" : "false") + "},\n";
+    out += "    {PassKind::" + std::string(p.kind) + ", " + cpp_string(p.rule) + ",\n     " + cpp_string(p.pattern) +
+           ",\n     " + cpp_string(p.what) + ", " + (p.require_mixed ? "true" : "false") + "},\n";
   }
   out += "};\n\ninline constexpr BuiltinArg kBuiltinArgs[] = {\n" + args + "};\n\n";
   out += "inline constexpr Builtins kBuiltins{kBuiltinPasses, kBuiltinArgs,\n    " +
          cpp_string(to_re2("(?m)" + program_pattern(programs))) + ",\n    " +
-         cpp_string(to_re2(R"([0-9]|[^\p{L}\p{N}])")) + ",\n    kBuiltinGates};\n\n}  // namespace brumlet_core::redact::rules\n";
+         cpp_string(to_re2(R"([0-9]|[^\p{L}\p{N}])")) + ",\n    kBuiltinGates};\n\n";
+  out += "}  // namespace brumlet_core::redact::rules\n";
   return out;
 }
 

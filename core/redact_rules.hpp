@@ -314,6 +314,11 @@ class LiteralTable {
   const Arrays& arrays() const { return a_; }
 
  private:
+  // The literals whose first three filter bytes hash as `key`'s, asked at
+  // byte `at`: off the scan's own loop, which they seldom leave.
+  [[gnu::noinline]] void candidates(std::string_view text, std::size_t at, std::uint32_t key,
+                                    std::vector<char>& found) const;
+
   struct Owned;
   std::shared_ptr<const Owned> owned_;  // the arrays' storage when built here
   Arrays a_;
