@@ -1,5 +1,6 @@
 #include "bm/records.hpp"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -84,10 +85,12 @@ namespace {
 // leaves to it.
 std::string nlohmann_dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// Any byte of `x` that a JSON string cannot hold as it is: a control
-// character, a quote, a backslash, or a byte of a multi-byte character
-// (checked on its own).
-bool needs_care(std::uint64_t x) {
+// The high bit of each byte of `x` that a JSON string cannot hold as it is:
+// a control character, a quote, a backslash, or a byte of a multi-byte
+// character (checked on its own). Exact up to the first such byte (a borrow
+// only runs towards the later bytes), which is all the writer asks.
+static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+std::uint64_t needs_care(std::uint64_t x) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   const auto zero_byte = [](std::uint64_t y) { return (y - kOnes) & ~y & kHigh; };
   return ((x - 0x20 * kOnes) & ~x & kHigh) | (x & kHigh) | zero_byte(x ^ ('"' * kOnes)) |
@@ -115,10 +118,12 @@ bool write_string(std::string& out, std::string_view s) {
     if (i + 8 <= s.size()) {
       std::uint64_t x;
       std::memcpy(&x, s.data() + i, 8);
-      if (!needs_care(x)) {
+      const std::uint64_t care = needs_care(x);
+      if (care == 0) {
         i += 8;
         continue;
       }
+      i += static_cast<std::size_t>(std::countr_zero(care)) / 8;  // the first byte that needs care
     }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
