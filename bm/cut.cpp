@@ -208,13 +208,32 @@ Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
 // are asked of the pattern only when, joined, they hold what every error
 // line holds: a literal that one line holds, the joined lines hold too, and
 // a line break next to it reads as the line's end would.
+// `source`: the text the lines are views into, where lines that stand one
+// after another there are already joined.
 template <class Line>
-std::vector<bool> error_lines(const std::vector<Line>& lines, size_t from, size_t to) {
+std::vector<bool> error_lines(const std::vector<Line>& lines, size_t from, size_t to, std::string_view source = {}) {
   std::vector<bool> flagged(to - from, false);
-  std::string joined;
-  for (size_t i = from; i < to; ++i) {
-    joined += lines[i];
-    joined += '\n';
+  if (from == to) return flagged;
+  // Each line and the next one in the source (so a line break follows it
+  // there), or a copy.
+  const auto in_source = [&](std::string_view line) {
+    return line.data() >= source.data() && line.data() + line.size() <= source.data() + source.size();
+  };
+  bool joined_there = to < lines.size();
+  for (size_t i = from; i < to && joined_there; ++i) {
+    const std::string_view line = lines[i], next = lines[i + 1];
+    joined_there = in_source(line) && in_source(next) && line.data() + line.size() + 1 == next.data();
+  }
+  std::string copy;
+  std::string_view joined;
+  if (joined_there) {
+    joined = std::string_view(std::string_view(lines[from]).data(), std::string_view(lines[to]).data());
+  } else {
+    for (size_t i = from; i < to; ++i) {
+      copy += lines[i];
+      copy += '\n';
+    }
+    joined = copy;
   }
   const rules::GateTable& gate = error_gate();
   if (!gate.holds(0, gate.find(joined))) return flagged;
@@ -232,7 +251,7 @@ Result smart(std::string_view text, const Settings& s) {
   const size_t head = static_cast<size_t>(s.head_lines);
   const size_t tail_start = n - static_cast<size_t>(s.tail_lines);
   std::vector<bool> flagged(n, false);
-  const std::vector<bool> middle = error_lines(lines, head, tail_start);
+  const std::vector<bool> middle = error_lines(lines, head, tail_start, text);
   for (size_t i = 0; i < n; ++i) {
     keep[i] = i < head || i >= tail_start;
     flagged[i] = i >= head && i < tail_start && middle[i - head];
@@ -245,7 +264,7 @@ Result errors(std::string_view text, const Settings& s) {
   const Lines collapsed = collapse_repeats(split_lines(text));
   const std::vector<std::string_view>& lines = collapsed.views;
   const size_t n = lines.size();
-  std::vector<bool> flagged = error_lines(lines, 0, n);
+  std::vector<bool> flagged = error_lines(lines, 0, n, text);
   bool any = std::ranges::find(flagged, true) != flagged.end();
   if (!any) {
     for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_warning_line(lines[i]));
