@@ -2,7 +2,8 @@
 // patterns, the vendor token table and the program-argument table, plus the
 // pattern syntax they (and the user's patterns) are written in and its
 // translation into RE2's, and the literal gates read from a pattern's text
-// (which bm's error-line search uses too). Nothing here runs an RE2 match.
+// (which bm's error-line search uses too), with the C++ text of them that
+// the build writes into the programs. Nothing here runs an RE2 match.
 // Everything is constant data or a pure function: safe on any thread.
 //
 // Pattern syntax. Patterns are written with Perl-style leftmost-first
@@ -292,10 +293,11 @@ class LiteralTable {
     std::span<const TableLiteral> literals;
     // The literals of one byte.
     std::span<const std::uint32_t> singles;
-    // Longer ones: a bit per pair of folded bytes that one begins with; and
-    // by a 16-bit hash of the three folded bytes they begin with (every third
-    // byte for one of two): a bit per hash that some literal has, and buckets
-    // of hashes, ids[starts[b]..starts[b + 1]).
+    // Longer ones: a bit per pair of bytes that one can begin with (both
+    // cases of a folded letter); and by a 16-bit hash of the three bytes they
+    // begin with, read with the case bit set (every third byte for one of
+    // two): a bit per hash that some literal has, and buckets of hashes,
+    // ids[starts[b]..starts[b + 1]).
     std::span<const std::uint64_t> pairs;
     std::span<const std::uint64_t> bits;
     std::span<const std::uint32_t> starts;
