@@ -39,6 +39,7 @@
 #include "bm/admin_cli.hpp"
 #include "bm/copy_cmd.hpp"
 #include "bm/mcp_cmd.hpp"
+#include "bm/peek.hpp"
 #include "bm/saved_cmd.hpp"
 #include "bm/search_cmd.hpp"
 #include "bm/sessions_cmd.hpp"
@@ -481,6 +482,7 @@ bool hold_if_closed(int fd, int flags) {
 int main(int argc, char** argv) {
   // A reader that goes away early (`bm --list | head`) is no reason to die.
   std::signal(SIGPIPE, SIG_IGN);
+  peek::cache_pages_as_read();
   const bool out_closed = hold_if_closed(1, O_WRONLY);
   (void)hold_if_closed(2, O_WRONLY);
   std::vector<std::string> args(argv + 1, argv + argc);
