@@ -21,6 +21,8 @@
 // command out of the line (`Context::operand`), so a query such as "-rf" or
 // "" is never taken for an option. `-N` (count back) reaches CLI11 as the
 // positional "N" (CLI11 takes a dash and digits for a value, not an option).
+// A command is set up in CLI11 only when its name is one of the words (see
+// `run`), so `define_<name>` runs only then.
 #include "bm/cli.hpp"
 
 #include <CLI/CLI.hpp>
@@ -37,6 +39,7 @@
 #include "bm/admin_cli.hpp"
 #include "bm/copy_cmd.hpp"
 #include "bm/mcp_cmd.hpp"
+#include "bm/peek.hpp"
 #include "bm/saved_cmd.hpp"
 #include "bm/search_cmd.hpp"
 #include "bm/sessions_cmd.hpp"
@@ -154,9 +157,16 @@ struct Scan {
   const CLI::App* usage_of = nullptr;
 };
 
+// A command of the line being parsed, set up in CLI11.
+struct Built {
+  const Command* command;
+  CLI::App* app;
+  std::function<Result(Context&)> action;
+};
+
 class Scanner {
  public:
-  explicit Scanner(CLI::App& root) : root_(root), current_(&root) {}
+  Scanner(CLI::App& root, const std::vector<Built>& built) : root_(root), built_(built), current_(&root) {}
 
   Scan scan(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size() && !done(); ++i) {
@@ -218,10 +228,9 @@ class Scanner {
     const std::string name = word.substr(0, eq);
     const CLI::Option* opt = find(name);
     if (!opt) {
-      for (const Command& c : kCommands) {
-        const CLI::App* sub = root_.get_subcommand(c.name);
-        if (sub && sub != current_ && sub->get_option_no_throw(name)) {
-          fail(name + " is an option of bm " + c.name + ": " + usage_line(sub).substr(7));
+      for (const Built& b : built_) {
+        if (b.app != current_ && b.app->get_option_no_throw(name)) {
+          fail(name + " is an option of bm " + b.command->name + ": " + usage_line(b.app).substr(7));
           return i;
         }
       }
@@ -266,7 +275,7 @@ class Scanner {
 
   std::size_t command(const std::vector<std::string>& args, std::size_t i) {
     command_ = command_named(args[i]);
-    current_ = root_.get_subcommand(command_->name);
+    current_ = std::ranges::find(built_, command_, &Built::command)->app;
     out_.words.push_back(args[i]);
     if (!command_->verbatim_first_operand || i + 1 >= args.size()) return i;
     const std::string& next = args[i + 1];
@@ -323,6 +332,7 @@ class Scanner {
   }
 
   CLI::App& root_;
+  const std::vector<Built>& built_;
   CLI::App* current_;
   const Command* command_ = nullptr;
   std::optional<std::string> back_;
@@ -348,7 +358,13 @@ void Context::error_line(const std::string& message) {
   err += '\n';
 }
 
-int run(const std::vector<std::string>& args, Context& ctx) {
+namespace {
+
+// Parses `args` with the commands whose names stand among them set up in
+// CLI11, or with every command (`every`), and runs the action. Without
+// `every`, none when the line asks for help, has a usage error or is refused
+// by CLI11: those are said with every command in place.
+std::optional<int> parse_and_run(const std::vector<std::string>& args, Context& ctx, bool every) {
   Globals& g = ctx.globals;
   CLI::App app{"Copy recorded terminal commands with their output.\n"
                "Without options: copy the previous command of this terminal.",
@@ -371,15 +387,17 @@ int run(const std::vector<std::string>& args, Context& ctx) {
                    ->type_name("[COUNT]");
   app.add_option("N", back, "-N: the Nth previous command (-2 is the one before the last)")->expected(0, 1)->type_name("");
 
-  std::vector<std::pair<CLI::App*, std::function<Result(Context&)>>> actions;
+  std::vector<Built> built;
   for (const Command& c : kCommands) {
+    if (!every && std::ranges::find(args, std::string_view(c.name)) == args.end()) continue;
     CLI::App* sub = app.add_subcommand(c.name);
     sub->fallthrough();
-    actions.emplace_back(sub, c.define(*sub, ctx));
+    built.push_back({&c, sub, c.define(*sub, ctx)});
   }
   std::function<Result(Context&)> fallback = define_copy(app, ctx);
 
-  Scan scan = Scanner(app).scan(args);
+  Scan scan = Scanner(app, built).scan(args);
+  if (!every && (scan.help || scan.error)) return std::nullopt;
   if (scan.help) {
     ctx.out += scan.help->help();
     return 0;
@@ -394,9 +412,11 @@ int run(const std::vector<std::string>& args, Context& ctx) {
     std::reverse(scan.words.begin(), scan.words.end());  // CLI11 takes them in reverse
     app.parse(scan.words);
   } catch (const CLI::CallForHelp&) {
+    if (!every) return std::nullopt;
     ctx.out += app.help();
     return 0;
   } catch (const CLI::ParseError&) {
+    if (!every) return std::nullopt;
     // The scan reads every line CLI11 refuses; this is the last resort.
     usage_error(ctx, "this command line is not one bm understands", scan.usage_of);
     return 2;
@@ -413,8 +433,8 @@ int run(const std::vector<std::string>& args, Context& ctx) {
   if (!back.empty()) g.back = count_back(back.front());
 
   std::function<Result(Context&)>* chosen = &fallback;
-  for (auto& [sub, action] : actions)
-    if (sub->parsed()) chosen = &action;
+  for (Built& b : built)
+    if (b.app->parsed()) chosen = &b.action;
   Result r = (*chosen)(ctx);
   if (!r) {
     // A failure may have nothing to add to its output (doctor's checks).
@@ -426,6 +446,20 @@ int run(const std::vector<std::string>& args, Context& ctx) {
     return r.error().status;
   }
   return 0;
+}
+
+}  // namespace
+
+// CLI11 looks at a command only where a word is its name, and setting up
+// every command costs more than the rest of a short run: a line is parsed
+// with the commands it names. What it cannot settle that way is done again
+// with all of them, as the help and the usage errors name any command.
+int run(const std::vector<std::string>& args, Context& ctx) {
+  if (std::optional<int> status = parse_and_run(args, ctx, false)) return *status;
+  ctx.globals = {};
+  ctx.operand.reset();
+  ctx.rest.reset();
+  return *parse_and_run(args, ctx, true);
 }
 
 namespace {
@@ -448,6 +482,7 @@ bool hold_if_closed(int fd, int flags) {
 int main(int argc, char** argv) {
   // A reader that goes away early (`bm --list | head`) is no reason to die.
   std::signal(SIGPIPE, SIG_IGN);
+  peek::cache_pages_as_read();
   const bool out_closed = hold_if_closed(1, O_WRONLY);
   (void)hold_if_closed(2, O_WRONLY);
   std::vector<std::string> args(argv + 1, argv + argc);

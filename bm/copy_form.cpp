@@ -8,10 +8,12 @@ namespace brumlet_bm::copy_form {
 namespace {
 
 size_t longest_backtick_run(std::string_view s) {
-  size_t best = 0, run = 0;
-  for (char c : s) {
-    run = c == '`' ? run + 1 : 0;
-    best = std::max(best, run);
+  size_t best = 0;
+  // Outputs seldom hold one: the search skips to the next.
+  for (size_t at = s.find('`'); at != std::string_view::npos;) {
+    const size_t end = std::min(s.find_first_not_of('`', at), s.size());
+    best = std::max(best, end - at);
+    at = s.find('`', end);
   }
   return best;
 }

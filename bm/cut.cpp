@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "core/redact_rules.hpp"
+#include "tables/error_line_gates.hpp"
 
 namespace brumlet_bm::cut {
 namespace {
 
 namespace rules = brumlet_core::redact::rules;
-
-// One alternation: RE2 matches it in linear time per line.
-constexpr std::string_view kErrorPattern =
-    "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
-    "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
-    "|command not found|No such file or directory|Permission denied"
-    "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*(?:✗|✘)";
 
 // Compiled on first need: most outputs hold no error line, and the gate
 // below tells them without it.
@@ -31,20 +25,11 @@ const RE2& error_pattern() {
   return *re;
 }
 
-// What every error line holds, read from the pattern's text: a few literals,
-// found in one scan.
-struct ErrorGate {
-  rules::Requirement need;
-  rules::LiteralTable table;
-};
-
-const ErrorGate& error_gate() {
-  static const ErrorGate* gate = [] {
-    auto* g = new ErrorGate{rules::required(kErrorPattern), {}};
-    g->table = rules::LiteralTable(g->need.literals);
-    return g;
-  }();
-  return *gate;
+// What every error line holds, read from the pattern's text by the build: a
+// few literals, found in one scan.
+const rules::GateTable& error_gate() {
+  static const rules::GateTable gate(kErrorLineGates);
+  return gate;
 }
 
 const RE2& warning_pattern() {
@@ -223,17 +208,35 @@ Result join(std::vector<std::string> lines, std::uint64_t max_chars) {
 // are asked of the pattern only when, joined, they hold what every error
 // line holds: a literal that one line holds, the joined lines hold too, and
 // a line break next to it reads as the line's end would.
+// `source`: the text the lines are views into, where lines that stand one
+// after another there are already joined.
 template <class Line>
-std::vector<bool> error_lines(const std::vector<Line>& lines, size_t from, size_t to) {
+std::vector<bool> error_lines(const std::vector<Line>& lines, size_t from, size_t to, std::string_view source = {}) {
   std::vector<bool> flagged(to - from, false);
-  std::string joined;
-  for (size_t i = from; i < to; ++i) {
-    joined += lines[i];
-    joined += '\n';
+  if (from == to) return flagged;
+  // Each line and the next one in the source (so a line break follows it
+  // there), or a copy.
+  const auto in_source = [&](std::string_view line) {
+    return line.data() >= source.data() && line.data() + line.size() <= source.data() + source.size();
+  };
+  bool joined_there = to < lines.size();
+  for (size_t i = from; i < to && joined_there; ++i) {
+    const std::string_view line = lines[i], next = lines[i + 1];
+    joined_there = in_source(line) && in_source(next) && line.data() + line.size() + 1 == next.data();
   }
-  const ErrorGate& gate = error_gate();
-  const std::vector<char> found = gate.table.find(joined);
-  if (!gate.need.gate.holds([&](int l) { return found[static_cast<size_t>(l)] != 0; })) return flagged;
+  std::string copy;
+  std::string_view joined;
+  if (joined_there) {
+    joined = std::string_view(std::string_view(lines[from]).data(), std::string_view(lines[to]).data());
+  } else {
+    for (size_t i = from; i < to; ++i) {
+      copy += lines[i];
+      copy += '\n';
+    }
+    joined = copy;
+  }
+  const rules::GateTable& gate = error_gate();
+  if (!gate.holds(0, gate.find(joined))) return flagged;
   for (size_t i = from; i < to; ++i) flagged[i - from] = is_error_line(lines[i]);
   return flagged;
 }
@@ -248,7 +251,7 @@ Result smart(std::string_view text, const Settings& s) {
   const size_t head = static_cast<size_t>(s.head_lines);
   const size_t tail_start = n - static_cast<size_t>(s.tail_lines);
   std::vector<bool> flagged(n, false);
-  const std::vector<bool> middle = error_lines(lines, head, tail_start);
+  const std::vector<bool> middle = error_lines(lines, head, tail_start, text);
   for (size_t i = 0; i < n; ++i) {
     keep[i] = i < head || i >= tail_start;
     flagged[i] = i >= head && i < tail_start && middle[i - head];
@@ -261,7 +264,7 @@ Result errors(std::string_view text, const Settings& s) {
   const Lines collapsed = collapse_repeats(split_lines(text));
   const std::vector<std::string_view>& lines = collapsed.views;
   const size_t n = lines.size();
-  std::vector<bool> flagged = error_lines(lines, 0, n);
+  std::vector<bool> flagged = error_lines(lines, 0, n, text);
   bool any = std::ranges::find(flagged, true) != flagged.end();
   if (!any) {
     for (size_t i = 0; i < n; ++i) any |= (flagged[i] = is_warning_line(lines[i]));

@@ -36,7 +36,15 @@ struct Result {
 /// Number of lines of a text: 0 for the empty text, else newlines + 1.
 std::uint64_t count_lines(std::string_view text);
 
-/// Whether a line looks like an error (compiler, test runner, shell, runtime).
+/// What an error line holds (compiler, test runner, shell, runtime): one
+/// alternation, which RE2 matches in linear time per line.
+inline constexpr std::string_view kErrorPattern =
+    "(?i:\\berror)|(?i:\\bfatal\\b)|(?i:\\bpanic(?:ked)?\\b)|(?i:exception)"
+    "|Traceback \\(most recent call last\\)|(?i:\\bfailed\\b)|\\bFAIL\\b|npm ERR!"
+    "|command not found|No such file or directory|Permission denied"
+    "|Segmentation fault|undefined reference|(?i:cannot find)|^E |^\\s*(?:✗|✘)";
+
+/// Whether a line looks like an error: holds a match of `kErrorPattern`.
 bool is_error_line(std::string_view line);
 /// `is_error_line` of each line, the pattern asked only of lines that
 /// together hold what every error line holds.

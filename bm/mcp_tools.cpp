@@ -256,11 +256,14 @@ Json integer_schema(const char* description, std::int64_t min, std::optional<std
   return j;
 }
 
-const Json kMode = {{"type", "string"},
-                    {"enum", {"smart", "full", "errors"}},
-                    {"description",
-                     "smart (default): head, error lines and tail, as a copy; full: everything; errors: only the "
-                     "lines around errors"}};
+// Made when a tool list is asked for, not at every start of bm.
+Json mode_schema() {
+  return {{"type", "string"},
+          {"enum", {"smart", "full", "errors"}},
+          {"description",
+           "smart (default): head, error lines and tail, as a copy; full: everything; errors: only the "
+           "lines around errors"}};
+}
 
 struct Tool {
   const char* name;
@@ -287,14 +290,15 @@ const std::vector<Tool>& tools() {
        "A command with its output by id, condensed like a copy: the command line, the output cut to the mode, and "
        "its exit status.",
        [] {
-         return Json{{"id", {{"type", "integer"}, {"description", "The command's id"}}}, {"mode", kMode}};
+         return Json{{"id", {{"type", "integer"}, {"description", "The command's id"}}}, {"mode", mode_schema()}};
        },
        {"id"}, &read_output},
       {"follow_running", "Follow a running command",
        "The output so far of a command still running (a dev server, a build), by id or else the newest running "
        "command in another terminal.",
        [] {
-         return Json{{"id", {{"type", "integer"}, {"description", "The running command's id"}}}, {"mode", kMode}};
+         return Json{{"id", {{"type", "integer"}, {"description", "The running command's id"}}},
+                     {"mode", mode_schema()}};
        },
        {}, &follow_running},
       {"wait_for_command", "Wait for a running command",
@@ -304,7 +308,7 @@ const std::vector<Tool>& tools() {
          return Json{{"id", {{"type", "integer"}, {"description", "The running command's id"}}},
                      {"timeout_seconds",
                       integer_schema("How long to wait at most (default 30, never more than 300)", 0)},
-                     {"mode", kMode}};
+                     {"mode", mode_schema()}};
        },
        {}, &wait_for_command},
       {"search_commands", "Search commands",

@@ -12,6 +12,11 @@ namespace brumlet_bm::peek {
 
 void CloseDb::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 
+void cache_pages_as_read() {
+  // No buffer and no pages: the cache's first allocation is of no pages.
+  (void)sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 std::expected<std::optional<Db>, std::string> open(const std::filesystem::path& data_dir) {
   const std::filesystem::path file = data_dir / "db.sqlite";
   struct stat st {};

@@ -20,6 +20,12 @@ struct CloseDb {
 };
 using Db = std::unique_ptr<sqlite3, CloseDb>;
 
+/// For a process that runs once per request, before its first connection:
+/// SQLite's page cache takes memory a page at a time as pages are read,
+/// instead of setting out (and touching) twenty pages at the first read; bm
+/// reads few pages into it, the rest come through the memory map.
+void cache_pages_as_read();
+
 /// The store's database in `data_dir`; none when there is none yet.
 std::expected<std::optional<Db>, std::string> open(const std::filesystem::path& data_dir);
 

@@ -38,6 +38,28 @@ function(brumlet_embed_text target symbol file)
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
+# brumlet_generated_header(TARGET NAME SOURCE LIBS...): the program built
+# from SOURCE (linked with LIBS) prints a header at build time, which
+# TARGET's sources include as "tables/NAME.hpp"; made again whenever the
+# program changes. For data that is the same at every start (tables made from
+# constant patterns), so that no program computes it when it starts.
+function(brumlet_generated_header target name source)
+  set(out_dir ${CMAKE_BINARY_DIR}/generated/tables)
+  set(out ${out_dir}/${name}.hpp)
+  add_executable(${name}_header ${source})
+  target_link_libraries(${name}_header PRIVATE ${ARGN})
+  set_target_properties(${name}_header PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} AUTOMOC OFF)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND $<TARGET_FILE:${name}_header> > ${out}.tmp
+    COMMAND ${CMAKE_COMMAND} -E rename ${out}.tmp ${out}
+    DEPENDS ${name}_header
+    COMMENT "Making tables/${name}.hpp")
+  target_sources(${target} PRIVATE ${out})
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+endfunction()
+
 # brumlet_autogen_follows_headers(TARGET SOURCES): with Ninja, AUTOMOC reruns
 # only when a file its last run read has changed, so a header that a later glob
 # adds (a merge, a new class) is never scanned and its Q_OBJECT fails to link.

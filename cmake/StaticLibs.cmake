@@ -61,7 +61,15 @@ set(BRUMLET_LIB_TOML "$<IF:${_brumlet_static},brumlet_toml_static,tomlplusplus::
 # It stays position-independent although a fixed address would save the
 # loader a few thousand relocations per start: bm reads recorded output, and
 # address randomisation of its code is worth more than that millisecond.
+# Where the linker and the C library know them (binutils 2.38, glibc 2.36),
+# those relocations are packed (DT_RELR): a bitmap the loader reads in a
+# few pages instead of 24 bytes each.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" BRUMLET_PACK_RELATIVE_RELOCS)
 function(brumlet_link_static target)
   set_target_properties(${target} PROPERTIES BRUMLET_STATIC_LIBS ON)
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  if(BRUMLET_PACK_RELATIVE_RELOCS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
 endfunction()

@@ -12,6 +12,7 @@
 
 #include "core/redact_rules.hpp"
 #include "platform/text.hpp"
+#include "tables/redact_builtins.hpp"
 
 namespace brumlet_core::redact {
 
@@ -65,21 +66,7 @@ std::size_t next_char(std::string_view s, std::size_t i) {
 // ---------------------------------------------------------------------------
 // The compiled built-in rules.
 
-enum class Kind {
-  PrivateKey,
-  UrlPassword,
-  OtpauthUri,
-  OtpLabelled,
-  OtpGrouped,
-  Token,
-  UrlToken,
-  Authorization,
-  Bearer,
-  Cookie,
-  Args,
-  CliFlag,
-  Assignment,
-};
+using Kind = rules::PassKind;
 
 RE2::Options quiet_options() {
   RE2::Options options;
@@ -92,12 +79,13 @@ RE2::Options quiet_options() {
 // more than a short program's whole run. Safe to use from any thread.
 class LazyRe {
  public:
-  LazyRe(std::string pattern, std::string_view what) : pattern_(std::move(pattern)), what_(what) {}
+  // `pattern`, in RE2's syntax, outlives it (a constant of the program).
+  LazyRe(std::string_view pattern, std::string_view what) : pattern_(pattern), what_(what) {}
 
   /// The compiled pattern; null when RE2 refused it (see `error`).
   const RE2* get() const {
     std::call_once(once_, [this] {
-      auto re = std::make_unique<RE2>(pattern_, quiet_options());
+      auto re = std::make_unique<RE2>(StringPiece(pattern_.data(), pattern_.size()), quiet_options());
       if (re->ok()) {
         re_ = std::move(re);
       } else {
@@ -112,18 +100,18 @@ class LazyRe {
     return error_;
   }
   /// The pattern in RE2's syntax.
-  const std::string& pattern() const { return pattern_; }
+  std::string_view pattern() const { return pattern_; }
 
  private:
-  std::string pattern_;
+  std::string_view pattern_;
   std::string_view what_;
   mutable std::once_flag once_;
   mutable std::unique_ptr<RE2> re_;
   mutable std::string error_;
 };
 
-std::unique_ptr<LazyRe> lazy(const std::string& pattern, std::string_view what) {
-  return std::make_unique<LazyRe>(rules::to_re2(pattern), what);
+std::unique_ptr<LazyRe> lazy(std::string_view pattern, std::string_view what) {
+  return std::make_unique<LazyRe>(pattern, what);
 }
 
 // Whether a text may hold a grouped Base32 key: four groups of four
@@ -156,11 +144,6 @@ struct Pass {
   bool require_mixed = false;
   // Its compiled form is null when RE2 refused the pattern: the pass is skipped.
   std::unique_ptr<LazyRe> re;
-  // What every text the pass can match holds (always, when the pattern
-  // names no literal: then the prefilter set answers for it). Its literals
-  // are entries `first_literal`... of the `LiteralTable`.
-  rules::Gate gate;
-  int first_literal = 0;
 };
 
 struct ArgPass {
@@ -196,8 +179,9 @@ struct Builtins {
   // build, where compiling a rule, or a set of rules, costs more than a
   // short text's whole redaction.
   std::unique_ptr<Prefilter> one_piece;
-  // The literals of every pass's gate.
-  rules::LiteralTable literals;
+  // What every text each pass can match holds (always, when its pattern
+  // names no literal: then the prefilter set answers for it).
+  rules::GateTable gates;
   // For longer texts: every pass. Over a long text the searches for the
   // literals of every pass cost several times one scan of the sets.
   std::unique_ptr<Prefilter> long_text;
@@ -222,49 +206,25 @@ struct Builtins {
   }
 };
 
+// From the tables the build made of the rules: nothing is translated or
+// read from a pattern's text here.
 Builtins build() {
+  const rules::Builtins& made = rules::kBuiltins;
   Builtins b;
-  auto single = [&](Kind kind, const rules::Single& s) {
-    b.passes.push_back({kind, s.rule, false, lazy(std::string(s.pattern), s.what)});
-  };
-  single(Kind::PrivateKey, rules::kPrivateKey);  // first: the one pass over the whole text
-  single(Kind::UrlPassword, rules::kUrlPassword);
-  single(Kind::OtpauthUri, rules::kOtpauthUri);
-  single(Kind::OtpLabelled, rules::kOtpLabelled);
-  single(Kind::OtpGrouped, rules::kOtpGrouped);
-  for (const rules::Token& t : rules::kTokens) {
-    b.passes.push_back({Kind::Token, t.rule, t.require_mixed, lazy(std::string(t.pattern), rules::kTokenWhat)});
+  for (const rules::BuiltinPass& p : made.passes) {
+    b.passes.push_back({p.kind, p.rule, p.require_mixed, lazy(p.pattern, p.what)});
   }
-  single(Kind::UrlToken, rules::kUrlToken);
-  single(Kind::Authorization, rules::kAuthorization);
-  single(Kind::Bearer, rules::kBearer);
-  single(Kind::Cookie, rules::kCookieHeader);
-
-  std::string programs;
-  for (const rules::Arg& a : rules::kArgs) {
-    b.args.push_back({lazy(rules::program_pattern(a.program), rules::kProgramWhat),
-                      lazy(rules::flag_pattern(a.flag), rules::kFlagWhat), a.value});
-    programs += (programs.empty() ? "(?:" : "|(?:") + std::string(a.program) + ")";
+  for (const rules::BuiltinArg& a : made.args) {
+    b.args.push_back({lazy(a.program, rules::kProgramWhat), lazy(a.flag, rules::kFlagWhat), a.value});
   }
-  b.passes.push_back({Kind::Args, "cli-secret", false, lazy(rules::program_pattern(programs), rules::kProgramWhat)});
-  b.program_lines = lazy("(?m)" + rules::program_pattern(programs), rules::kProgramWhat);
-
-  b.passes.push_back({Kind::CliFlag, rules::kCliFlagRule, false, lazy(rules::cli_flag_pattern(), rules::kCliFlagWhat)});
-  single(Kind::Assignment, rules::kAssignment);
-  b.digit_or_symbol = lazy(R"([0-9]|[^\p{L}\p{N}])", "symbol");
-  std::vector<rules::Literal> literals;
-  for (Pass& p : b.passes) {
-    rules::Requirement need = rules::required(p.re->pattern());
-    p.gate = std::move(need.gate);
-    p.first_literal = static_cast<int>(literals.size());
-    std::ranges::move(need.literals, std::back_inserter(literals));
-  }
-  b.literals = rules::LiteralTable(std::move(literals));
+  b.program_lines = lazy(made.program_lines, rules::kProgramWhat);
+  b.digit_or_symbol = lazy(made.digit_or_symbol, "symbol");
+  b.gates = rules::GateTable(made.gates);
 
   b.one_piece = std::make_unique<Prefilter>();
   b.long_text = std::make_unique<Prefilter>();
   for (std::size_t i = 0; i < b.passes.size(); ++i) {
-    if (b.passes[i].gate.always() && b.passes[i].kind != Kind::OtpGrouped) {
+    if (b.gates.always(i) && b.passes[i].kind != Kind::OtpGrouped) {
       b.one_piece->passes.push_back(static_cast<int>(i));
     }
     b.long_text->passes.push_back(static_cast<int>(i));
@@ -324,9 +284,9 @@ class Candidates {
     const Pass& p = b_.passes[pass];
     // The grouped keys' only literal is a space: their shape says more.
     if (one_piece_ && p.kind == Kind::OtpGrouped) return may_hold_grouped_key(text);
-    if (one_piece_ && !p.gate.always()) {
+    if (one_piece_ && !b_.gates.always(pass)) {
       if (!fresh_literals_) scan_literals(text);
-      return p.gate.holds([&](int l) { return found_[static_cast<std::size_t>(p.first_literal + l)] != 0; });
+      return b_.gates.holds(pass, found_);
     }
     if (!fresh_) scan(text);
     return all_ || std::ranges::binary_search(hits_, static_cast<int>(pass));
@@ -334,7 +294,7 @@ class Candidates {
 
  private:
   void scan_literals(std::string_view text) {
-    found_ = b_.literals.find(text);
+    found_ = b_.gates.find(text);
     fresh_literals_ = true;
   }
 

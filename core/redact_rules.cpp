@@ -3,11 +3,14 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <type_traits>
 
 #include "platform/text.hpp"
 
@@ -536,35 +539,32 @@ namespace {
 
 char fold_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A hash of the three bytes at `p`, 16 bits.
-unsigned triple_hash(const unsigned char* p) {
-  const std::uint32_t key = p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16;
-  return (key * 0x9E3779B1u) >> 16;
+// The scan asks each pair of bytes of the text as it stands (the table holds
+// both cases of a folded letter), then, for the few pairs that some literal
+// begins with, a hash of three bytes read with their case bit (0x20) set: an
+// ASCII letter of either case then reads as the lower-case one, so the scan
+// needs no folded copy of the text. Other bytes meet a second byte there
+// ("@" and "`", a line break and "*"): the hash says "maybe" a little more
+// often, and every literal is checked exactly where it says so.
+constexpr unsigned char kCaseBit = 0x20;
+
+// A hash of three filter bytes, 16 bits.
+unsigned triple_hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> 16; }
+
+std::uint32_t filter_key(unsigned char a, unsigned char b, unsigned char c) {
+  return (a | kCaseBit) | static_cast<std::uint32_t>(b | kCaseBit) << 8 | static_cast<std::uint32_t>(c | kCaseBit) << 16;
 }
 
-// `text` with ASCII capitals in lower case, into `out`: eight bytes at a
-// time, a capital being a byte below 0x80 from "A" to "Z".
-void fold_ascii(std::string_view text, char* out) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, text.data() + i, 8);
-    const std::uint64_t low = x & ~kHigh;
-    const std::uint64_t from_a = low + (0x80 - 'A') * kOnes;  // high bit: at least "A"
-    const std::uint64_t past_z = low + (0x80 - 'Z' - 1) * kOnes;  // high bit: past "Z"
-    const std::uint64_t capital = from_a & ~past_z & ~x & kHigh;
-    x |= capital >> 2;  // 0x80 >> 2 is the case bit
-    std::memcpy(out + i, &x, 8);
-  }
-  for (; i < text.size(); ++i) out[i] = fold_byte(text[i]);
-}
-
-// Whether literal `l` stands at byte `at` as its gate reads it; `folded` is
-// the text with ASCII letters in lower case.
-bool holds_at(const Literal& l, std::string_view text, std::string_view folded, std::size_t at) {
-  const std::size_t end = at + l.text.size();
-  if (end > text.size() || std::memcmp((l.folded ? folded : text).data() + at, l.text.data(), l.text.size()) != 0) {
+// Whether literal `l` (its text `lt`) stands at byte `at` of `text` as its
+// gate reads it.
+bool holds_at(const TableLiteral& l, std::string_view lt, std::string_view text, std::size_t at) {
+  const std::size_t end = at + lt.size();
+  if (end > text.size()) return false;
+  if (l.folded) {
+    for (std::size_t k = 0; k < lt.size(); ++k) {
+      if (fold_byte(text[at + k]) != lt[k]) return false;
+    }
+  } else if (std::memcmp(text.data() + at, lt.data(), lt.size()) != 0) {
     return false;
   }
   if (l.word_before && at > 0 && is_word_byte(text[at - 1])) return false;
@@ -574,72 +574,237 @@ bool holds_at(const Literal& l, std::string_view text, std::string_view folded, 
 
 }  // namespace
 
-LiteralTable::LiteralTable(std::vector<Literal> literals)
-    : literals_(std::move(literals)), single_(256), pairs_(1024, 0), bits_(1024, 0), starts_(kBuckets + 1, 0) {
-  for (std::size_t id = 0; id < literals_.size(); ++id) {
-    const std::string& t = literals_[id].text;
-    if (t.size() == 1) single_[static_cast<unsigned char>(fold_byte(t[0]))].push_back(static_cast<int>(id));
+struct LiteralTable::Owned {
+  std::string text;
+  std::vector<TableLiteral> literals;
+  std::vector<std::uint32_t> singles;
+  std::vector<std::uint64_t> pairs = std::vector<std::uint64_t>(1024, 0);
+  std::vector<std::uint64_t> bits = std::vector<std::uint64_t>(1024, 0);
+  std::vector<std::uint32_t> starts = std::vector<std::uint32_t>(kBuckets + 1, 0);
+  std::vector<std::uint32_t> ids;
+};
+
+LiteralTable::LiteralTable(const std::vector<Literal>& literals) {
+  auto o = std::make_shared<Owned>();
+  for (const Literal& l : literals) {
+    o->literals.push_back({static_cast<std::uint32_t>(o->text.size()), static_cast<std::uint32_t>(l.text.size()),
+                           l.folded, l.word_before, l.word_after});
+    o->text += l.text;
   }
-  // Every literal of two bytes or more by the hash of its first three folded
+  // The literals of one byte, those of one folded byte together.
+  for (std::size_t id = 0; id < literals.size(); ++id) {
+    if (literals[id].text.size() == 1) o->singles.push_back(static_cast<std::uint32_t>(id));
+  }
+  std::ranges::stable_sort(o->singles, {}, [&](std::uint32_t id) { return fold_byte(literals[id].text[0]); });
+  // Every literal of two bytes or more by the hash of its first three filter
   // bytes (any third byte for one of two).
-  std::vector<std::pair<unsigned, int>> keys;
-  for (std::size_t id = 0; id < literals_.size(); ++id) {
-    const std::string& t = literals_[id].text;
-    if (t.size() < 2) continue;
-    unsigned char head[3] = {static_cast<unsigned char>(fold_byte(t[0])), static_cast<unsigned char>(fold_byte(t[1])),
-                             t.size() > 2 ? static_cast<unsigned char>(fold_byte(t[2])) : static_cast<unsigned char>(0)};
-    const unsigned pair = head[0] | static_cast<unsigned>(head[1]) << 8;
-    pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-    for (unsigned third = 0; third < (t.size() > 2 ? 1u : 256u); ++third) {
-      if (t.size() == 2) head[2] = static_cast<unsigned char>(third);
-      keys.push_back({triple_hash(head), static_cast<int>(id)});
+  std::vector<std::pair<unsigned, std::uint32_t>> keys;
+  for (std::size_t id = 0; id < literals.size(); ++id) {
+    const auto* t = reinterpret_cast<const unsigned char*>(literals[id].text.data());
+    const std::size_t size = literals[id].text.size();
+    if (size < 2) continue;
+    // The pairs of bytes it can begin with, exactly: both cases of a folded
+    // letter.
+    const auto forms = [&](unsigned char c) {
+      const bool letter = literals[id].folded && c >= 'a' && c <= 'z';
+      return std::array<unsigned char, 2>{c, letter ? static_cast<unsigned char>(c - 'a' + 'A') : c};
+    };
+    for (const unsigned char a : forms(t[0])) {
+      for (const unsigned char b : forms(t[1])) {
+        const unsigned pair = a | static_cast<unsigned>(b) << 8;
+        o->pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      }
+    }
+    for (unsigned third = 0; third < 256; ++third) {
+      if (size > 2 ? third != t[2] : (third & kCaseBit) == 0) continue;
+      keys.push_back({triple_hash(filter_key(t[0], t[1], static_cast<unsigned char>(third))),
+                      static_cast<std::uint32_t>(id)});
     }
   }
   for (const auto& [hash, id] : keys) {
-    bits_[hash >> 6] |= std::uint64_t{1} << (hash & 63);
-    ++starts_[(hash >> kBucketShift) + 1];
+    o->bits[hash >> 6] |= std::uint64_t{1} << (hash & 63);
+    ++o->starts[(hash >> kBucketShift) + 1];
   }
-  for (std::size_t b = 0; b < kBuckets; ++b) starts_[b + 1] += starts_[b];
-  ids_.assign(keys.size(), 0);
-  std::vector<unsigned> next(starts_.begin(), starts_.end() - 1);
-  for (const auto& [hash, id] : keys) ids_[next[hash >> kBucketShift]++] = id;
+  for (std::size_t b = 0; b < kBuckets; ++b) o->starts[b + 1] += o->starts[b];
+  o->ids.assign(keys.size(), 0);
+  std::vector<std::uint32_t> next(o->starts.begin(), o->starts.end() - 1);
+  for (const auto& [hash, id] : keys) o->ids[next[hash >> kBucketShift]++] = id;
+  a_ = {o->text, o->literals, o->singles, o->pairs, o->bits, o->starts, o->ids};
+  owned_ = std::move(o);
 }
 
 std::vector<char> LiteralTable::find(std::string_view text) const {
-  std::vector<char> found(literals_.size(), 0);
-  // Two bytes more, so that every position has a triple.
-  std::string folded(text.size() + 2, '\0');
-  fold_ascii(text, folded.data());
-  const std::string_view f(folded.data(), text.size());
+  static_assert(std::endian::native == std::endian::little, "a pair's first byte is its low byte");
+  const auto literal_text = [&](std::uint32_t id) { return a_.text.substr(a_.literals[id].at, a_.literals[id].size); };
+  std::vector<char> found(a_.literals.size(), 0);
   // RE2 folds these two to "k" and "s" under (?i); rare enough to be taken
   // loosely.
   if (text.find("\u212A") != std::string_view::npos || text.find("\u017F") != std::string_view::npos) {
-    for (std::size_t id = 0; id < literals_.size(); ++id) {
-      found[id] = literals_[id].folded && literals_[id].text.find_first_of("ks") != std::string::npos;
+    for (std::uint32_t id = 0; id < a_.literals.size(); ++id) {
+      found[id] = a_.literals[id].folded && literal_text(id).find_first_of("ks") != std::string::npos;
     }
   }
-  // Literals of one byte: where that byte stands.
-  for (unsigned c = 0; c < 256; ++c) {
-    for (int id : single_[c]) {
-      for (std::size_t at = f.find(static_cast<char>(c)); !found[id] && at != std::string::npos;
-           at = f.find(static_cast<char>(c), at + 1)) {
-        found[id] = holds_at(literals_[id], text, f, at);
+  // Literals of one byte: where that byte stands, in either case for a
+  // letter; one search for all the literals of a byte.
+  for (std::size_t first = 0; first < a_.singles.size();) {
+    const char c = fold_byte(a_.text[a_.literals[a_.singles[first]].at]);
+    std::size_t last = first + 1;
+    while (last < a_.singles.size() && fold_byte(a_.text[a_.literals[a_.singles[last]].at]) == c) ++last;
+    const std::span<const std::uint32_t> group = a_.singles.subspan(first, last - first);
+    const auto all_found = [&] { return std::ranges::all_of(group, [&](std::uint32_t id) { return found[id] != 0; }); };
+    const char forms[] = {c, static_cast<char>(c - 'a' + 'A')};
+    for (std::size_t f = 0; f < (c >= 'a' && c <= 'z' ? 2u : 1u); ++f) {
+      const char b = forms[f];
+      for (std::size_t at = text.find(b); at != std::string_view::npos && !all_found(); at = text.find(b, at + 1)) {
+        for (const std::uint32_t id : group) {
+          if (!found[id]) found[id] = holds_at(a_.literals[id], literal_text(id), text, at);
+        }
       }
     }
+    first = last;
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(folded.data());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned pair = p[i] | static_cast<unsigned>(p[i + 1]) << 8;
-    if ((pairs_[pair >> 6] >> (pair & 63) & 1) == 0) continue;
-    const unsigned hash = triple_hash(p + i);
-    if ((bits_[hash >> 6] >> (hash & 63) & 1) == 0) continue;
-    const unsigned bucket = hash >> kBucketShift;
-    for (unsigned k = starts_[bucket]; k < starts_[bucket + 1]; ++k) {
-      const int id = ids_[k];
-      if (!found[id]) found[id] = holds_at(literals_[id], text, f, i);
+  if (a_.pairs.empty() || text.size() < 2) return found;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t last = text.size() - 2;  // the last position with a pair
+  // In locals: `found` is written through a char, which could alias anything.
+  const std::uint64_t* const pairs = a_.pairs.data();
+  const unsigned char* const end = t + last;
+  for (const unsigned char* p = t; p < end; ++p) {
+    std::uint16_t pair;
+    std::memcpy(&pair, p, 2);
+    if ((pairs[pair >> 6] >> (pair & 63) & 1) == 0) [[likely]] continue;
+    candidates(text, static_cast<std::size_t>(p - t), filter_key(p[0], p[1], p[2]), found);
+  }
+  // The last pair has no third byte: only literals of two bytes fit there.
+  candidates(text, last, filter_key(t[last], t[last + 1], 0), found);
+  return found;
+}
+
+void LiteralTable::candidates(std::string_view text, std::size_t at, std::uint32_t key,
+                              std::vector<char>& found) const {
+  const unsigned hash = triple_hash(key);
+  if ((a_.bits[hash >> 6] >> (hash & 63) & 1) == 0) return;
+  const unsigned bucket = hash >> kBucketShift;
+  for (std::uint32_t k = a_.starts[bucket]; k < a_.starts[bucket + 1]; ++k) {
+    const std::uint32_t id = a_.ids[k];
+    const TableLiteral& l = a_.literals[id];
+    if (!found[id]) found[id] = holds_at(l, a_.text.substr(l.at, l.size), text, at);
+  }
+}
+
+namespace {
+
+// Puts gate `g` at nodes[slot], its literals counted from `offset`; its
+// children go together at the end.
+void place(const Gate& g, int offset, std::size_t slot, std::vector<GateNode>& nodes) {
+  GateNode n{g.literal >= 0 ? g.literal + offset : -1, g.all, 0, 0};
+  if (g.literal < 0) {
+    n.first = static_cast<std::uint32_t>(nodes.size());
+    n.count = static_cast<std::uint32_t>(g.children.size());
+    nodes.resize(nodes.size() + g.children.size());
+    for (std::size_t k = 0; k < g.children.size(); ++k) place(g.children[k], offset, n.first + k, nodes);
+  }
+  nodes[slot] = n;
+}
+
+// Text for C++ source: a string literal of any bytes, and numbers.
+std::string cpp_string(std::string_view bytes) {
+  std::string out = "\"";
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?')) {
+      out += ch;
+    } else {
+      char octal[8];  // never a hex escape: it would take the digits after it
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      out += octal;
     }
   }
-  return found;
+  return out + "\"";
+}
+
+// `inline constexpr TYPE name[] = {...};` and the span over it, or an empty
+// span when there are none (C++ has no array of none).
+template <class T>
+std::string array(std::string& out, std::string_view type, const std::string& name, std::span<const T> values,
+                  const auto& element) {
+  if (values.empty()) return "{}";
+  out += "inline constexpr " + std::string(type) + " " + name + "[] = {";
+  // Numbers sixteen to a line, anything else one to a line.
+  const std::size_t per_line = std::is_arithmetic_v<T> ? 16 : 1;
+  std::string items;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    items += (i % per_line == 0 ? "\n    " : " ") + element(values[i]) + ",";
+  }
+  out += items + "\n};\n";
+  return name;
+}
+
+}  // namespace
+
+struct GateTable::Owned {
+  std::vector<GateNode> nodes;
+  std::vector<std::uint32_t> roots;
+};
+
+GateTable::GateTable(const std::vector<std::string>& re2_patterns) {
+  auto o = std::make_shared<Owned>();
+  std::vector<Literal> literals;
+  for (const std::string& p : re2_patterns) {
+    Requirement need = required(p);
+    o->roots.push_back(static_cast<std::uint32_t>(o->nodes.size()));
+    o->nodes.emplace_back();
+    place(need.gate, static_cast<int>(literals.size()), o->roots.back(), o->nodes);
+    std::ranges::move(need.literals, std::back_inserter(literals));
+  }
+  literals_ = LiteralTable(literals);
+  a_ = {o->nodes, o->roots, literals_.arrays()};
+  owned_ = std::move(o);
+}
+
+bool GateTable::always(std::size_t i) const {
+  const GateNode& n = a_.nodes[a_.roots[i]];
+  return n.literal < 0 && n.all && n.count == 0;
+}
+
+bool GateTable::holds_node(std::uint32_t node, const std::vector<char>& found) const {
+  const GateNode& n = a_.nodes[node];
+  if (n.literal >= 0) return found[static_cast<std::size_t>(n.literal)] != 0;
+  for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
+    if (holds_node(k, found) != n.all) return !n.all;
+  }
+  return n.all;
+}
+
+std::string GateTable::source(std::string_view name) const {
+  const std::string base(name);
+  const LiteralTable::Arrays& l = a_.literals;
+  const auto number = [](auto v) {
+    return std::to_string(v) + (std::is_same_v<decltype(v), std::uint64_t> ? "u" : "");
+  };
+  const auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+  std::string out;
+  const std::string nodes = array(out, "::brumlet_core::redact::rules::GateNode", base + "_nodes", a_.nodes,
+                                  [&](const GateNode& n) {
+                                    return "{" + std::to_string(n.literal) + ", " + flag(n.all) + ", " +
+                                           std::to_string(n.first) + ", " + std::to_string(n.count) + "}";
+                                  });
+  const std::string roots = array(out, "std::uint32_t", base + "_roots", a_.roots, number);
+  const std::string literals =
+      array(out, "::brumlet_core::redact::rules::TableLiteral", base + "_literals", l.literals,
+            [&](const TableLiteral& t) {
+              return "{" + std::to_string(t.at) + ", " + std::to_string(t.size) + ", " + flag(t.folded) + ", " +
+                     flag(t.word_before) + ", " + flag(t.word_after) + "}";
+            });
+  const std::string singles = array(out, "std::uint32_t", base + "_singles", l.singles, number);
+  const std::string pairs = array(out, "std::uint64_t", base + "_pairs", l.pairs, number);
+  const std::string bits = array(out, "std::uint64_t", base + "_bits", l.bits, number);
+  const std::string starts = array(out, "std::uint32_t", base + "_starts", l.starts, number);
+  const std::string ids = array(out, "std::uint32_t", base + "_ids", l.ids, number);
+  out += "inline constexpr ::brumlet_core::redact::rules::GateTable::Arrays " + base + "{\n    " + nodes + ",\n    " +
+         roots + ",\n    {std::string_view(" + cpp_string(l.text) + ", " + std::to_string(l.text.size()) + "),\n     " +
+         literals + ", " + singles + ", " + pairs + ", " + bits + ", " + starts + ", " + ids + "}};\n";
+  return out;
 }
 
 std::string Requirement::describe() const {
@@ -670,5 +835,59 @@ std::string flag_pattern(std::string_view flag) {
 }
 
 std::string cli_flag_pattern() { return std::string(kCliFlagPrefix) + std::string(kValue) + ")"; }
+
+std::string builtins_source() {
+  struct Pass {
+    const char* kind;
+    std::string_view rule;
+    std::string pattern;
+    std::string_view what;
+    bool require_mixed;
+  };
+  std::vector<Pass> passes;
+  const auto single = [&](const char* kind, const Single& s) {
+    passes.push_back({kind, s.rule, to_re2(s.pattern), s.what, false});
+  };
+  single("PrivateKey", kPrivateKey);  // first: the one pass over the whole text
+  single("UrlPassword", kUrlPassword);
+  single("OtpauthUri", kOtpauthUri);
+  single("OtpLabelled", kOtpLabelled);
+  single("OtpGrouped", kOtpGrouped);
+  for (const Token& t : kTokens) passes.push_back({"Token", t.rule, to_re2(t.pattern), kTokenWhat, t.require_mixed});
+  single("UrlToken", kUrlToken);
+  single("Authorization", kAuthorization);
+  single("Bearer", kBearer);
+  single("Cookie", kCookieHeader);
+  std::string programs;
+  std::string args;
+  for (const Arg& a : kArgs) {
+    const char* value = a.value == ArgValue::Plain ? "Plain" : a.value == ArgValue::UserPass ? "UserPass" : "Cookies";
+    args += "    {" + cpp_string(to_re2(program_pattern(a.program))) + ",\n     " +
+            cpp_string(to_re2(flag_pattern(a.flag))) + ", ArgValue::" + value + "},\n";
+    programs += (programs.empty() ? "(?:" : "|(?:") + std::string(a.program) + ")";
+  }
+  passes.push_back({"Args", "cli-secret", to_re2(program_pattern(programs)), kProgramWhat, false});
+  passes.push_back({"CliFlag", kCliFlagRule, to_re2(cli_flag_pattern()), kCliFlagWhat, false});
+  single("Assignment", kAssignment);
+
+  std::vector<std::string> patterns;
+  for (const Pass& p : passes) patterns.push_back(p.pattern);
+  std::string out =
+      "// Made by the build from core/redact_rules (builtins_source): the built-in\n"
+      "// redaction rules in RE2's syntax, and their gates.\n"
+      "#pragma once\n\n#include \"core/redact_rules.hpp\"\n\nnamespace brumlet_core::redact::rules {\n\n";
+  out += GateTable(patterns).source("kBuiltinGates");
+  out += "\ninline constexpr BuiltinPass kBuiltinPasses[] = {\n";
+  for (const Pass& p : passes) {
+    out += "    {PassKind::" + std::string(p.kind) + ", " + cpp_string(p.rule) + ",\n     " + cpp_string(p.pattern) +
+           ",\n     " + cpp_string(p.what) + ", " + (p.require_mixed ? "true" : "false") + "},\n";
+  }
+  out += "};\n\ninline constexpr BuiltinArg kBuiltinArgs[] = {\n" + args + "};\n\n";
+  out += "inline constexpr Builtins kBuiltins{kBuiltinPasses, kBuiltinArgs,\n    " +
+         cpp_string(to_re2("(?m)" + program_pattern(programs))) + ",\n    " +
+         cpp_string(to_re2(R"([0-9]|[^\p{L}\p{N}])")) + ",\n    kBuiltinGates};\n\n";
+  out += "}  // namespace brumlet_core::redact::rules\n";
+  return out;
+}
 
 }  // namespace brumlet_core::redact::rules

@@ -2,7 +2,8 @@
 // patterns, the vendor token table and the program-argument table, plus the
 // pattern syntax they (and the user's patterns) are written in and its
 // translation into RE2's, and the literal gates read from a pattern's text
-// (which bm's error-line search uses too). Nothing here runs an RE2 match.
+// (which bm's error-line search uses too), with the C++ text of them that
+// the build writes into the programs. Nothing here runs an RE2 match.
 // Everything is constant data or a pure function: safe on any thread.
 //
 // Pattern syntax. Patterns are written with Perl-style leftmost-first
@@ -16,6 +17,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -265,38 +268,172 @@ struct Requirement {
   std::string describe() const;
 };
 
+/// A literal of a `LiteralTable`: its text is the `size` bytes at `at` of
+/// the table's text.
+struct TableLiteral {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+  bool folded = false;
+  bool word_before = false;
+  bool word_after = false;
+};
+
 /// The literals of some gates, all found in one scan of a text: a few
 /// instructions a byte, nothing compiled. Read-only once built.
 class LiteralTable {
  public:
+  static constexpr unsigned kBucketShift = 4;
+  static constexpr std::size_t kBuckets = 65536 >> kBucketShift;
+
+  /// What the scan reads, in arrays that hold no pointers: filled by the
+  /// constructor from literals, or written by the build as constants
+  /// (`GateTable::source`).
+  struct Arrays {
+    std::string_view text;  // every literal's text, one after another
+    std::span<const TableLiteral> literals;
+    // The literals of one byte.
+    std::span<const std::uint32_t> singles;
+    // Longer ones: a bit per pair of bytes that one can begin with (both
+    // cases of a folded letter); and by a 16-bit hash of the three bytes they
+    // begin with, read with the case bit set (every third byte for one of
+    // two): a bit per hash that some literal has, and buckets of hashes,
+    // ids[starts[b]..starts[b + 1]).
+    std::span<const std::uint64_t> pairs;
+    std::span<const std::uint64_t> bits;
+    std::span<const std::uint32_t> starts;
+    std::span<const std::uint32_t> ids;
+  };
+
   LiteralTable() = default;
-  explicit LiteralTable(std::vector<Literal> literals);
+  explicit LiteralTable(const std::vector<Literal>& literals);
+  /// A table over arrays that outlive it (constants of the program).
+  explicit LiteralTable(const Arrays& arrays) : a_(arrays) {}
+
   /// Which literals `text` holds as their gates read them: found[i] for
   /// literal i. Loose where a text holds U+212A or U+017F: every folded
   /// literal with a "k" or an "s" then counts as held.
   std::vector<char> find(std::string_view text) const;
+  const Arrays& arrays() const { return a_; }
 
  private:
-  static constexpr unsigned kBucketShift = 4;
-  static constexpr std::size_t kBuckets = 65536 >> kBucketShift;
+  // The literals whose first three filter bytes hash as `key`'s, asked at
+  // byte `at`: off the scan's own loop, which they seldom leave.
+  [[gnu::noinline]] void candidates(std::string_view text, std::size_t at, std::uint32_t key,
+                                    std::vector<char>& found) const;
 
-  std::vector<Literal> literals_;
-  // Literals of one byte, by that byte.
-  std::vector<std::vector<int>> single_;
-  // Longer ones: a bit per pair of folded bytes that one begins with; and by
-  // a 16-bit hash of the three folded bytes they begin with (every third
-  // byte for one of two): a bit per hash that some literal has, and buckets
-  // of hashes, ids_[starts_[b]..starts_[b + 1]).
-  std::vector<std::uint64_t> pairs_;
-  std::vector<std::uint64_t> bits_;
-  std::vector<unsigned> starts_;
-  std::vector<int> ids_;
+  struct Owned;
+  std::shared_ptr<const Owned> owned_;  // the arrays' storage when built here
+  Arrays a_;
+};
+
+/// A node of a gate in a flat array: a leaf names a literal; any other node
+/// holds when all of its `count` children, the nodes from `first` on, hold
+/// (`all`), or any of them. `all` with no children holds always.
+struct GateNode {
+  std::int32_t literal = -1;
+  bool all = true;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+
+/// The gates of several patterns and one `LiteralTable` of all their
+/// literals: which literals a text holds is found in one scan, then each
+/// pattern's gate is asked of the result. Built from the patterns' text at
+/// run time, or read from constant arrays the build made from the same
+/// patterns (`source`), so that a program pays nothing for it at start.
+/// Read-only once built.
+class GateTable {
+ public:
+  struct Arrays {
+    std::span<const GateNode> nodes;
+    std::span<const std::uint32_t> roots;  // the gate of each pattern
+    LiteralTable::Arrays literals;
+  };
+
+  GateTable() = default;
+  /// The gates of `re2_patterns`, in their order (see `required`).
+  explicit GateTable(const std::vector<std::string>& re2_patterns);
+  /// A table over arrays that outlive it (constants of the program).
+  explicit GateTable(const Arrays& arrays) : a_(arrays), literals_(arrays.literals) {}
+
+  std::size_t size() const { return a_.roots.size(); }
+  /// Whether pattern i's gate holds always: it names no literal.
+  bool always(std::size_t i) const;
+  /// The literals `text` holds: the argument of `holds`.
+  std::vector<char> find(std::string_view text) const { return literals_.find(text); }
+  /// Whether pattern i's gate holds for a text whose literals `find` found.
+  bool holds(std::size_t i, const std::vector<char>& found) const { return holds_node(a_.roots[i], found); }
+  const Arrays& arrays() const { return a_; }
+
+  /// C++ declarations of constant arrays and of `inline constexpr
+  /// GateTable::Arrays <name>` over them, for a header the build writes.
+  std::string source(std::string_view name) const;
+
+ private:
+  bool holds_node(std::uint32_t node, const std::vector<char>& found) const;
+
+  struct Owned;
+  std::shared_ptr<const Owned> owned_;
+  Arrays a_;
+  LiteralTable literals_;
 };
 
 /// The requirement of `re2_pattern`, found from its text alone (nothing is
 /// compiled): the literal runs and groups each branch must pass through,
 /// with the ASCII word boundaries (`\b`) that touch them.
 Requirement required(std::string_view re2_pattern);
+
+/// How a built-in pass decides on its matches (core/redact).
+enum class PassKind : std::uint8_t {
+  PrivateKey,
+  UrlPassword,
+  OtpauthUri,
+  OtpLabelled,
+  OtpGrouped,
+  Token,
+  UrlToken,
+  Authorization,
+  Bearer,
+  Cookie,
+  Args,  // the union of the argument rules' programs
+  CliFlag,
+  Assignment,
+};
+
+/// A built-in pass as the engine runs it: its pattern in RE2's syntax.
+struct BuiltinPass {
+  PassKind kind;
+  std::string_view rule;
+  std::string_view pattern;
+  std::string_view what;
+  bool require_mixed;
+};
+
+/// An argument rule in RE2's syntax.
+struct BuiltinArg {
+  std::string_view program;
+  std::string_view flag;
+  ArgValue value;
+};
+
+/// The built-in rules as the engine runs them: the passes in running order
+/// (the single patterns, the tokens, the argument rules' programs, the
+/// secret-named flags, the assignments) with one gate each, every pattern
+/// translated by `to_re2`. Made from the rules above when bm and the wrapper
+/// are built (`builtins_source`), read from "tables/redact_builtins.hpp".
+struct Builtins {
+  std::span<const BuiltinPass> passes;
+  std::span<const BuiltinArg> args;
+  /// The union of the argument rules' programs with `(?m)`.
+  std::string_view program_lines;
+  /// An ASCII digit or a character that is neither a letter nor a number.
+  std::string_view digit_or_symbol;
+  GateTable::Arrays gates;
+};
+
+/// The header that defines `inline constexpr Builtins kBuiltins` in
+/// namespace brumlet_core::redact::rules, computed from the rules above.
+std::string builtins_source();
 
 /// Puts the user's spelling back into an RE2 error text about a pattern that
 /// `to_re2` rewrote, so a warning quotes what the user wrote.

@@ -22,6 +22,8 @@ TEST(CopyForm, FenceIsLongerThanAnyBacktickRunInside) {
   EXPECT_EQ(copy_form::markdown(r, "make", std::string("ok")), "```\n$ make\nok\n```");
   EXPECT_EQ(copy_form::markdown(r, "echo '````'", std::string("````")), "`````\n$ echo '````'\n````\n`````");
   EXPECT_EQ(copy_form::markdown(r, "true", std::nullopt), "```\n$ true\n```");
+  // The longest run counts wherever it stands: after shorter ones, at the end.
+  EXPECT_EQ(copy_form::markdown(r, "x`", std::string("`a``b````")), "`````\n$ x`\n`a``b````\n`````");
   EXPECT_EQ(copy_form::markdown(r, "a \\\n  b", std::string("x")), "```\n$ a \\\n  b\nx\n```");
 }
 

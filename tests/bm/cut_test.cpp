@@ -5,6 +5,8 @@
 #include <random>
 
 #include "bm/output.hpp"
+#include "core/redact_rules.hpp"
+#include "tables/error_line_gates.hpp"
 
 namespace {
 
@@ -68,6 +70,27 @@ TEST(Cut, ErrorsKeepsOnlyTheContextsSeparated) {
   EXPECT_EQ(lines[17], "FAILED: build/parse.o");
   EXPECT_EQ(out.kept_lines, 23u);
   EXPECT_EQ(out.original_lines, 10000u);
+}
+
+// The error lines are found wherever they stand among the lines the cut
+// asks: first or last of the middle part, last of the text, and among
+// collapsed repeats.
+TEST(Cut, AnErrorLineAtAnEndOfWhatIsAskedIsFound) {
+  cut::Settings s;
+  s.head_lines = 2;
+  s.tail_lines = 2;
+  s.context_lines = 0;
+  const auto text_with = [](std::size_t at, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += (i == at ? "error: here" : "line " + std::to_string(i)) + "\n";
+    text.pop_back();
+    return text;
+  };
+  EXPECT_EQ(cut::apply(text_with(2, 9), Mode::Smart, s).text, "line 0\nline 1\nerror: here\n… 4 lines …\nline 7\nline 8");
+  EXPECT_EQ(cut::apply(text_with(6, 9), Mode::Smart, s).text, "line 0\nline 1\n… 4 lines …\nerror: here\nline 7\nline 8");
+  EXPECT_EQ(cut::apply(text_with(8, 9), Mode::Errors, s).text, "error: here");
+  EXPECT_EQ(cut::apply("a\nb\nx\nx\nx\nx\nerror: here\nc\nd", Mode::Smart, s).text,
+            "a\nb\n… 2 lines …\nerror: here\nc\nd");
 }
 
 TEST(Cut, FullKeepsEverything) {
@@ -163,6 +186,10 @@ TEST(Cut, ErrorLinesOfABlockAreThoseOfEachLine) {
   }
   EXPECT_GT(with_errors, 100);
   EXPECT_GT(without, 50);
+  // The gate is the build's reading of the pattern, the same as one now.
+  namespace rules = brumlet_core::redact::rules;
+  EXPECT_EQ(rules::GateTable(cut::kErrorLineGates).source("t"),
+            rules::GateTable(std::vector<std::string>{std::string(cut::kErrorPattern)}).source("t"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "core/redact_rules.hpp"
 #include "platform/text.hpp"
+#include "tables/redact_builtins.hpp"
 
 namespace brumlet_core::redact {
 namespace {
@@ -764,6 +765,86 @@ TEST(Gates, LiteralTableFoldsOnlyAsciiCapitalsAndKeepsBoundaries) {
   }
   EXPECT_TRUE(table.find("x-ABC.")[2]);
   EXPECT_FALSE(table.find("x-ABC_")[2]);
+}
+
+// The build translates the rules and reads their gates once, into constant
+// tables: those must be exactly what the patterns give when read now, with
+// every byte of the patterns and the literals kept through the C++ text.
+TEST(Gates, TheBuildsTablesAreWhatThePatternsGive) {
+  const rules::Builtins& made = rules::kBuiltins;
+  ASSERT_EQ(made.passes.size(), 5 + rules::kTokens.size() + 7);
+  EXPECT_EQ(made.passes.front().pattern, rules::to_re2(rules::kPrivateKey.pattern));
+  for (std::size_t i = 0; i < rules::kTokens.size(); ++i) {
+    EXPECT_EQ(made.passes[5 + i].pattern, rules::to_re2(rules::kTokens[i].pattern));
+    EXPECT_EQ(made.passes[5 + i].rule, rules::kTokens[i].rule);
+  }
+  EXPECT_EQ(made.passes.back().pattern, rules::to_re2(rules::kAssignment.pattern));
+  ASSERT_EQ(made.args.size(), rules::kArgs.size());
+  for (std::size_t i = 0; i < rules::kArgs.size(); ++i) {
+    EXPECT_EQ(made.args[i].flag, rules::to_re2(rules::flag_pattern(rules::kArgs[i].flag)));
+  }
+
+  std::vector<std::string> patterns;
+  for (const rules::BuiltinPass& p : made.passes) patterns.emplace_back(p.pattern);
+  const rules::GateTable built(made.gates), now(patterns);
+  EXPECT_EQ(built.source("t"), now.source("t"));
+  for (std::string_view text : {"password=x Authorization: Bearer abc", "ghp_ sk- \u212Aey", "nothing at all"}) {
+    const std::vector<char> found = built.find(text);
+    EXPECT_EQ(found, now.find(text)) << text;
+    for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(built.holds(i, found), now.holds(i, found)) << i;
+  }
+}
+
+// The scan's filters (pairs of bytes, hashed triples read with the case bit
+// set, one search per byte for literals of one byte) may only pass over
+// where no literal stands: on random literals and texts it finds what
+// trying every literal at every byte finds, at the ends of the text too.
+TEST(Gates, LiteralTableFindsWhatATrialAtEveryByteFinds) {
+  const std::vector<std::string> bytes = {"a", "A", "k", "K", "s", "_", " ", "-", "@", "`", "\n", "*", "1",
+                                          "\xc3", "\xa9", "\u212A"};
+  std::mt19937 random(2024);
+  const auto piece = [&](std::size_t n, bool lower) {
+    std::string out;
+    while (out.size() < n) {
+      const std::string& b = bytes[random() % (bytes.size() - 1)];  // no U+212A inside a literal
+      out += lower && b.size() == 1 && std::isupper(static_cast<unsigned char>(b[0]))
+                 ? std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(b[0]))))
+                 : b;
+    }
+    return out.substr(0, n);
+  };
+  const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<rules::Literal> literals;
+    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) {
+      const bool folded = random() % 2;
+      literals.push_back({piece(1 + random() % 4, folded), folded, random() % 3 == 0, random() % 3 == 0});
+    }
+    const rules::LiteralTable table(literals);
+    for (int t = 0; t < 20; ++t) {
+      std::string text;
+      for (int n = static_cast<int>(random() % 24); n > 0; --n) text += bytes[random() % bytes.size()];
+      const bool loose = text.find("\u212A") != std::string::npos;
+      std::vector<char> expected(literals.size(), 0);
+      for (std::size_t id = 0; id < literals.size(); ++id) {
+        const rules::Literal& l = literals[id];
+        expected[id] = loose && l.folded && l.text.find_first_of("ks") != std::string::npos;
+        for (std::size_t at = 0; at + l.text.size() <= text.size() && !expected[id]; ++at) {
+          bool same = true;
+          for (std::size_t k = 0; k < l.text.size() && same; ++k) {
+            const char c = text[at + k];
+            same = (l.folded ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c) == l.text[k] &&
+                   (!l.folded || static_cast<unsigned char>(c) < 0x80 || c == l.text[k]);
+          }
+          const std::size_t end = at + l.text.size();
+          same = same && !(l.word_before && at > 0 && is_word(text[at - 1])) &&
+                 !(l.word_after && end < text.size() && is_word(text[end]));
+          expected[id] = same;
+        }
+      }
+      ASSERT_EQ(table.find(text), expected) << "text: " << text;
+    }
+  }
 }
 
 // The gates fold case themselves, so they must know every character that
