@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "bm/ascii_fold.hpp"
 #include "bm/blob_file.hpp"
 #include "bm/output.hpp"
 #include "bm/render.hpp"
@@ -23,17 +24,6 @@ namespace brumlet_bm::output_search {
 namespace {
 
 namespace blob = brumlet_core::blob;
-
-// ASCII upper case to lower case in eight bytes at once; other bytes, UTF-8
-// sequences included, stay as they are.
-std::uint64_t lower8(std::uint64_t x) {
-  constexpr std::uint64_t k7f = 0x7f7f7f7f7f7f7f7fULL, k80 = 0x8080808080808080ULL;
-  const std::uint64_t low7 = x & k7f;
-  const std::uint64_t above_z = low7 + 0x2525252525252525ULL;  // bit 7 set above 'Z'
-  const std::uint64_t from_a = low7 + 0x3f3f3f3f3f3f3f3fULL;   // bit 7 set from 'A'
-  const std::uint64_t upper = ~x & (from_a ^ above_z) & k80;
-  return x | (upper >> 2);
-}
 
 static_assert(std::endian::native == std::endian::little, "the byte found first is the lowest");
 
@@ -45,7 +35,7 @@ size_t lower_copy_to_escape(const char* src, size_t n, char* dst) {
   for (; i + 8 <= n; i += 8) {
     std::uint64_t x;
     std::memcpy(&x, src + i, 8);
-    const std::uint64_t lowered = lower8(x);
+    const std::uint64_t lowered = ascii_fold::lower8(x);
     std::memcpy(dst + i, &lowered, 8);
     // A byte equal to ESC becomes zero; the lowest flagged byte is exact.
     const std::uint64_t y = x ^ (k01 * 0x1b);
@@ -55,7 +45,7 @@ size_t lower_copy_to_escape(const char* src, size_t n, char* dst) {
   for (; i < n; ++i) {
     const char c = src[i];
     if (c == 0x1b) return i;
-    dst[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    dst[i] = static_cast<char>(ascii_fold::lower(static_cast<unsigned char>(c)));
   }
   return n;
 }
@@ -75,20 +65,6 @@ size_t ascii_run(const char* src, size_t n) {
 }
 
 }  // namespace
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  size_t i = 0;
-  for (; i + 8 <= out.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, out.data() + i, 8);
-    x = lower8(x);
-    std::memcpy(out.data() + i, &x, 8);
-  }
-  for (; i < out.size(); ++i)
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-  return out;
-}
 
 namespace {
 // Plain text searched at a time: small enough to stay in the cache between

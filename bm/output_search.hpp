@@ -18,13 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bm/ascii_fold.hpp"
 #include "bm/queries.hpp"
 #include "core/blob.hpp"
 
 namespace brumlet_bm::output_search {
 
-/// ASCII letters lower-cased, every other byte as it is.
-std::string ascii_lower(std::string_view text);
+using ascii_fold::ascii_lower;
 
 /// Output bytes fed in order (escape state kept across feeds) become plain
 /// text: escape sequences left out, ASCII lower-cased. With a needle, the

@@ -93,6 +93,7 @@ class Reader {
   Reader(peek::Db db, std::filesystem::path dir) : db_(std::move(db)), dir_(std::move(dir)) {}
   peek::Db db_;
   std::filesystem::path dir_;
+  bool has_fold_ = false;  // command_match's function is on the connection
 };
 
 }  // namespace brumlet_bm::queries
