@@ -162,9 +162,11 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
         older = older_lines(store->dir(), query, need, **oldest, *window_start, threads, mine);
       };
       // With a core to spare the older lines are searched while the outputs
-      // are; without, first, and the outputs only when still needed.
+      // are; without, first, and the outputs only when still needed. The
+      // lines are most of the work (every row of the table, where outputs
+      // are at most the window's): most of the spare cores walk them.
       if (idle >= 2) {
-        scanners = std::min(idle / 2, 4u);
+        scanners = std::min(idle - std::max(1u, idle / 4), 8u);
         try {
           scan = std::thread(search_older, scanners, nullptr);
         } catch (const std::system_error&) {
