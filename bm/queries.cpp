@@ -114,6 +114,8 @@ std::expected<std::optional<Reader>, BmError> Reader::open(const std::filesystem
   return std::optional<Reader>(Reader(std::move(**opened), dir));
 }
 
+void Reader::leave_to_exit() && { (void)db_.release(); }
+
 std::string Reader::like_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -59,11 +59,13 @@ std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(
 // order, with the table cut into spans walked at once by `threads` threads,
 // each on a connection of its own: a scan of every command line is most of
 // a search that finds few. A span stops once the newer spans hold `limit`.
-// `mine`, when given, is the calling thread's connection.
+// `mine`, when given, is the calling thread's connection. `ends_process`:
+// the connections opened here are left to the process's exit.
 std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::filesystem::path& dir,
                                                                      const std::string& query, std::int64_t limit,
                                                                      std::int64_t oldest, std::int64_t below,
-                                                                     unsigned threads, queries::Reader* mine) {
+                                                                     unsigned threads, queries::Reader* mine,
+                                                                     bool ends_process) {
   constexpr std::int64_t kLeastSpan = 4096;  // rows: fewer cost less than a connection of their own
   const std::int64_t rows = below - oldest;
   // One thread walks it whole: a lower bound costs a test on every row.
@@ -108,6 +110,7 @@ std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::
       counts[k] = lines->size();
       found[k] = std::move(*lines);
     }
+    if (own && ends_process) std::move(*own).leave_to_exit();
   };
   output_search::run_together(static_cast<unsigned>(std::min<std::size_t>(threads, spans)), work);
   if (failed) return std::unexpected(*failed);
@@ -124,7 +127,7 @@ std::expected<std::vector<queries::CommandRow>, BmError> lines_below(const std::
                                                                      const std::string& query, std::int64_t limit,
                                                                      std::int64_t oldest, std::int64_t below,
                                                                      unsigned threads) {
-  return older_lines(dir, query, limit, oldest, below, threads, nullptr);
+  return older_lines(dir, query, limit, oldest, below, threads, nullptr, false);
 }
 
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
@@ -159,7 +162,7 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     const std::int64_t need = limit - static_cast<std::int64_t>(rows.size());
     if (*oldest && **oldest < *window_start) {
       auto search_older = [&, need](unsigned threads, queries::Reader* mine) {
-        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads, mine);
+        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads, mine, ctx.ends_process);
       };
       // With a core to spare the older lines are searched while the outputs
       // are; without, first, and the outputs only when still needed. The
