@@ -487,6 +487,7 @@ int main(int argc, char** argv) {
   (void)hold_if_closed(2, O_WRONLY);
   std::vector<std::string> args(argv + 1, argv + argc);
   Context ctx;
+  ctx.ends_process = true;
   int status = run(args, ctx);
   std::expected<void, std::error_code> written;
   if (out_closed && !ctx.out.empty())

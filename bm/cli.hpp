@@ -46,6 +46,9 @@ struct Context {
   /// For a `takes_rest` command: the words after "--", as typed (a command
   /// line to save, the line the saved-commands key found); none without "--".
   std::optional<std::vector<std::string>> rest;
+  /// The run is the last work of its process (bm at the prompt, not the
+  /// agent server): what it holds goes back to the system at the exit.
+  bool ends_process = false;
 
   /// Prints "bm: " + the message as the run's error line.
   void error_line(const std::string& message);

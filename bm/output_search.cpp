@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "bm/ascii_fold.hpp"
 #include "bm/blob_file.hpp"
 #include "bm/output.hpp"
 #include "bm/render.hpp"
@@ -23,17 +24,6 @@ namespace brumlet_bm::output_search {
 namespace {
 
 namespace blob = brumlet_core::blob;
-
-// ASCII upper case to lower case in eight bytes at once; other bytes, UTF-8
-// sequences included, stay as they are.
-std::uint64_t lower8(std::uint64_t x) {
-  constexpr std::uint64_t k7f = 0x7f7f7f7f7f7f7f7fULL, k80 = 0x8080808080808080ULL;
-  const std::uint64_t low7 = x & k7f;
-  const std::uint64_t above_z = low7 + 0x2525252525252525ULL;  // bit 7 set above 'Z'
-  const std::uint64_t from_a = low7 + 0x3f3f3f3f3f3f3f3fULL;   // bit 7 set from 'A'
-  const std::uint64_t upper = ~x & (from_a ^ above_z) & k80;
-  return x | (upper >> 2);
-}
 
 static_assert(std::endian::native == std::endian::little, "the byte found first is the lowest");
 
@@ -45,7 +35,7 @@ size_t lower_copy_to_escape(const char* src, size_t n, char* dst) {
   for (; i + 8 <= n; i += 8) {
     std::uint64_t x;
     std::memcpy(&x, src + i, 8);
-    const std::uint64_t lowered = lower8(x);
+    const std::uint64_t lowered = ascii_fold::lower8(x);
     std::memcpy(dst + i, &lowered, 8);
     // A byte equal to ESC becomes zero; the lowest flagged byte is exact.
     const std::uint64_t y = x ^ (k01 * 0x1b);
@@ -55,7 +45,7 @@ size_t lower_copy_to_escape(const char* src, size_t n, char* dst) {
   for (; i < n; ++i) {
     const char c = src[i];
     if (c == 0x1b) return i;
-    dst[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    dst[i] = static_cast<char>(ascii_fold::lower(static_cast<unsigned char>(c)));
   }
   return n;
 }
@@ -75,20 +65,6 @@ size_t ascii_run(const char* src, size_t n) {
 }
 
 }  // namespace
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  size_t i = 0;
-  for (; i + 8 <= out.size(); i += 8) {
-    std::uint64_t x;
-    std::memcpy(&x, out.data() + i, 8);
-    x = lower8(x);
-    std::memcpy(out.data() + i, &x, 8);
-  }
-  for (; i < out.size(); ++i)
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-  return out;
-}
 
 namespace {
 // Plain text searched at a time: small enough to stay in the cache between
@@ -294,45 +270,58 @@ void run_together(unsigned threads, const std::function<void()>& work) {
   for (auto& t : pool) t.join();
 }
 
-std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
-                               std::string_view needle, const Limits& limits,
-                               const std::function<std::size_t(std::int64_t id)>& newer) {
-  const std::string needle_lower = ascii_lower(needle);
-  if (needle_lower.empty() || rows.empty() || limits.want == 0) return {};
-  const auto deadline = std::chrono::steady_clock::now() + limits.time;
+Finder::Finder(std::filesystem::path data_dir, const std::vector<queries::CommandRow>& rows, std::string_view needle,
+               const Limits& limits, const std::function<std::size_t(std::int64_t id)>& newer)
+    : data_dir_(std::move(data_dir)),
+      rows_(rows),
+      needle_lower_(ascii_lower(needle)),
+      limits_(limits),
+      newer_(newer),
+      deadline_(std::chrono::steady_clock::now() + limits.time),
+      matched_(rows.size()) {}
 
+void Finder::work() {
+  if (needle_lower_.empty() || limits_.want == 0) return;
   // Work is handed out newest first, so what has been handed out is always
   // the newest part of the list: once it holds enough matches, the rest is
   // older than every one of them.
-  std::vector<std::optional<std::string>> matched(rows.size());
-  std::atomic<size_t> next{0};
-  std::atomic<size_t> found{0};
-  std::atomic<bool> stop{false};
-  auto work = [&] {
-    Worker worker{needle_lower};
-    while (!stop.load(std::memory_order_relaxed)) {
-      const size_t i = next.fetch_add(1);
-      if (i >= rows.size()) return;
-      const auto& row = rows[i];
-      if (found.load() + newer(row.id) >= limits.want || std::chrono::steady_clock::now() >= deadline) {
-        stop = true;
-        return;
-      }
-      if (!row.blob) continue;
-      auto line = worker.line_in(data_dir, *row.blob);
-      if (!line) continue;
-      matched[i] = std::move(line);
-      found.fetch_add(1);
+  std::optional<Worker> worker;  // made once there is an output to read
+  while (!stop_.load(std::memory_order_relaxed)) {
+    const size_t i = next_.fetch_add(1);
+    if (i >= rows_.size()) return;
+    const auto& row = rows_[i];
+    if (found_.load() + newer_(row.id) >= limits_.want || std::chrono::steady_clock::now() >= deadline_) {
+      stop_ = true;
+      return;
     }
-  };
-  const unsigned threads = std::clamp<unsigned>(std::min(limits.threads, idle_cores()), 1,
-                                                static_cast<unsigned>(std::min<size_t>(rows.size(), 64)));
-  run_together(threads, work);
+    if (!row.blob) continue;
+    if (!worker) worker.emplace(needle_lower_);
+    auto line = worker->line_in(data_dir_, *row.blob);
+    if (!line) continue;
+    matched_[i] = std::move(line);
+    found_.fetch_add(1);
+  }
+}
 
+std::vector<Match> Finder::matches() {
   std::vector<Match> found_rows;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (matched[i]) found_rows.push_back({rows[i].id, std::move(*matched[i])});
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (matched_[i]) found_rows.push_back({rows_[i].id, std::move(*matched_[i])});
   return found_rows;
+}
+
+void Finder::run(unsigned threads) {
+  if (rows_.empty()) return;
+  run_together(std::clamp<unsigned>(std::min(threads, idle_cores()), 1, static_cast<unsigned>(std::min<size_t>(rows_.size(), 64))),
+               [this] { work(); });
+}
+
+std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,
+                               std::string_view needle, const Limits& limits,
+                               const std::function<std::size_t(std::int64_t id)>& newer) {
+  Finder finder(data_dir, rows, needle, limits, newer);
+  finder.run(limits.threads);
+  return finder.matches();
 }
 
 }  // namespace brumlet_bm::output_search

@@ -8,6 +8,7 @@
 // joins every thread it starts before it returns.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bm/ascii_fold.hpp"
 #include "bm/queries.hpp"
 #include "core/blob.hpp"
 
 namespace brumlet_bm::output_search {
 
-/// ASCII letters lower-cased, every other byte as it is.
-std::string ascii_lower(std::string_view text);
+using ascii_fold::ascii_lower;
 
 /// Output bytes fed in order (escape state kept across feeds) become plain
 /// text: escape sequences left out, ASCII lower-cased. With a needle, the
@@ -89,6 +90,34 @@ struct Limits {
 struct Match {
   std::int64_t id = 0;
   std::string line;
+};
+
+/// The search of `find`, open to any number of threads at once: each `work`
+/// takes outputs, newest first, until none is left or enough matches are
+/// certain; `matches` once every `work` has returned. `rows`, `limits` and
+/// `newer` must outlive it.
+class Finder {
+ public:
+  Finder(std::filesystem::path data_dir, const std::vector<queries::CommandRow>& rows, std::string_view needle,
+         const Limits& limits, const std::function<std::size_t(std::int64_t id)>& newer);
+  void work();
+  /// `work` on up to `threads` threads at once (never more than the idle
+  /// cores, one at least), the calling one among them; returns when they
+  /// have.
+  void run(unsigned threads);
+  std::vector<Match> matches();
+
+ private:
+  std::filesystem::path data_dir_;
+  const std::vector<queries::CommandRow>& rows_;
+  std::string needle_lower_;
+  const Limits& limits_;
+  const std::function<std::size_t(std::int64_t id)>& newer_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::vector<std::optional<std::string>> matched_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> found_{0};
+  std::atomic<bool> stop_{false};
 };
 
 /// The rows among `rows` (newest first) whose output holds `needle`. `newer`

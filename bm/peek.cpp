@@ -24,6 +24,11 @@ std::expected<std::optional<Db>, std::string> open(const std::filesystem::path& 
     if (errno == ENOENT) return std::nullopt;
     return std::unexpected("cannot read " + file.string() + ": " + std::strerror(errno));
   }
+  // bm never asks SQLite for its memory statistics, which otherwise take a
+  // process-wide lock at every allocation: the search's connections on
+  // several threads would queue on it. Only possible before SQLite starts.
+  static const bool no_memory_statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)no_memory_statistics;
   sqlite3* raw = nullptr;
   // No URI flag and no create: the path is a path, and a missing file stays missing.
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);

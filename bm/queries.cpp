@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "bm/ascii_fold.hpp"
+#include "bm/command_match.hpp"
 #include "bm/copy_form.hpp"
 #include "core/store.hpp"
 #include "core/store/sql.hpp"
@@ -112,6 +114,8 @@ std::expected<std::optional<Reader>, BmError> Reader::open(const std::filesystem
   return std::optional<Reader>(Reader(std::move(**opened), dir));
 }
 
+void Reader::leave_to_exit() && { (void)db_.release(); }
+
 std::string Reader::like_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -171,13 +175,22 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
   // of the table's key, where "?2 IS NULL OR id < ?2" reads every row from
   // the newest down. Unused parameters stay unbound; the limit, numbered
   // last, keeps every number in the statement's range.
-  // An ESCAPE clause costs LIKE a little on every row: it is named only when
-  // the pattern holds an escape.
-  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE cmd LIKE ?1";
-  if (escaped.size() != needle.size()) sql += " ESCAPE '\\'";
+  // An ASCII query is found by our own search, LIKE's answer at a fraction
+  // of its cost on every row; any other keeps LIKE. An ESCAPE clause costs
+  // LIKE a little on every row: it is named only when the pattern holds an
+  // escape.
+  std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE ";
+  std::string bound = pattern;
+  if (command_match::exact_for(needle) && (has_fold_ || (has_fold_ = command_match::add_function(db_.get())))) {
+    sql += std::string(command_match::kFunction) + "(cmd, ?1)";
+    bound = ascii_fold::ascii_lower(needle);
+  } else {
+    sql += "cmd LIKE ?1";
+    if (escaped.size() != needle.size()) sql += " ESCAPE '\\'";
+  }
   if (before_id) sql += " AND id < ?2";
   if (from_id) sql += " AND id >= ?3";
-  return commands(db_.get(), sql + " ORDER BY id DESC LIMIT ?4", pattern, before_id, from_id, limit);
+  return commands(db_.get(), sql + " ORDER BY id DESC LIMIT ?4", bound, before_id, from_id, limit);
 }
 
 namespace {

@@ -86,6 +86,12 @@ class Reader {
   std::expected<std::vector<CommandRow>, BmError> running_in(std::string_view session);
   std::expected<std::vector<CommandRow>, BmError> running_any();
 
+  /// Ends the Reader without closing its connection, which stays open until
+  /// the process exits: the exit gives its mapped pages back at a fraction
+  /// of what unmapping them costs while other threads of the process run (a
+  /// TLB flush on every core they ran on, for every batch of pages).
+  void leave_to_exit() &&;
+
   /// Escapes `%`, `_` and the escape character itself for LIKE ... ESCAPE '\'.
   static std::string like_escape(std::string_view text);
 
@@ -93,6 +99,7 @@ class Reader {
   Reader(peek::Db db, std::filesystem::path dir) : db_(std::move(db)), dir_(std::move(dir)) {}
   peek::Db db_;
   std::filesystem::path dir_;
+  bool has_fold_ = false;  // command_match's function is on the connection
 };
 
 }  // namespace brumlet_bm::queries

@@ -59,11 +59,15 @@ std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(
 // order, with the table cut into spans walked at once by `threads` threads,
 // each on a connection of its own: a scan of every command line is most of
 // a search that finds few. A span stops once the newer spans hold `limit`.
-// `mine`, when given, is the calling thread's connection.
+// `mine`, when given, is the calling thread's connection. `ends_process`:
+// the connections opened here are left to the process's exit. `after`, when
+// given, is a share of other work each thread takes once no span is left.
 std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::filesystem::path& dir,
                                                                      const std::string& query, std::int64_t limit,
                                                                      std::int64_t oldest, std::int64_t below,
-                                                                     unsigned threads, queries::Reader* mine) {
+                                                                     unsigned threads, queries::Reader* mine,
+                                                                     bool ends_process,
+                                                                     const std::function<void()>& after = {}) {
   constexpr std::int64_t kLeastSpan = 4096;  // rows: fewer cost less than a connection of their own
   const std::int64_t rows = below - oldest;
   // One thread walks it whole: a lower bound costs a test on every row.
@@ -108,6 +112,9 @@ std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::
       counts[k] = lines->size();
       found[k] = std::move(*lines);
     }
+    if (own && ends_process) std::move(*own).leave_to_exit();
+    own.reset();
+    if (after) after();
   };
   output_search::run_together(static_cast<unsigned>(std::min<std::size_t>(threads, spans)), work);
   if (failed) return std::unexpected(*failed);
@@ -124,7 +131,7 @@ std::expected<std::vector<queries::CommandRow>, BmError> lines_below(const std::
                                                                      const std::string& query, std::int64_t limit,
                                                                      std::int64_t oldest, std::int64_t below,
                                                                      unsigned threads) {
-  return older_lines(dir, query, limit, oldest, below, threads, nullptr);
+  return older_lines(dir, query, limit, oldest, below, threads, nullptr, false);
 }
 
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
@@ -155,16 +162,23 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     const unsigned idle = output_search::idle_cores();
     unsigned scanners = 0;
     std::optional<std::expected<std::vector<queries::CommandRow>, BmError>> older;
+    // The search of the outputs, once there is one: the scan's threads
+    // take a share of it when no span is left.
+    std::atomic<output_search::Finder*> outputs_open{nullptr};
     std::thread scan;
     const std::int64_t need = limit - static_cast<std::int64_t>(rows.size());
     if (*oldest && **oldest < *window_start) {
       auto search_older = [&, need](unsigned threads, queries::Reader* mine) {
-        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads, mine);
+        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads, mine, ctx.ends_process, [&] {
+          if (auto* finder = outputs_open.load()) finder->work();
+        });
       };
       // With a core to spare the older lines are searched while the outputs
-      // are; without, first, and the outputs only when still needed.
+      // are; without, first, and the outputs only when still needed. The
+      // lines are most of the work (every row of the table, where outputs
+      // are at most the window's): most of the spare cores walk them.
       if (idle >= 2) {
-        scanners = std::min(idle / 2, 4u);
+        scanners = std::min(idle - std::max(1u, idle / 4), 8u);
         try {
           scan = std::thread(search_older, scanners, nullptr);
         } catch (const std::system_error&) {
@@ -195,9 +209,13 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     output_search::Limits limits;
     limits.want = static_cast<std::size_t>(limit);
     limits.threads = std::max(1u, idle - std::min(idle, scanners));  // the scan's threads are busy
-    std::vector<output_search::Match> outputs;
-    if (!enough_lines) outputs = output_search::find(store->dir(), *recent, query, limits, newer);
+    output_search::Finder finder(store->dir(), *recent, query, limits, newer);
+    if (!enough_lines) {
+      outputs_open = &finder;
+      finder.run(limits.threads);
+    }
     if (scan.joinable()) scan.join();
+    std::vector<output_search::Match> outputs = finder.matches();
     if (older) {
       if (!*older) return std::unexpected(older->error());
       for (auto& row : **older) rows.push_back(std::move(row));

@@ -93,9 +93,15 @@ std::expected<std::size_t, BlobError> decompress_into(std::string_view file, std
   const bool known = declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR;
   if (known && declared > max_size) return std::unexpected(BlobError::TooLarge);
 
-  std::unique_ptr<ZSTD_DCtx, DCtxDeleter> ctx(ZSTD_createDCtx());
-  if (!ctx) return std::unexpected(BlobError::Damaged);
-  ZSTD_DCtx_setParameter(ctx.get(), ZSTD_d_windowLogMax, window_log_for(max_size));
+  // One context per thread, kept: a new one allocates and clears about
+  // 100 KiB, memory mapped and unmapped again for every file, which on a
+  // thread among others costs each of them a TLB flush.
+  thread_local std::unique_ptr<ZSTD_DCtx, DCtxDeleter> kept;
+  if (!kept) kept.reset(ZSTD_createDCtx());
+  ZSTD_DCtx* ctx = kept.get();
+  if (!ctx || ZSTD_isError(ZSTD_DCtx_reset(ctx, ZSTD_reset_session_and_parameters)))
+    return std::unexpected(BlobError::Damaged);
+  ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, window_log_for(max_size));
 
   // The buffer may grow to one byte past the bound, so exceeding it shows.
   const std::size_t hard_cap = max_size + 1;
@@ -109,7 +115,7 @@ std::expected<std::size_t, BlobError> decompress_into(std::string_view file, std
       make_room(out, std::min(hard_cap, out.size() * 2));
     }
     ZSTD_outBuffer buffer{out.data() + produced, out.size() - produced, 0};
-    const std::size_t result = ZSTD_decompressStream(ctx.get(), &buffer, &in);
+    const std::size_t result = ZSTD_decompressStream(ctx, &buffer, &in);
     produced += buffer.pos;
     if (ZSTD_isError(result)) {
       return std::unexpected(ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge
