@@ -13,7 +13,10 @@
 // BrumletBar on the machine does not share (and lower) its Pss.
 // BRUMLET_PICKER_MEMORY_PROGRAM=<path> measures another build's BrumletBar
 // (against the same bm); BRUMLET_PICKER_MEMORY_SMAPS=<folder> keeps every
-// stage's /proc/<pid>/smaps there.
+// stage's /proc/<pid>/smaps there; BRUMLET_PICKER_MEMORY_AT=<program> runs
+// that program with the pid and the stage's name (before, open, closed,
+// reopened, closed-again) at each reading and waits for it (a heap profiler's
+// snapshot, gdb's malloc_info).
 //
 // Runs under Xvfb and a private session bus, started by itself when needed:
 //   cmake --build build --target picker_memory_bench && build/bin/picker_memory_bench
@@ -230,28 +233,30 @@ Figures measure(const std::string& presentation) {
   App app(presentation);
   if (!app.started()) return f;
   app.settle(2000);
-  auto read = [&app, &presentation](Memory& into) {
+  auto read = [&app, &presentation](Memory& into, const char* stage) {
     if (const char* keep = std::getenv("BRUMLET_PICKER_MEMORY_SMAPS"); keep && *keep) {
-      static int stage = 0;
       std::ifstream in("/proc/" + std::to_string(app.pid()) + "/smaps");
-      std::ofstream(fs::path(keep) / (presentation + "." + std::to_string(++stage))) << in.rdbuf();
+      std::ofstream(fs::path(keep) / (presentation + "." + stage)) << in.rdbuf();
+    }
+    if (const char* at = std::getenv("BRUMLET_PICKER_MEMORY_AT"); at && *at) {
+      runToEnd({at, std::to_string(app.pid()), presentation + "." + stage});
     }
     const auto m = memoryOf(app.pid());
     if (m) into = *m;
     return m.has_value();
   };
-  if (!read(f.before)) return f;
+  if (!read(f.before, "before")) return f;
   const auto first = open(app, panel);
   if (!first) return f;
   f.openMs = *first;
   app.settle(1000);
-  read(f.open);
+  read(f.open, "open");
   if (!app.pick()) return f;
   if (panel && !brumlet_test::spinUntil([] { return !panelShown(); }, kDeadline)) return f;
   // Work the close leaves behind (results still under way, freeing) ends
   // within a few seconds.
   app.settle(3000);
-  read(f.closed);
+  read(f.closed, "closed");
   // BRUMLET_PICKER_MEMORY_HOLD=<seconds>: time to look at the closed application (gdb, heaptrack's tools).
   if (const char* hold = std::getenv("BRUMLET_PICKER_MEMORY_HOLD"); hold && *hold) {
     std::fprintf(stderr, "closed: pid %d\n", int(app.pid()));
@@ -261,10 +266,10 @@ Figures measure(const std::string& presentation) {
   if (!second) return f;
   f.reopenMs = *second;
   app.settle(1000);
-  read(f.reopened);
+  read(f.reopened, "reopened");
   if (!app.pick()) return f;
   app.settle(3000);
-  f.ok = read(f.closedAgain);
+  f.ok = read(f.closedAgain, "closed-again");
   std::fprintf(stderr,
                "%s: Pss %.1f before, %.1f open, %.1f closed (%.3fx), %.1f reopened, %.1f closed again (%.3fx) MiB; "
                "Rss %.1f → %.1f (%.3fx); anonymous %.1f → %.1f; open %.0f ms, reopen %.0f ms\n",

@@ -45,6 +45,7 @@
 #include "BrumletBar/seams/WindowMatcher.hpp"
 #include "BrumletKit/AppearanceChoice.hpp"
 #include "BrumletKit/ChangeObserver.hpp"
+#include "BrumletKit/MemoryRelease.hpp"
 
 class QMessageBox;
 
@@ -254,6 +255,10 @@ class AppDelegate : public QObject {
   // shown only when no later-started one has been shown already.
   std::uint64_t refreshesStarted_ = 0;
   std::uint64_t refreshShown_ = 0;
+  // What a refresh and the picker's load after it left free in the heap
+  // goes back to the system once they are done: the first one ends the
+  // start, the others follow the user's commands.
+  BrumletKit::MemoryRelease release_{*queue_};
   // The application in front for copy-latest: Parts' front, else the desktop
   // layer's (which needs the applications' names for as long as it lives).
   std::unique_ptr<DesktopApps> desktopApps_;

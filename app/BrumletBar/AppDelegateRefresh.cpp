@@ -74,6 +74,7 @@ void AppDelegate::refreshed(std::uint64_t number, BmClient::Result<QList<Session
     return;
   }
   refreshShown_ = number;
+  release_.schedule();
 
   if (!sessions || !recent) {
     const QString description = !sessions ? sessions.error().errorDescription() : recent.error().errorDescription();

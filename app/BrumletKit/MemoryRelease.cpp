@@ -9,6 +9,7 @@ namespace BrumletKit {
 void tuneAllocator() {
   (void)::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnPagesFrom));
   (void)::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kOwnPagesFrom));
+  (void)::mallopt(M_ARENA_MAX, 1);
 }
 
 void releaseFreeMemory() { (void)::malloc_trim(0); }

@@ -24,7 +24,11 @@ namespace BrumletKit {
 inline constexpr std::size_t kOwnPagesFrom = std::size_t{128} << 10;
 
 /// Fixes the allocator's thresholds: glibc would otherwise raise them after
-/// the first large block is freed, and keep the next ones in its heap.
+/// the first large block is freed, and keep the next ones in its heap. One
+/// heap for every thread: glibc would give each thread that allocates (the
+/// bus, the X event reader, bm's readers) an arena of its own, whose free
+/// pages no trim of the main heap returns and which the few allocations of
+/// those threads never fill.
 void tuneAllocator();
 
 /// Gives the free pages of every arena back to the system.

@@ -55,9 +55,15 @@ void DesktopApps::rebuild() {
   for (const QString& folder : folders()) {
     if (!QFileInfo(folder).isDir()) continue;
     watch << folder;
-    QDirIterator it(folder, {"*.desktop"}, QDir::Files, QDirIterator::Subdirectories);
+    // Matched here rather than by a name filter, which Qt turns into a
+    // regular expression (half a megabyte of the expression library mapped
+    // at start); like the filter, case is ignored.
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     QStringList files;
-    while (it.hasNext()) files << it.next();
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (path.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) files << path;
+    }
     files.sort();
     for (const QString& path : files) {
       QString relative = QDir(folder).relativeFilePath(path);

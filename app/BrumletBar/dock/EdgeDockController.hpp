@@ -34,6 +34,7 @@
 #include "BrumletBar/overlay/OverlayGuards.hpp"
 #include "BrumletBar/seams/IslandActions.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
+#include "BrumletBar/widgets/DrawingCaches.hpp"
 #include "BrumletBar/widgets/Screens.hpp"
 #include "BrumletKit/Geometry.hpp"
 #include "BrumletKit/MainQueue.hpp"
@@ -151,7 +152,7 @@ class EdgeDockController final : public QObject, public Presenter {
   BrumletKit::MainQueue::Handle toastWork_;
   /// What an opening used is given back to the system after it collapses;
   /// on the real clock: the fake one stands for the controller's own timing.
-  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main()};
+  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main(), releaseAfterClosing};
   bool pinned_ = false;
   Zone zone_ = Zone::outside;
   bool justMoved_ = false;

@@ -31,6 +31,7 @@
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/seams/IslandActions.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
+#include "BrumletBar/widgets/DrawingCaches.hpp"
 #include "BrumletKit/FloatingPlacement.hpp"
 #include "BrumletKit/IslandLayout.hpp"
 #include "BrumletKit/MainQueue.hpp"
@@ -135,7 +136,7 @@ class IslandController final : public QObject, public Presenter {
   BrumletKit::MainQueue::Handle toastWork_;
   /// What an opening used is given back to the system after it collapses;
   /// on the real clock: the fake one stands for the controller's own timing.
-  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main()};
+  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main(), releaseAfterClosing};
   bool pinned_ = false;
   Placement placement_ = Placement::notch;
   BrumletKit::FloatingPlacement floating_;

@@ -8,6 +8,7 @@
 
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
+#include "BrumletBar/widgets/DrawingCaches.hpp"
 #include "BrumletBar/widgets/ScreenSpace.hpp"
 #include "BrumletBar/widgets/Screens.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
@@ -91,6 +92,7 @@ bool PickerController::isPanelVisible() const { return panel_ && panel_->isVisib
 
 void PickerController::show() {
   if (!panel_) makePanel();
+  if (!content_) makeContent();
   model_->reset();
 
   const std::optional<ScreenInfo> primary = screens_->primary();
@@ -149,12 +151,24 @@ void PickerController::makePanel() {
   panel_->onResignKey = [self] {
     if (self) self->orderOut();
   };
-  auto* content = new PopoverContent(*model_, panel_);
   auto* layout = new QVBoxLayout(panel_);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content);
-  panel_->setFocusProxy(content);
   applyCaptureSharing();
+}
+
+void PickerController::makeContent() {
+  content_ = new PopoverContent(*model_, panel_);
+  panel_->layout()->addWidget(content_);
+  panel_->setFocusProxy(content_);
+}
+
+void PickerController::release() {
+  // Reopened meanwhile: what shows stays.
+  if (panel_ && !panel_->isVisible() && content_) {
+    panel_->setFocusProxy(nullptr);
+    delete content_.data();
+  }
+  releaseAfterClosing();
 }
 
 }  // namespace BrumletBar

@@ -8,6 +8,11 @@
 // where the user was. Losing activation (a click elsewhere, another window
 // taking the focus) orders it out.
 //
+// Closed, the panel keeps no picture of itself, and a little later
+// (MemoryRelease) lets its content go, the picker's view with its cards,
+// rows and preview; the next showing builds it again from the model, which
+// keeps its data, so a reopened picker shows the same cards at once.
+//
 // The model's close action is at first the controller's own (order the
 // panel out); the delegate replaces it. Every callback held by the model or
 // the panel holds the controller weakly.
@@ -77,18 +82,30 @@ class PickerController final : public QObject, public PickerSurface {
   /// The window that was active when the panel last opened (none offscreen,
   /// without a window manager's answer, or when it was the panel itself).
   std::optional<std::uint32_t> previousWindow() const { return previousWindow_; }
+  /// The release after the last close is still to come.
+  bool releasePending() const { return release_.pending(); }
 
  private:
   void makePanel();
+  /// The panel's content (the picker's view over the model) in the panel.
+  void makeContent();
+  /// After a close: the content goes unless the panel shows again, then
+  /// the drawing caches and the allocator's free pages.
+  void release();
 
   std::unique_ptr<PickerModel> model_;
   Screens* screens_;
   std::unique_ptr<Screens> ownScreens_;
   BrumletKit::Defaults* defaults_;
   QPointer<KeyPanel> panel_;
+  /// The panel's content: built at each showing that finds none, deleted a
+  /// little after the panel closed (its cards, rows and preview are the
+  /// bulk of what an opening holds), so a closed picker keeps only its
+  /// window and the model's data.
+  QPointer<QWidget> content_;
   std::optional<std::uint32_t> previousWindow_;
   /// What an opening used is given back to the system after the panel closes.
-  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main()};
+  BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main(), [this] { release(); }};
 };
 
 }  // namespace BrumletBar

@@ -8,8 +8,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QTranslator>
+
+#include <algorithm>
 
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/Defaults.hpp"
@@ -80,8 +81,14 @@ QString translationsFolder(const QString& programFolder) {
 
 QStringList codesIn(const QString& folder) {
   QStringList codes{kSource};
-  const QStringList files = QDir(folder).entryList({kPrefix + u'*' + kSuffix}, QDir::Files | QDir::Readable);
+  // The names are matched here rather than by a name filter, which Qt turns
+  // into a regular expression: compiling one at start maps half a megabyte
+  // of the expression library. Like the filter, case is ignored.
+  const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Readable);
   for (const QString& file : files) {
+    if (file.size() < kPrefix.size() + kSuffix.size() || !file.startsWith(kPrefix, Qt::CaseInsensitive) ||
+        !file.endsWith(kSuffix, Qt::CaseInsensitive))
+      continue;
     const QString code = file.mid(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size());
     if (!code.isEmpty() && !codes.contains(code)) codes << code;
   }
@@ -92,7 +99,8 @@ QStringList codesIn(const QString& folder) {
 QString match(const QString& preferred, const QStringList& available) {
   if (preferred.isEmpty()) return {};
   if (available.contains(preferred)) return preferred;
-  const QString language = preferred.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+  const auto cut = std::ranges::find_if(preferred, [](QChar c) { return c == u'-' || c == u'_'; });
+  const QString language = preferred.first(cut - preferred.begin());
   return available.contains(language) ? language : QString();
 }
 

@@ -165,6 +165,9 @@ void UISnapshot::applicationDidFinishLaunching() {
       [](QList<std::int64_t>, BrumletKit::OutputMode) {});
   picker_->model()->useSample(Fixtures::sampleSessions(), Fixtures::sampleRecent(), Fixtures::samplePreview());
   picker_->show();
+  // The windows shown next take the activation: the picker stays open for
+  // its picture (closed, it lets its content go).
+  picker_->panel()->onResignKey = nullptr;
   const QString query = qEnvironmentVariable("BRUMLET_SNAPSHOT_QUERY");
   if (!query.isEmpty()) {
     QTimer::singleShot(1000, QCoreApplication::instance(), [this, query] {

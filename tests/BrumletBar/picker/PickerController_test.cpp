@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -161,9 +162,10 @@ TEST(PickerController, EachShowReusesThePanelResetsAndLoads) {
   }));
 }
 
-// Closed, the panel gives its picture back (the allocator's free pages follow
-// a little later); reopened, it is painted whole again, with the same rows and
-// the preview back, as the window system shows it, not only as a fresh render.
+// Closed, the panel gives its picture back, and a little later its content
+// (cards, rows, preview) and the allocator's free pages; reopened, it is
+// built and painted whole again, with the same rows and the preview back, as
+// the window system shows it, not only as a fresh render.
 TEST(PickerController, AClosedPanelGivesItsPictureBackAndReopensTheSame) {
   Rig rig;
   const auto window = [&] {
@@ -203,13 +205,35 @@ TEST(PickerController, AClosedPanelGivesItsPictureBackAndReopensTheSame) {
 
   rig.picker.orderOut();
   EXPECT_LT(rig.picker.panel()->backingStore()->size().width(), 960);
+  EXPECT_NE(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), nullptr);
+  EXPECT_TRUE(rig.picker.releasePending());
+  ASSERT_TRUE(spinUntil([&] { return !rig.picker.releasePending(); }));
+  EXPECT_EQ(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), nullptr);
 
   rig.picker.show();
   ASSERT_TRUE(rig.loaded());
   EXPECT_TRUE(spinUntil([&] { return preview() == "ok" && paintedAsDrawn(); }));
   EXPECT_EQ(rig.picker.panel()->backingStore()->size(), QSize(960, 560));
   EXPECT_EQ(rows(), first);
+  // The new field is the one the panel focuses (offscreen, a window shown again
+  // is not made active: the end-to-end tests type into it).
+  EXPECT_EQ(rig.picker.panel()->focusWidget(), rig.field());
   brumlet_test::saveArtifact(window(), "picker-panel-reopened");
+}
+
+// Opened again before the release after a close came, the panel keeps what
+// it shows: the release leaves a shown panel's content alone.
+TEST(PickerController, AReopenBeforeTheReleaseKeepsTheContent) {
+  Rig rig;
+  rig.picker.show();
+  ASSERT_TRUE(rig.loaded());
+  const QPointer<BrumletBar::PickerView> view = rig.picker.panel()->findChild<BrumletBar::PickerView*>();
+  rig.picker.orderOut();
+  rig.picker.show();
+  ASSERT_TRUE(spinUntil([&] { return !rig.picker.releasePending(); }));
+  EXPECT_TRUE(rig.picker.isPanelVisible());
+  EXPECT_NE(view, nullptr);
+  EXPECT_EQ(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), view.data());
 }
 
 TEST(PickerController, SampleModeNeverLoads) {
