@@ -17,7 +17,8 @@ struct sqlite3;
 namespace brumlet_bm::command_match {
 
 /// The SQL function `holds_folded(text, needle)`: for a `needle` that
-/// `exact_for` accepts, given ASCII-lower-cased, the value of
+/// `exact_for` accepts, given ASCII-lower-cased and no longer than LIKE takes
+/// (the search refuses longer ones first), the value of
 /// `text LIKE '%' || escaped(needle) || '%' ESCAPE '\'` for every value of
 /// `text` (NULL stays NULL; a BLOB never matches where SQLite was built so).
 inline constexpr const char* kFunction = "holds_folded";
