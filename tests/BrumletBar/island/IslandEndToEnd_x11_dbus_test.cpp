@@ -112,6 +112,10 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
 TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
   ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  // A drag, not a hover: under load the press can reach the application
+  // after the hover delay, and an expanded island does not drag.
+  brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini",
+                           "[General]\nonboardingDismissed=true\nislandHoverExpands=false\n");
   // Not where the other test left it: a synced move to the same spot never ends.
   brumlet_test::run({"xdotool", "mousemove", "--sync", "320", "620"});
   const brumlet_test::RealApp app(kBin);
