@@ -84,7 +84,7 @@ std::uint32_t WindowReader::atom(std::string_view name) {
   Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
       connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
       nullptr)};
-  std::uint32_t value = reply ? reply->atom : XCB_ATOM_NONE;
+  std::uint32_t value = reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
   if (value != XCB_ATOM_NONE) atoms_.emplace(std::move(key), value);
   return value;
 }
