@@ -423,8 +423,7 @@ void IslandController::setFrame(const Rect& kitFrame, bool animate) {
   const QRectF frame = ScreenSpace::of(screens_).toQt(ScreenSpace::rect(kitFrame));
   const QRect whole(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
   frameSize_ = whole.size();
-  const bool rests = model_->phase() == IslandPhase::collapsed && view_ && !view_->moving();
-  const QRect target = anchored(whole, rests ? restingSize() : frameSize_);
+  const QRect target = anchored(whole, resting() ? restingSize() : frameSize_);
   lastMoveAnimated_ = animate && panel_->isVisible();
   if (move_) move_->stop();
   panel_->keepContentsAt(model_->alignment());
@@ -444,8 +443,7 @@ void IslandController::setFrame(const Rect& kitFrame, bool animate) {
 
 void IslandController::fit(bool growOnly) {
   if (!panel_ || frameSize_.isEmpty()) return;
-  const bool rests = model_->phase() == IslandPhase::collapsed && view_ && !view_->moving();
-  const QSize size = rests ? restingSize() : frameSize_;
+  const QSize size = resting() ? restingSize() : frameSize_;
   // A move under way: from where it goes.
   const QRect from = move_ ? move_->endValue().toRect() : panel_->geometry();
   if (size == from.size() || (growOnly && size.width() <= from.width() && size.height() <= from.height())) return;
@@ -453,6 +451,10 @@ void IslandController::fit(bool growOnly) {
   panel_->keepContentsAt(model_->alignment());
   panel_->setGeometry(anchored(from, size));
   reshape();
+}
+
+bool IslandController::resting() const {
+  return model_->phase() == IslandPhase::collapsed && view_ && !view_->moving();
 }
 
 QSize IslandController::restingSize() const {

@@ -133,8 +133,10 @@ class IslandController final : public QObject, public Presenter {
   /// every phase; set at the size `fit` chooses.
   void setFrame(const BrumletKit::Rect& kitFrame, bool animate);
   /// Gives the window the size the island needs now: the whole frame unless
-  /// the collapsed island rests; `grow` leaves a larger window as it is.
+  /// the collapsed island rests; `growOnly` leaves a larger window as it is.
   void fit(bool growOnly = false);
+  /// The island is collapsed and stands still.
+  bool resting() const;
   /// The window while the collapsed island rests: the widest strip of its
   /// style with the hit margin on the sides that face into the frame.
   QSize restingSize() const;
