@@ -110,7 +110,7 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   EXPECT_FALSE(black(root.pixel(right - 100, top + 100)));
   // Resting, the window is no larger than the detailed strip and its margin:
   // the open island's window image is not kept while only the pill shows.
-  EXPECT_EQ(islandWindowSize(), QSize(76 + 190 + 4, 30 + 4));
+  EXPECT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); })) << "the window is large";
 
   ASSERT_EQ(brumlet_test::run({"xdotool", "key", "ctrl+alt+super+l"}).status, 0);
   const bool opened = spinUntil(open);
