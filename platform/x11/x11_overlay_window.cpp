@@ -83,6 +83,22 @@ bool set_bounding_shape(std::uint32_t window, const std::vector<QRect>& rects) {
 
 bool clear_bounding_shape(std::uint32_t window) { return clear_shape(window, XCB_SHAPE_SK_BOUNDING); }
 
+bool keep_contents_at(std::uint32_t window, Qt::Alignment anchor) {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return false;
+  // Rows top, middle, bottom; columns left, centre, right.
+  static constexpr std::uint32_t gravities[3][3] = {
+      {XCB_GRAVITY_NORTH_WEST, XCB_GRAVITY_NORTH, XCB_GRAVITY_NORTH_EAST},
+      {XCB_GRAVITY_WEST, XCB_GRAVITY_CENTER, XCB_GRAVITY_EAST},
+      {XCB_GRAVITY_SOUTH_WEST, XCB_GRAVITY_SOUTH, XCB_GRAVITY_SOUTH_EAST}};
+  const int row = anchor & Qt::AlignTop ? 0 : anchor & Qt::AlignBottom ? 2 : 1;
+  const int column = anchor & Qt::AlignLeft ? 0 : anchor & Qt::AlignRight ? 2 : 1;
+  const std::uint32_t value = gravities[row][column];
+  xcb_change_window_attributes(c, window, XCB_CW_BIT_GRAVITY, &value);
+  xcb_flush(c);
+  return true;
+}
+
 bool stay_above_clients(std::uint32_t window) {
   xcb_connection_t* c = qt_connection();
   if (!c) return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QRect>
+#include <Qt>
 
 namespace brumlet_platform::x11 {
 
@@ -34,6 +35,13 @@ bool clear_input_shape(std::uint32_t window);
 bool set_bounding_shape(std::uint32_t window, const std::vector<QRect>& rects);
 /// Gives the window back its whole rectangle.
 bool clear_bounding_shape(std::uint32_t window);
+
+/// Where the server keeps the window's contents when it is resized (its bit
+/// gravity): at the edge or corner `anchor` names (a centre when it names
+/// none on an axis), where X11 keeps them at the top left. Until the
+/// application paints again, a window that grows or shrinks around that
+/// corner shows its old picture where it was. False when Qt does not run on xcb.
+bool keep_contents_at(std::uint32_t window, Qt::Alignment anchor);
 
 /// Keeps an unmanaged window (a child of the root) above the window
 /// manager's clients: when the topmost viewable frame of a client in

@@ -78,6 +78,8 @@ IslandController::IslandController(PickerModel& picker, IslandActions actions, S
   model_->onDrag = [self](bool ended, QSizeF translation) {
     if (self) self->drag(ended, translation);
   };
+  // Before the view starts moving to the new phase: it needs the room first.
+  connect(model_.get(), &IslandModel::phaseChanged, this, [this] { fit(true); });
   // What the hit test sees changes with each of these.
   for (auto signal : {&IslandModel::phaseChanged, &IslandModel::panelSizeChanged, &IslandModel::sizeChanged,
                       &IslandModel::alignmentChanged, &IslandModel::geometryChanged, &IslandModel::styleChanged,
@@ -157,7 +159,9 @@ void IslandController::orderOut() {
 }
 
 void IslandController::makePanel() {
-  panel_ = makeOverlayPanel(QStringLiteral("Brumlet island"), new IslandView(*model_), host_);
+  view_ = new IslandView(*model_);
+  panel_ = makeOverlayPanel(QStringLiteral("Brumlet island"), view_, host_);
+  connect(view_, &IslandView::cameToRest, this, [this] { fit(); });
   applyCaptureSharing();
   const QPointer<IslandController> self(this);
   panel_->onResignKey = [self] {
@@ -417,9 +421,12 @@ void IslandController::mouse(std::optional<QPointF> at) {
 
 void IslandController::setFrame(const Rect& kitFrame, bool animate) {
   const QRectF frame = ScreenSpace::of(screens_).toQt(ScreenSpace::rect(kitFrame));
-  const QRect target(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
+  const QRect whole(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
+  frameSize_ = whole.size();
+  const QRect target = anchored(whole, resting() ? restingSize() : frameSize_);
   lastMoveAnimated_ = animate && panel_->isVisible();
   if (move_) move_->stop();
+  panel_->keepContentsAt(model_->alignment());
   if (!lastMoveAnimated_) {
     panel_->setGeometry(target);
     reshape();
@@ -432,6 +439,44 @@ void IslandController::setFrame(const Rect& kitFrame, bool animate) {
   connect(animation, &QAbstractAnimation::finished, this, [this] { reshape(); });
   move_ = animation;
   animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void IslandController::fit(bool growOnly) {
+  if (!panel_ || frameSize_.isEmpty()) return;
+  const QSize size = resting() ? restingSize() : frameSize_;
+  // A move under way: from where it goes.
+  const QRect from = move_ ? move_->endValue().toRect() : panel_->geometry();
+  if (size == from.size() || (growOnly && size.width() <= from.width() && size.height() <= from.height())) return;
+  if (move_) move_->stop();
+  panel_->keepContentsAt(model_->alignment());
+  panel_->setGeometry(anchored(from, size));
+  reshape();
+}
+
+bool IslandController::resting() const {
+  return model_->phase() == IslandPhase::collapsed && view_ && !view_->moving();
+}
+
+QSize IslandController::restingSize() const {
+  const NotchGeometry& geometry = model_->geometry();
+  const double widest = IslandLayout::width(geometry, IslandPhase::collapsed, model_->size(),
+                                            BrumletKit::Wings::of(model_->style(), true));
+  const bool centred = !(model_->alignment() & (Qt::AlignLeft | Qt::AlignRight));
+  const int margin = static_cast<int>(kHitGrowth);
+  int width = static_cast<int>(std::ceil(widest)) + (centred ? 2 : 1) * margin;
+  const int height = static_cast<int>(std::ceil(geometry.topHeight())) + margin;
+  // Centred, the window gives up as much on either side: the strip keeps its pixel.
+  if (centred && (frameSize_.width() - width) % 2 != 0) ++width;
+  return {std::min(width, frameSize_.width()), std::min(height, frameSize_.height())};
+}
+
+QRect IslandController::anchored(const QRect& window, QSize size) const {
+  const Qt::Alignment alignment = model_->alignment();
+  const int x = alignment & Qt::AlignLeft    ? window.x()
+                : alignment & Qt::AlignRight ? window.x() + window.width() - size.width()
+                                             : window.x() + (window.width() - size.width()) / 2;
+  const int y = alignment & Qt::AlignBottom ? window.y() + window.height() - size.height() : window.y();
+  return {QPoint(x, y), size};
 }
 
 void IslandController::reshape() {

@@ -12,6 +12,14 @@
 // KeyPanel titled "Brumlet island" whose input region is the island's hit
 // rectangle. Without any screen the panel stays hidden.
 //
+// The window is laid out to hold the island in every phase, but it is only
+// that large while the island is open, a toast shows or the island moves:
+// once the collapsed island rests, the window shrinks to the strip and its
+// hit margin, at the same anchor (the strip does not move on screen), and it
+// grows back before the island opens again. A window image is four bytes a
+// pixel, kept as long as the window is shown: the open island's is about
+// 1.5 MiB, the strip's some 40 KiB.
+//
 // Main thread only. Delayed work runs on the given MainQueue; every callback
 // handed out holds the controller weakly.
 #pragma once
@@ -19,7 +27,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 #include <functional>
@@ -46,6 +56,7 @@ class Defaults;
 
 namespace BrumletBar {
 
+class IslandView;
 class KeyPanel;
 class PickerModel;
 class Screens;
@@ -118,7 +129,19 @@ class IslandController final : public QObject, public Presenter {
   void load();
   BrumletKit::IslandLayout::Size notchSize() const;
   BrumletKit::Size pillSize() const;
+  /// Lays the window out as `kitFrame`, the window that holds the island in
+  /// every phase; set at the size `fit` chooses.
   void setFrame(const BrumletKit::Rect& kitFrame, bool animate);
+  /// Gives the window the size the island needs now: the whole frame unless
+  /// the collapsed island rests; `growOnly` leaves a larger window as it is.
+  void fit(bool growOnly = false);
+  /// The island is collapsed and stands still.
+  bool resting() const;
+  /// The window while the collapsed island rests: the widest strip of its
+  /// style with the hit margin on the sides that face into the frame.
+  QSize restingSize() const;
+  /// `size` placed in `window` at the island's anchor (its alignment).
+  QRect anchored(const QRect& window, QSize size) const;
   /// The input region and, without a compositor, the outline, for now.
   void reshape();
 
@@ -130,6 +153,9 @@ class IslandController final : public QObject, public Presenter {
   std::unique_ptr<IslandModel> model_;
   std::unique_ptr<KeyPanel> panel_;
   TrackingHostingView* host_ = nullptr;
+  QPointer<IslandView> view_;
+  /// The size of the window that holds the island in every phase (Qt pixels).
+  QSize frameSize_;
   std::unique_ptr<OverlayGuards> guards_;
   BrumletKit::MainQueue::Handle collapseWork_;
   BrumletKit::MainQueue::Handle expandWork_;

@@ -275,6 +275,8 @@ QRectF IslandView::islandRect() const {
 
 IslandShape IslandView::outline() const { return {!model_.geometry().hasNotch(), shown_.radius, 0}; }
 
+bool IslandView::moving() const { return animation_ && animation_->state() == QAbstractAnimation::Running; }
+
 bool IslandView::opensUp() const { return (model_.alignment() & Qt::AlignBottom) != 0; }
 
 void IslandView::phaseChanged(bool animated) {
@@ -412,17 +414,23 @@ void IslandView::animateTo(std::unique_ptr<QVariantAnimation> animation) {
     place();
   });
   Motion::start(animation_.get());
-  if (animation_->state() != QAbstractAnimation::Running) shown_ = to_;
+  // With motion off it has ended already.
+  const bool atOnce = !moving();
+  if (atOnce) shown_ = to_;
+  else connect(animation_.get(), &QAbstractAnimation::finished, this, &IslandView::cameToRest);
   place();
   model_.setPanelSize(QSizeF(to_.width, to_.height));
+  if (atOnce) emit cameToRest();
 }
 
 void IslandView::retarget() {
   to_ = target();
   // A running animation ends on the new measure; otherwise it applies at once.
-  if (!animation_ || animation_->state() != QAbstractAnimation::Running) shown_ = to_;
+  const bool atOnce = !moving();
+  if (atOnce) shown_ = to_;
   place();
   model_.setPanelSize(QSizeF(to_.width, to_.height));
+  if (atOnce) emit cameToRest();
 }
 
 void IslandView::place() {

@@ -14,7 +14,9 @@
 // layout), and animates between phases (width, height and corner radius
 // together: a spring into the expanded phase, a short ease-in otherwise;
 // the running command's wing with an ease-in-out). The toast and the body
-// fade in and out; the body exists only while expanded.
+// fade in and out; the body exists only while expanded. Everything it draws
+// lies inside the island's rectangle: once it rests (`cameToRest`), its
+// window need be no larger than the island as it stands.
 //
 // Main thread only.
 #pragma once
@@ -51,6 +53,8 @@ class IslandView : public QWidget {
   QRectF islandRect() const;
   /// The outline as now drawn.
   IslandShape outline() const;
+  /// The island is on its way to a new measure.
+  bool moving() const;
 
   /// The strip's columns and the extras, for tests and the snapshots.
   QWidget* strip() const { return strip_; }
@@ -66,6 +70,11 @@ class IslandView : public QWidget {
   /// a problem, else red "failed" after a failure, else green "ok".
   static Theme::Color resultColor(const BrumletKit::MenuState& state);
   static QString resultText(const BrumletKit::MenuState& state);
+
+ signals:
+  /// The island stands at the model's measure: an animation ended, or a
+  /// change applied at once.
+  void cameToRest();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -128,6 +128,10 @@ void OverlayPanel::applyAside() {
   if (!isVisible()) show();
 }
 
+void OverlayPanel::keepContentsAt(Qt::Alignment anchor) {
+  x11::keep_contents_at(static_cast<std::uint32_t>(winId()), anchor);
+}
+
 bool OverlayPanel::stayAboveClients() {
   if (!placed_ || !isVisible()) return false;
   return x11::stay_above_clients(static_cast<std::uint32_t>(winId()));

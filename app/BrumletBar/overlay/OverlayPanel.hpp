@@ -92,6 +92,11 @@ class OverlayPanel : public QWidget {
   void setOutlinePath(std::optional<QPainterPath> path);
   const std::optional<QPainterPath>& outlinePath() const { return outlinePath_; }
 
+  /// Where the window's picture stays when the panel is resized, until it is
+  /// painted again (X11 keeps it at the top left): an overlay that grows or
+  /// shrinks around another corner names it before the resize.
+  void keepContentsAt(Qt::Alignment anchor);
+
   /// "Hide from screen capture" as the user set it: none when hidden, else read-only.
   static CaptureSharing captureSharingFor(bool hideFromScreenCapture);
   void setCaptureSharing(CaptureSharing sharing) { sharing_ = sharing; }

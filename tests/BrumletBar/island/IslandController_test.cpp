@@ -19,6 +19,7 @@
 #include "BrumletKit/IslandSetting.hpp"
 #include "tests/BrumletBar/island/IslandFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ using BrumletKit::FloatingPlacement;
 using BrumletKit::IslandPhase;
 using BrumletKit::Rect;
 namespace Setting = BrumletKit::IslandSetting;
+using brumlet_test::spinUntil;
 
 // 1440 × 900 with a 27 px top panel (the work area's top).
 const ScreenInfo kMain{QStringLiteral("main"), QRect(0, 0, 1440, 900), QRect(0, 27, 1440, 873), 1, true};
@@ -304,7 +306,9 @@ TEST(IslandController, TheBodyGetsTheRoomItHasButNeverLessThan360) {
   r.c->layoutFloating(Rect{700, 450, 0, 0}, false);
   ASSERT_FALSE(r.c->floating().opensUp);
   EXPECT_EQ(r.c->model().size().maxHeight, 480 - 12 - 30);
+  r.c->toggle();
   EXPECT_EQ(r.c->panel()->height(), 480 - 12 - 30 + 30);
+  r.c->collapse();
   r.c->layoutFloating(Rect{700, 700, 0, 0}, false);
   EXPECT_EQ(r.c->model().size().maxHeight, 730 - 12 - 30);
 
@@ -313,6 +317,84 @@ TEST(IslandController, TheBodyGetsTheRoomItHasButNeverLessThan360) {
   r.c->layoutFloating(Rect{700, 320, 0, 0}, false);
   ASSERT_FALSE(r.c->floating().opensUp);
   EXPECT_EQ(r.c->model().size().maxHeight, 360);
+}
+
+TEST(IslandController, TheWindowIsTheStripWhileItRestsAndTheWholeIslandWhileItOpens) {
+  // Opening down from the top right (the window grows to the left and down
+  // from the pill's corner), opening up from the lower left, and centred at
+  // the top: each collapsed strip rests in a window of its widest width and
+  // its height, plus the hit margin on the sides facing the island's room.
+  // The detailed pill is widest while a command runs (76 + 190).
+  struct Case {
+    const char* name;
+    bool floating;
+    const char* style;
+    std::optional<Rect> pill;
+    QSize resting;
+  };
+  const Case cases[] = {{"top right", true, "clean", std::nullopt, QSize(80 + 4, 30 + 4)},
+                        {"top right, detailed", true, "detailed", std::nullopt, QSize(76 + 190 + 4, 30 + 4)},
+                        {"lower left", true, "clean", Rect{20, 20, 0, 0}, QSize(80 + 4, 30 + 4)},
+                        {"centred", false, "clean", std::nullopt, QSize(80 + 8, 30 + 4)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.defaults->set(QString::fromLatin1(Setting::floatingStyle), QString::fromLatin1(c.style));
+    r.c->show(c.floating);
+    if (c.pill) r.c->layoutFloating(*c.pill, false);
+    const QRectF pill = r.pillOnScreen();
+    EXPECT_EQ(r.c->panel()->size(), c.resting);
+    EXPECT_TRUE(QRectF(r.c->panel()->geometry()).contains(pill));
+    EXPECT_EQ(r.c->panel()->inputRegion(), QRegion(r.c->hitRect().toAlignedRect()));
+
+    // Grown before it moves: the open island's room, from the strip's place.
+    r.c->toggle();
+    const QSize whole = r.c->panel()->size();
+    EXPECT_GE(whole.width(), 600);
+    EXPECT_GE(whole.height(), 360);
+    EXPECT_TRUE(r.c->visibleRect().translated(r.c->panel()->pos()).contains(pill));
+
+    // Closing: the whole window until the island stands collapsed, then the strip's again.
+    r.c->collapse();
+    EXPECT_EQ(r.c->panel()->size(), whole);
+    ASSERT_TRUE(brumlet_test::spinUntil([&] { return r.c->panel()->size() == c.resting; }));
+    EXPECT_EQ(r.pillOnScreen(), pill);
+
+    // A toast has the whole window while it shows.
+    r.c->toast("copied", false, 1.8);
+    EXPECT_EQ(r.c->panel()->size(), whole);
+    r.queue.advance(1.8);
+    ASSERT_TRUE(brumlet_test::spinUntil([&] { return r.c->panel()->size() == c.resting; }));
+    EXPECT_EQ(r.pillOnScreen(), pill);
+
+    // A running command widens the detailed strip within the same window.
+    const QRect resting = r.c->panel()->geometry();
+    r.c->update(BrumletKit::MenuState{1, false, std::nullopt}, QStringLiteral("cargo build"));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(r.c->panel()->geometry(), resting);
+    EXPECT_TRUE(QRectF(QPointF(0, 0), resting.size()).contains(r.c->visibleRect()));
+  }
+}
+
+TEST(IslandController, ADragThatOutlastsTheClosingKeepsThePillUnderThePointer) {
+  Rig r;
+  r.c->show(true);
+  const QSize resting = r.c->panel()->size();
+  const QRectF pill = r.pillOnScreen();
+  r.c->toggle();
+  r.pointer = QPointF(1380, 60);
+  r.c->drag(false, QSizeF(0, 0));
+  r.pointer = QPointF(1280, 160);
+  r.c->drag(false, QSizeF(-100, 100));
+  // The island stands collapsed mid-drag: the window shrinks where the pill is.
+  ASSERT_TRUE(brumlet_test::spinUntil([&] { return r.c->panel()->size() == resting; }));
+  EXPECT_EQ(r.pillOnScreen(), pill.translated(-100, 100));
+  r.pointer = QPointF(1180, 260);
+  r.c->drag(false, QSizeF(-200, 200));
+  EXPECT_EQ(r.pillOnScreen(), pill.translated(-200, 200));
+  r.c->drag(true, QSizeF(-200, 200));
+  EXPECT_EQ(r.pillOnScreen(), pill.translated(-200, 200));
+  EXPECT_EQ(r.c->panel()->size(), resting);
 }
 
 TEST(IslandController, BadStoredPlacesGiveAPillInsideTheMainScreen) {

@@ -12,9 +12,11 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QSize>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,18 @@ bool islandShown() {
 
 bool messagePanelShown() {
   return !brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet message$"}).out.empty();
+}
+
+/// The island window's size on the X server (empty while it is not shown).
+QSize islandWindowSize() {
+  const std::string out = brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet island$",
+                                             "getwindowgeometry", "--shell"})
+                              .out;
+  const auto field = [&out](const std::string& name) {
+    const auto at = out.find(name + "=");
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + name.size() + 1);
+  };
+  return QSize(field("WIDTH"), field("HEIGHT"));
 }
 
 /// The name of the window that has the keyboard.
@@ -94,11 +108,15 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   EXPECT_FALSE(black(root.pixel(right + 2, top + 15)));
   // Below the pill: the desktop while it rests.
   EXPECT_FALSE(black(root.pixel(right - 100, top + 100)));
+  // Resting, the window is no larger than the detailed strip and its margin:
+  // the open island's window image is not kept while only the pill shows.
+  EXPECT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); })) << "the window is large";
 
   ASSERT_EQ(brumlet_test::run({"xdotool", "key", "ctrl+alt+super+l"}).status, 0);
   const bool opened = spinUntil(open);
   brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_open");
   ASSERT_TRUE(opened) << "the island never opened";
+  EXPECT_GE(islandWindowSize().width(), 600);
   ASSERT_TRUE(spinUntil([] { return focusName() == "Brumlet island\n"; })) << focusName();
   brumlet_test::run({"xdotool", "type", "--delay", "50", "zzq"});
   EXPECT_TRUE(spinUntil([&] { return app.runs().find("zzq") != std::string::npos; })) << app.runs();
@@ -107,6 +125,9 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   brumlet_test::run({"xdotool", "key", "Escape"});
   EXPECT_TRUE(spinUntil([] { return !open(); })) << "Escape left the island open";
   EXPECT_TRUE(islandShown());
+  EXPECT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); })) << "the window stayed large";
+  EXPECT_TRUE(pillDrawn());
+  brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_closed");
 }
 
 TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {

@@ -1,7 +1,8 @@
 // The message panel on a real X server (Xvfb, no window manager): where it
 // lands on a work area, clicks passing through to the window below without
-// changing the focus, and the two looks with and without a compositor (the
-// test itself owns the compositor selection for the second).
+// changing the focus, the picture a resize keeps, and the two looks with and
+// without a compositor (the test itself owns the compositor selection for the
+// second).
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 
 #include <xcb/xcb.h>
@@ -195,6 +196,34 @@ TEST(OverlayPanelX11, OnlyTheGivenRegionTakesClicks) {
   click(350, 230);
   ASSERT_TRUE(spinUntil([&] { return below.presses == 1; })) << "the click beside the region was kept";
   EXPECT_EQ(panel.presses, 1);
+}
+
+TEST(OverlayPanelX11, AResizeKeepsThePictureAtTheNamedCorner) {
+  // The server's bit gravity: what it keeps of the old picture, and where,
+  // until the panel paints again after a resize.
+  struct Case {
+    Qt::Alignment anchor;
+    std::uint8_t gravity;
+  };
+  const Case cases[] = {{Qt::AlignLeft | Qt::AlignTop, XCB_GRAVITY_NORTH_WEST},
+                        {Qt::AlignRight | Qt::AlignTop, XCB_GRAVITY_NORTH_EAST},
+                        {Qt::AlignHCenter | Qt::AlignTop, XCB_GRAVITY_NORTH},
+                        {Qt::AlignLeft | Qt::AlignBottom, XCB_GRAVITY_SOUTH_WEST},
+                        {Qt::AlignRight | Qt::AlignBottom, XCB_GRAVITY_SOUTH_EAST},
+                        {Qt::AlignCenter, XCB_GRAVITY_CENTER}};
+  OverlayPanel panel;
+  panel.setGeometry(200, 200, 200, 60);
+  panel.present();
+  ASSERT_TRUE(spinUntil([&] { return viewable(panel.winId()); }));
+  xcb_connection_t* c = qtConnection();
+  for (const Case& k : cases) {
+    panel.keepContentsAt(k.anchor);
+    auto* reply = xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(panel.winId())), nullptr);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->bit_gravity, k.gravity) << static_cast<int>(k.anchor);
+    std::free(reply);
+  }
 }
 
 TEST(OverlayPanelX11, WithoutACompositorThePanelIsCutToItsOutlineAndDoesNotFade) {
