@@ -54,7 +54,7 @@ xcb_screen_t* firstScreen(xcb_connection_t* c) { return xcb_setup_roots_iterator
 xcb_atom_t atom(xcb_connection_t* c, const std::string& name) {
   auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()),
                                       nullptr);
-  const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+  const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return a;
 }
@@ -80,7 +80,7 @@ bool viewable(xcb_window_t window) {
 xcb_window_t inputFocus() {
   xcb_connection_t* c = qtConnection();
   auto* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  const xcb_window_t w = f ? f->focus : XCB_WINDOW_NONE;
+  const xcb_window_t w = f ? f->focus : xcb_window_t{XCB_WINDOW_NONE};
   std::free(f);
   return w;
 }
