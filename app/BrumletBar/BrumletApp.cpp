@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "BrumletBar/AppDelegate.hpp"
@@ -40,6 +41,9 @@ constexpr const char* kUsage =
     "  --unregister-login-item   stop starting Brumlet at login\n"
     "  --export-diagnostics ZIP  write a diagnostics report into ZIP\n"
     "  --help, --version         print this text or the version, and exit\n";
+
+/// How long an idle thread of Qt's global pool waits for its next job.
+constexpr int kPoolThreadsIdleMs = 1000;
 
 }  // namespace
 
@@ -88,6 +92,12 @@ int BrumletApp::main(int argc, char** argv) {
   QApplication::setStyle(QStringLiteral("Fusion"));
   // A tray application: closing its last window never ends it.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's painting spreads large fills and image draws over the global thread
+  // pool. Between a surface's short showings those threads would wait 30 s
+  // each, with their stacks and the blocks their allocator cache holds in
+  // the heap (which no trim returns); they end a second after their last
+  // job, so the release that follows a closing finds them gone.
+  QThreadPool::globalInstance()->setExpiryTimeout(kPoolThreadsIdleMs);
   brumlet_platform::quitOnTerminationSignals();
   // Every window's texts are made after this.
   settings::AppLanguage::installTranslator(app);
