@@ -119,7 +119,9 @@ TEST_F(IslandViewTest, OutlineStripAndWidthsAtTheNotchAndWithoutOne) {
     // Centred at the top of its window.
     EXPECT_EQ(s.view.islandRect().top(), 0);
     EXPECT_EQ(s.view.islandRect().center().x(), 340);
-    if (c.phase == IslandPhase::collapsed) EXPECT_EQ(s.f.model.panelSize().height(), c.strip);
+    if (c.phase == IslandPhase::collapsed) {
+      EXPECT_EQ(s.f.model.panelSize().height(), c.strip);
+    }
   }
 }
 
