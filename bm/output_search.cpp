@@ -197,17 +197,53 @@ std::optional<std::string> shown_text(const blob::Blob& blob) {
 
 namespace {
 
-// The first line of the rendered, redacted output that holds the needle.
-std::optional<std::string> rendered_line(const blob::Blob& blob, std::string_view needle_lower) {
-  const std::optional<std::string> shown = shown_text(blob);
-  if (!shown) return std::nullopt;
-  const std::size_t at = ascii_lower(*shown).find(needle_lower);
-  if (at == std::string::npos) return std::nullopt;
-  const std::string& text = *shown;
+// The line of `text` that holds `at`, without its line break.
+std::string line_at(std::string_view text, std::size_t at) {
   const std::size_t from = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
   const std::size_t begin = from == std::string::npos ? 0 : from + 1;
   const std::size_t end = text.find('\n', at);
-  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  return std::string(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+}
+
+// The first line of `shown` (rendered, redacted) that holds the needle.
+std::optional<std::string> first_line(std::string_view shown, std::string_view needle_lower) {
+  const std::size_t at = ascii_lower(shown).find(needle_lower);
+  if (at == std::string::npos) return std::nullopt;
+  return line_at(shown, at);
+}
+
+}  // namespace
+
+// Only the lines that hold the needle are redacted, where that gives the
+// same line: most of an output is not shown, and redacting it costs more
+// than the rest of the search.
+std::optional<std::string> first_shown_line(std::string_view text, std::string_view needle_lower) {
+  if (needle_lower.find('\n') != std::string_view::npos || !secrets::never_made(needle_lower) ||
+      !secrets::by_lines(text))
+    return first_line(secrets::scrub(text).text, needle_lower);
+  // A line without the needle has none once redacted; one with it may lose
+  // it to a redaction.
+  const std::string lower = ascii_lower(text);
+  for (std::size_t at = lower.find(needle_lower); at != std::string::npos;) {
+    const std::size_t from = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+    const std::size_t newline = text.find('\n', at);
+    const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+    const std::string shown = secrets::scrub(text.substr(begin, end - begin)).text;
+    if (const std::size_t hit = ascii_lower(shown).find(needle_lower); hit != std::string::npos) return line_at(shown, hit);
+    at = end < text.size() ? lower.find(needle_lower, end) : std::string::npos;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The first line of the rendered, redacted output that holds the needle.
+std::optional<std::string> rendered_line(const blob::Blob& blob, std::string_view needle_lower) {
+  if (auto text = uncoloured_text(blob)) return first_shown_line(*text, needle_lower);
+  const std::optional<std::string> shown = output::render(blob).text;
+  if (!shown) return std::nullopt;
+  return first_line(*shown, needle_lower);
 }
 
 }  // namespace

@@ -67,6 +67,11 @@ std::optional<std::string> uncoloured_text(const brumlet_core::blob::Blob& blob)
 /// when binary), coloured plain text taken without a replay.
 std::optional<std::string> shown_text(const brumlet_core::blob::Blob& blob);
 
+/// The first line of `text` (plain text, as `uncoloured_text` gives it) that
+/// holds `needle_lower` once redacted: that line as `secrets::scrub(text)`
+/// shows it, without its line break.
+std::optional<std::string> first_shown_line(std::string_view text, std::string_view needle_lower);
+
 /// Whether the output, rendered and redacted, holds `needle_lower`
 /// (ASCII-lower-cased) anywhere; the cheap scan comes first.
 bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_lower);
