@@ -4,6 +4,7 @@
 
 #include <sched.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -293,17 +295,59 @@ unsigned idle_cores() {
   return static_cast<unsigned>(std::max(1, cores - static_cast<int>(std::lround(load))));
 }
 
-void run_together(unsigned threads, const std::function<void()>& work) {
-  std::vector<std::thread> pool;
+void run_together(unsigned threads, const std::function<void()>& work, bool ends_process) {
+  if (!ends_process) {
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer helpers, same answer
+      }
+    }
+    work();
+    for (auto& t : pool) t.join();
+    return;
+  }
+  // Shared with threads that outlive this call: they count down, then wait.
+  auto running = std::make_shared<std::atomic<unsigned>>(0);
   for (unsigned t = 1; t < threads; ++t) {
     try {
-      pool.emplace_back(work);
+      ++*running;
+      std::thread([&work, running] {
+        work();
+        if (running->fetch_sub(1) == 1) running->notify_all();
+        for (;;) ::pause();  // until the process's exit ends it
+      }).detach();
     } catch (const std::system_error&) {
+      --*running;
       break;  // fewer helpers, same answer
     }
   }
   work();
-  for (auto& t : pool) t.join();
+  for (unsigned left; (left = running->load()) != 0;) running->wait(left);
+}
+
+Together::Together(unsigned threads, std::function<void()> work, bool ends_process)
+    : state_(std::make_shared<State>()) {
+  state_->work = std::move(work);
+  try {
+    // Detached: with `ends_process` it never ends, and otherwise its end is
+    // no one's wait.
+    std::thread([state = state_, threads, ends_process] {
+      run_together(threads, state->work, ends_process);
+      state->done = true;
+      state->done.notify_all();
+      if (ends_process)
+        for (;;) ::pause();  // until the process's exit ends it
+    }).detach();
+    started_ = true;
+  } catch (const std::system_error&) {
+  }
+}
+
+void Together::wait() {
+  if (started_) state_->done.wait(false);
 }
 
 Finder::Finder(std::filesystem::path data_dir, const std::vector<queries::CommandRow>& rows, std::string_view needle,
@@ -346,10 +390,10 @@ std::vector<Match> Finder::matches() {
   return found_rows;
 }
 
-void Finder::run(unsigned threads) {
+void Finder::run(unsigned threads, bool ends_process) {
   if (rows_.empty()) return;
   run_together(std::clamp<unsigned>(std::min(threads, idle_cores()), 1, static_cast<unsigned>(std::min<size_t>(rows_.size(), 64))),
-               [this] { work(); });
+               [this] { work(); }, ends_process);
 }
 
 std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,

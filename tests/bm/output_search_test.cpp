@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "bm/output.hpp"
@@ -263,6 +266,35 @@ TEST(OutputSearch, TheMatchedLineIsTheOneTheWholeRedactedTextShows) {
     differed += line.has_value() && text.find(*line) == std::string::npos;
   }
   EXPECT_GT(differed, 200) << "the mixes reach lines a redaction changed";
+}
+
+// Every thread runs the work at once, and the call returns once all have
+// done it, whether the threads end then or wait for the process's exit.
+TEST(RunTogether, ReturnsOnceEveryThreadHasDoneTheWork) {
+  // Each waits until all have arrived: a call that ran them one after
+  // another, or returned early, shows.
+  auto work_of = [](std::atomic<int>& arrived, std::atomic<int>& finished, int all) {
+    return [&arrived, &finished, all] {
+      ++arrived;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (arrived.load() < all && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      ++finished;
+    };
+  };
+  for (bool ends_process : {false, true}) {
+    std::atomic<int> arrived{0}, finished{0};
+    search::run_together(4, work_of(arrived, finished, 4), ends_process);
+    EXPECT_EQ(finished.load(), 4) << ends_process;
+  }
+  for (bool ends_process : {false, true}) {
+    // Three new threads, while this one takes part too.
+    std::atomic<int> arrived{0}, finished{0};
+    search::Together helpers(3, work_of(arrived, finished, 4), ends_process);
+    ASSERT_TRUE(helpers.started());
+    work_of(arrived, finished, 4)();
+    helpers.wait();
+    EXPECT_EQ(finished.load(), 4) << ends_process;
+  }
 }
 
 }  // namespace
