@@ -21,6 +21,7 @@
 #include "bm/output.hpp"
 #include "bm/render.hpp"
 #include "bm/secrets.hpp"
+#include "platform/proc.hpp"
 
 namespace brumlet_bm::output_search {
 namespace {
@@ -285,14 +286,19 @@ struct Worker {
 }  // namespace
 
 // Threads beyond the idle cores also take other work's share of the machine.
+// The load average lags a minute behind and counts the threads of searches
+// a moment ago (one per key typed in the picker): the tasks runnable now,
+// less this one, say better what is busy, when they are fewer.
 unsigned idle_cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   const int ours = ::sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
   const int cores = ours > 0 ? ours : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   double load = 0;
-  if (::getloadavg(&load, 1) != 1) return static_cast<unsigned>(cores);
-  return static_cast<unsigned>(std::max(1, cores - static_cast<int>(std::lround(load))));
+  int busy = ::getloadavg(&load, 1) == 1 ? static_cast<int>(std::lround(load)) : 0;
+  if (const auto now = brumlet_platform::proc::runnable_now(); now && *now >= 1)
+    busy = std::min(busy, static_cast<int>(*now) - 1);
+  return static_cast<unsigned>(std::max(1, cores - busy));
 }
 
 void run_together(unsigned threads, const std::function<void()>& work, bool ends_process) {

@@ -78,4 +78,32 @@ std::optional<std::filesystem::path> self_exe() {
   return path;
 }
 
+std::optional<unsigned> parse_runnable(std::string_view loadavg) {
+  // The fourth field, "running/total", after three averages.
+  std::size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    at = loadavg.find(' ', at);
+    if (at == std::string_view::npos) return std::nullopt;
+    ++at;
+  }
+  unsigned running = 0;
+  const char* end = loadavg.data() + loadavg.size();
+  auto [ptr, ec] = std::from_chars(loadavg.data() + at, end, running);
+  if (ec != std::errc{} || ptr == loadavg.data() + at || ptr == end || *ptr != '/') return std::nullopt;
+  return running;
+}
+
+std::optional<unsigned> runnable_now() {
+  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 256> buf;
+  ssize_t n;
+  do {
+    n = ::read(fd, buf.data(), buf.size());
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  return parse_runnable(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+}
+
 }  // namespace brumlet_platform::proc
