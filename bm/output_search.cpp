@@ -4,6 +4,7 @@
 
 #include <sched.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "bm/output.hpp"
 #include "bm/render.hpp"
 #include "bm/secrets.hpp"
+#include "platform/proc.hpp"
 
 namespace brumlet_bm::output_search {
 namespace {
@@ -197,17 +200,53 @@ std::optional<std::string> shown_text(const blob::Blob& blob) {
 
 namespace {
 
-// The first line of the rendered, redacted output that holds the needle.
-std::optional<std::string> rendered_line(const blob::Blob& blob, std::string_view needle_lower) {
-  const std::optional<std::string> shown = shown_text(blob);
-  if (!shown) return std::nullopt;
-  const std::size_t at = ascii_lower(*shown).find(needle_lower);
-  if (at == std::string::npos) return std::nullopt;
-  const std::string& text = *shown;
+// The line of `text` that holds `at`, without its line break.
+std::string line_at(std::string_view text, std::size_t at) {
   const std::size_t from = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
   const std::size_t begin = from == std::string::npos ? 0 : from + 1;
   const std::size_t end = text.find('\n', at);
-  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  return std::string(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+}
+
+// The first line of `shown` (rendered, redacted) that holds the needle.
+std::optional<std::string> first_line(std::string_view shown, std::string_view needle_lower) {
+  const std::size_t at = ascii_lower(shown).find(needle_lower);
+  if (at == std::string::npos) return std::nullopt;
+  return line_at(shown, at);
+}
+
+}  // namespace
+
+// Only the lines that hold the needle are redacted, where that gives the
+// same line: most of an output is not shown, and redacting it costs more
+// than the rest of the search.
+std::optional<std::string> first_shown_line(std::string_view text, std::string_view needle_lower) {
+  if (needle_lower.find('\n') != std::string_view::npos || !secrets::never_made(needle_lower) ||
+      !secrets::by_lines(text))
+    return first_line(secrets::scrub(text).text, needle_lower);
+  // A line without the needle has none once redacted; one with it may lose
+  // it to a redaction.
+  const std::string lower = ascii_lower(text);
+  for (std::size_t at = lower.find(needle_lower); at != std::string::npos;) {
+    const std::size_t from = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+    const std::size_t newline = text.find('\n', at);
+    const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+    const std::string shown = secrets::scrub(text.substr(begin, end - begin)).text;
+    if (const std::size_t hit = ascii_lower(shown).find(needle_lower); hit != std::string::npos) return line_at(shown, hit);
+    at = end < text.size() ? lower.find(needle_lower, end) : std::string::npos;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The first line of the rendered, redacted output that holds the needle.
+std::optional<std::string> rendered_line(const blob::Blob& blob, std::string_view needle_lower) {
+  if (auto text = uncoloured_text(blob)) return first_shown_line(*text, needle_lower);
+  const std::optional<std::string> shown = output::render(blob).text;
+  if (!shown) return std::nullopt;
+  return first_line(*shown, needle_lower);
 }
 
 }  // namespace
@@ -247,27 +286,74 @@ struct Worker {
 }  // namespace
 
 // Threads beyond the idle cores also take other work's share of the machine.
+// The load average lags a minute behind and counts the threads of searches
+// a moment ago (one per key typed in the picker): the tasks runnable now,
+// less this one, say better what is busy, when they are fewer.
 unsigned idle_cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
   const int ours = ::sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 0;
   const int cores = ours > 0 ? ours : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   double load = 0;
-  if (::getloadavg(&load, 1) != 1) return static_cast<unsigned>(cores);
-  return static_cast<unsigned>(std::max(1, cores - static_cast<int>(std::lround(load))));
+  int busy = ::getloadavg(&load, 1) == 1 ? static_cast<int>(std::lround(load)) : 0;
+  if (const auto now = brumlet_platform::proc::runnable_now(); now && *now >= 1)
+    busy = std::min(busy, static_cast<int>(*now) - 1);
+  return static_cast<unsigned>(std::max(1, cores - busy));
 }
 
-void run_together(unsigned threads, const std::function<void()>& work) {
-  std::vector<std::thread> pool;
+void run_together(unsigned threads, const std::function<void()>& work, bool ends_process) {
+  if (!ends_process) {
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+      try {
+        pool.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // fewer helpers, same answer
+      }
+    }
+    work();
+    for (auto& t : pool) t.join();
+    return;
+  }
+  // Shared with threads that outlive this call: they count down, then wait.
+  auto running = std::make_shared<std::atomic<unsigned>>(0);
   for (unsigned t = 1; t < threads; ++t) {
     try {
-      pool.emplace_back(work);
+      ++*running;
+      std::thread([&work, running] {
+        work();
+        if (running->fetch_sub(1) == 1) running->notify_all();
+        for (;;) ::pause();  // until the process's exit ends it
+      }).detach();
     } catch (const std::system_error&) {
+      --*running;
       break;  // fewer helpers, same answer
     }
   }
   work();
-  for (auto& t : pool) t.join();
+  for (unsigned left; (left = running->load()) != 0;) running->wait(left);
+}
+
+Together::Together(unsigned threads, std::function<void()> work, bool ends_process)
+    : state_(std::make_shared<State>()) {
+  state_->work = std::move(work);
+  try {
+    // Detached: with `ends_process` it never ends, and otherwise its end is
+    // no one's wait.
+    std::thread([state = state_, threads, ends_process] {
+      run_together(threads, state->work, ends_process);
+      state->done = true;
+      state->done.notify_all();
+      if (ends_process)
+        for (;;) ::pause();  // until the process's exit ends it
+    }).detach();
+    started_ = true;
+  } catch (const std::system_error&) {
+  }
+}
+
+void Together::wait() {
+  if (started_) state_->done.wait(false);
 }
 
 Finder::Finder(std::filesystem::path data_dir, const std::vector<queries::CommandRow>& rows, std::string_view needle,
@@ -310,10 +396,10 @@ std::vector<Match> Finder::matches() {
   return found_rows;
 }
 
-void Finder::run(unsigned threads) {
+void Finder::run(unsigned threads, bool ends_process) {
   if (rows_.empty()) return;
   run_together(std::clamp<unsigned>(std::min(threads, idle_cores()), 1, static_cast<unsigned>(std::min<size_t>(rows_.size(), 64))),
-               [this] { work(); });
+               [this] { work(); }, ends_process);
 }
 
 std::vector<Match> find(const std::filesystem::path& data_dir, const std::vector<queries::CommandRow>& rows,

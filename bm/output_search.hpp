@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,11 @@ std::optional<std::string> uncoloured_text(const brumlet_core::blob::Blob& blob)
 /// when binary), coloured plain text taken without a replay.
 std::optional<std::string> shown_text(const brumlet_core::blob::Blob& blob);
 
+/// The first line of `text` (plain text, as `uncoloured_text` gives it) that
+/// holds `needle_lower` once redacted: that line as `secrets::scrub(text)`
+/// shows it, without its line break.
+std::optional<std::string> first_shown_line(std::string_view text, std::string_view needle_lower);
+
 /// Whether the output, rendered and redacted, holds `needle_lower`
 /// (ASCII-lower-cased) anywhere; the cheap scan comes first.
 bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_lower);
@@ -76,8 +82,36 @@ bool output_holds(const brumlet_core::blob::Blob& blob, std::string_view needle_
 unsigned idle_cores();
 
 /// Runs `work` on `threads` threads at once, the calling one among them, and
-/// waits for all of them; on fewer when no more can be started.
-void run_together(unsigned threads, const std::function<void()>& work);
+/// waits for all of them; on fewer when no more can be started. With
+/// `ends_process` (the process ends soon after) the threads started here are
+/// not ended: each waits for the process's exit once its work is done. A
+/// thread that ends gives back its stack and heap while the others run, a
+/// flush of the address space on every core they ran on, each time; the
+/// exit gives back everything at once.
+void run_together(unsigned threads, const std::function<void()>& work, bool ends_process = false);
+
+/// `run_together` on `threads` new threads while the calling thread goes on;
+/// the first of them starts the others (a thread just started may run on
+/// its starter's core before the starter gets it back). `wait` returns once
+/// all of them have done `work`; so does the destructor.
+class Together {
+ public:
+  Together(unsigned threads, std::function<void()> work, bool ends_process);
+  ~Together() { wait(); }
+  Together(const Together&) = delete;
+  Together& operator=(const Together&) = delete;
+  /// False when no thread could be started: then none runs `work`.
+  bool started() const { return started_; }
+  void wait();
+
+ private:
+  struct State {
+    std::function<void()> work;
+    std::atomic<bool> done{false};
+  };
+  std::shared_ptr<State> state_;
+  bool started_ = false;
+};
 
 struct Limits {
   std::size_t want = 20;  // stop once this many newest matches are certain
@@ -103,8 +137,8 @@ class Finder {
   void work();
   /// `work` on up to `threads` threads at once (never more than the idle
   /// cores, one at least), the calling one among them; returns when they
-  /// have.
-  void run(unsigned threads);
+  /// have. `ends_process` as for `run_together`.
+  void run(unsigned threads, bool ends_process = false);
   std::vector<Match> matches();
 
  private:

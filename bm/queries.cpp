@@ -75,6 +75,26 @@ std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std:
   return read_rows(db, sql, read_command, args...);
 }
 
+// `commands` through a statement kept in `cache`, reset when done so that it
+// holds no snapshot between runs.
+template <class... Args>
+std::expected<std::vector<CommandRow>, BmError> kept_commands(brumlet_core::store::sql::StatementCache& cache,
+                                                              sqlite3* db, const std::string& sql,
+                                                              const Args&... args) {
+  auto st = cache.get(db, sql);
+  if (!st) return std::unexpected(failed(st.error()));
+  Statement& statement = **st;
+  if (auto bound = statement.bind_all(args...); !bound) return std::unexpected(failed(bound.error()));
+  std::vector<CommandRow> rows;
+  while (true) {
+    auto row = statement.step();
+    if (!row || !*row) statement.reset();
+    if (!row) return std::unexpected(failed(row.error()));
+    if (!*row) return rows;
+    rows.push_back(read_command(statement));
+  }
+}
+
 constexpr const char* kSessionColumns = "id, pid, tty, terminal, started_at, ended_at";
 
 SessionRow read_session(const Statement& s) {
@@ -190,7 +210,7 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
   }
   if (before_id) sql += " AND id < ?2";
   if (from_id) sql += " AND id >= ?3";
-  return commands(db_.get(), sql + " ORDER BY id DESC LIMIT ?4", bound, before_id, from_id, limit);
+  return kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", bound, before_id, from_id, limit);
 }
 
 namespace {

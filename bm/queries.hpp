@@ -13,6 +13,7 @@
 
 #include "bm/error.hpp"
 #include "bm/peek.hpp"
+#include "core/store/sql.hpp"
 
 namespace brumlet_bm::queries {
 
@@ -100,6 +101,9 @@ class Reader {
   peek::Db db_;
   std::filesystem::path dir_;
   bool has_fold_ = false;  // command_match's function is on the connection
+  // The searches of command lines: a walk of the table in spans runs the
+  // same few statements again and again. Ended before the connection.
+  brumlet_core::store::sql::StatementCache searches_;
 };
 
 }  // namespace brumlet_bm::queries

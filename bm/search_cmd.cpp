@@ -55,75 +55,101 @@ std::expected<std::vector<queries::CommandRow>, BmError> matching_lines(
   return rows;
 }
 
-// `matching_lines` over every row below `below`, the same rows in the same
-// order, with the table cut into spans walked at once by `threads` threads,
-// each on a connection of its own: a scan of every command line is most of
-// a search that finds few. A span stops once the newer spans hold `limit`.
-// `mine`, when given, is the calling thread's connection. `ends_process`:
-// the connections opened here are left to the process's exit. `after`, when
-// given, is a share of other work each thread takes once no span is left.
-std::expected<std::vector<queries::CommandRow>, BmError> older_lines(const std::filesystem::path& dir,
-                                                                     const std::string& query, std::int64_t limit,
-                                                                     std::int64_t oldest, std::int64_t below,
-                                                                     unsigned threads, queries::Reader* mine,
-                                                                     bool ends_process,
-                                                                     const std::function<void()>& after = {}) {
-  constexpr std::int64_t kLeastSpan = 4096;  // rows: fewer cost less than a connection of their own
-  const std::int64_t rows = below - oldest;
-  // One thread walks it whole: a lower bound costs a test on every row.
-  const auto spans = static_cast<std::size_t>(
-      threads <= 1 ? 1 : std::clamp<std::int64_t>(rows / kLeastSpan, 1, static_cast<std::int64_t>(threads) * 2));
-  std::vector<std::vector<queries::CommandRow>> found(spans);
-  std::vector<std::atomic<std::size_t>> counts(spans);
-  std::atomic<std::size_t> next{0};
-  std::mutex failed_lock;
-  std::optional<BmError> failed;
-  const auto caller = std::this_thread::get_id();
-  auto work = [&] {
+// `matching_lines` over every row from `oldest` up to below `below`, the
+// same rows in the same order, with the table cut into spans that any number
+// of threads walk at once, each on a connection of its own: a scan of every
+// command line is most of a search that finds few. A span stops once the
+// newer spans hold `limit`. `result` once every `work` has returned.
+class OlderLines {
+ public:
+  /// `threads`: how many will walk it at most. `ends_process`: the
+  /// connections opened here are left to the process's exit.
+  OlderLines(std::filesystem::path dir, std::string query, std::int64_t limit, std::int64_t oldest,
+             std::int64_t below, unsigned threads, bool ends_process)
+      : dir_(std::move(dir)),
+        query_(std::move(query)),
+        limit_(limit),
+        below_(below),
+        starts_(span_starts(oldest, below, threads)),
+        spans_(starts_.size()),
+        ends_process_(ends_process),
+        found_(spans_),
+        counts_(spans_) {}
+
+  std::size_t spans() const { return spans_; }
+
+  /// Walks spans until none is left: on `mine`, the calling thread's
+  /// connection, when given, else on one of its own.
+  void work(queries::Reader* mine) {
+    if (next_.load() >= spans_) return;
     std::optional<queries::Reader> own;
     queries::Reader* reader = mine;
-    if (!mine || std::this_thread::get_id() != caller) {
-      auto opened = queries::Reader::open(dir);
-      if (!opened || !*opened) {
-        std::lock_guard lock(failed_lock);
-        if (!failed) failed = opened ? BmError::failure("the store went away during the search") : opened.error();
-        return;
-      }
+    if (!mine) {
+      auto opened = queries::Reader::open(dir_);
+      if (!opened || !*opened) return fail(opened ? BmError::failure("the store went away during the search") : opened.error());
       own = std::move(**opened);
       reader = &*own;
     }
-    for (std::size_t k; (k = next.fetch_add(1)) < spans;) {
-      // Spans are numbered from the newest; each is an equal share of the
-      // ids, and the oldest needs no lower bound.
-      Span span{oldest + rows * static_cast<std::int64_t>(spans - k - 1) / static_cast<std::int64_t>(spans),
-                oldest + rows * static_cast<std::int64_t>(spans - k) / static_cast<std::int64_t>(spans)};
-      if (k == spans - 1) span.from.reset();
-      auto lines = matching_lines(*reader, query, limit, span, [&](std::size_t walked) {
-        counts[k] = walked;
+    for (std::size_t k; (k = next_.fetch_add(1)) < spans_;) {
+      // Spans are numbered from the newest; the oldest needs no lower bound.
+      Span span{starts_[k], k == 0 ? below_ : starts_[k - 1]};
+      if (k == spans_ - 1) span.from.reset();
+      auto lines = matching_lines(*reader, query_, limit_, span, [&](std::size_t walked) {
+        counts_[k] = walked;
         std::size_t newer = 0;
-        for (std::size_t i = 0; i < k; ++i) newer += counts[i];
-        return newer < static_cast<std::size_t>(limit);
+        for (std::size_t i = 0; i < k; ++i) newer += counts_[i];
+        return newer < static_cast<std::size_t>(limit_);
       });
-      if (!lines) {
-        std::lock_guard lock(failed_lock);
-        if (!failed) failed = lines.error();
-        return;
-      }
-      counts[k] = lines->size();
-      found[k] = std::move(*lines);
+      if (!lines) return fail(lines.error());
+      counts_[k] = lines->size();
+      found_[k] = std::move(*lines);
     }
-    if (own && ends_process) std::move(*own).leave_to_exit();
-    own.reset();
-    if (after) after();
-  };
-  output_search::run_together(static_cast<unsigned>(std::min<std::size_t>(threads, spans)), work);
-  if (failed) return std::unexpected(*failed);
-  std::vector<queries::CommandRow> out;
-  for (auto& part : found)
-    for (auto& row : part)
-      if (static_cast<std::int64_t>(out.size()) < limit) out.push_back(std::move(row));
-  return out;
-}
+    if (own && ends_process_) std::move(*own).leave_to_exit();
+  }
+
+  std::expected<std::vector<queries::CommandRow>, BmError> result() {
+    if (failed_) return std::unexpected(*failed_);
+    std::vector<queries::CommandRow> out;
+    for (auto& part : found_)
+      for (auto& row : part)
+        if (static_cast<std::int64_t>(out.size()) < limit_) out.push_back(std::move(row));
+    return out;
+  }
+
+ private:
+  static constexpr std::int64_t kLeastSpan = 1024;  // rows: a walk of some tenths of a millisecond
+
+  // Where each span begins, the newest first. One thread walks it whole: a
+  // lower bound costs a test on every row. Several take spans that shrink
+  // towards the oldest, each a share of what is left: the threads that
+  // start late still find work, and the last spans end close together.
+  static std::vector<std::int64_t> span_starts(std::int64_t oldest, std::int64_t below, unsigned threads) {
+    std::vector<std::int64_t> starts;
+    if (threads > 1)
+      for (std::int64_t top = below; top - oldest > 2 * kLeastSpan;)
+        starts.push_back(top -= std::max(kLeastSpan, (top - oldest) / (2 * std::int64_t{threads})));
+    starts.push_back(oldest);
+    return starts;
+  }
+
+  void fail(BmError error) {
+    std::lock_guard lock(failed_lock_);
+    if (!failed_) failed_ = std::move(error);
+    next_ = spans_;  // the answer is the failure: no span is worth walking
+  }
+
+  std::filesystem::path dir_;
+  std::string query_;
+  std::int64_t limit_, below_;
+  std::vector<std::int64_t> starts_;
+  std::size_t spans_;
+  bool ends_process_;
+  std::vector<std::vector<queries::CommandRow>> found_;
+  std::vector<std::atomic<std::size_t>> counts_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex failed_lock_;
+  std::optional<BmError> failed_;
+};
 
 }  // namespace
 
@@ -131,7 +157,10 @@ std::expected<std::vector<queries::CommandRow>, BmError> lines_below(const std::
                                                                      const std::string& query, std::int64_t limit,
                                                                      std::int64_t oldest, std::int64_t below,
                                                                      unsigned threads) {
-  return older_lines(dir, query, limit, oldest, below, threads, nullptr, false);
+  OlderLines lines(dir, query, limit, oldest, below, threads, false);
+  output_search::run_together(static_cast<unsigned>(std::min<std::size_t>(threads, lines.spans())),
+                              [&] { lines.work(nullptr); });
+  return lines.result();
 }
 
 Result search(Context& ctx, const std::string& query, std::int64_t limit) {
@@ -159,70 +188,74 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   if (static_cast<std::int64_t>(rows.size()) < limit && window_start) {
     auto oldest = store->oldest_id();
     if (!oldest) return std::unexpected(oldest.error());
-    const unsigned idle = output_search::idle_cores();
-    unsigned scanners = 0;
-    std::optional<std::expected<std::vector<queries::CommandRow>, BmError>> older;
-    // The search of the outputs, once there is one: the scan's threads
-    // take a share of it when no span is left.
-    std::atomic<output_search::Finder*> outputs_open{nullptr};
-    std::thread scan;
-    const std::int64_t need = limit - static_cast<std::int64_t>(rows.size());
-    if (*oldest && **oldest < *window_start) {
-      auto search_older = [&, need](unsigned threads, queries::Reader* mine) {
-        older = older_lines(store->dir(), query, need, **oldest, *window_start, threads, mine, ctx.ends_process, [&] {
-          if (auto* finder = outputs_open.load()) finder->work();
-        });
-      };
-      // With a core to spare the older lines are searched while the outputs
-      // are; without, first, and the outputs only when still needed. The
-      // lines are most of the work (every row of the table, where outputs
-      // are at most the window's): most of the spare cores walk them.
-      if (idle >= 2) {
-        scanners = std::min(idle - std::max(1u, idle / 4), 8u);
-        try {
-          scan = std::thread(search_older, scanners, nullptr);
-        } catch (const std::system_error&) {
-          scanners = 0;
-        }
-      }
-      if (!scan.joinable()) search_older(1, &*store);
-    }
-    const bool enough_lines =
-        older && *older && static_cast<std::int64_t>(rows.size() + (*older)->size()) >= limit;
-
-    queries::Scope finished;
-    finished.finished_only = true;
-    auto recent = store->newest(finished, kOutputWindow);
-    if (!recent) {
-      if (scan.joinable()) scan.join();
-      return std::unexpected(recent.error());
-    }
-    // (A command forgotten meanwhile would widen the window: the lines below
-    // its start are being searched already.)
-    std::erase_if(*recent, [&](const auto& row) {
-      return row.id < *window_start ||
-             std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; });
-    });
+    const unsigned threads = std::min(output_search::idle_cores(), 8u);
+    std::optional<OlderLines> older;
+    if (*oldest && **oldest < *window_start)
+      older.emplace(store->dir(), query, limit - static_cast<std::int64_t>(rows.size()), **oldest, *window_start,
+                    threads, ctx.ends_process);
+    std::optional<std::expected<std::vector<queries::CommandRow>, BmError>> older_rows;
+    std::vector<queries::CommandRow> recent;
     auto newer = [&rows](std::int64_t id) {
       return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id > id; }));
     };
     output_search::Limits limits;
     limits.want = static_cast<std::size_t>(limit);
-    limits.threads = std::max(1u, idle - std::min(idle, scanners));  // the scan's threads are busy
-    output_search::Finder finder(store->dir(), *recent, query, limits, newer);
-    if (!enough_lines) {
-      outputs_open = &finder;
-      finder.run(limits.threads);
+    limits.threads = threads;
+    std::optional<output_search::Finder> finder;
+    // The search of the outputs, once there is one: helpers take a share of
+    // it when no span of the older lines is left.
+    std::atomic<output_search::Finder*> outputs_open{nullptr};
+    {
+      // With cores to spare, helpers start on the older lines at once (a
+      // thread takes a while to start running) and this thread joins them
+      // once it has the window; without, the lines come first, and the
+      // outputs only when still needed. The lines are most of the work:
+      // every row of the table, where outputs are at most the window's.
+      std::optional<output_search::Together> helpers;
+      if (older && threads >= 2) {
+        helpers.emplace(threads - 1, [&] {
+          older->work(nullptr);
+          if (auto* outputs = outputs_open.load()) outputs->work();
+        }, ctx.ends_process);
+        if (!helpers->started()) helpers.reset();
+      }
+      queries::Scope finished;
+      finished.finished_only = true;
+      auto newest = store->newest(finished, kOutputWindow);
+      if (!newest) return std::unexpected(newest.error());
+      recent = std::move(*newest);
+      // (A command forgotten meanwhile would widen the window: the lines
+      // below its start are being searched already.)
+      std::erase_if(recent, [&](const auto& row) {
+        return row.id < *window_start ||
+               std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == row.id; });
+      });
+      if (older && !helpers) {
+        older->work(&*store);
+        older_rows = older->result();
+      }
+      const bool enough_lines =
+          older_rows && *older_rows && static_cast<std::int64_t>(rows.size() + (*older_rows)->size()) >= limit;
+      if (!enough_lines) finder.emplace(store->dir(), recent, query, limits, newer);
+      if (helpers) {  // then the lines are not walked yet: the outputs are needed
+        outputs_open = &*finder;
+        older->work(&*store);
+        finder->work();
+        helpers->wait();
+      } else if (finder) {
+        finder->run(older ? 1 : threads, ctx.ends_process);
+      }
     }
-    if (scan.joinable()) scan.join();
-    std::vector<output_search::Match> outputs = finder.matches();
-    if (older) {
-      if (!*older) return std::unexpected(older->error());
-      for (auto& row : **older) rows.push_back(std::move(row));
+    if (older && !older_rows) older_rows = older->result();
+    if (older_rows) {
+      if (!*older_rows) return std::unexpected(older_rows->error());
+      for (auto& row : **older_rows) rows.push_back(std::move(row));
     }
+    std::vector<output_search::Match> outputs;
+    if (finder) outputs = finder->matches();
     if (static_cast<std::int64_t>(rows.size()) < limit) {
       for (auto& match : outputs) {
-        auto row = std::find_if(recent->begin(), recent->end(), [&](const auto& r) { return r.id == match.id; });
+        auto row = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.id == match.id; });
         matched[match.id] = std::move(match.line);
         rows.push_back(std::move(*row));
       }
@@ -231,6 +264,8 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     }
   }
 
+  // Its pages, mapped by the walk of the lines, go back with the process's.
+  if (ctx.ends_process) std::move(*store).leave_to_exit();
   if (ctx.globals.json) {
     records::Json arr = records::Json::array();
     for (const auto& row : rows) arr.push_back(store_view::row_json(row));

@@ -18,4 +18,8 @@ Scrubbed scrub(std::string_view text) {
   return out;
 }
 
+bool by_lines(std::string_view text) { return redact::by_lines(text, redact::custom_patterns()); }
+
+bool never_made(std::string_view needle) { return redact::never_in_marker(needle); }
+
 }  // namespace brumlet_bm::secrets

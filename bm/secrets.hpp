@@ -19,4 +19,12 @@ void install_user_patterns(const std::vector<std::string>& patterns);
 
 Scrubbed scrub(std::string_view text);
 
+/// Whether `scrub` takes `text` line by line: then each line of it, scrubbed
+/// alone with its line break (when it has one), is as in `scrub(text)`.
+bool by_lines(std::string_view text);
+
+/// Whether `needle` (ASCII lower-cased) is in scrubbed text only where the
+/// text held it, never made by a redaction.
+bool never_made(std::string_view needle);
+
 }  // namespace brumlet_bm::secrets

@@ -900,6 +900,23 @@ Redacted redact_with(std::string_view input, std::span<const Pattern> custom) {
   return r;
 }
 
+bool by_lines(std::string_view text, std::span<const Pattern> custom) {
+  // The private-key pass is the only built-in one whose matches hold a line
+  // break (`redact_piece`), and each of them begins so.
+  constexpr std::string_view kBlockStart = "-----BEGIN ";
+  static_assert(rules::kPrivateKey.pattern.starts_with("(?s)") &&
+                rules::kPrivateKey.pattern.substr(4).starts_with(kBlockStart));
+  return custom.empty() && text.find(kBlockStart) == std::string_view::npos;
+}
+
+bool never_in_marker(std::string_view needle) {
+  if (needle.find_first_of("[]") != std::string_view::npos) return false;
+  auto inside = [&](std::string_view rule) { return ascii_lower(marker(rule)).find(needle) != std::string::npos; };
+  // The names the passes count under; the argument rules count under two.
+  if (inside("custom") || inside("cookie") || inside(rules::kCliFlagRule)) return false;
+  return std::ranges::none_of(builtins().passes, [&](const Pass& p) { return inside(p.rule); });
+}
+
 Compiled compile_custom(std::span<const std::string> patterns) {
   Compiled out;
   for (std::size_t i = 0; i < patterns.size(); ++i) {

@@ -68,6 +68,18 @@ std::string marker(std::string_view rule);
 /// then the built-in rules. Never fails.
 Redacted redact_with(std::string_view text, std::span<const Pattern> custom);
 
+/// Whether `redact_with(text, custom)` takes `text` line by line: `custom` is
+/// empty and `text` holds no "-----BEGIN " (where every private-key block
+/// begins), so no rule that runs can match across a line break. Then each line of `text`, given alone with its
+/// line break (when it has one), comes out as it does within the whole text.
+bool by_lines(std::string_view text, std::span<const Pattern> custom);
+
+/// Whether `needle` (ASCII lower-cased) can be in a redacted text only where
+/// the text itself held it: it cannot be made, even in part, of a marker.
+/// What a rule keeps of a text is in its order, so anything new a redaction
+/// makes overlaps a marker.
+bool never_in_marker(std::string_view needle);
+
 /// Compiles the user's patterns (the `[redact] patterns` strings in file
 /// order), each with a 1 MiB limit on its compiled size. Never fails: an empty
 /// or invalid pattern is left out with a warning naming its position.

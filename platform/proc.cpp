@@ -39,21 +39,30 @@ std::optional<Stat> parse_stat(std::string_view text) {
   return out;
 }
 
-std::optional<Stat> read_stat(pid_t pid) {
-  if (pid < 0) return std::nullopt;
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  // One read: the kernel produces the whole line at once, and it is far
-  // shorter than the buffer.
-  std::array<char, 4096> buf;
+namespace {
+
+// A /proc file of one line into `buf`, in one read: the kernel produces the
+// whole line at once, and it is far shorter than the buffer. Empty when it
+// cannot be read.
+std::string_view read_line(const char* path, std::array<char, 4096>& buf) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
   ssize_t n;
   do {
     n = ::read(fd, buf.data(), buf.size());
   } while (n < 0 && errno == EINTR);
   ::close(fd);
-  if (n <= 0) return std::nullopt;
-  return parse_stat(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+  return n <= 0 ? std::string_view() : std::string_view(buf.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::optional<Stat> read_stat(pid_t pid) {
+  if (pid < 0) return std::nullopt;
+  std::array<char, 4096> buf;
+  const std::string_view line = read_line(("/proc/" + std::to_string(pid) + "/stat").c_str(), buf);
+  if (line.empty()) return std::nullopt;
+  return parse_stat(line);
 }
 
 std::string application_name(pid_t pid, std::string_view comm) {
@@ -76,6 +85,26 @@ std::optional<std::filesystem::path> self_exe() {
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || path.empty()) return std::nullopt;
   return path;
+}
+
+std::optional<unsigned> parse_runnable(std::string_view loadavg) {
+  // The fourth field, "running/total", after three averages.
+  std::size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    at = loadavg.find(' ', at);
+    if (at == std::string_view::npos) return std::nullopt;
+    ++at;
+  }
+  unsigned running = 0;
+  const char* end = loadavg.data() + loadavg.size();
+  auto [ptr, ec] = std::from_chars(loadavg.data() + at, end, running);
+  if (ec != std::errc{} || ptr == loadavg.data() + at || ptr == end || *ptr != '/') return std::nullopt;
+  return running;
+}
+
+std::optional<unsigned> runnable_now() {
+  std::array<char, 4096> buf;
+  return parse_runnable(read_line("/proc/loadavg", buf));
 }
 
 }  // namespace brumlet_platform::proc

@@ -43,4 +43,12 @@ std::optional<std::string> application_name(pid_t pid);
 /// The path of the running program (/proc/self/exe), none when unknown.
 std::optional<std::filesystem::path> self_exe();
 
+/// The number of tasks before the "/" in the text of /proc/loadavg
+/// ("0.42 1.55 2.38 3/523 12345"): those running or ready to run.
+std::optional<unsigned> parse_runnable(std::string_view loadavg);
+
+/// The tasks of the whole machine running or ready to run at this moment,
+/// the caller among them (/proc/loadavg); none when unknown.
+std::optional<unsigned> runnable_now();
+
 }  // namespace brumlet_platform::proc

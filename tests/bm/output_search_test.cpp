@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <utility>
 
 #include "bm/output.hpp"
+#include "bm/secrets.hpp"
 
 #include "tests/bm/fixture.hpp"
 
@@ -198,6 +202,99 @@ TEST_F(Find, ATimeLimitBoundsTheWork) {
   Store::write_file(dir_.path() / "blobs" / rows_[0].blob.value(), "garbage");
   search::Limits all;
   EXPECT_EQ(search::find(dir_.path(), rows_, "needle", all, none).front().id, ids_[3]);
+}
+
+// The line a match shows is the first that holds the needle in the whole
+// text redacted, though only the lines that hold it are redacted where that
+// gives the same line.
+TEST(OutputSearch, TheMatchedLineIsTheOneTheWholeRedactedTextShows) {
+  auto whole = [](std::string_view text, std::string_view needle) -> std::optional<std::string> {
+    const std::string shown = brumlet_bm::secrets::scrub(text).text;
+    const size_t at = search::ascii_lower(shown).find(needle);
+    if (at == std::string::npos) return std::nullopt;
+    const size_t from = at == 0 ? std::string::npos : shown.rfind('\n', at - 1);
+    const size_t begin = from == std::string::npos ? 0 : from + 1;
+    const size_t end = shown.find('\n', at);
+    return shown.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  };
+  const std::string token = "ghp_" + std::string(36, 'K');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string needle;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {"a plain line", "compiling\nlinking main\ndone", "linking", "linking main"},
+      {"a secret beside the match", "x\nlinking " + token + " ok\n", "linking", "linking [REDACTED:github-token] ok"},
+      {"the needle inside a secret, then in plain text", "password=linking123\nlinking done", "linking",
+       "linking done"},
+      {"only inside secrets", "token " + token + "\n", "kkkk", std::nullopt},
+      {"a marker's own words", "ok\n" + token + "\nredacted", "redacted", "[REDACTED:github-token]"},
+      {"a marker's opening", "ok\n" + token, "[redacted:", "[REDACTED:github-token]"},
+      {"a private key across lines", "-----BEGIN RSA PRIVATE KEY-----\nlinking\n-----END RSA PRIVATE KEY-----\nlinking 2",
+       "linking", "linking 2"},
+      {"a key block never closed", "linking 1\n-----BEGIN PRIVATE KEY-----\nlinking 2", "linking", "linking 1"},
+      {"a flag at the start of a line", "run\n--password hunter2 linking\n", "linking",
+       "--password [REDACTED:cli-secret] linking"},
+      {"a needle across lines", "a link\ning b", "link\ning", "a link"},
+      {"the last line, unended", "a\nb linking", "LINKING", std::nullopt},
+      {"an empty text", "", "linking", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string needle = search::ascii_lower(c.needle);
+    EXPECT_EQ(whole(c.text, needle), search::first_shown_line(c.text, needle)) << c.name;
+    if (c.line || c.needle != "LINKING") EXPECT_EQ(search::first_shown_line(c.text, needle), c.line) << c.name;
+  }
+  // Whatever is mixed of secrets, markers and line breaks, the two agree.
+  const std::string pieces[] = {"linking", "LinKing", " ", "\n", "\n\n", token, "password=hunter2linking",
+                                "--token abc123linking", "Authorization: Bearer linkingabcdef123456",
+                                "Cookie: sid=linking42; path=/", "https://user:linkpass@example.com/x",
+                                "curl -u admin:linking99 https://x", "-----BEGIN EC PRIVATE KEY-----",
+                                "-----END EC PRIVATE KEY-----", "[REDACTED:jwt]", "redacted", "AKIAABCDEFGHIJKLMNOP",
+                                "export API_KEY=sk-linkinglinkinglinking00"};
+  const std::string needles[] = {"linking", "link", "redacted", "[redacted:", "d:github", "token]", "hunter",
+                                 "pass", "bearer", "ing\nlin", "e", "akia"};
+  std::mt19937 rng(7);
+  int differed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(rng() % 10); n > 0; --n) text += pieces[rng() % std::size(pieces)];
+    const std::string& needle = needles[rng() % std::size(needles)];
+    const auto line = search::first_shown_line(text, needle);
+    ASSERT_EQ(line, whole(text, needle)) << round << ": " << text << " / " << needle;
+    differed += line.has_value() && text.find(*line) == std::string::npos;
+  }
+  EXPECT_GT(differed, 200) << "the mixes reach lines a redaction changed";
+}
+
+// Every thread runs the work at once, and the call returns once all have
+// done it, whether the threads end then or wait for the process's exit.
+TEST(RunTogether, ReturnsOnceEveryThreadHasDoneTheWork) {
+  // Each waits until all have arrived: a call that ran them one after
+  // another, or returned early, shows.
+  auto work_of = [](std::atomic<int>& arrived, std::atomic<int>& finished, int all) {
+    return [&arrived, &finished, all] {
+      ++arrived;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (arrived.load() < all && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      ++finished;
+    };
+  };
+  for (bool ends_process : {false, true}) {
+    std::atomic<int> arrived{0}, finished{0};
+    search::run_together(4, work_of(arrived, finished, 4), ends_process);
+    EXPECT_EQ(finished.load(), 4) << ends_process;
+  }
+  for (bool ends_process : {false, true}) {
+    // Three new threads, while this one takes part too.
+    std::atomic<int> arrived{0}, finished{0};
+    search::Together helpers(3, work_of(arrived, finished, 4), ends_process);
+    ASSERT_TRUE(helpers.started());
+    work_of(arrived, finished, 4)();
+    helpers.wait();
+    EXPECT_EQ(finished.load(), 4) << ends_process;
+  }
 }
 
 }  // namespace

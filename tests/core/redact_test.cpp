@@ -494,9 +494,28 @@ TEST(Redact, LinesAreRedactedAsInTheWholeText) {
       start = end;
     }
     Redacted whole = redact(input);
+    ASSERT_TRUE(brumlet_core::redact::by_lines(input, {})) << "input: " << input;
     ASSERT_EQ(whole.text, by_lines) << "input: " << input;
     ASSERT_EQ(whole.counts, counts) << "input: " << input;
   }
+}
+
+TEST(Redact, SaysWhenItTakesATextLineByLine) {
+  const std::string block = "-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----";
+  EXPECT_FALSE(by_lines("x\n" + block + "\n", {})) << "a private key spans lines";
+  EXPECT_FALSE(by_lines("plain", compiled({"a\\nb"}))) << "a user's pattern may span lines";
+}
+
+TEST(Redact, SaysWhichTextsAMarkerCanMake) {
+  // A marker starts with "[" and ends with "]": text that overlaps one
+  // holds either, or lies inside it.
+  const std::pair<const char*, bool> cases[] = {
+      {"linking", true},   {"error", true},       {"redacted", false},   {"[", false},
+      {"x]", false},       {"d:github-t", false}, {"github-token", false}, {"cli-secret", false},
+      {"okie", false},     {"custom", false},     {"jwt", false},        {"r", false},
+      {"private key", true},
+  };
+  for (const auto& [needle, never] : cases) EXPECT_EQ(never_in_marker(needle), never) << needle;
 }
 
 TEST(Redact, LongTextsAreRedactedThroughout) {

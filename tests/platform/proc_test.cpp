@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace brumlet_platform::proc {
 namespace {
@@ -92,6 +94,21 @@ TEST(ApplicationName, MendsOnlyACutName) {
     EXPECT_EQ(application_name(process.pid()), c.name);
   }
   EXPECT_FALSE(application_name(brumlet_test::gone_pid()));
+}
+
+TEST(Runnable, ReadsTheRunningCountOfLoadavg) {
+  const std::pair<const char*, std::optional<unsigned>> cases[] = {
+      {"0.42 1.55 2.38 3/523 12345\n", 3u},
+      {"10.00 9.00 8.00 17/1200 1\n", 17u},
+      {"0.42 1.55 2.38 /523 12345", std::nullopt},
+      {"0.42 1.55 2.38 3", std::nullopt},
+      {"0.42 1.55", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, running] : cases) EXPECT_EQ(parse_runnable(text), running) << text;
+  const auto now = runnable_now();
+  ASSERT_TRUE(now.has_value());
+  EXPECT_GE(*now, 1u) << "the caller runs";
 }
 
 }  // namespace
