@@ -93,7 +93,11 @@ Output from_blob(const blob::Blob& blob, cut::Mode mode, const cut::Settings& se
 Output from_file(const std::filesystem::path& data_dir, const std::string& name, cut::Mode mode,
                  const cut::Settings& settings) {
   auto blob = blob_file::read_stored(data_dir, name);
-  if (!blob) return Output{.damaged = true};
+  if (!blob) {
+    Output damaged;
+    damaged.damaged = true;
+    return damaged;
+  }
   return from_blob(*blob, mode, settings);
 }
 

@@ -244,7 +244,9 @@ TEST(OutputSearch, TheMatchedLineIsTheOneTheWholeRedactedTextShows) {
   for (const auto& c : cases) {
     const std::string needle = search::ascii_lower(c.needle);
     EXPECT_EQ(whole(c.text, needle), search::first_shown_line(c.text, needle)) << c.name;
-    if (c.line || c.needle != "LINKING") EXPECT_EQ(search::first_shown_line(c.text, needle), c.line) << c.name;
+    if (c.line || c.needle != "LINKING") {
+      EXPECT_EQ(search::first_shown_line(c.text, needle), c.line) << c.name;
+    }
   }
   // Whatever is mixed of secrets, markers and line breaks, the two agree.
   const std::string pieces[] = {"linking", "LinKing", " ", "\n", "\n\n", token, "password=hunter2linking",

@@ -276,7 +276,7 @@ TEST_F(RecorderThread, UserPatternsAreInstalledWithoutADebugLog) {
   std::ofstream(dir_ / "config.toml") << "[redact]\npatterns = [\"token-\\\\w+\"]\n";
   ::unsetenv("BRUMLET_DEBUG_LOG");
   const auto start_and_redact = [] {
-    RecorderSetup setup{std::string(32, 'a'), std::string(kNonce), std::nullopt, 80, 24};
+    RecorderSetup setup{std::string(32, 'a'), std::string(kNonce), std::nullopt, 80, 24, nullptr};
     (void)make_sinks(setup, std::nullopt);
     auto r = brumlet_core::redact::redact_with("token-h\u00e9llo", brumlet_core::redact::custom_patterns());
     std::exit(r.text == "[REDACTED:custom]" ? 0 : 1);
