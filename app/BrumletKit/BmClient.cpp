@@ -139,10 +139,10 @@ QString BmClient::cleanedMessage(const QByteArray& err) {
   return text;
 }
 
-BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, const QStringList& args,
-                                                   const std::optional<Environment>& environment, double timeout,
-                                                   const QSet<int>& accepting,
-                                                   const std::optional<QString>& bundle) {
+namespace {
+
+BmProcess::Request processRequest(const QString& executable, const QStringList& args,
+                                  const std::optional<BmClient::Environment>& environment, double timeout) {
   BmProcess::Request request;
   request.executable = QFile::encodeName(executable).toStdString();
   for (const QString& a : args) request.args.push_back(a.toStdString());
@@ -154,24 +154,48 @@ BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, co
   }
   // NaN and negative times end the run at once; no time-out outlasts a year.
   request.timeout = std::chrono::duration<double>(timeout > 0 ? std::min(timeout, 3.2e7) : 0.0);
+  return request;
+}
 
-  auto outcome = BmProcess::run(request);
+}  // namespace
+
+BmClient::Result<QByteArray> BmClient::verdict(
+    const std::expected<BmProcess::Outcome, BmProcess::StartError>& outcome, const QString& executable,
+    const QSet<int>& accepting, const std::optional<QString>& bundle) {
   if (!outcome) return std::unexpected(startFailure(outcome.error(), executable, bundle));
   if (outcome->timedOut) return std::unexpected(Failure::timedOut());
   // Signal numbers overlap exit statuses (SIGHUP is 1, which doctor accepts):
   // a child killed by a signal never counts as a success.
-  if (!outcome->signalled && accepting.contains(outcome->status)) return std::move(outcome->out);
+  if (!outcome->signalled && accepting.contains(outcome->status)) return outcome->out;
   return std::unexpected(Failure::exited(outcome->status, cleanedMessage(outcome->err)));
+}
+
+BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, const QStringList& args,
+                                                   const std::optional<Environment>& environment, double timeout,
+                                                   const QSet<int>& accepting,
+                                                   const std::optional<QString>& bundle) {
+  return verdict(BmProcess::run(processRequest(executable, args, environment, timeout)), executable, accepting,
+                 bundle);
 }
 
 BmClient::Result<QByteArray> BmClient::rawBlocking(const QStringList& args, const QSet<int>& accepting) const {
   return runBlocking(executable, args, environment, timeout, accepting, bundle);
 }
 
+BmClient::Launch BmClient::launch(const QStringList& args) const {
+  return std::make_shared<std::expected<BmProcess::Child, BmProcess::StartError>>(
+      BmProcess::start(processRequest(executable, args, environment, timeout)));
+}
+
+BmClient::Result<QByteArray> BmClient::finish(const Launch& run, const QSet<int>& accepting) const {
+  if (!*run) return verdict(std::unexpected(run->error()), executable, accepting, bundle);
+  return verdict(BmProcess::finish(std::move(**run)), executable, accepting, bundle);
+}
+
 void BmClient::raw(QStringList args, QSet<int> accepting, QObject* context, Done<QByteArray> done) const {
   start<QByteArray>(context, std::move(done),
-                    [client = *this, args = std::move(args), accepting = std::move(accepting)] {
-                      return client.rawBlocking(args, accepting);
+                    [client = *this, run = launch(args), accepting = std::move(accepting)] {
+                      return client.finish(run, accepting);
                     });
 }
 

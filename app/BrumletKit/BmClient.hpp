@@ -4,10 +4,14 @@
 // cleaned environment, and turns each run into the tool's standard output
 // or one typed Failure whose text the interface shows unchanged.
 //
-// Asynchronous operations run on a thread of their own per call ("brumlet.bm":
-// runs are never queued behind each other) and hand their result to `done` on
-// the thread of `context`, which must run a Qt event loop; nothing is handed
-// over once `context` is destroyed (a null context always receives it).
+// Asynchronous operations start the tool on the calling thread, wait for it
+// on a thread of their own per call ("brumlet.bm": runs are never queued
+// behind each other) and hand their result to `done` on the thread of
+// `context`, which must run a Qt event loop; nothing is handed over once
+// `context` is destroyed (a null context always receives it), and even a
+// failed start is handed over, never inside the call. Starting on the
+// calling thread lets the tool run while its thread is still being
+// scheduled: on the copy shortcut's road that wait came before each run.
 // Static functions and `runBlocking` are safe on any thread.
 #pragma once
 
@@ -23,6 +27,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "BrumletKit/BmJSON.hpp"
@@ -111,6 +116,12 @@ class BmClient {
   static Result<QByteArray> runBlocking(const QString& executable, const QStringList& args,
                                         const std::optional<Environment>& environment, double timeout,
                                         const QSet<int>& accepting, const std::optional<QString>& bundle);
+  /// What a run ended with, as the operations give it: a failed start by
+  /// startFailure; a time-out; else the output when the status is in
+  /// `accepting`, or `exited`.
+  static Result<QByteArray> verdict(const std::expected<BmProcess::Outcome, BmProcess::StartError>& outcome,
+                                    const QString& executable, const QSet<int>& accepting,
+                                    const std::optional<QString>& bundle);
   /// The tool's standard error as an `exited` message: UTF-8 (else empty),
   /// trimmed, every "bm: " removed.
   static QString cleanedMessage(const QByteArray& err);
@@ -168,11 +179,16 @@ class BmClient {
   static void start(QObject* context, Done<T> done, std::function<Result<T>()> work);
 
  private:
+  /// A run started on the calling thread and finished on another (shared so
+  /// the work that finishes it can be copied; dropped unfinished, the child
+  /// is ended and reaped).
+  using Launch = std::shared_ptr<std::expected<BmProcess::Child, BmProcess::StartError>>;
+  /// The child the request for `args` describes, started now.
+  Launch launch(const QStringList& args) const;
+  /// Waits for a launched run and gives its verdict; once per launch.
+  Result<QByteArray> finish(const Launch& run, const QSet<int>& accepting) const;
   Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting) const;
-  /// What decode() gives, on the calling thread: `args` with "--json" in front.
-  template <class T>
-  Result<T> decodeBlocking(QStringList args) const;
-  /// The decoding half of decodeBlocking(), over a run's outcome.
+  /// The decoding half of decode(), over a run's outcome.
   template <class T>
   static Result<T> decoded(const Result<QByteArray>& bytes);
   /// The untyped core of start(): `work` gives the call that delivers;
@@ -200,15 +216,10 @@ BmClient::Result<T> BmClient::decoded(const Result<QByteArray>& bytes) {
 }
 
 template <class T>
-BmClient::Result<T> BmClient::decodeBlocking(QStringList args) const {
-  args.prepend(QStringLiteral("--json"));
-  return decoded<T>(rawBlocking(args, {0}));
-}
-
-template <class T>
 void BmClient::decode(QStringList args, QObject* context, Done<T> done) const {
+  args.prepend(QStringLiteral("--json"));
   start<T>(context, std::move(done),
-           [client = *this, args = std::move(args)]() -> Result<T> { return client.decodeBlocking<T>(args); });
+           [client = *this, run = launch(args)]() -> Result<T> { return decoded<T>(client.finish(run, {0})); });
 }
 
 }  // namespace BrumletKit

@@ -84,24 +84,28 @@ void BmClient::recentThenSessions(
   using Rows = Result<QList<CommandInfo>>;
   using Sessions = Result<QList<SessionInfo>>;
   using Both = std::pair<Rows, Sessions>;
+  QStringList listArgs = recentArgs(limit);
+  listArgs.prepend(QStringLiteral("--json"));
   start<Both>(
       context,
       [done = std::move(done)](Result<Both> both) {
         if (!both) return done(std::unexpected(both.error()), std::unexpected(both.error()));
         done(std::move(both->first), std::move(both->second));
       },
-      [client = *this, limit, all]() -> Result<Both> {
-        QStringList listArgs = recentArgs(limit);
-        listArgs.prepend(QStringLiteral("--json"));
-        const Result<QByteArray> listed = client.rawBlocking(listArgs, {0});
-        // The list is decoded beside the sessions run; without a thread for
-        // it, after that run.
+      [client = *this, listRun = launch(listArgs), all]() -> Result<Both> {
+        const Result<QByteArray> listed = client.finish(listRun, {0});
+        QStringList args = sessionsArgs(all);
+        args.prepend(QStringLiteral("--json"));
+        const Launch sessionsRun = client.launch(args);
+        // The list is decoded while the sessions run goes on, on a thread of
+        // its own: here it would hold the processor the tool has just been
+        // started on. Without a thread for it, it is decoded after that run.
         std::future<Rows> rows;
         try {
           rows = std::async(std::launch::async, [&listed] { return decoded<QList<CommandInfo>>(listed); });
         } catch (const std::system_error&) {
         }
-        Sessions sessions = client.decodeBlocking<QList<SessionInfo>>(sessionsArgs(all));
+        Sessions sessions = decoded<QList<SessionInfo>>(client.finish(sessionsRun, {0}));
         Rows list = rows.valid() ? rows.get() : decoded<QList<CommandInfo>>(listed);
         return Both{std::move(list), std::move(sessions)};
       });
