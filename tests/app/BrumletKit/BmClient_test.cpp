@@ -318,6 +318,11 @@ TEST(BmClient, ALaunchFailureSaysWhetherTheApplicationWasMoved) {
   auto present = run(bundle + "/present", bundle);
   ASSERT_TRUE(present && !*present);
   EXPECT_EQ(present->error(), Failure::notFound());
+  // The start fails inside the call, its answer still comes after it.
+  bool answered = false;
+  BmClient(bundle + "/present", std::nullopt, bundle).raw({}, {0}, &context, [&](auto) { answered = true; });
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(brumlet_test::spinUntil([&] { return answered; }));
 
   std::filesystem::remove_all(root / "app");
   EXPECT_EQ(BmClient::launchFailure(bundle + "/bm", bundle), Failure::appMoved());
