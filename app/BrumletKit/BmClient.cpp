@@ -182,21 +182,24 @@ BmClient::Result<QByteArray> BmClient::rawBlocking(const QStringList& args, cons
   return runBlocking(executable, args, environment, timeout, accepting, bundle);
 }
 
-BmClient::Launch BmClient::launch(const QStringList& args) const {
-  return std::make_shared<std::expected<BmProcess::Child, BmProcess::StartError>>(
-      BmProcess::start(processRequest(executable, args, environment, timeout)));
+void BmClient::launch(Handover& run, const QStringList& args) const {
+  try {
+    run.child.set_value(BmProcess::start(processRequest(executable, args, environment, timeout)));
+  } catch (...) {
+    // The waiting thread ends with notStarted instead of waiting for ever.
+    run.child.set_exception(std::current_exception());
+  }
 }
 
-BmClient::Result<QByteArray> BmClient::finish(const Launch& run, const QSet<int>& accepting) const {
-  if (!*run) return verdict(std::unexpected(run->error()), executable, accepting, bundle);
-  return verdict(BmProcess::finish(std::move(**run)), executable, accepting, bundle);
+BmClient::Result<QByteArray> BmClient::finish(Handover& run, const QSet<int>& accepting) const {
+  auto child = run.taken.get();
+  if (!child) return verdict(std::unexpected(child.error()), executable, accepting, bundle);
+  return verdict(BmProcess::finish(std::move(*child)), executable, accepting, bundle);
 }
 
 void BmClient::raw(QStringList args, QSet<int> accepting, QObject* context, Done<QByteArray> done) const {
-  start<QByteArray>(context, std::move(done),
-                    [client = *this, run = launch(args), accepting = std::move(accepting)] {
-                      return client.finish(run, accepting);
-                    });
+  launched<QByteArray>(args, std::move(accepting), context, std::move(done),
+                       [](Result<QByteArray> bytes) { return bytes; });
 }
 
 void BmClient::run(QStringList args, QObject* context, Done<QByteArray> done) const {
@@ -204,7 +207,7 @@ void BmClient::run(QStringList args, QObject* context, Done<QByteArray> done) co
   raw(std::move(args), {0}, context, std::move(done));
 }
 
-void BmClient::dispatch(QObject* context, std::function<std::function<void()>()> work,
+bool BmClient::dispatch(QObject* context, std::function<std::function<void()>()> work,
                         std::function<void()> failed) {
   // The relay lives on the caller's thread and stays alive while the worker
   // may still post to it: the worker never touches `context`, which may be
@@ -233,7 +236,9 @@ void BmClient::dispatch(QObject* context, std::function<std::function<void()>()>
     }).detach();
   } catch (...) {
     hand(std::move(failed));
+    return false;
   }
+  return true;
 }
 
 }  // namespace BrumletKit

@@ -4,14 +4,16 @@
 // cleaned environment, and turns each run into the tool's standard output
 // or one typed Failure whose text the interface shows unchanged.
 //
-// Asynchronous operations start the tool on the calling thread, wait for it
-// on a thread of their own per call ("brumlet.bm": runs are never queued
-// behind each other) and hand their result to `done` on the thread of
-// `context`, which must run a Qt event loop; nothing is handed over once
-// `context` is destroyed (a null context always receives it), and even a
-// failed start is handed over, never inside the call. Starting on the
-// calling thread lets the tool run while its thread is still being
-// scheduled: on the copy shortcut's road that wait came before each run.
+// Asynchronous operations wait for the tool on a thread of their own per call
+// ("brumlet.bm": runs are never queued behind each other) and hand their
+// result to `done` on the thread of `context`, which must run a Qt event
+// loop; nothing is handed over once `context` is destroyed (a null context
+// always receives it), and even a failed start is handed over, never inside
+// the call. The thread is started first and the tool then on the calling
+// thread, handed over to it: the tool runs while its thread is still being
+// scheduled (on the copy shortcut's road that wait came before each run),
+// and nothing is left to do on the calling thread after the spawn, where it
+// would hold up the tool's start on the processor they share.
 // Static functions and `runBlocking` are safe on any thread.
 #pragma once
 
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -174,32 +177,40 @@ class BmClient {
   void forgetAll(QObject* context, Done<void> done) const;
 
   /// Runs `work` on a new thread and hands its result to `done` on
-  /// `context`'s thread (rules at the top of this file).
+  /// `context`'s thread (rules at the top of this file). False when no
+  /// thread could be started (`done` then receives notStarted).
   template <class T>
-  static void start(QObject* context, Done<T> done, std::function<Result<T>()> work);
+  static bool start(QObject* context, Done<T> done, std::function<Result<T>()> work);
 
  private:
-  /// A run started on the calling thread and finished on another (shared so
-  /// the work that finishes it can be copied; dropped unfinished, the child
-  /// is ended and reaped).
-  using Launch = std::shared_ptr<std::expected<BmProcess::Child, BmProcess::StartError>>;
-  /// The child the request for `args` describes, started now.
-  Launch launch(const QStringList& args) const;
-  /// Waits for a launched run and gives its verdict; once per launch.
-  Result<QByteArray> finish(const Launch& run, const QSet<int>& accepting) const;
+  /// A child started on the calling thread for the thread that finishes it
+  /// (dropped unfinished, the child is ended and reaped).
+  struct Handover {
+    std::promise<std::expected<BmProcess::Child, BmProcess::StartError>> child;
+    std::future<std::expected<BmProcess::Child, BmProcess::StartError>> taken = child.get_future();
+  };
+  /// Starts the thread that finishes the run, then the tool for `args`, and
+  /// hands `then` of the run's verdict to `done`.
+  template <class T>
+  void launched(const QStringList& args, QSet<int> accepting, QObject* context, Done<T> done,
+                Result<T> (*then)(Result<QByteArray>)) const;
+  /// Starts the tool for `args` and hands it over.
+  void launch(Handover& run, const QStringList& args) const;
+  /// Waits for the handed-over child and gives the run's verdict.
+  Result<QByteArray> finish(Handover& run, const QSet<int>& accepting) const;
   Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting) const;
   /// The decoding half of decode(), over a run's outcome.
   template <class T>
   static Result<T> decoded(const Result<QByteArray>& bytes);
   /// The untyped core of start(): `work` gives the call that delivers;
   /// `failed` delivers when no thread could be started.
-  static void dispatch(QObject* context, std::function<std::function<void()>()> work,
+  static bool dispatch(QObject* context, std::function<std::function<void()>()> work,
                        std::function<void()> failed);
 };
 
 template <class T>
-void BmClient::start(QObject* context, Done<T> done, std::function<Result<T>()> work) {
-  dispatch(
+bool BmClient::start(QObject* context, Done<T> done, std::function<Result<T>()> work) {
+  return dispatch(
       context,
       [done, work = std::move(work)]() -> std::function<void()> {
         return [done, result = work()] { done(result); };
@@ -216,10 +227,19 @@ BmClient::Result<T> BmClient::decoded(const Result<QByteArray>& bytes) {
 }
 
 template <class T>
+void BmClient::launched(const QStringList& args, QSet<int> accepting, QObject* context, Done<T> done,
+                        Result<T> (*then)(Result<QByteArray>)) const {
+  auto run = std::make_shared<Handover>();
+  const bool started = start<T>(context, std::move(done), [client = *this, run, accepting = std::move(accepting), then] {
+    return then(client.finish(*run, accepting));
+  });
+  if (started) launch(*run, args);
+}
+
+template <class T>
 void BmClient::decode(QStringList args, QObject* context, Done<T> done) const {
   args.prepend(QStringLiteral("--json"));
-  start<T>(context, std::move(done),
-           [client = *this, run = launch(args)]() -> Result<T> { return decoded<T>(client.finish(run, {0})); });
+  launched<T>(args, {0}, context, std::move(done), [](Result<QByteArray> bytes) { return decoded<T>(bytes); });
 }
 
 }  // namespace BrumletKit
