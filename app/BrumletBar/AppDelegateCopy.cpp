@@ -162,20 +162,17 @@ void AppDelegate::copyLatest() {
   // has no display name of its own; the terminal's known name reads better.
   QString app = front && front->name != front->bundleId ? front->name : QString();
   // Which window is in front only needs the process table, not the store:
-  // it is asked beside the bm runs, and its answer waits for the cards. It
-  // is asked once the first run has started (when the store is free, at
-  // once): starting its thread first would hold up the tool.
+  // it is asked now, beside the bm runs, and its answer waits for the cards.
   std::shared_ptr<FrontTTYAnswer> tty;
-  if (terminal) tty = std::make_shared<FrontTTYAnswer>();
-  const std::optional<QString> asked = terminal;
-  afterRecorder([this, terminal = std::move(terminal), unsupported, app = std::move(app), tty] {
-    copyLatest(terminal, unsupported, app, tty);
-  });
-  if (tty) {
+  if (terminal) {
+    tty = std::make_shared<FrontTTYAnswer>();
     WindowMatcher& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatcher::none();
-    match.frontTTY(*asked, front ? front->pid : 0, front ? front->window : 0, this,
+    match.frontTTY(*terminal, front ? front->pid : 0, front ? front->window : 0, this,
                    [tty](std::optional<QString> answer) { tty->give(std::move(answer)); });
   }
+  afterRecorder([this, terminal = std::move(terminal), unsupported, app = std::move(app), tty = std::move(tty)] {
+    copyLatest(terminal, unsupported, app, tty);
+  });
 }
 
 void AppDelegate::FrontTTYAnswer::give(std::optional<QString> answer) {
