@@ -178,8 +178,12 @@ BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, co
                  bundle);
 }
 
-BmClient::Result<QByteArray> BmClient::rawBlocking(const QStringList& args, const QSet<int>& accepting) const {
-  return runBlocking(executable, args, environment, timeout, accepting, bundle);
+BmClient::Result<QByteArray> BmClient::rawBlocking(const QStringList& args, const QSet<int>& accepting,
+                                                   const BmProcess::Paused& paused) const {
+  if (!paused) return runBlocking(executable, args, environment, timeout, accepting, bundle);
+  auto child = BmProcess::start(processRequest(executable, args, environment, timeout));
+  if (!child) return verdict(std::unexpected(child.error()), executable, accepting, bundle);
+  return verdict(BmProcess::finish(std::move(*child), paused), executable, accepting, bundle);
 }
 
 void BmClient::launch(Handover& run, const QStringList& args) const {
@@ -191,15 +195,18 @@ void BmClient::launch(Handover& run, const QStringList& args) const {
   }
 }
 
-BmClient::Result<QByteArray> BmClient::finish(Handover& run, const QSet<int>& accepting) const {
+BmClient::Result<QByteArray> BmClient::finish(Handover& run, const QSet<int>& accepting,
+                                             const BmProcess::Paused& paused) const {
   auto child = run.taken.get();
   if (!child) return verdict(std::unexpected(child.error()), executable, accepting, bundle);
-  return verdict(BmProcess::finish(std::move(*child)), executable, accepting, bundle);
+  return verdict(BmProcess::finish(std::move(*child), paused), executable, accepting, bundle);
 }
 
 void BmClient::raw(QStringList args, QSet<int> accepting, QObject* context, Done<QByteArray> done) const {
   launched<QByteArray>(args, std::move(accepting), context, std::move(done),
-                       [](Result<QByteArray> bytes) { return bytes; });
+                       [](const BmClient& client, Handover& run, const QSet<int>& accepting) {
+                         return client.finish(run, accepting);
+                       });
 }
 
 void BmClient::run(QStringList args, QObject* context, Done<QByteArray> done) const {

@@ -190,15 +190,22 @@ class BmClient {
     std::future<std::expected<BmProcess::Child, BmProcess::StartError>> taken = child.get_future();
   };
   /// Starts the thread that finishes the run, then the tool for `args`, and
-  /// hands `then` of the run's verdict to `done`.
+  /// hands `then` of the client, the run and `accepting` to `done`.
   template <class T>
   void launched(const QStringList& args, QSet<int> accepting, QObject* context, Done<T> done,
-                Result<T> (*then)(Result<QByteArray>)) const;
+                Result<T> (*then)(const BmClient&, Handover&, const QSet<int>&)) const;
   /// Starts the tool for `args` and hands it over.
   void launch(Handover& run, const QStringList& args) const;
   /// Waits for the handed-over child and gives the run's verdict.
-  Result<QByteArray> finish(Handover& run, const QSet<int>& accepting) const;
-  Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting) const;
+  Result<QByteArray> finish(Handover& run, const QSet<int>& accepting, const BmProcess::Paused& paused = {}) const;
+  Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting,
+                                 const BmProcess::Paused& paused = {}) const;
+  /// decoded() of the run `run` makes (it is given the pause to report):
+  /// output that looks whole (a line ending in "]" or "}") is decoded while
+  /// the tool exits, and that answer is kept when the whole output turns out
+  /// to be exactly those bytes; the verdict decides as always.
+  template <class T>
+  static Result<T> decodedWhileExiting(const std::function<Result<QByteArray>(const BmProcess::Paused&)>& run);
   /// The decoding half of decode(), over a run's outcome.
   template <class T>
   static Result<T> decoded(const Result<QByteArray>& bytes);
@@ -227,11 +234,23 @@ BmClient::Result<T> BmClient::decoded(const Result<QByteArray>& bytes) {
 }
 
 template <class T>
+BmClient::Result<T> BmClient::decodedWhileExiting(
+    const std::function<Result<QByteArray>(const BmProcess::Paused&)>& run) {
+  std::optional<std::pair<qsizetype, Result<T>>> early;
+  const Result<QByteArray> bytes = run([&early](const QByteArray& out) {
+    if (out.endsWith("]\n") || out.endsWith("}\n")) early.emplace(out.size(), decoded<T>(Result<QByteArray>(out)));
+  });
+  // The output only grows: the same length is the same bytes.
+  if (bytes && early && early->first == bytes->size()) return std::move(early->second);
+  return decoded<T>(bytes);
+}
+
+template <class T>
 void BmClient::launched(const QStringList& args, QSet<int> accepting, QObject* context, Done<T> done,
-                        Result<T> (*then)(Result<QByteArray>)) const {
+                        Result<T> (*then)(const BmClient&, Handover&, const QSet<int>&)) const {
   auto run = std::make_shared<Handover>();
   const bool started = start<T>(context, std::move(done), [client = *this, run, accepting = std::move(accepting), then] {
-    return then(client.finish(*run, accepting));
+    return then(client, *run, accepting);
   });
   if (started) launch(*run, args);
 }
@@ -239,7 +258,11 @@ void BmClient::launched(const QStringList& args, QSet<int> accepting, QObject* c
 template <class T>
 void BmClient::decode(QStringList args, QObject* context, Done<T> done) const {
   args.prepend(QStringLiteral("--json"));
-  launched<T>(args, {0}, context, std::move(done), [](Result<QByteArray> bytes) { return decoded<T>(bytes); });
+  launched<T>(args, {0}, context, std::move(done),
+              [](const BmClient& client, Handover& run, const QSet<int>& accepting) {
+                return decodedWhileExiting<T>(
+                    [&](const BmProcess::Paused& paused) { return client.finish(run, accepting, paused); });
+              });
 }
 
 }  // namespace BrumletKit

@@ -107,7 +107,8 @@ void BmClient::recentThenSessions(
         }
         QStringList args = sessionsArgs(all);
         args.prepend(QStringLiteral("--json"));
-        Sessions sessions = decoded<QList<SessionInfo>>(client.rawBlocking(args, {0}));
+        Sessions sessions = decodedWhileExiting<QList<SessionInfo>>(
+            [&](const BmProcess::Paused& paused) { return client.rawBlocking(args, {0}, paused); });
         Rows list = rows.valid() ? rows.get() : decoded<QList<CommandInfo>>(listed);
         return Both{std::move(list), std::move(sessions)};
       });

@@ -153,7 +153,7 @@ Child::~Child() {
   }
 }
 
-Outcome finish(Child child) {
+Outcome finish(Child child, const Paused& paused) {
   Fd pidfd(std::exchange(child.pidfd_, -1));
   Fd outRead(std::exchange(child.out_, -1));
   Fd errRead(std::exchange(child.err_, -1));
@@ -189,14 +189,18 @@ Outcome finish(Child child) {
     int n = ::poll(fds, 3, pollMs(wake));
     if (n < 0 && errno != EINTR) break;
     if (n <= 0) continue;
+    bool more = false;
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t got = ::read(pipes[i]->get(), buffer.data(), buffer.size());
-      if (got > 0)
+      if (got > 0) {
         sinks[i]->append(buffer.data(), got);
-      else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        more = more || i == 0;
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         pipes[i]->reset();
+      }
     }
+    if (paused && more && !exited && outcome.out.endsWith('\n')) paused(outcome.out);
     if (fds[2].revents & POLLIN) {
       siginfo_t info{};
       if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd.get()), &info, WEXITED) == 0) {

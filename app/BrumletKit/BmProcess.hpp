@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,7 @@ class Child {
 
  private:
   friend std::expected<Child, StartError> start(const Request& request);
-  friend Outcome finish(Child child);
+  friend Outcome finish(Child child, const std::function<void(const QByteArray&)>& paused);
   Child() = default;
 
   int pidfd_ = -1;
@@ -76,9 +77,15 @@ class Child {
 /// spawn alone: a caller that hands the waiting to another thread lets the
 /// tool run while that thread is still being scheduled.
 std::expected<Child, StartError> start(const Request& request);
+/// Called with the standard output read so far whenever a read left it at
+/// the end of a line: the tool may have written all it will, and what is
+/// done here overlaps its exit. Nothing may be assumed complete until the
+/// outcome comes.
+using Paused = std::function<void(const QByteArray& out)>;
+
 /// Reads the child's pipes and waits for its end, under the request's times
 /// counted from its start.
-Outcome finish(Child child);
+Outcome finish(Child child, const Paused& paused = {});
 /// Starts the child and runs it to its end.
 std::expected<Outcome, StartError> run(const Request& request);
 
