@@ -139,10 +139,10 @@ QString BmClient::cleanedMessage(const QByteArray& err) {
   return text;
 }
 
-BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, const QStringList& args,
-                                                   const std::optional<Environment>& environment, double timeout,
-                                                   const QSet<int>& accepting,
-                                                   const std::optional<QString>& bundle) {
+namespace {
+
+BmProcess::Request processRequest(const QString& executable, const QStringList& args,
+                                  const std::optional<BmClient::Environment>& environment, double timeout) {
   BmProcess::Request request;
   request.executable = QFile::encodeName(executable).toStdString();
   for (const QString& a : args) request.args.push_back(a.toStdString());
@@ -154,25 +154,59 @@ BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, co
   }
   // NaN and negative times end the run at once; no time-out outlasts a year.
   request.timeout = std::chrono::duration<double>(timeout > 0 ? std::min(timeout, 3.2e7) : 0.0);
+  return request;
+}
 
-  auto outcome = BmProcess::run(request);
+}  // namespace
+
+BmClient::Result<QByteArray> BmClient::verdict(
+    const std::expected<BmProcess::Outcome, BmProcess::StartError>& outcome, const QString& executable,
+    const QSet<int>& accepting, const std::optional<QString>& bundle) {
   if (!outcome) return std::unexpected(startFailure(outcome.error(), executable, bundle));
   if (outcome->timedOut) return std::unexpected(Failure::timedOut());
   // Signal numbers overlap exit statuses (SIGHUP is 1, which doctor accepts):
   // a child killed by a signal never counts as a success.
-  if (!outcome->signalled && accepting.contains(outcome->status)) return std::move(outcome->out);
+  if (!outcome->signalled && accepting.contains(outcome->status)) return outcome->out;
   return std::unexpected(Failure::exited(outcome->status, cleanedMessage(outcome->err)));
 }
 
-BmClient::Result<QByteArray> BmClient::rawBlocking(const QStringList& args, const QSet<int>& accepting) const {
-  return runBlocking(executable, args, environment, timeout, accepting, bundle);
+BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, const QStringList& args,
+                                                   const std::optional<Environment>& environment, double timeout,
+                                                   const QSet<int>& accepting,
+                                                   const std::optional<QString>& bundle) {
+  return verdict(BmProcess::run(processRequest(executable, args, environment, timeout)), executable, accepting,
+                 bundle);
+}
+
+BmClient::Result<QByteArray> BmClient::rawBlocking(const QStringList& args, const QSet<int>& accepting,
+                                                   const BmProcess::Paused& paused) const {
+  if (!paused) return runBlocking(executable, args, environment, timeout, accepting, bundle);
+  auto child = BmProcess::start(processRequest(executable, args, environment, timeout));
+  if (!child) return verdict(std::unexpected(child.error()), executable, accepting, bundle);
+  return verdict(BmProcess::finish(std::move(*child), paused), executable, accepting, bundle);
+}
+
+void BmClient::launch(Handover& run, const QStringList& args) const {
+  try {
+    run.child.set_value(BmProcess::start(processRequest(executable, args, environment, timeout)));
+  } catch (...) {
+    // The waiting thread ends with notStarted instead of waiting for ever.
+    run.child.set_exception(std::current_exception());
+  }
+}
+
+BmClient::Result<QByteArray> BmClient::finish(Handover& run, const QSet<int>& accepting,
+                                             const BmProcess::Paused& paused) const {
+  auto child = run.taken.get();
+  if (!child) return verdict(std::unexpected(child.error()), executable, accepting, bundle);
+  return verdict(BmProcess::finish(std::move(*child), paused), executable, accepting, bundle);
 }
 
 void BmClient::raw(QStringList args, QSet<int> accepting, QObject* context, Done<QByteArray> done) const {
-  start<QByteArray>(context, std::move(done),
-                    [client = *this, args = std::move(args), accepting = std::move(accepting)] {
-                      return client.rawBlocking(args, accepting);
-                    });
+  launched<QByteArray>(args, std::move(accepting), context, std::move(done),
+                       [](const BmClient& client, Handover& run, const QSet<int>& accepting) {
+                         return client.finish(run, accepting);
+                       });
 }
 
 void BmClient::run(QStringList args, QObject* context, Done<QByteArray> done) const {
@@ -180,7 +214,7 @@ void BmClient::run(QStringList args, QObject* context, Done<QByteArray> done) co
   raw(std::move(args), {0}, context, std::move(done));
 }
 
-void BmClient::dispatch(QObject* context, std::function<std::function<void()>()> work,
+bool BmClient::dispatch(QObject* context, std::function<std::function<void()>()> work,
                         std::function<void()> failed) {
   // The relay lives on the caller's thread and stays alive while the worker
   // may still post to it: the worker never touches `context`, which may be
@@ -209,7 +243,9 @@ void BmClient::dispatch(QObject* context, std::function<std::function<void()>()>
     }).detach();
   } catch (...) {
     hand(std::move(failed));
+    return false;
   }
+  return true;
 }
 
 }  // namespace BrumletKit

@@ -4,10 +4,16 @@
 // cleaned environment, and turns each run into the tool's standard output
 // or one typed Failure whose text the interface shows unchanged.
 //
-// Asynchronous operations run on a thread of their own per call ("brumlet.bm":
-// runs are never queued behind each other) and hand their result to `done` on
-// the thread of `context`, which must run a Qt event loop; nothing is handed
-// over once `context` is destroyed (a null context always receives it).
+// Asynchronous operations wait for the tool on a thread of their own per call
+// ("brumlet.bm": runs are never queued behind each other) and hand their
+// result to `done` on the thread of `context`, which must run a Qt event
+// loop; nothing is handed over once `context` is destroyed (a null context
+// always receives it), and even a failed start is handed over, never inside
+// the call. The thread is started first and the tool then on the calling
+// thread, handed over to it: the tool runs while its thread is still being
+// scheduled (on the copy shortcut's road that wait came before each run),
+// and nothing is left to do on the calling thread after the spawn, where it
+// would hold up the tool's start on the processor they share.
 // Static functions and `runBlocking` are safe on any thread.
 #pragma once
 
@@ -23,6 +29,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 
 #include "BrumletKit/BmJSON.hpp"
@@ -111,6 +119,12 @@ class BmClient {
   static Result<QByteArray> runBlocking(const QString& executable, const QStringList& args,
                                         const std::optional<Environment>& environment, double timeout,
                                         const QSet<int>& accepting, const std::optional<QString>& bundle);
+  /// What a run ended with, as the operations give it: a failed start by
+  /// startFailure; a time-out; else the output when the status is in
+  /// `accepting`, or `exited`.
+  static Result<QByteArray> verdict(const std::expected<BmProcess::Outcome, BmProcess::StartError>& outcome,
+                                    const QString& executable, const QSet<int>& accepting,
+                                    const std::optional<QString>& bundle);
   /// The tool's standard error as an `exited` message: UTF-8 (else empty),
   /// trimmed, every "bm: " removed.
   static QString cleanedMessage(const QByteArray& err);
@@ -163,27 +177,47 @@ class BmClient {
   void forgetAll(QObject* context, Done<void> done) const;
 
   /// Runs `work` on a new thread and hands its result to `done` on
-  /// `context`'s thread (rules at the top of this file).
+  /// `context`'s thread (rules at the top of this file). False when no
+  /// thread could be started (`done` then receives notStarted).
   template <class T>
-  static void start(QObject* context, Done<T> done, std::function<Result<T>()> work);
+  static bool start(QObject* context, Done<T> done, std::function<Result<T>()> work);
 
  private:
-  Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting) const;
-  /// What decode() gives, on the calling thread: `args` with "--json" in front.
+  /// A child started on the calling thread for the thread that finishes it
+  /// (dropped unfinished, the child is ended and reaped).
+  struct Handover {
+    std::promise<std::expected<BmProcess::Child, BmProcess::StartError>> child;
+    std::future<std::expected<BmProcess::Child, BmProcess::StartError>> taken = child.get_future();
+  };
+  /// Starts the thread that finishes the run, then the tool for `args`, and
+  /// hands `then` of the client, the run and `accepting` to `done`.
   template <class T>
-  Result<T> decodeBlocking(QStringList args) const;
-  /// The decoding half of decodeBlocking(), over a run's outcome.
+  void launched(const QStringList& args, QSet<int> accepting, QObject* context, Done<T> done,
+                Result<T> (*then)(const BmClient&, Handover&, const QSet<int>&)) const;
+  /// Starts the tool for `args` and hands it over.
+  void launch(Handover& run, const QStringList& args) const;
+  /// Waits for the handed-over child and gives the run's verdict.
+  Result<QByteArray> finish(Handover& run, const QSet<int>& accepting, const BmProcess::Paused& paused = {}) const;
+  Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting,
+                                 const BmProcess::Paused& paused = {}) const;
+  /// decoded() of the run `run` makes (it is given the pause to report):
+  /// output that looks whole (a line ending in "]" or "}") is decoded while
+  /// the tool exits, and that answer is kept when the whole output turns out
+  /// to be exactly those bytes; the verdict decides as always.
+  template <class T>
+  static Result<T> decodedWhileExiting(const std::function<Result<QByteArray>(const BmProcess::Paused&)>& run);
+  /// The decoding half of decode(), over a run's outcome.
   template <class T>
   static Result<T> decoded(const Result<QByteArray>& bytes);
   /// The untyped core of start(): `work` gives the call that delivers;
   /// `failed` delivers when no thread could be started.
-  static void dispatch(QObject* context, std::function<std::function<void()>()> work,
+  static bool dispatch(QObject* context, std::function<std::function<void()>()> work,
                        std::function<void()> failed);
 };
 
 template <class T>
-void BmClient::start(QObject* context, Done<T> done, std::function<Result<T>()> work) {
-  dispatch(
+bool BmClient::start(QObject* context, Done<T> done, std::function<Result<T>()> work) {
+  return dispatch(
       context,
       [done, work = std::move(work)]() -> std::function<void()> {
         return [done, result = work()] { done(result); };
@@ -200,15 +234,35 @@ BmClient::Result<T> BmClient::decoded(const Result<QByteArray>& bytes) {
 }
 
 template <class T>
-BmClient::Result<T> BmClient::decodeBlocking(QStringList args) const {
-  args.prepend(QStringLiteral("--json"));
-  return decoded<T>(rawBlocking(args, {0}));
+BmClient::Result<T> BmClient::decodedWhileExiting(
+    const std::function<Result<QByteArray>(const BmProcess::Paused&)>& run) {
+  std::optional<std::pair<qsizetype, Result<T>>> early;
+  const Result<QByteArray> bytes = run([&early](const QByteArray& out) {
+    if (out.endsWith("]\n") || out.endsWith("}\n")) early.emplace(out.size(), decoded<T>(Result<QByteArray>(out)));
+  });
+  // The output only grows: the same length is the same bytes.
+  if (bytes && early && early->first == bytes->size()) return std::move(early->second);
+  return decoded<T>(bytes);
+}
+
+template <class T>
+void BmClient::launched(const QStringList& args, QSet<int> accepting, QObject* context, Done<T> done,
+                        Result<T> (*then)(const BmClient&, Handover&, const QSet<int>&)) const {
+  auto run = std::make_shared<Handover>();
+  const bool started = start<T>(context, std::move(done), [client = *this, run, accepting = std::move(accepting), then] {
+    return then(client, *run, accepting);
+  });
+  if (started) launch(*run, args);
 }
 
 template <class T>
 void BmClient::decode(QStringList args, QObject* context, Done<T> done) const {
-  start<T>(context, std::move(done),
-           [client = *this, args = std::move(args)]() -> Result<T> { return client.decodeBlocking<T>(args); });
+  args.prepend(QStringLiteral("--json"));
+  launched<T>(args, {0}, context, std::move(done),
+              [](const BmClient& client, Handover& run, const QSet<int>& accepting) {
+                return decodedWhileExiting<T>(
+                    [&](const BmProcess::Paused& paused) { return client.finish(run, accepting, paused); });
+              });
 }
 
 }  // namespace BrumletKit

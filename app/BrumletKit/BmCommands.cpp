@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include <future>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -84,27 +85,34 @@ void BmClient::recentThenSessions(
   using Rows = Result<QList<CommandInfo>>;
   using Sessions = Result<QList<SessionInfo>>;
   using Both = std::pair<Rows, Sessions>;
-  start<Both>(
+  QStringList listArgs = recentArgs(limit);
+  listArgs.prepend(QStringLiteral("--json"));
+  auto listRun = std::make_shared<Handover>();
+  const bool started = start<Both>(
       context,
       [done = std::move(done)](Result<Both> both) {
         if (!both) return done(std::unexpected(both.error()), std::unexpected(both.error()));
         done(std::move(both->first), std::move(both->second));
       },
-      [client = *this, limit, all]() -> Result<Both> {
-        QStringList listArgs = recentArgs(limit);
-        listArgs.prepend(QStringLiteral("--json"));
-        const Result<QByteArray> listed = client.rawBlocking(listArgs, {0});
-        // The list is decoded beside the sessions run; without a thread for
-        // it, after that run.
+      [client = *this, listRun, all]() -> Result<Both> {
+        const Result<QByteArray> listed = client.finish(*listRun, {0});
+        // The list is decoded while the sessions run goes on, on a thread of
+        // its own started before that run: started after it, or decoded here,
+        // it would hold the processor the tool has just been started on.
+        // Without a thread for it, it is decoded after that run.
         std::future<Rows> rows;
         try {
           rows = std::async(std::launch::async, [&listed] { return decoded<QList<CommandInfo>>(listed); });
         } catch (const std::system_error&) {
         }
-        Sessions sessions = client.decodeBlocking<QList<SessionInfo>>(sessionsArgs(all));
+        QStringList args = sessionsArgs(all);
+        args.prepend(QStringLiteral("--json"));
+        Sessions sessions = decodedWhileExiting<QList<SessionInfo>>(
+            [&](const BmProcess::Paused& paused) { return client.rawBlocking(args, {0}, paused); });
         Rows list = rows.valid() ? rows.get() : decoded<QList<CommandInfo>>(listed);
         return Both{std::move(list), std::move(sessions)};
       });
+  if (started) launch(*listRun, listArgs);
 }
 
 void BmClient::search(QString query, int limit, QObject* context, Done<QList<CommandInfo>> done) const {

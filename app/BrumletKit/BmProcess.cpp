@@ -33,6 +33,7 @@ class Fd {
   }
   ~Fd() { reset(); }
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -85,7 +86,7 @@ int pollMs(std::optional<Clock::time_point> until) {
 
 }  // namespace
 
-std::expected<Outcome, StartError> run(const Request& request) {
+std::expected<Child, StartError> start(const Request& request) {
   auto out = makePipe();
   if (!out) return std::unexpected(StartError{StartError::Step::launch, out.error()});
   auto err = makePipe();
@@ -118,21 +119,50 @@ std::expected<Outcome, StartError> run(const Request& request) {
   const auto started = Clock::now();
 
   // The child is ours and not yet reaped, so its pid cannot have been reused here.
-  Fd pidfd(pidfdOpen(pid));
-  if (pidfd.get() < 0) {
+  Child child;
+  child.pidfd_ = pidfdOpen(pid);
+  if (child.pidfd_ < 0) {
     int e = errno;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return std::unexpected(StartError{StartError::Step::watch, e});
   }
-  out->write.reset();
-  err->write.reset();
+  child.out_ = std::exchange(out->read, Fd()).release();
+  child.err_ = std::exchange(err->read, Fd()).release();
+  child.deadline_ = started + std::chrono::duration_cast<Clock::duration>(request.timeout);
+  child.killGrace_ = request.killGrace;
+  child.drainGrace_ = request.drainGrace;
+  return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : pidfd_(std::exchange(other.pidfd_, -1)),
+      out_(std::exchange(other.out_, -1)),
+      err_(std::exchange(other.err_, -1)),
+      deadline_(other.deadline_),
+      killGrace_(other.killGrace_),
+      drainGrace_(other.drainGrace_) {}
+
+Child::~Child() {
+  Fd out(out_), err(err_), pidfd(pidfd_);
+  if (pidfd.get() < 0) return;
+  pidfdSignal(pidfd.get(), SIGKILL);
+  siginfo_t info{};
+  while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd.get()), &info, WEXITED) != 0 &&
+         errno == EINTR) {
+  }
+}
+
+Outcome finish(Child child, const Paused& paused) {
+  Fd pidfd(std::exchange(child.pidfd_, -1));
+  Fd outRead(std::exchange(child.out_, -1));
+  Fd errRead(std::exchange(child.err_, -1));
+  const auto deadline = child.deadline_;
 
   Outcome outcome;
-  const auto deadline = started + std::chrono::duration_cast<Clock::duration>(request.timeout);
   std::optional<Clock::time_point> killAt, drainEnd;
   bool exited = false;
-  Fd* pipes[2] = {&out->read, &err->read};
+  Fd* pipes[2] = {&outRead, &errRead};
   QByteArray* sinks[2] = {&outcome.out, &outcome.err};
   std::vector<char> buffer(64 * 1024);
 
@@ -144,7 +174,7 @@ std::expected<Outcome, StartError> run(const Request& request) {
       if (!outcome.timedOut && now >= deadline) {
         outcome.timedOut = true;
         pidfdSignal(pidfd.get(), SIGTERM);
-        killAt = now + std::chrono::duration_cast<Clock::duration>(request.killGrace);
+        killAt = now + std::chrono::duration_cast<Clock::duration>(child.killGrace_);
       } else if (killAt && now >= *killAt) {
         pidfdSignal(pidfd.get(), SIGKILL);
         killAt.reset();
@@ -159,21 +189,25 @@ std::expected<Outcome, StartError> run(const Request& request) {
     int n = ::poll(fds, 3, pollMs(wake));
     if (n < 0 && errno != EINTR) break;
     if (n <= 0) continue;
+    bool more = false;
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t got = ::read(pipes[i]->get(), buffer.data(), buffer.size());
-      if (got > 0)
+      if (got > 0) {
         sinks[i]->append(buffer.data(), got);
-      else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        more = more || i == 0;
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         pipes[i]->reset();
+      }
     }
+    if (paused && more && !exited && outcome.out.endsWith('\n')) paused(outcome.out);
     if (fds[2].revents & POLLIN) {
       siginfo_t info{};
       if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd.get()), &info, WEXITED) == 0) {
         exited = true;
         outcome.signalled = info.si_code != CLD_EXITED;
         outcome.status = info.si_status;
-        drainEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(request.drainGrace);
+        drainEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(child.drainGrace_);
       }
     }
   }
@@ -188,6 +222,12 @@ std::expected<Outcome, StartError> run(const Request& request) {
     outcome.status = SIGKILL;
   }
   return outcome;
+}
+
+std::expected<Outcome, StartError> run(const Request& request) {
+  auto child = start(request);
+  if (!child) return std::unexpected(child.error());
+  return finish(std::move(*child));
 }
 
 }  // namespace BrumletKit::BmProcess

@@ -6,14 +6,16 @@
 // pidfd, so a recycled pid is never hit. After the exit, the pipes are read
 // for at most `drainGrace` in all (a grandchild may keep them open).
 //
-// Thread-safety: `run` blocks its calling thread and shares nothing; any
-// number of runs may go on at once on different threads.
+// Thread-safety: `run` and `finish` block their calling thread and share
+// nothing; any number of runs may go on at once on different threads, and a
+// child may be started on one thread and finished on another.
 #pragma once
 
 #include <QByteArray>
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,42 @@ struct StartError {
   friend bool operator==(const StartError&, const StartError&) = default;
 };
 
-/// Runs the child to its end.
+/// A started child not yet run to its end. Dropped unfinished, it is
+/// killed and reaped: no child outlives it unwatched and none is left a
+/// zombie. Move-only; one thread at a time.
+class Child {
+ public:
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&&) = delete;
+  ~Child();
+
+ private:
+  friend std::expected<Child, StartError> start(const Request& request);
+  friend Outcome finish(Child child, const std::function<void(const QByteArray&)>& paused);
+  Child() = default;
+
+  int pidfd_ = -1;
+  int out_ = -1;  ///< read ends of the pipes
+  int err_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+  std::chrono::duration<double> killGrace_{};
+  std::chrono::duration<double> drainGrace_{};
+};
+
+/// Starts the child; it runs while the caller goes on. A start costs the
+/// spawn alone: a caller that hands the waiting to another thread lets the
+/// tool run while that thread is still being scheduled.
+std::expected<Child, StartError> start(const Request& request);
+/// Called with the standard output read so far whenever a read left it at
+/// the end of a line: the tool may have written all it will, and what is
+/// done here overlaps its exit. Nothing may be assumed complete until the
+/// outcome comes.
+using Paused = std::function<void(const QByteArray& out)>;
+
+/// Reads the child's pipes and waits for its end, under the request's times
+/// counted from its start.
+Outcome finish(Child child, const Paused& paused = {});
+/// Starts the child and runs it to its end.
 std::expected<Outcome, StartError> run(const Request& request);
 
 }  // namespace BrumletKit::BmProcess

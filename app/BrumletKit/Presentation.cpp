@@ -129,7 +129,9 @@ bool useRunningSnapshot(const CommandInfo& row) {
 QList<CommandInfo> copyable(const QList<CommandInfo>& rows) {
   QList<CommandInfo> kept;
   for (const CommandInfo& row : rows)
-    if (row.isFinished() && !row.skip.value_or(isSkipped(row))) kept << row;
+    // bm's own verdict when it gives one; the rule is only the fallback (and
+    // splits the command line three times, so it is not worked out in vain).
+    if (row.isFinished() && !(row.skip ? *row.skip : isSkipped(row))) kept << row;
   return kept;
 }
 

@@ -149,6 +149,36 @@ TEST(BmClient, AnswersAreDecodedAndCleaned) {
   EXPECT_EQ(**path, "/home/u/.config/brumlet/config.toml");
 }
 
+// An answer that looks whole is decoded while the tool exits; only the whole
+// output and the exit status decide what the caller gets.
+TEST(BmClient, AnAnswerDecodedEarlyStandsOnlyForTheWholeOutput) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::optional<QStringList> list;  ///< none: a failure
+  };
+  const std::vector<Case> cases{
+      {"whole at once", "printf '[\"a\"]\\n'\nsleep 0.2\n", QStringList{"a"}},
+      {"more after a whole-looking line", "printf '[\"a\"]\\n'\nsleep 0.2\nprintf '[\"b\"]\\n'\n", std::nullopt},
+      {"grown into another answer", "printf '[\\n'\nsleep 0.2\nprintf '\"a\",\\n\"b\"]\\n'\n", QStringList{"a", "b"}},
+      {"a failing status after it", "printf '[\"a\"]\\n'\nsleep 0.2\nexit 3\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeBm bm;
+    bm.script(c.script);
+    QObject context;
+    auto got = answer<QStringList>([&](auto done) { bm.client().terminals(&context, done); });
+    ASSERT_TRUE(got);
+    if (c.list) {
+      ASSERT_TRUE(*got) << got->error().errorDescription().toStdString();
+      EXPECT_EQ(**got, *c.list);
+    } else {
+      EXPECT_FALSE(*got);
+    }
+  }
+}
+
 TEST(BmClient, NoIdsStartNothing) {
   FakeBm bm;
   QObject context;
@@ -318,6 +348,11 @@ TEST(BmClient, ALaunchFailureSaysWhetherTheApplicationWasMoved) {
   auto present = run(bundle + "/present", bundle);
   ASSERT_TRUE(present && !*present);
   EXPECT_EQ(present->error(), Failure::notFound());
+  // The start fails inside the call, its answer still comes after it.
+  bool answered = false;
+  BmClient(bundle + "/present", std::nullopt, bundle).raw({}, {0}, &context, [&](auto) { answered = true; });
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(brumlet_test::spinUntil([&] { return answered; }));
 
   std::filesystem::remove_all(root / "app");
   EXPECT_EQ(BmClient::launchFailure(bundle + "/bm", bundle), Failure::appMoved());

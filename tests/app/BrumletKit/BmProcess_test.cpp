@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <optional>
+#include <thread>
 
 #include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/BmProcess.hpp"
@@ -145,6 +148,54 @@ TEST(BmProcess, ASignalDeathNeverPassesForAnAcceptedStatus) {
                                       {0, 1}, bm.folder());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), BmClient::Failure::exited(SIGHUP, "hung up"));
+}
+
+TEST(BmProcess, AChildStartedOnOneThreadIsFinishedOnAnother) {
+  // The child runs from its start on: its deadline counts from there, and
+  // what it wrote while nobody read waits in the pipes.
+  FakeBm bm;
+  bm.script("printf early; printf 'bm: note\\n' >&2; exit 4\n");
+  auto child = BmProcess::start(shell(bm, 10.0));
+  ASSERT_TRUE(child);
+  std::optional<BmProcess::Outcome> got;
+  std::thread([&] { got = BmProcess::finish(std::move(*child)); }).join();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->status, 4);
+  EXPECT_EQ(got->out, "early");
+  EXPECT_EQ(got->err, "bm: note\n");
+
+  FakeBm slow;
+  slow.script("exec sleep 30\n");
+  auto overdue = BmProcess::start(shell(slow, 0.3));
+  ASSERT_TRUE(overdue);
+  std::this_thread::sleep_for(400ms);
+  const auto finishing = Clock::now();
+  const auto ended = BmProcess::finish(std::move(*overdue));
+  EXPECT_TRUE(ended.timedOut);
+  // Overdue already: ended at once, not 0.3 s after the finish began.
+  EXPECT_LT(Clock::now() - finishing, 5s);
+}
+
+TEST(BmProcess, AChildDroppedUnfinishedIsKilledAndReaped) {
+  FakeBm bm;
+  const brumlet_test::TempDir dir;
+  const auto pidFile = dir.path() / "pid";
+  bm.script("echo $$ > '" + pidFile.string() + "'\nexec sleep 30\n");
+  pid_t pid = 0;
+  {
+    auto child = BmProcess::start(shell(bm));
+    ASSERT_TRUE(child);
+    for (const auto deadline = Clock::now() + 20s; Clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+      std::ifstream in(pidFile);
+      if (in >> pid && pid > 0) break;
+      pid = 0;
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);
+  }
+  // Gone, not a zombie: a zombie still answers signal 0.
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(BmProcess, AMissingProgramIsAFailedStart) {
