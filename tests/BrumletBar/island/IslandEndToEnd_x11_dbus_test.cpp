@@ -151,6 +151,9 @@ TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
     ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
     ASSERT_TRUE(spinUntil(islandShown));
     ASSERT_TRUE(spinUntil(pillDrawn));
+    // The press goes to the island at rest: the window takes the pill's size
+    // a moment after the pill is first drawn.
+    ASSERT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); }));
     const auto dragged = brumlet_test::run({"xdotool", "mousemove", "--sync", "1380", "39", "mousedown", "1",
                                             "mousemove", "--sync", "1200", "200", "mousemove", "--sync", "400",
                                             "700", "mousemove", "--sync", "80", "860", "mouseup", "1"});
