@@ -181,9 +181,7 @@ BmClient::Result<QByteArray> BmClient::runBlocking(const QString& executable, co
 BmClient::Result<QByteArray> BmClient::rawBlocking(const QStringList& args, const QSet<int>& accepting,
                                                    const BmProcess::Paused& paused) const {
   if (!paused) return runBlocking(executable, args, environment, timeout, accepting, bundle);
-  auto child = BmProcess::start(processRequest(executable, args, environment, timeout));
-  if (!child) return verdict(std::unexpected(child.error()), executable, accepting, bundle);
-  return verdict(BmProcess::finish(std::move(*child), paused), executable, accepting, bundle);
+  return settle(BmProcess::start(processRequest(executable, args, environment, timeout)), accepting, paused);
 }
 
 void BmClient::launch(Handover& run, const QStringList& args) const {
@@ -197,7 +195,11 @@ void BmClient::launch(Handover& run, const QStringList& args) const {
 
 BmClient::Result<QByteArray> BmClient::finish(Handover& run, const QSet<int>& accepting,
                                              const BmProcess::Paused& paused) const {
-  auto child = run.taken.get();
+  return settle(run.taken.get(), accepting, paused);
+}
+
+BmClient::Result<QByteArray> BmClient::settle(std::expected<BmProcess::Child, BmProcess::StartError> child,
+                                             const QSet<int>& accepting, const BmProcess::Paused& paused) const {
   if (!child) return verdict(std::unexpected(child.error()), executable, accepting, bundle);
   return verdict(BmProcess::finish(std::move(*child), paused), executable, accepting, bundle);
 }

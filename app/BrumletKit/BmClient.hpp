@@ -198,6 +198,9 @@ class BmClient {
   void launch(Handover& run, const QStringList& args) const;
   /// Waits for the handed-over child and gives the run's verdict.
   Result<QByteArray> finish(Handover& run, const QSet<int>& accepting, const BmProcess::Paused& paused = {}) const;
+  /// The verdict on `child` once it has run (or on its failed start).
+  Result<QByteArray> settle(std::expected<BmProcess::Child, BmProcess::StartError> child, const QSet<int>& accepting,
+                            const BmProcess::Paused& paused) const;
   Result<QByteArray> rawBlocking(const QStringList& args, const QSet<int>& accepting,
                                  const BmProcess::Paused& paused = {}) const;
   /// decoded() of the run `run` makes (it is given the pause to report):

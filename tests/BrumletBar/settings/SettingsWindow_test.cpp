@@ -103,8 +103,15 @@ std::filesystem::path dataDirectory() { return brumlet_test::appDirs().dataHome 
 
 std::unique_ptr<OverviewModel> overviewOver(Source& source, const BmClient& bm) {
   const QString dir = QString::fromStdString(dataDirectory().string());
+  // The tests count loads: the machine's clock being set (or midnight, or a
+  // new time zone) would reload the counts at a moment of its own choosing.
+  OverviewModel::Triggers triggers = OverviewModel::Triggers::system(dir);
+  const auto never = [](std::function<void()>) { return OverviewModel::Registration(); };
+  triggers.midnight = never;
+  triggers.clockSet = never;
+  triggers.timeZone = never;
   return std::make_unique<OverviewModel>(
-      bm, source.source(), OverviewModel::Triggers::system(dir), [] { return QDateTime::currentDateTime(); },
+      bm, source.source(), std::move(triggers), [] { return QDateTime::currentDateTime(); },
       [] { return QTimeZone::systemTimeZone(); });
 }
 
