@@ -101,7 +101,7 @@ TEST_P(HookScript, RedirectedCommandsKeepTheirMarkersOnTheTerminal) {
     ASSERT_TRUE(rec) << sh->output();
     EXPECT_EQ(rec->cmd, c.line);
     EXPECT_EQ(rec->seq, i + 1);
-    if (!c.file.empty()) EXPECT_EQ(read_all(sh->home() / c.file), c.file_text);
+    if (!c.file.empty()) { EXPECT_EQ(read_all(sh->home() / c.file), c.file_text); }
     EXPECT_THAT(rec->head, testing::HasSubstr(c.shown));
     EXPECT_THAT(rec->head, testing::Not(testing::HasSubstr("hidden")));
   }

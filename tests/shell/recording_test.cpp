@@ -160,7 +160,7 @@ TEST_P(BashRecording, ASubshellLineKeepsItsOutputAndOneLeftOutOfHistoryLeavesNoT
   const auto all = rows();
   ASSERT_EQ(all.size(), 4u) << log();  // READY's, and the three above
   for (const auto& r : all)
-    if (r.blob) EXPECT_EQ(kept_output(*r.blob).find("hidden-42"), std::string::npos) << r.cmd;
+    if (r.blob) { EXPECT_EQ(kept_output(*r.blob).find("hidden-42"), std::string::npos) << r.cmd; }
 }
 
 TEST_P(BashRecording, ALockedStoreNeverHoldsTheTerminalAndCatchesUpAfterwards) {

@@ -301,8 +301,9 @@ TEST_F(EdgeDockViewTest, RendersOfTheSevenVariants) {
       } else {
         EXPECT_EQ(probe(image, {{QPointF(inner, mid), glass, 6}, {hollow, groundAt(hollow), 6}}), "");
       }
-      if (left ? r.right() <= d.view->width() - 5 : r.left() >= 5)  // the expanded dock fills the width
+      if (left ? r.right() <= d.view->width() - 5 : r.left() >= 5) {  // the expanded dock fills the width
         EXPECT_EQ(probe(image, {{beside, groundAt(beside), 2}}), "");
+      }
 
       if (variant == "edge-tab" || variant == "edge-tab-hover") {
         auto* tab = qobject_cast<EdgeTabFace*>(d.view->face());

@@ -28,8 +28,9 @@ inline QImage renderPage(QWidget& page, BrumletBar::Theme::Scheme scheme, const 
   const QImage image = BrumletBar::Render::grab(page, 2);
   saveArtifact(image, name + (scheme == BrumletBar::Theme::Scheme::Dark ? "-dark" : "-light"));
   for (const QLabel* label : page.findChildren<QLabel*>()) {
-    if (label->wordWrap() && label->isVisible())
+    if (label->wordWrap() && label->isVisible()) {
       EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
   }
   return image;
 }

@@ -315,7 +315,7 @@ TEST_F(RowsTest, PanelWithEveryRowInBothSchemes) {
     const auto area = [&](QWidget* w) { return QRectF(w->mapTo(&g.page, QPoint(0, 0)), QSizeF(w->size())); };
     const QColor periwinkle = Theme::color(Theme::Color::Periwinkle, scheme);
     const QColor accent = Theme::color(Theme::Color::Accent, scheme);
-    if (scheme == Scheme::Dark) EXPECT_EQ(periwinkle, QColor(0x9E, 0xAB, 0xFF));
+    if (scheme == Scheme::Dark) { EXPECT_EQ(periwinkle, QColor(0x9E, 0xAB, 0xFF)); }
     EXPECT_TRUE(seen(image, area(g.well->well()), periwinkle, 10)) << "no periwinkle in the glyph well";
     // The switch is on: its track's left end is the accent.
     const QRectF track = area(g.toggle->toggle());

@@ -93,7 +93,7 @@ TEST(SnapshotFixtures, RecentRowsKeepTheirDistanceToNow) {
     EXPECT_GE(row.startedAtMs, before - ago[i]);
     EXPECT_LE(row.startedAtMs, after - ago[i]);
     EXPECT_EQ(row.durationMs, std::uint64_t(duration[i]));
-    if (row.isFinished()) EXPECT_EQ(row.endedAtMs, row.startedAtMs + duration[i]);
+    if (row.isFinished()) { EXPECT_EQ(row.endedAtMs, row.startedAtMs + duration[i]); }
     EXPECT_TRUE(row.cwd.startsWith(QDir::homePath() + u'/')) << row.cwd.toStdString();
   }
   // The running row: no end, no exit code, and still the duration bm last gave.

@@ -89,12 +89,12 @@ void expectFullRun(const SnapshotRun& run, bool hotkeys) {
     ASSERT_TRUE(std::regex_match(entry, m, pictureLine)) << entry;
     EXPECT_EQ(m[4].str(), name);
     const QSize reported(std::stoi(m[2].str()), std::stoi(m[3].str()));
-    if (const auto size = fixedSize(name)) EXPECT_EQ(reported, *size);
+    if (const auto size = fixedSize(name)) { EXPECT_EQ(reported, *size); }
     const QImage image = run.picture(name);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), reported);
     // The settings pictures are checked with the settings window's drawing (below).
-    if (!name.starts_with("settings")) EXPECT_FALSE(brumlet_test::oneColour(image));
+    if (!name.starts_with("settings")) { EXPECT_FALSE(brumlet_test::oneColour(image)); }
   }
 }
 

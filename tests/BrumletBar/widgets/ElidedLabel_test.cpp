@@ -99,7 +99,7 @@ TEST(ElidedLabel, BreaksAWordWiderThanTheLine) {
 }
 
 TEST(ElidedLabel, ShowsTextAsTypedAtItsPlainWidth) {
-  for (const QString text : {QStringLiteral("<b>x</b>"), QStringLiteral("make && make install"),
+  for (const QString& text : {QStringLiteral("<b>x</b>"), QStringLiteral("make && make install"),
                              QStringLiteral("&File <i>")}) {
     SCOPED_TRACE(text.toStdString());
     ElidedLabel label(text);

@@ -53,7 +53,7 @@ TEST(SpringAnimation, OvershootsAndSettlesLikeTheSpring) {
 
     // From its duration on the spring stays within 0.1 %; just before, not.
     const double settle = spring.duration() / 1000.0;
-    if (c.settleSeconds > 0) EXPECT_NEAR(settle, c.settleSeconds, 0.02);
+    if (c.settleSeconds > 0) { EXPECT_NEAR(settle, c.settleSeconds, 0.02); }
     for (double t = settle; t < settle + 2; t += 0.001) {
       ASSERT_LE(std::abs(1 - SpringAnimation::position(c.response, c.damping, t)), 0.001) << t;
     }
@@ -140,7 +140,7 @@ TEST(Motion, OffJumpsToTheEndAndFinishesOnce) {
     EXPECT_TRUE(Motion::start(&spring));
     EXPECT_EQ(finished, c.off ? 1 : 0);
     EXPECT_EQ(spring.state(), c.off ? QAbstractAnimation::Stopped : QAbstractAnimation::Running);
-    if (c.off) EXPECT_EQ(spring.currentValue().toDouble(), 240.0);
+    if (c.off) { EXPECT_EQ(spring.currentValue().toDouble(), 240.0); }
     spring.stop();
 
     // An endless animation is never started while motion is off: its target

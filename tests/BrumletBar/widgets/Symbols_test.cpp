@@ -90,7 +90,7 @@ void countWarnings(QtMsgType, const QMessageLogContext&, const QString& text) {
 
 TEST(Symbols, UnknownNameIsNullAndDrawsNothing) {
   const QtMessageHandler before = qInstallMessageHandler(countWarnings);
-  for (const QString name : {QStringLiteral("no.such.symbol"), QString(), QStringLiteral("../symbols/terminal")}) {
+  for (const QString& name : {QStringLiteral("no.such.symbol"), QString(), QStringLiteral("../symbols/terminal")}) {
     EXPECT_FALSE(Symbols::has(name));
     EXPECT_TRUE(Symbols::image(name, 11, QFont::Normal, Qt::red).isNull());
   }

@@ -83,7 +83,7 @@ TEST_F(EdgeDockWithRealBm, DotsPeekAndToastFollowTheRecordedTerminals) {
     const bool isA = all[i].running.has_value();
     // A: running (its exit 130 alone would be ok); B: its newest command failed.
     EXPECT_EQ(dots[i], isA ? EdgeDock::Dot::running : EdgeDock::Dot::failed) << i;
-    if (isA) EXPECT_EQ(all[i].commands.first().exitCode, 130);
+    if (isA) { EXPECT_EQ(all[i].commands.first().exitCode, 130); }
   }
   const auto rows = EdgeDock::peekRows(all);
   ASSERT_EQ(rows.size(), 3u);
