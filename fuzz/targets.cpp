@@ -92,11 +92,20 @@ void config_parse(std::string_view data) {
 }
 
 void config_load(std::string_view data) {
-  static const std::filesystem::path file = [] {
+  // One file per process, rewritten for every input and gone when the run ends.
+  struct Scratch {
+    std::filesystem::path path;
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  };
+  static const Scratch scratch{[] {
     const char* tmp = std::getenv("TMPDIR");
     return std::filesystem::path(tmp && *tmp ? tmp : "/tmp") /
            ("brumlet-fuzz-config-" + std::to_string(::getpid()) + ".toml");
-  }();
+  }()};
+  const std::filesystem::path& file = scratch.path;
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
