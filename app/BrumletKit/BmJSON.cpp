@@ -668,25 +668,21 @@ std::expected<T, QString> decodeDocument(QByteArrayView bytes) {
   return std::move(*value);
 }
 
-template std::expected<CommandInfo, QString> decode<CommandInfo>(QByteArrayView);
-template std::expected<QList<CommandInfo>, QString> decode<QList<CommandInfo>>(QByteArrayView);
-template std::expected<SessionInfo, QString> decode<SessionInfo>(QByteArrayView);
-template std::expected<QList<SessionInfo>, QString> decode<QList<SessionInfo>>(QByteArrayView);
-template std::expected<DoctorCheck, QString> decode<DoctorCheck>(QByteArrayView);
-template std::expected<QList<DoctorCheck>, QString> decode<QList<DoctorCheck>>(QByteArrayView);
-template std::expected<ConfigFile, QString> decode<ConfigFile>(QByteArrayView);
-template std::expected<QStringList, QString> decode<QStringList>(QByteArrayView);
-template std::expected<CommandInfo, QString> decodeDocument<CommandInfo>(QByteArrayView);
-template std::expected<QList<CommandInfo>, QString> decodeDocument<QList<CommandInfo>>(QByteArrayView);
-template std::expected<SessionInfo, QString> decodeDocument<SessionInfo>(QByteArrayView);
-template std::expected<QList<SessionInfo>, QString> decodeDocument<QList<SessionInfo>>(QByteArrayView);
-template std::expected<DoctorCheck, QString> decodeDocument<DoctorCheck>(QByteArrayView);
-template std::expected<QList<DoctorCheck>, QString> decodeDocument<QList<DoctorCheck>>(QByteArrayView);
-template std::expected<ConfigFile, QString> decodeDocument<ConfigFile>(QByteArrayView);
-template std::expected<QStringList, QString> decodeDocument<QStringList>(QByteArrayView);
-template std::optional<CommandInfo> decodeDirect<CommandInfo>(QByteArrayView);
-template std::optional<QList<CommandInfo>> decodeDirect<QList<CommandInfo>>(QByteArrayView);
-template std::optional<SessionInfo> decodeDirect<SessionInfo>(QByteArrayView);
-template std::optional<QList<SessionInfo>> decodeDirect<QList<SessionInfo>>(QByteArrayView);
+#define BRUMLET_DECODES(T)                                                     \
+  template std::expected<T, QString> decode<T>(QByteArrayView);                \
+  template std::expected<T, QString> decodeDocument<T>(QByteArrayView);
+#define BRUMLET_DECODES_DIRECTLY(T) \
+  BRUMLET_DECODES(T)                \
+  template std::optional<T> decodeDirect<T>(QByteArrayView);
+BRUMLET_DECODES_DIRECTLY(CommandInfo)
+BRUMLET_DECODES_DIRECTLY(QList<CommandInfo>)
+BRUMLET_DECODES_DIRECTLY(SessionInfo)
+BRUMLET_DECODES_DIRECTLY(QList<SessionInfo>)
+BRUMLET_DECODES(DoctorCheck)
+BRUMLET_DECODES(QList<DoctorCheck>)
+BRUMLET_DECODES(ConfigFile)
+BRUMLET_DECODES(QStringList)
+#undef BRUMLET_DECODES_DIRECTLY
+#undef BRUMLET_DECODES
 
 }  // namespace BrumletKit::BmJSON

@@ -228,6 +228,21 @@ TEST(BmJSON, AnswersOfTheWrongShape) {
   EXPECT_EQ(BmJSON::decode<BmJSON::ConfigFile>("{}").error(), "path: missing");
 }
 
+// Whether the one-pass reader took `text`; what it took must be what the
+// document reader gives.
+template <class T>
+bool takenAlike(const std::string& text) {
+  const QByteArrayView view(text.data(), static_cast<qsizetype>(text.size()));
+  const std::optional<T> direct = BmJSON::decodeDirect<T>(view);
+  if (!direct) return false;
+  const auto document = BmJSON::decodeDocument<T>(view);
+  EXPECT_TRUE(document) << text;
+  if (document) {
+    EXPECT_EQ(*direct, *document) << text;
+  }
+  return true;
+}
+
 // bm's usual answers are read in one pass; whatever that reader takes must
 // be exactly what the document reader gives, and whatever it is unsure of
 // is left to it (so failures keep their details).
@@ -257,19 +272,11 @@ TEST(BmJSON, TheOnePassReaderTakesBmsAnswersAndAgreesWithTheDocumentReader) {
     return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
   };
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    const bool sessions = i / 3 == 1;
-    if (sessions) {
-      auto direct = BmJSON::decodeDirect<QList<SessionInfo>>(view(texts[i]));
-      ASSERT_TRUE(direct) << texts[i];
-      EXPECT_EQ(*direct, BmJSON::decodeDocument<QList<SessionInfo>>(view(texts[i])).value()) << texts[i];
-    } else {
-      auto direct = BmJSON::decodeDirect<QList<CommandInfo>>(view(texts[i]));
-      ASSERT_TRUE(direct) << texts[i];
-      EXPECT_EQ(*direct, BmJSON::decodeDocument<QList<CommandInfo>>(view(texts[i])).value()) << texts[i];
-    }
+    const bool taken = i / 3 == 1 ? takenAlike<QList<SessionInfo>>(texts[i]) : takenAlike<QList<CommandInfo>>(texts[i]);
+    EXPECT_TRUE(taken) << texts[i];
   }
   const std::string one = odd.dump(-1, ' ', true);
-  EXPECT_EQ(BmJSON::decodeDirect<CommandInfo>(view(one)), BmJSON::decodeDocument<CommandInfo>(view(one)).value());
+  EXPECT_TRUE(takenAlike<CommandInfo>(one));
 
   // Left to the document reader: each of these answers or fails as it says.
   const auto notUtf8 = [](const char* bytes) {
@@ -329,21 +336,8 @@ TEST(BmJSON, TheOnePassReaderTakesBmsAnswersAndAgreesWithTheDocumentReader) {
       }
       if (text.empty()) text = "[";
     }
-    if (which / 3 == 1) {
-      auto direct = BmJSON::decodeDirect<QList<SessionInfo>>(view(text));
-      if (!direct) continue;
-      ++taken;
-      auto document = BmJSON::decodeDocument<QList<SessionInfo>>(view(text));
-      ASSERT_TRUE(document) << text;
-      ASSERT_EQ(*direct, *document) << text;
-    } else {
-      auto direct = BmJSON::decodeDirect<QList<CommandInfo>>(view(text));
-      if (!direct) continue;
-      ++taken;
-      auto document = BmJSON::decodeDocument<QList<CommandInfo>>(view(text));
-      ASSERT_TRUE(document) << text;
-      ASSERT_EQ(*direct, *document) << text;
-    }
+    taken += which / 3 == 1 ? takenAlike<QList<SessionInfo>>(text) : takenAlike<QList<CommandInfo>>(text);
+    if (HasFailure()) break;
   }
   EXPECT_GT(taken, 1000);
 }
