@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 #include <cstdlib>
 
 #include "platform/proc.hpp"
@@ -105,6 +108,19 @@ TEST(ProcTree, DescendantsAreTheFullListingsSubtree) {
     for (const Process& p : processes) out.emplace(p.pid, p.ppid);
     return out;
   };
+  // Every process started, the shell's sleep too (left behind, it would hold
+  // the test's output open), is ended however the test ends.
+  bool cleaned = false;
+  const auto cleanUp = [&] {
+    if (std::exchange(cleaned, true)) return;
+    checked.set_value();
+    other.join();
+    for (const auto& [pid, ppid] : subtree())
+      if (pid != self) ::kill(pid, SIGKILL);
+    for (pid_t pid : started) ::waitpid(pid, nullptr, 0);
+  };
+  const std::unique_ptr<const void, std::function<void(const void*)>> guard(&cleaned,
+                                                                              [&](const void*) { cleanUp(); });
   // The shell's own sleep comes once the shell has run.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (subtree().size() < 5 && std::chrono::steady_clock::now() < deadline)
@@ -124,10 +140,7 @@ TEST(ProcTree, DescendantsAreTheFullListingsSubtree) {
   EXPECT_EQ(near->size(), 4u);
   EXPECT_EQ(descendants(self, 2, everyone)->size(), 2u);
 
-  checked.set_value();
-  other.join();
-  for (pid_t pid : started) ::kill(pid, SIGKILL);
-  for (pid_t pid : started) ::waitpid(pid, nullptr, 0);
+  cleanUp();
   EXPECT_EQ(descendants(started.front(), 1 << 16, everyone), std::vector<Process>{});
 }
 
