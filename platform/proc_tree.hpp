@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +22,21 @@ struct Process {
   pid_t ppid = 0;
   uid_t uid = 0;   ///< the owner of its /proc entry: its effective user
   int tty_nr = 0;  ///< controlling terminal, 0 for none
+  friend bool operator==(const Process&, const Process&) = default;
 };
 
 /// Every process readable in /proc, at most `limit` of them.
 std::vector<Process> list_processes(std::size_t limit);
+
+/// `root` first, then the processes below it, at most `limit` in all: the
+/// children of `root` and of every process found that `descend` takes, each
+/// read from the children lists of its threads (/proc/<pid>/task/<tid>/children),
+/// so only that part of the table is visited. Empty when `root` is gone; none
+/// when the kernel keeps no children lists (read list_processes instead).
+/// `proc` is where procfs is mounted.
+std::optional<std::vector<Process>> descendants(pid_t root, std::size_t limit,
+                                                const std::function<bool(const Process&)>& descend,
+                                                const std::string& proc = "/proc");
 
 /// The value of `name` in the environment `pid` started with; none when the
 /// process is gone, not ours to read, or has no such variable.

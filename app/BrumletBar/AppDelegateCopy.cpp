@@ -161,18 +161,19 @@ void AppDelegate::copyLatest() {
   // The desktop layer falls back to the executable name when the application
   // has no display name of its own; the terminal's known name reads better.
   QString app = front && front->name != front->bundleId ? front->name : QString();
+  std::shared_ptr<FrontTTYAnswer> tty = terminal ? std::make_shared<FrontTTYAnswer>() : nullptr;
+  afterRecorder([this, terminal, unsupported, app = std::move(app), tty] {
+    copyLatest(terminal, unsupported, app, tty);
+  });
   // Which window is in front only needs the process table, not the store:
-  // it is asked now, beside the bm runs, and its answer waits for the cards.
-  std::shared_ptr<FrontTTYAnswer> tty;
-  if (terminal) {
-    tty = std::make_shared<FrontTTYAnswer>();
+  // it is asked beside the bm runs, and its answer waits for the cards. It is
+  // asked once the first run is started (its thread, started before, would
+  // hold up that start), or while the recorder is waited for.
+  if (tty) {
     WindowMatcher& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatcher::none();
     match.frontTTY(*terminal, front ? front->pid : 0, front ? front->window : 0, this,
                    [tty](std::optional<QString> answer) { tty->give(std::move(answer)); });
   }
-  afterRecorder([this, terminal = std::move(terminal), unsupported, app = std::move(app), tty = std::move(tty)] {
-    copyLatest(terminal, unsupported, app, tty);
-  });
 }
 
 void AppDelegate::FrontTTYAnswer::give(std::optional<QString> answer) {

@@ -1,6 +1,7 @@
 #include "BrumletKit/BmJSON.hpp"
 
 #include <nlohmann/json.hpp>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -228,6 +229,395 @@ std::optional<T> readValue(const json& v, const Place& path, QString& error) {
   }
 }
 
+
+// ---- The direct reader ----
+//
+// bm's own answers as it writes them (known keys, once each, integers without
+// fraction, every value of its field's type) are read straight into records
+// in one pass over the text; the document reader above builds a tree of
+// every value first, and costs several times as much on the copy shortcut's
+// road. Whatever this reader does not take as certain (an unknown key that
+// converts to a known one, a repeated key, a float, a number near the
+// limits, an escape it does not know, any error) sends the whole answer to
+// the document reader, so answers and failures stay exactly its.
+class Direct {
+ public:
+  Direct(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+  template <class T>
+  bool whole(T& out) {
+    space();
+    if (!value(out)) return false;
+    space();
+    return p_ == end_;
+  }
+
+ private:
+  // Field tables: the key, a bit of its own, and whether it must be there.
+  enum CommandField : std::uint32_t {
+    cId, cSession, cCmd, cCwd, cStatus, cStatusText, cExitCode, cStartedAtMs, cEndedAtMs, cDurationMs, cBytes,
+    cHasOutput, cSkip, cScreen, cBranch, cMarkdown, cText, cOriginalLines, cKeptLines, cRedactions, cAltScreen,
+    cBinary, cTruncated, commandFields
+  };
+  enum SessionField : std::uint32_t {
+    sId, sShortId, sPid, sTty, sTerminal, sStartedAtMs, sEndedAtMs, sRunning, sLast, sessionFields
+  };
+  static constexpr std::string_view commandKeys[commandFields] = {
+      "id", "session", "cmd", "cwd", "status", "status_text", "exit_code", "started_at_ms", "ended_at_ms",
+      "duration_ms", "bytes", "has_output", "skip", "screen", "branch", "markdown", "text", "original_lines",
+      "kept_lines", "redactions", "alt_screen", "binary", "truncated"};
+  static constexpr std::uint32_t commandRequired = 1u << cId | 1u << cSession | 1u << cCmd | 1u << cCwd |
+                                                   1u << cStatus | 1u << cStatusText | 1u << cStartedAtMs |
+                                                   1u << cBytes | 1u << cHasOutput;
+  static constexpr std::string_view sessionKeys[sessionFields] = {
+      "id", "short_id", "pid", "tty", "terminal", "started_at_ms", "ended_at_ms", "running", "last"};
+  static constexpr std::uint32_t sessionRequired =
+      1u << sId | 1u << sShortId | 1u << sPid | 1u << sStartedAtMs | 1u << sRunning;
+
+  void space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool take(char c) {
+    space();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  bool word(std::string_view w) {
+    if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+  bool null() {
+    space();
+    return p_ != end_ && *p_ == 'n' && word("null");
+  }
+
+  // One well-formed UTF-8 sequence at p_ (the JSON reader's own rules: no
+  // overlong forms, no surrogates, nothing past U+10FFFF); p_ moves past it.
+  bool utf8() {
+    const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+    const unsigned char lead = byte(0);
+    int more = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) more = 1;
+    else if (lead == 0xE0) more = 2, low = 0xA0;
+    else if (lead == 0xED) more = 2, high = 0x9F;
+    else if (lead >= 0xE1 && lead <= 0xEF) more = 2;
+    else if (lead == 0xF0) more = 3, low = 0x90;
+    else if (lead == 0xF4) more = 3, high = 0x8F;
+    else if (lead >= 0xF1 && lead <= 0xF3) more = 3;
+    else return false;
+    if (end_ - p_ <= more) return false;
+    if (byte(1) < low || byte(1) > high) return false;
+    for (int i = 2; i <= more; ++i)
+      if (byte(i) < 0x80 || byte(i) > 0xBF) return false;
+    p_ += more + 1;
+    return true;
+  }
+
+  bool hex4(std::uint32_t& out) {
+    if (end_ - p_ < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *p_++;
+      out <<= 4;
+      if (c >= '0' && c <= '9') out |= static_cast<std::uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') out |= static_cast<std::uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') out |= static_cast<std::uint32_t>(c - 'A' + 10);
+      else return false;
+    }
+    return true;
+  }
+
+  static void append(std::string& text, std::uint32_t code) {
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | code >> 6);
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      text += static_cast<char>(0xE0 | code >> 12);
+      text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xF0 | code >> 18);
+      text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+
+  // A string at p_ (after spaces): its UTF-8 bytes into `out`, or only
+  // checked when `out` is null. Text without escapes is not copied.
+  bool string(QString* out) {
+    if (!take('"')) return false;
+    const char* start = p_;
+    std::string unescaped;
+    bool escaped = false;
+    for (;;) {
+      if (p_ == end_) return false;
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') break;
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        const char* from = p_;
+        if (!utf8()) return false;
+        if (escaped) unescaped.append(from, p_);
+        continue;
+      }
+      if (c != '\\') {
+        if (escaped) unescaped += static_cast<char>(c);
+        ++p_;
+        continue;
+      }
+      if (!escaped) {
+        unescaped.assign(start, p_);
+        escaped = true;
+      }
+      if (++p_ == end_) return false;
+      switch (*p_++) {
+        case '"': unescaped += '"'; break;
+        case '\\': unescaped += '\\'; break;
+        case '/': unescaped += '/'; break;
+        case 'b': unescaped += '\b'; break;
+        case 'f': unescaped += '\f'; break;
+        case 'n': unescaped += '\n'; break;
+        case 'r': unescaped += '\r'; break;
+        case 't': unescaped += '\t'; break;
+        case 'u': {
+          std::uint32_t code = 0;
+          if (!hex4(code)) return false;
+          if (code >= 0xDC00 && code <= 0xDFFF) return false;
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            std::uint32_t second = 0;
+            if (!word("\\u") || !hex4(second) || second < 0xDC00 || second > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (second - 0xDC00);
+          }
+          append(unescaped, code);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+    const char* stop = p_++;
+    if (out) {
+      *out = escaped ? QString::fromStdString(unescaped)
+                     : QString::fromUtf8(start, static_cast<qsizetype>(stop - start));
+    }
+    return true;
+  }
+
+  // A key: only plain ASCII without escapes is compared here.
+  bool key(std::string_view& out) {
+    if (!take('"')) return false;
+    const char* start = p_;
+    while (p_ != end_ && *p_ != '"') {
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return take(':');
+  }
+
+  // A whole number as the document reader reads it into I, taken only where
+  // it cannot differ: no fraction or exponent, at most 18 digits.
+  template <class I>
+  bool integer(I& out) {
+    space();
+    const bool negative = p_ != end_ && *p_ == '-';
+    if (negative) ++p_;
+    const char* digits = p_;
+    std::int64_t value = 0;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') value = value * 10 + (*p_++ - '0');
+    const auto count = p_ - digits;
+    if (count == 0 || count > 18 || (count > 1 && *digits == '0')) return false;
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    if (negative) value = -value;
+    using L = std::numeric_limits<I>;
+    if constexpr (L::is_signed) {
+      if (value < static_cast<std::int64_t>(L::min()) || value > static_cast<std::int64_t>(L::max())) return false;
+    } else {
+      if (value < 0) return false;
+    }
+    out = static_cast<I>(value);
+    return true;
+  }
+
+  bool boolean(bool& out) {
+    space();
+    if (p_ != end_ && *p_ == 't' && word("true")) return out = true, true;
+    if (p_ != end_ && *p_ == 'f' && word("false")) return out = false, true;
+    return false;
+  }
+
+  // Any value, checked and passed over (an unknown key's): numbers only in
+  // the simple form above, nesting only so deep.
+  bool skip(int depth = 0) {
+    space();
+    if (p_ == end_ || depth > 32) return false;
+    switch (*p_) {
+      case '"':
+        return string(nullptr);
+      case 't':
+        return word("true");
+      case 'f':
+        return word("false");
+      case 'n':
+        return word("null");
+      case '[': {
+        ++p_;
+        if (take(']')) return true;
+        do {
+          if (!skip(depth + 1)) return false;
+        } while (take(','));
+        return take(']');
+      }
+      case '{': {
+        ++p_;
+        if (take('}')) return true;
+        do {
+          space();
+          if (!string(nullptr) || !take(':') || !skip(depth + 1)) return false;
+        } while (take(','));
+        return take('}');
+      }
+      default: {
+        std::int64_t ignored = 0;
+        return integer(ignored);
+      }
+    }
+  }
+
+  // The members of an object, each handed to `field` with its index in
+  // `keys` (a key of no field is passed over), then a check that every
+  // required one came.
+  template <std::size_t N, class Field>
+  bool members(const std::string_view (&keys)[N], std::uint32_t required, Field field) {
+    if (!take('{')) return false;
+    std::uint32_t seen = 0;
+    if (!take('}')) {
+      do {
+        std::string_view name;
+        if (!key(name)) return false;
+        std::size_t index = 0;
+        while (index < N && keys[index] != name) ++index;
+        if (index == N) {
+          // A key the document reader would take for a field (its converted
+          // form) is left to it.
+          const std::string converted = convertKey(name);
+          for (const std::string_view known : keys)
+            if (convertKey(known) == converted) return false;
+          if (!skip()) return false;
+          continue;
+        }
+        if (seen & (1u << index)) return false;
+        seen |= 1u << index;
+        if (!field(index)) return false;
+      } while (take(','));
+      if (!take('}')) return false;
+    }
+    return (seen & required) == required;
+  }
+
+  template <class T>
+  bool optional(std::optional<T>& out) {
+    if (null()) return true;
+    T value{};
+    if (!this->value(value)) return false;
+    out = std::move(value);
+    return true;
+  }
+
+  bool value(QString& out) { return string(&out); }
+  bool value(bool& out) { return boolean(out); }
+  bool value(std::int32_t& out) { return integer(out); }
+  bool value(std::int64_t& out) { return integer(out); }
+  bool value(std::uint64_t& out) { return integer(out); }
+  bool value(CommandInfo::Status& out) {
+    space();
+    const char* at = p_;
+    if (!string(nullptr)) return false;
+    const std::string_view text(at + 1, static_cast<std::size_t>(p_ - at - 2));
+    if (text == "running") out = CommandInfo::Status::running;
+    else if (text == "completed") out = CommandInfo::Status::completed;
+    else if (text == "unterminated") out = CommandInfo::Status::unterminated;
+    else return false;
+    return true;
+  }
+
+  template <class T>
+  bool value(QList<T>& out) {
+    if (!take('[')) return false;
+    if (take(']')) return true;
+    do {
+      T item{};
+      if (!value(item)) return false;
+      out.append(std::move(item));
+    } while (take(','));
+    return take(']');
+  }
+
+  bool value(CommandInfo& c) {
+    return members(commandKeys, commandRequired, [&](std::size_t field) {
+      switch (field) {
+        case cId: return value(c.id);
+        case cSession: return value(c.session);
+        case cCmd: return value(c.cmd);
+        case cCwd: return value(c.cwd);
+        case cStatus: return value(c.status);
+        case cStatusText: return value(c.statusText);
+        case cExitCode: return optional(c.exitCode);
+        case cStartedAtMs: return value(c.startedAtMs);
+        case cEndedAtMs: return optional(c.endedAtMs);
+        case cDurationMs: return optional(c.durationMs);
+        case cBytes: return value(c.bytes);
+        case cHasOutput: return value(c.hasOutput);
+        case cSkip: return optional(c.skip);
+        case cScreen: return optional(c.screen);
+        case cBranch: return optional(c.branch);
+        case cMarkdown: return optional(c.markdown);
+        case cText: return optional(c.text);
+        case cOriginalLines: return optional(c.originalLines);
+        case cKeptLines: return optional(c.keptLines);
+        case cRedactions: return optional(c.redactions);
+        case cAltScreen: return optional(c.altScreen);
+        case cBinary: return optional(c.binary);
+        case cTruncated: return optional(c.truncated);
+      }
+      return false;
+    });
+  }
+
+  bool value(SessionInfo& s) {
+    return members(sessionKeys, sessionRequired, [&](std::size_t field) {
+      switch (field) {
+        case sId: return value(s.id);
+        case sShortId: return value(s.shortId);
+        case sPid: return value(s.pid);
+        case sTty: return optional(s.tty);
+        case sTerminal: return optional(s.terminal);
+        case sStartedAtMs: return value(s.startedAtMs);
+        case sEndedAtMs: return optional(s.endedAtMs);
+        case sRunning: return value(s.running);
+        case sLast: return optional(s.last);
+      }
+      return false;
+    });
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+template <class T>
+constexpr bool readsDirectly = std::is_same_v<T, CommandInfo> || std::is_same_v<T, SessionInfo> ||
+                               std::is_same_v<T, QList<CommandInfo>> || std::is_same_v<T, QList<SessionInfo>>;
+
 }  // namespace
 
 std::string convertKey(std::string_view key) {
@@ -253,6 +643,22 @@ std::string convertKey(std::string_view key) {
 
 template <class T>
 std::expected<T, QString> decode(QByteArrayView bytes) {
+  if constexpr (readsDirectly<T>) {
+    if (std::optional<T> value = decodeDirect<T>(bytes)) return std::move(*value);
+  }
+  return decodeDocument<T>(bytes);
+}
+
+template <class T>
+std::optional<T> decodeDirect(QByteArrayView bytes) {
+  static_assert(readsDirectly<T>);
+  T value{};
+  if (!Direct(bytes.data(), bytes.data() + bytes.size()).whole(value)) return std::nullopt;
+  return value;
+}
+
+template <class T>
+std::expected<T, QString> decodeDocument(QByteArrayView bytes) {
   // Without exceptions: a text that does not parse comes back discarded.
   const json v = json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (v.is_discarded()) return std::unexpected(QStringLiteral("not JSON"));
@@ -262,13 +668,21 @@ std::expected<T, QString> decode(QByteArrayView bytes) {
   return std::move(*value);
 }
 
-template std::expected<CommandInfo, QString> decode<CommandInfo>(QByteArrayView);
-template std::expected<QList<CommandInfo>, QString> decode<QList<CommandInfo>>(QByteArrayView);
-template std::expected<SessionInfo, QString> decode<SessionInfo>(QByteArrayView);
-template std::expected<QList<SessionInfo>, QString> decode<QList<SessionInfo>>(QByteArrayView);
-template std::expected<DoctorCheck, QString> decode<DoctorCheck>(QByteArrayView);
-template std::expected<QList<DoctorCheck>, QString> decode<QList<DoctorCheck>>(QByteArrayView);
-template std::expected<ConfigFile, QString> decode<ConfigFile>(QByteArrayView);
-template std::expected<QStringList, QString> decode<QStringList>(QByteArrayView);
+#define BRUMLET_DECODES(T)                                                     \
+  template std::expected<T, QString> decode<T>(QByteArrayView);                \
+  template std::expected<T, QString> decodeDocument<T>(QByteArrayView);
+#define BRUMLET_DECODES_DIRECTLY(T) \
+  BRUMLET_DECODES(T)                \
+  template std::optional<T> decodeDirect<T>(QByteArrayView);
+BRUMLET_DECODES_DIRECTLY(CommandInfo)
+BRUMLET_DECODES_DIRECTLY(QList<CommandInfo>)
+BRUMLET_DECODES_DIRECTLY(SessionInfo)
+BRUMLET_DECODES_DIRECTLY(QList<SessionInfo>)
+BRUMLET_DECODES(DoctorCheck)
+BRUMLET_DECODES(QList<DoctorCheck>)
+BRUMLET_DECODES(ConfigFile)
+BRUMLET_DECODES(QStringList)
+#undef BRUMLET_DECODES_DIRECTLY
+#undef BRUMLET_DECODES
 
 }  // namespace BrumletKit::BmJSON

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,17 @@ struct ConfigFile {
 /// The error is the detail of what broke and where: "[2].status_text: missing".
 template <class T>
 std::expected<T, QString> decode(QByteArrayView json);
+
+/// decode's first try, for CommandInfo, SessionInfo and their lists: bm's
+/// usual answers read in one pass. None for a text it leaves to
+/// decodeDocument; what it gives is always what decodeDocument gives.
+template <class T>
+std::optional<T> decodeDirect(QByteArrayView json);
+
+/// The answer read through a tree of the whole document: decode's answer
+/// for every text decodeDirect does not take.
+template <class T>
+std::expected<T, QString> decodeDocument(QByteArrayView json);
 
 /// A JSON key as the field name it fills: each "_" removed and the letter
 /// after it upper-cased; leading and trailing underscores stay.

@@ -126,12 +126,16 @@ bool useRunningSnapshot(const CommandInfo& row) {
   return !isScreenProgram(row.cmd);
 }
 
+bool isCopyable(const CommandInfo& row) {
+  // bm's own verdict when it gives one; the rule is only the fallback (and
+  // splits the command line three times, so it is not worked out in vain).
+  return row.isFinished() && !(row.skip ? *row.skip : isSkipped(row));
+}
+
 QList<CommandInfo> copyable(const QList<CommandInfo>& rows) {
   QList<CommandInfo> kept;
   for (const CommandInfo& row : rows)
-    // bm's own verdict when it gives one; the rule is only the fallback (and
-    // splits the command line three times, so it is not worked out in vain).
-    if (row.isFinished() && !(row.skip ? *row.skip : isSkipped(row))) kept << row;
+    if (isCopyable(row)) kept << row;
   return kept;
 }
 

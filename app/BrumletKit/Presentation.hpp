@@ -88,7 +88,9 @@ QStringList commandWords(const QString& cmd);
 bool isScreenProgram(const QString& cmd);
 /// The live output of this running command is worth copying (bm's verdicts first).
 bool useRunningSnapshot(const CommandInfo& row);
-/// Finished rows not skipped (bm's `skip` when given), order kept.
+/// A finished row not skipped (bm's `skip` when given).
+bool isCopyable(const CommandInfo& row);
+/// The rows isCopyable takes, order kept.
 QList<CommandInfo> copyable(const QList<CommandInfo>& rows);
 /// Running rows that are not bm itself, order kept.
 QList<CommandInfo> running(const QList<CommandInfo>& rows);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <limits>
 #include <utility>
 
@@ -102,31 +103,43 @@ void setAppNames(QMap<QString, QString> names) { namesStore() = std::move(names)
 QList<TerminalCard> build(const QList<SessionInfo>& sessions, const QList<CommandInfo>& recent, const QString& home) {
   // bm lists each session once; should an id come twice, the first holds.
   QHash<QString, const SessionInfo*> byId;
+  byId.reserve(sessions.size());
   for (const SessionInfo& s : sessions)
     if (!byId.contains(s.id)) byId.insert(s.id, &s);
-  QStringList order;
-  QHash<QString, QList<CommandInfo>> groups;
-  for (const CommandInfo& row : recent) {
-    auto it = groups.find(row.session);
-    if (it == groups.end()) {
-      order << row.session;
-      it = groups.insert(row.session, {});
+  // The rows of each session, by their place in `recent` (newest first), in
+  // the order the sessions first appear there.
+  struct Group {
+    const QString* session;
+    QList<qsizetype> rows;
+  };
+  std::vector<Group> groups;
+  QHash<QString, std::size_t> groupOf;
+  for (qsizetype i = 0; i < recent.size(); ++i) {
+    auto it = groupOf.find(recent[i].session);
+    if (it == groupOf.end()) {
+      it = groupOf.insert(recent[i].session, groups.size());
+      groups.push_back({&recent[i].session, {}});
     }
-    it->append(row);
+    groups[*it].rows << i;
   }
 
   QList<TerminalCard> cards;
-  for (const QString& id : order) {
-    const QList<CommandInfo>& rows = groups[id];
+  cards.reserve(static_cast<qsizetype>(groups.size()));
+  for (const Group& group : groups) {
+    const QString& id = *group.session;
     const SessionInfo* session = byId.value(id);
     std::optional<CommandInfo> running;
-    for (const CommandInfo& row : rows)
-      if (!row.isFinished() && !Presentation::isNoise(row.cmd)) {
-        running = row;
+    for (qsizetype i : group.rows)
+      if (!recent[i].isFinished() && !Presentation::isNoise(recent[i].cmd)) {
+        running = recent[i];
         break;
       }
     if (!running && session && !session->running.isEmpty()) running = session->running.front();
-    QList<CommandInfo> commands = Presentation::copyable(rows).mid(0, maxCommands);
+    QList<CommandInfo> commands;
+    for (qsizetype i : group.rows) {
+      if (commands.size() == maxCommands) break;
+      if (Presentation::isCopyable(recent[i])) commands << recent[i];
+    }
     if (!running && commands.isEmpty()) continue;
 
     const CommandInfo& representative = running ? *running : commands.front();
@@ -143,7 +156,9 @@ QList<TerminalCard> build(const QList<SessionInfo>& sessions, const QList<Comman
                           activity};
   }
 
-  QSet<QString> seen(order.begin(), order.end());
+  QSet<QString> seen;
+  seen.reserve(static_cast<qsizetype>(groups.size()) + sessions.size());
+  for (const Group& group : groups) seen.insert(*group.session);
   for (const SessionInfo& s : sessions) {
     if (seen.contains(s.id)) continue;
     seen.insert(s.id);
@@ -200,7 +215,11 @@ QString displayName(const std::optional<QString>& terminalId) {
 QString abbreviate(const QString& path, const QString& home) {
   if (home.isEmpty() || home == u"/") return path;
   if (path == home) return QStringLiteral("~");
-  if (path.startsWith(home + u'/')) return u'~' + path.mid(home.size());
+  if (path.size() > home.size() && path[home.size()] == u'/' && path.startsWith(home)) {
+    QString out;
+    out.reserve(path.size() - home.size() + 1);
+    return out.append(u'~').append(QStringView(path).mid(home.size()));
+  }
   return path;
 }
 

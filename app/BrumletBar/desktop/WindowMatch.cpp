@@ -103,9 +103,15 @@ std::optional<QString> match(const std::vector<brumlet_platform::proc::Process>&
 }
 
 std::optional<QString> probe(pid_t pid, std::uint32_t window) {
-  return match(brumlet_platform::proc::list_processes(maxProcesses),
-               [](pid_t p) { return brumlet_platform::proc::environment_value(p, "WINDOWID"); }, pid, window,
-               ::geteuid());
+  namespace proc = brumlet_platform::proc;
+  const uid_t uid = ::geteuid();
+  // Only the branches the rule goes down are read: this user's processes
+  // without a terminal, below the window's process. Without children lists
+  // in this kernel, the whole table.
+  auto below = proc::descendants(pid, maxProcesses,
+                                 [uid](const proc::Process& p) { return p.uid == uid && p.tty_nr == 0; });
+  return match(below ? *below : proc::list_processes(maxProcesses),
+               [](pid_t p) { return proc::environment_value(p, "WINDOWID"); }, pid, window, uid);
 }
 
 }  // namespace BrumletBar::WindowMatch

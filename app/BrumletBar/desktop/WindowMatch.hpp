@@ -15,8 +15,10 @@
 // all its windows gives no answer.
 //
 // The probe only reads procfs, starts nothing and visits a bounded number of
-// processes; it runs on its own thread under the 1.5 s limit of a
-// process-wide TimedQuery. Main thread for `frontTTY`; the probe functions
+// processes: those below the window's process, through the children lists
+// of their threads (the whole table where the kernel keeps no such lists);
+// it runs on its own thread under the 1.5 s limit of a process-wide
+// TimedQuery. Main thread for `frontTTY`; the probe functions
 // are pure or read /proc only, any thread.
 #pragma once
 
@@ -76,7 +78,8 @@ std::optional<QString> match(const std::vector<brumlet_platform::proc::Process>&
                              const std::function<std::optional<std::string>(pid_t)>& windowIdOf, pid_t pid,
                              std::uint32_t window, uid_t uid);
 
-/// The rule over the live /proc, for this user.
+/// The rule over the live /proc, for this user: the same answer as over
+/// every process, from the part of the table below `pid`.
 std::optional<QString> probe(pid_t pid, std::uint32_t window);
 
 }  // namespace BrumletBar::WindowMatch

@@ -228,6 +228,120 @@ TEST(BmJSON, AnswersOfTheWrongShape) {
   EXPECT_EQ(BmJSON::decode<BmJSON::ConfigFile>("{}").error(), "path: missing");
 }
 
+// Whether the one-pass reader took `text`; what it took must be what the
+// document reader gives.
+template <class T>
+bool takenAlike(const std::string& text) {
+  const QByteArrayView view(text.data(), static_cast<qsizetype>(text.size()));
+  const std::optional<T> direct = BmJSON::decodeDirect<T>(view);
+  if (!direct) return false;
+  const auto document = BmJSON::decodeDocument<T>(view);
+  EXPECT_TRUE(document) << text;
+  if (document) {
+    EXPECT_EQ(*direct, *document) << text;
+  }
+  return true;
+}
+
+// bm's usual answers are read in one pass; whatever that reader takes must
+// be exactly what the document reader gives, and whatever it is unsure of
+// is left to it (so failures keep their details).
+TEST(BmJSON, TheOnePassReaderTakesBmsAnswersAndAgreesWithTheDocumentReader) {
+  json odd = command(9);
+  odd["cmd"] = "printf 'caf\u00e9 \u2713 \U0001F600\\t\"q\"\\n' \x1b[1m/\x7f";
+  odd["cwd"] = "";
+  odd["exit_code"] = -2147483648LL;
+  odd["status"] = "unterminated";
+  odd["duration_ms"] = nullptr;
+  odd["markdown"] = std::string("a\0b", 3);
+  odd["a_field_of_a_newer_bm"] = json::object({{"nested", json::array({1, -2, "x", nullptr, true})}});
+  json bare = command(10);
+  for (const char* key : {"exit_code", "ended_at_ms", "skip", "branch", "markdown", "text", "truncated"})
+    bare.erase(key);
+  json closed = session();
+  closed["ended_at_ms"] = 1765000009000;
+  closed["running"] = json::array();
+  closed["last"] = nullptr;
+  closed["tty"] = nullptr;
+  const json lists[] = {json::array({command(1), odd, bare}), json::array({session(), closed}), json::array()};
+  std::vector<std::string> texts;
+  for (const json& list : lists)
+    for (const std::string& text : {list.dump(), list.dump(2), list.dump(-1, ' ', true)}) texts.push_back(text);
+
+  const auto view = [](const std::string& text) {
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const bool taken = i / 3 == 1 ? takenAlike<QList<SessionInfo>>(texts[i]) : takenAlike<QList<CommandInfo>>(texts[i]);
+    EXPECT_TRUE(taken) << texts[i];
+  }
+  const std::string one = odd.dump(-1, ' ', true);
+  EXPECT_TRUE(takenAlike<CommandInfo>(one));
+
+  // Left to the document reader: each of these answers or fails as it says.
+  const auto notUtf8 = [](const char* bytes) {
+    return R"({"id": 5, "session": "s", "cmd": ")" + std::string(bytes) +
+           R"(", "cwd": "/", "status": "running", "status_text": "", "started_at_ms": 1, "bytes": 0,)"
+           R"( "has_output": false})";
+  };
+  const std::string left[] = {
+      R"({"id": 5.0, "session": "s", "cmd": "c", "cwd": "/", "status": "running", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": 0, "has_output": false})",
+      R"({"id": 5, "session": "s", "cmd": "c", "cwd": "/", "status": "running", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": 0, "has_output": false, "startedAtMs": 2})",
+      R"({"id": 5, "id": 6, "session": "s", "cmd": "c", "cwd": "/", "status": "running", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": 0, "has_output": false})",
+      R"({"id": 5, "session": "s", "cmd": "c", "cwd": "/", "status": "running", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": 0, "has_output": false, "exit_code": 5000000000})",
+      R"({"id": 1234567890123456789, "session": "s", "cmd": "c", "cwd": "/", "status": "running",)"
+      R"( "status_text": "", "started_at_ms": 1, "bytes": 0, "has_output": false})",
+      R"({"id": 5, "session": "s", "cmd": "\ud800", "cwd": "/", "status": "running", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": 0, "has_output": false})",
+      R"({"id": 5, "session": "s", "cmd": "c", "cwd": "/", "status": "runn\u0069ng", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": 0, "has_output": false})",
+      R"({"id": 5, "session": "s", "cmd": "c", "cwd": "/", "status": "running", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": 0, "has_output": null})",
+      "\xef\xbb\xbf" + command().dump(),
+      // Not UTF-8: a surrogate, past U+10FFFF, an overlong form.
+      notUtf8("\xed\xa0\x80"),
+      notUtf8("\xf4\x90\x80\x80"),
+      notUtf8("\xc0\xaf"),
+      command().dump() + " x",
+      R"({"id": 5, "session": "s", "cmd": "c", "cwd": "/", "status": "running", "status_text": "",)"
+      R"( "started_at_ms": 1, "bytes": -0, "has_output": false, "extra": 1.5})",
+  };
+  for (const std::string& text : left) {
+    EXPECT_EQ(BmJSON::decodeDirect<CommandInfo>(view(text)), std::nullopt) << text;
+    EXPECT_EQ(BmJSON::decode<CommandInfo>(view(text)), BmJSON::decodeDocument<CommandInfo>(view(text))) << text;
+  }
+
+  // Damaged answers: the one-pass reader takes some of them (changed
+  // letters inside strings), and never one the document reader does not
+  // take alike. Seeded, so a failure repeats.
+  const char bytes[] = {'"', '\\', 'u', 'd', '8', '0', '9', '-', '.', 'e', ',', ':', '{', '}', '[', ']', ' ', 'n',
+                        't', '_', 'a', '\x1f', '\xc3', '\xa9', '\xed', '\xa0', '\xf4', '\x90', '\xff'};
+  std::mt19937 random(20261217);
+  int taken = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::size_t which = random() % texts.size();
+    std::string text = texts[which];
+    const int changes = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < changes; ++i) {
+      const std::size_t at = random() % text.size();
+      const char byte = bytes[random() % sizeof bytes];
+      switch (random() % 3) {
+        case 0: text[at] = byte; break;
+        case 1: text.insert(at, 1, byte); break;
+        default: text.erase(at, 1 + random() % 4); break;
+      }
+      if (text.empty()) text = "[";
+    }
+    taken += which / 3 == 1 ? takenAlike<QList<SessionInfo>>(text) : takenAlike<QList<CommandInfo>>(text);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(taken, 1000);
+}
+
 // Damaged answers (bytes changed, cut short) either decode or fail with a
 // detail; nothing throws or crashes. Seeded, so a failure repeats.
 TEST(BmJSON, DamagedAnswersFailCleanly) {
