@@ -90,6 +90,7 @@ class OlderLines {
       own = std::move(**opened);
       reader = &*own;
     }
+    const bool snapshot = reader->hold_snapshot();
     for (std::size_t k; (k = next_.fetch_add(1)) < spans_;) {
       // Spans are numbered from the newest; the oldest needs no lower bound.
       Span span{starts_[k], k == 0 ? below_ : starts_[k - 1]};
@@ -100,10 +101,14 @@ class OlderLines {
         for (std::size_t i = 0; i < k; ++i) newer += counts_[i];
         return newer < static_cast<std::size_t>(limit_);
       });
-      if (!lines) return fail(lines.error());
+      if (!lines) {
+        if (snapshot) reader->release_snapshot();
+        return fail(lines.error());
+      }
       counts_[k] = lines->size();
       found_[k] = std::move(*lines);
     }
+    if (snapshot) reader->release_snapshot();
     if (own && ends_process_) std::move(*own).leave_to_exit();
   }
 
