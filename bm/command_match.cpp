@@ -40,8 +40,25 @@ std::optional<std::string_view> text_of(sqlite3_value* v) {
   return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
 
+// Where SQLite was built so, LIKE never matches a BLOB.
+bool blobs_never_match() { return sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0; }
+
+// `text LIKE '%needle%'` for the value `v` as LIKE reads it: NULL stays
+// NULL (none), a BLOB never matches where SQLite was built so.
+[[gnu::always_inline]] inline std::optional<bool> value_holds(sqlite3_value* v, std::string_view needle,
+                                                             bool no_blobs) {
+  if (no_blobs && sqlite3_value_type(v) == SQLITE_BLOB) return false;
+  const std::optional<std::string_view> t = text_of(v);
+  if (!t) return std::nullopt;
+  return holds(*t, needle);
+}
+
+[[gnu::always_inline]] inline void set_result(sqlite3_context* ctx, std::optional<bool> answer) {
+  if (answer) sqlite3_result_int(ctx, *answer ? 1 : 0);
+}
+
 void holds_folded(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const bool blobs_never_match = sqlite3_user_data(ctx) != nullptr;
+  const bool no_blobs = sqlite3_user_data(ctx) != nullptr;
   // The needle, the same on every row, is read once per statement.
   const auto* needle = static_cast<const std::string*>(sqlite3_get_auxdata(ctx, 1));
   std::optional<std::string_view> n;
@@ -50,20 +67,33 @@ void holds_folded(sqlite3_context* ctx, int, sqlite3_value** argv) {
   } else if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
     n = text_of(argv[1]);
     if (n) sqlite3_set_auxdata(ctx, 1, new std::string(*n), [](void* p) { delete static_cast<std::string*>(p); });
-  } else if (blobs_never_match && sqlite3_value_type(argv[1]) == SQLITE_BLOB) {
+  } else if (no_blobs && sqlite3_value_type(argv[1]) == SQLITE_BLOB) {
     sqlite3_result_int(ctx, 0);
     return;
   } else {
     n = text_of(argv[1]);
   }
   // LIKE's order: blobs first, then both sides as text (NULL stays NULL).
-  if (blobs_never_match && sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+  if (no_blobs && sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
     sqlite3_result_int(ctx, 0);
     return;
   }
-  const std::optional<std::string_view> t = text_of(argv[0]);
-  if (!t || !n) return;
-  sqlite3_result_int(ctx, holds(*t, *n) ? 1 : 0);
+  if (!n) return;
+  set_result(ctx, value_holds(argv[0], *n, no_blobs));
+}
+
+struct SpanState {
+  const SpanWalk* walk;
+  bool no_blobs;
+};
+
+void span_holds_folded(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const auto* state = static_cast<const SpanState*>(sqlite3_user_data(ctx));
+  if (argc == 2 && sqlite3_value_int64(argv[0]) < state->walk->from) {
+    sqlite3_result_int(ctx, 1);
+    return;
+  }
+  set_result(ctx, value_holds(argv[argc - 1], state->walk->needle_lower, state->no_blobs));
 }
 
 }  // namespace
@@ -124,10 +154,21 @@ bool holds(std::string_view text, std::string_view needle) {
 }
 
 bool add_function(sqlite3* db) {
-  // Where SQLite was built so, LIKE never matches a BLOB.
-  void* blobs_never_match = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") ? db : nullptr;
   return sqlite3_create_function_v2(db, kFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                    blobs_never_match, holds_folded, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                    blobs_never_match() ? db : nullptr, holds_folded, nullptr, nullptr,
+                                    nullptr) == SQLITE_OK;
+}
+
+bool add_span_function(sqlite3* db, const SpanWalk* walk) {
+  // Not deterministic: its answer follows the walk's state, not only its
+  // arguments. The connection owns each form's copy of the flags.
+  for (int args : {1, 2}) {
+    auto* state = new SpanState{walk, blobs_never_match()};
+    if (sqlite3_create_function_v2(db, kSpanFunction, args, SQLITE_UTF8 | SQLITE_INNOCUOUS, state, span_holds_folded,
+                                   nullptr, nullptr, [](void* p) { delete static_cast<SpanState*>(p); }) != SQLITE_OK)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace brumlet_bm::command_match

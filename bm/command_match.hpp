@@ -10,6 +10,9 @@
 // the SQL function added to a connection.
 #pragma once
 
+#include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -33,5 +36,23 @@ bool holds(std::string_view text, std::string_view needle_lower);
 
 /// Adds `kFunction` to the connection; false when SQLite refused it.
 bool add_function(sqlite3* db);
+
+/// The SQL function `span_holds_folded(id, text)` of a walk down the table
+/// by id: for a row at or above `from`, `kFunction(text, needle_lower)`;
+/// for the first row below it, true, so that the walk returns that row and
+/// its reader ends there. `span_holds_folded(text)`: the same without a
+/// lower bound. A bound in the statement costs a comparison on every row,
+/// and a parameter read on every row costs a lookup: both are read here
+/// from the walk's own state, set before each run.
+inline constexpr const char* kSpanFunction = "span_holds_folded";
+
+struct SpanWalk {
+  std::string needle_lower;  // as `kFunction` takes it
+  std::int64_t from = std::numeric_limits<std::int64_t>::min();
+};
+
+/// Adds `kSpanFunction` over `walk`, which must outlive every statement
+/// that calls it; false when SQLite refused it.
+bool add_span_function(sqlite3* db, const SpanWalk* walk);
 
 }  // namespace brumlet_bm::command_match

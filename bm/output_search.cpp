@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -334,22 +335,56 @@ void run_together(unsigned threads, const std::function<void()>& work, bool ends
   for (unsigned left; (left = running->load()) != 0;) running->wait(left);
 }
 
+namespace {
+
+// The cores this process may use but the one the calling thread runs on;
+// false when that leaves none, or it cannot be told.
+bool other_cores(cpu_set_t& set) {
+  if (::sched_getaffinity(0, sizeof(set), &set) != 0) return false;
+  const int mine = ::sched_getcpu();
+  if (mine < 0 || mine >= CPU_SETSIZE || !CPU_ISSET(mine, &set) || CPU_COUNT(&set) < 2) return false;
+  CPU_CLR(mine, &set);
+  return true;
+}
+
+struct TogetherStart {
+  std::shared_ptr<Together::State> state;
+  unsigned threads;
+  bool ends_process;
+};
+
+void* run_started(void* arg) {
+  const std::unique_ptr<TogetherStart> start(static_cast<TogetherStart*>(arg));
+  run_together(start->threads, start->state->work, start->ends_process);
+  start->state->done = true;
+  start->state->done.notify_all();
+  if (start->ends_process)
+    for (;;) ::pause();  // until the process's exit ends it
+  return nullptr;
+}
+
+}  // namespace
+
 Together::Together(unsigned threads, std::function<void()> work, bool ends_process)
     : state_(std::make_shared<State>()) {
   state_->work = std::move(work);
-  try {
-    // Detached: with `ends_process` it never ends, and otherwise its end is
-    // no one's wait.
-    std::thread([state = state_, threads, ends_process] {
-      run_together(threads, state->work, ends_process);
-      state->done = true;
-      state->done.notify_all();
-      if (ends_process)
-        for (;;) ::pause();  // until the process's exit ends it
-    }).detach();
+  // Detached: with `ends_process` it never ends, and otherwise its end is
+  // no one's wait. Its threads keep off the caller's core: a new thread may
+  // first run on its starter's core, and where no other core is free it
+  // keeps it while the caller, with its own share still to do, waits for a
+  // turn (milliseconds); off it, the helpers are the ones that wait.
+  pthread_attr_t attr;
+  if (::pthread_attr_init(&attr) != 0) return;
+  (void)::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  cpu_set_t cores;
+  if (other_cores(cores)) (void)::pthread_attr_setaffinity_np(&attr, sizeof(cores), &cores);
+  auto* start = new TogetherStart{state_, threads, ends_process};
+  pthread_t thread;
+  if (::pthread_create(&thread, &attr, run_started, start) == 0)
     started_ = true;
-  } catch (const std::system_error&) {
-  }
+  else
+    delete start;
+  (void)::pthread_attr_destroy(&attr);
 }
 
 void Together::wait() {

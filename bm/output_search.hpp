@@ -104,11 +104,12 @@ class Together {
   bool started() const { return started_; }
   void wait();
 
- private:
-  struct State {
+ struct State {
     std::function<void()> work;
     std::atomic<bool> done{false};
   };
+
+ private:
   std::shared_ptr<State> state_;
   bool started_ = false;
 };

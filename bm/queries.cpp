@@ -9,6 +9,7 @@
 #include "core/store/sql.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -76,10 +77,12 @@ std::expected<std::vector<CommandRow>, BmError> commands(sqlite3* db, const std:
 }
 
 // `commands` through a statement kept in `cache`, reset when done so that it
-// holds no snapshot between runs.
+// holds no snapshot between runs. A row below `end_below`, when given, ends
+// the run and is left out.
 template <class... Args>
 std::expected<std::vector<CommandRow>, BmError> kept_commands(brumlet_core::store::sql::StatementCache& cache,
                                                               sqlite3* db, const std::string& sql,
+                                                              std::optional<std::int64_t> end_below,
                                                               const Args&... args) {
   auto st = cache.get(db, sql);
   if (!st) return std::unexpected(failed(st.error()));
@@ -88,9 +91,9 @@ std::expected<std::vector<CommandRow>, BmError> kept_commands(brumlet_core::stor
   std::vector<CommandRow> rows;
   while (true) {
     auto row = statement.step();
-    if (!row || !*row) statement.reset();
+    if (!row || !*row || (end_below && statement.integer(0) < *end_below)) statement.reset();
     if (!row) return std::unexpected(failed(row.error()));
-    if (!*row) return rows;
+    if (!*row || (end_below && statement.integer(0) < *end_below)) return rows;
     rows.push_back(read_command(statement));
   }
 }
@@ -135,6 +138,10 @@ std::expected<std::optional<Reader>, BmError> Reader::open(const std::filesystem
 }
 
 void Reader::leave_to_exit() && { (void)db_.release(); }
+
+bool Reader::hold_snapshot() { return brumlet_core::store::sql::exec(db_.get(), "BEGIN").has_value(); }
+
+void Reader::release_snapshot() { (void)brumlet_core::store::sql::exec(db_.get(), "COMMIT"); }
 
 std::string Reader::like_escape(std::string_view text) {
   std::string out;
@@ -200,6 +207,24 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
   // LIKE a little on every row: it is named only when the pattern holds an
   // escape.
   std::string sql = std::string("SELECT ") + kColumns + " FROM commands WHERE ";
+  if (command_match::exact_for(needle)) {
+    // The walk's own function: without a lower bound, on the text alone;
+    // with one, also on the id, and the first row below the bound, which
+    // is no answer, ends the walk.
+    if (!span_) {
+      auto walk = std::make_unique<command_match::SpanWalk>();
+      if (command_match::add_span_function(db_.get(), walk.get())) span_ = std::move(walk);
+    }
+    if (span_) {
+      span_->needle_lower = ascii_fold::ascii_lower(needle);
+      span_->from = from_id.value_or(std::numeric_limits<std::int64_t>::min());
+      sql += std::string(command_match::kSpanFunction) + (from_id ? "(id, cmd)" : "(cmd)");
+      if (before_id) sql += " AND id < ?2";
+      // ?1 and ?3 are not in the text: they stay NULL.
+      return kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", from_id, std::nullopt,
+                           before_id, std::nullopt, limit);
+    }
+  }
   std::string bound = pattern;
   if (command_match::exact_for(needle) && (has_fold_ || (has_fold_ = command_match::add_function(db_.get())))) {
     sql += std::string(command_match::kFunction) + "(cmd, ?1)";
@@ -210,7 +235,8 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
   }
   if (before_id) sql += " AND id < ?2";
   if (from_id) sql += " AND id >= ?3";
-  return kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", bound, before_id, from_id, limit);
+  return kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", std::nullopt, bound, before_id,
+                       from_id, limit);
 }
 
 namespace {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bm/command_match.hpp"
 #include "bm/error.hpp"
 #include "bm/peek.hpp"
 #include "core/store/sql.hpp"
@@ -87,6 +89,14 @@ class Reader {
   std::expected<std::vector<CommandRow>, BmError> running_in(std::string_view session);
   std::expected<std::vector<CommandRow>, BmError> running_any();
 
+  /// Reads from one snapshot of the store until `release_snapshot`: the
+  /// statements run meanwhile take the store's read lock once, where each
+  /// would take and leave it (file locks behind one process-wide mutex, on
+  /// every thread's connection). False when it could not: then each
+  /// statement reads as before.
+  bool hold_snapshot();
+  void release_snapshot();
+
   /// Ends the Reader without closing its connection, which stays open until
   /// the process exits: the exit gives its mapped pages back at a fraction
   /// of what unmapping them costs while other threads of the process run (a
@@ -101,6 +111,9 @@ class Reader {
   peek::Db db_;
   std::filesystem::path dir_;
   bool has_fold_ = false;  // command_match's function is on the connection
+  // The state of command_match's span function, once it is on the
+  // connection: where the statement must find it, whatever moves the Reader.
+  std::unique_ptr<command_match::SpanWalk> span_;
   // The searches of command lines: a walk of the table in spans runs the
   // same few statements again and again. Ended before the connection.
   brumlet_core::store::sql::StatementCache searches_;

@@ -90,6 +90,7 @@ class OlderLines {
       own = std::move(**opened);
       reader = &*own;
     }
+    const bool snapshot = reader->hold_snapshot();
     for (std::size_t k; (k = next_.fetch_add(1)) < spans_;) {
       // Spans are numbered from the newest; the oldest needs no lower bound.
       Span span{starts_[k], k == 0 ? below_ : starts_[k - 1]};
@@ -100,10 +101,14 @@ class OlderLines {
         for (std::size_t i = 0; i < k; ++i) newer += counts_[i];
         return newer < static_cast<std::size_t>(limit_);
       });
-      if (!lines) return fail(lines.error());
+      if (!lines) {
+        if (snapshot) reader->release_snapshot();
+        return fail(lines.error());
+      }
       counts_[k] = lines->size();
       found_[k] = std::move(*lines);
     }
+    if (snapshot) reader->release_snapshot();
     if (own && ends_process_) std::move(*own).leave_to_exit();
   }
 
@@ -203,8 +208,12 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     limits.threads = threads;
     std::optional<output_search::Finder> finder;
     // The search of the outputs, once there is one: helpers take a share of
-    // it when no span of the older lines is left.
+    // it when no span of the older lines is left. One whose spans run out
+    // before this thread has made it waits: this thread may be held up just
+    // then (another program's turn on its core), and would then read every
+    // output alone.
     std::atomic<output_search::Finder*> outputs_open{nullptr};
+    std::atomic<bool> outputs_decided{false};
     {
       // With cores to spare, helpers start on the older lines at once (a
       // thread takes a while to start running) and this thread joins them
@@ -215,10 +224,20 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
       if (older && threads >= 2) {
         helpers.emplace(threads - 1, [&] {
           older->work(nullptr);
+          outputs_decided.wait(false);
           if (auto* outputs = outputs_open.load()) outputs->work();
         }, ctx.ends_process);
         if (!helpers->started()) helpers.reset();
       }
+      // Decided on every way out of this block, before the helpers are
+      // waited for.
+      struct Decided {
+        std::atomic<bool>& flag;
+        ~Decided() {
+          flag = true;
+          flag.notify_all();
+        }
+      } decided{outputs_decided};
       queries::Scope finished;
       finished.finished_only = true;
       auto newest = store->newest(finished, kOutputWindow);
@@ -239,6 +258,8 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
       if (!enough_lines) finder.emplace(store->dir(), recent, query, limits, newer);
       if (helpers) {  // then the lines are not walked yet: the outputs are needed
         outputs_open = &*finder;
+        outputs_decided = true;
+        outputs_decided.notify_all();
         older->work(&*store);
         finder->work();
         helpers->wait();

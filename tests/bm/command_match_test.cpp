@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
@@ -25,10 +26,12 @@ class LikeOracle {
   LikeOracle() {
     EXPECT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
     EXPECT_TRUE(match::add_function(db_));
+    EXPECT_TRUE(match::add_span_function(db_, &walk_));
     exec("CREATE TABLE t (x)");
     prepare(&insert_, "INSERT INTO t (x) VALUES (?1)");
-    prepare(&ask_,
-            std::string("SELECT quote(x LIKE ?1 ESCAPE '\\'), quote(") + match::kFunction + "(x, ?2)) FROM t");
+    // The span function with the row inside its bound, and without one.
+    prepare(&ask_, std::string("SELECT quote(x LIKE ?1 ESCAPE '\\'), quote(") + match::kFunction + "(x, ?2)), quote(" +
+                       match::kSpanFunction + "(rowid, x)), quote(" + match::kSpanFunction + "(x)) FROM t");
   }
   ~LikeOracle() {
     sqlite3_finalize(insert_);
@@ -37,7 +40,7 @@ class LikeOracle {
   }
 
   struct Answers {
-    std::string like, ours;
+    std::string like, ours, span, unbounded;
   };
 
   // `bind` puts the value into the table (?1 of the insert).
@@ -49,11 +52,13 @@ class LikeOracle {
     EXPECT_EQ(sqlite3_step(insert_), SQLITE_DONE);
     const std::string pattern = "%" + Reader::like_escape(needle) + "%";
     const std::string lowered = brumlet_bm::ascii_fold::ascii_lower(needle);
+    walk_.needle_lower = lowered;
+    walk_.from = 1;  // the row's own id: inside the bound
     sqlite3_reset(ask_);
     sqlite3_bind_text(ask_, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(ask_, 2, lowered.data(), static_cast<int>(lowered.size()), SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(ask_), SQLITE_ROW) << sqlite3_errmsg(db_);
-    Answers a{column(0), column(1)};
+    Answers a{column(0), column(1), column(2), column(3)};
     EXPECT_EQ(sqlite3_step(ask_), SQLITE_DONE);
     return a;
   }
@@ -70,6 +75,7 @@ class LikeOracle {
   }
   std::string column(int i) { return reinterpret_cast<const char*>(sqlite3_column_text(ask_, i)); }
 
+  match::SpanWalk walk_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* ask_ = nullptr;
@@ -130,6 +136,8 @@ TEST(CommandMatch, AnswersAsLikeDoes) {
     const auto a = oracle.ask_text(c.text, c.needle);
     EXPECT_EQ(a.like, c.holds ? "1" : "0");
     EXPECT_EQ(a.ours, a.like);
+    EXPECT_EQ(a.span, a.like);
+    EXPECT_EQ(a.unbounded, a.like);
     if (match::exact_for(c.needle)) {
       EXPECT_EQ(match::holds(c.text, brumlet_bm::ascii_fold::ascii_lower(c.needle)), c.holds);
     }
@@ -151,6 +159,8 @@ TEST(CommandMatch, OtherTypesAnswerAsLikeDoes) {
       SCOPED_TRACE(std::string(what) + " / " + needle);
       const auto a = oracle.ask(bind, needle);
       EXPECT_EQ(a.ours, a.like);
+      EXPECT_EQ(a.span, a.like);
+      EXPECT_EQ(a.unbounded, a.like);
     }
   }
 }
@@ -179,10 +189,45 @@ TEST(CommandMatch, RandomTextsAnswerAsLikeDoes) {
     }
     const auto a = oracle.ask_text(text, needle);
     ASSERT_EQ(a.ours, a.like) << testing::PrintToString(text) << " / " << testing::PrintToString(needle);
+    ASSERT_EQ(a.span, a.like) << testing::PrintToString(text) << " / " << testing::PrintToString(needle);
+    ASSERT_EQ(a.unbounded, a.like) << testing::PrintToString(text) << " / " << testing::PrintToString(needle);
     held += a.like == "1";
   }
   EXPECT_GT(held, 2000);  // both answers well represented
   EXPECT_LT(held, 18000);
+}
+
+// A walk down by id ends at the first row below the bound: that row is
+// taken whatever its text, and the rows above it only where they match.
+TEST(CommandMatch, TheSpanFunctionEndsAWalkAtTheFirstRowBelowItsBound) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  match::SpanWalk walk;
+  ASSERT_TRUE(match::add_span_function(db, &walk));
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE t (id INTEGER PRIMARY KEY, cmd TEXT);"
+                         "INSERT INTO t VALUES (1, 'make'), (2, 'ls'), (4, 'MAKE all'), (7, 'cd'), (8, 'make -j')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("SELECT id FROM t WHERE ") + match::kSpanFunction + "(id, cmd) ORDER BY id DESC").c_str(), -1, &st, nullptr), SQLITE_OK);
+  auto ids = [&](std::string needle, std::int64_t from) {
+    walk.needle_lower = needle;
+    walk.from = from;
+    std::vector<std::int64_t> out;
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    return out;
+  };
+  // Rows below the bound all answer true: a reader stops at the first.
+  EXPECT_EQ(ids("make", 4), (std::vector<std::int64_t>{8, 4, 2, 1}));
+  EXPECT_EQ(ids("make", 3), (std::vector<std::int64_t>{8, 4, 2, 1}));
+  EXPECT_EQ(ids("make", 5), (std::vector<std::int64_t>{8, 4, 2, 1}));
+  EXPECT_EQ(ids("cd", 5), (std::vector<std::int64_t>{7, 4, 2, 1}));
+  EXPECT_EQ(ids("zzz", 8), (std::vector<std::int64_t>{7, 4, 2, 1}));
+  EXPECT_EQ(ids("make", 1), (std::vector<std::int64_t>{8, 4, 1}));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bm/output_search.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -296,6 +297,28 @@ TEST(RunTogether, ReturnsOnceEveryThreadHasDoneTheWork) {
     work_of(arrived, finished, 4)();
     helpers.wait();
     EXPECT_EQ(finished.load(), 4) << ends_process;
+  }
+}
+
+// The helpers keep off the core the starting thread runs on, so that they
+// cannot take it from it, and may use every other one.
+TEST(RunTogether, TheHelpersKeepOffTheStartersCore) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core only";
+  std::vector<cpu_set_t> seen(3);
+  std::atomic<int> next{0};
+  const int before = sched_getcpu();
+  search::Together helpers(3, [&] { sched_getaffinity(0, sizeof(cpu_set_t), &seen[next++]); }, false);
+  const int after = sched_getcpu();
+  ASSERT_TRUE(helpers.started());
+  helpers.wait();
+  ASSERT_EQ(next.load(), 3);
+  for (const auto& set : seen) {
+    EXPECT_EQ(CPU_COUNT(&set), CPU_COUNT(&all) - 1);
+    if (before == after) {  // else it moved meanwhile
+      EXPECT_FALSE(CPU_ISSET(before, &set));
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,41 @@ TEST(SearchLines, SpansOfALongTableGiveWhatOneWalkGives) {
   std::vector<std::string> cmds;
   for (const auto& row : *found) cmds.push_back(row.cmd);
   EXPECT_EQ(cmds, std::vector<std::string>(all.end() - 6, all.end()));
+}
+
+// Forgotten commands leave ids out: a span that holds fewer rows than ids,
+// or none at all, still ends at its own lower edge.
+TEST(SearchLines, SpansOverMissingIdsGiveWhatOneWalkGives) {
+  TempDir dir;
+  Store store(dir.path());
+  const std::string session(32, 'd');
+  store.session(session);
+  store.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+      "INSERT INTO commands (session_id, seq, cmd, cwd, started_at, ended_at, status, exit_code) "
+      "SELECT '" + session + "', i, CASE WHEN i % 7 = 0 THEN 'deploy ' || i ELSE 'job ' || i END, '/', i, i + 1, "
+      "'completed', 0 FROM n");
+  // Gaps of every size: most rows of one stretch, all of another, every
+  // other row of a third.
+  store.exec("DELETE FROM commands WHERE (id BETWEEN 3000 AND 9000 AND id % 10 != 0) OR id BETWEEN 12000 AND 15500 "
+             "OR (id > 17000 AND id % 2 = 0)");
+  std::vector<std::int64_t> all;  // newest first
+  for (std::int64_t id = 20000; id >= 1; --id) {
+    const bool gone = (id >= 3000 && id <= 9000 && id % 10 != 0) || (id >= 12000 && id <= 15500) ||
+                      (id > 17000 && id % 2 == 0);
+    if (id % 7 == 0 && !gone) all.push_back(id);
+  }
+  for (unsigned threads : {1u, 2u, 5u, 8u}) {
+    for (std::int64_t limit : {3, 400, 100000}) {
+      auto found = brumlet_bm::cli::lines_below(dir.path(), "DEPLOY", limit, 1, 20001, threads);
+      ASSERT_TRUE(found.has_value()) << found.error().message;
+      std::vector<std::int64_t> ids;
+      for (const auto& row : *found) ids.push_back(row.id);
+      const std::vector<std::int64_t> expected(all.begin(),
+                                               all.begin() + std::min<std::size_t>(all.size(), limit));
+      EXPECT_EQ(ids, expected) << threads << " threads, at most " << limit;
+    }
+  }
 }
 
 }  // namespace
