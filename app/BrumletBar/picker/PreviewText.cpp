@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -29,8 +30,6 @@ PreviewText::PreviewText(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAutoFillBackground(false);
-  // Reached by a press like the editor; keys reach it only once it holds the focus.
-  setFocusPolicy(Qt::NoFocus);
   connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
     if (editor_) retire();
   });
@@ -195,10 +194,17 @@ void PreviewText::forward(QEvent* event) {
   if (editor_) QCoreApplication::sendEvent(editor_->viewport(), event);
 }
 
+void PreviewText::focusInEvent(QFocusEvent* event) {
+  // Reached by the keyboard (Shift+Tab from the field) or by a press: the
+  // editor takes the focus, with the same reason (which decides whether it
+  // shows its cursor).
+  if (reach()) editor_->setFocus(event->reason());
+}
+
 void PreviewText::mousePressEvent(QMouseEvent* event) {
   if (!reach()) return;
   // The press landed here, so the rest of it comes here too: passed on.
-  editor_->setFocus(Qt::MouseFocusReason);
+  if (!editor_->hasFocus()) editor_->setFocus(Qt::MouseFocusReason);
   forward(event);
 }
 

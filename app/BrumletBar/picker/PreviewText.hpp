@@ -5,9 +5,11 @@
 // look at the preview; the editor, with the document machinery behind it,
 // costs the application a few hundred kilobytes of code and heap for as long
 // as it lives, so it is made only when the user presses, scrolls or asks for
-// a menu over the text (or an assistive technology is listening).
+// a menu over the text, or focuses it (or an assistive technology is
+// listening).
 //
-// The first such event is handed to `onReached`, which puts the editor in
+// It takes the focus as the editor would (by a press, or Shift+Tab from the
+// search field) and hands it on. The first such event is handed to `onReached`, which puts the editor in
 // this widget's place; the events of a press already under way (moves, the
 // release) are passed on to the editor's viewport.
 //
@@ -51,6 +53,7 @@ class PreviewText final : public QAbstractScrollArea {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

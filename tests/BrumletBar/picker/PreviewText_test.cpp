@@ -145,4 +145,19 @@ TEST(PreviewText, AWheelTurnHandsOverAndScrolls) {
   EXPECT_EQ(editor->toPlainText(), numbered(200, QStringLiteral("line of output")));
 }
 
+// Focus that would have gone to the editor (Shift+Tab from the field) goes to
+// the editor, with its reason.
+TEST(PreviewText, FocusHandsOver) {
+  Shown shown(QStringLiteral("output"));
+  PreviewText* light = shown.light();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->focusPolicy(), Qt::StrongFocus);
+  shown.f.view.activateWindow();
+  light->setFocus(Qt::BacktabFocusReason);
+  QPlainTextEdit* editor = shown.pane->findChild<QPlainTextEdit*>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(waitFor([&] { return editor->hasFocus(); }));
+  EXPECT_TRUE(light->isHidden());
+}
+
 }  // namespace
