@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace BrumletBar {
 
@@ -30,9 +31,8 @@ PreviewText::PreviewText(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAutoFillBackground(false);
-  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
-    if (editor_) retire();
-  });
+  // A press on the scroll bar that moved it ends there.
+  verticalScrollBar()->installEventFilter(this);
 }
 
 PreviewText::~PreviewText() = default;
@@ -60,14 +60,9 @@ QString PreviewText::plainText() const {
 }
 
 void PreviewText::relayout() {
+  // The blocks as setPlainText makes them; each is laid out when first
+  // needed, as the editor does.
   blocks_.clear();
-  // As QPlainTextDocumentLayout lays out a block of a document whose text
-  // width is the viewport's: lines at the margin, their leading included.
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTabStopDistance(80);
-  const qreal width = viewport()->width();
-  const qreal available = (width <= 0 ? qreal(INT_MAX) : width) - 2 * kMargin;
   qsizetype start = 0;
   for (qsizetype i = 0; i <= text_.size(); ++i) {
     const qsizetype end = i;
@@ -76,27 +71,44 @@ void PreviewText::relayout() {
       if (c == u'\r' && i + 1 < text_.size() && text_.at(i + 1) == u'\n') c = text_.at(++i);
       if (!endsBlock(c)) continue;
     }
-    auto layout = std::make_unique<QTextLayout>(text_.mid(start, end - start), font());
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-      line.setLeadingIncluded(true);
-      line.setLineWidth(available);
-      line.setPosition(QPointF(kMargin, height));
-      height += line.height();
-      if (line.leading() < 0) height += std::ceil(line.leading());
-    }
-    layout->endLayout();
-    blocks_.push_back(std::move(layout));
+    blocks_.push_back(Block{start, end - start, nullptr});
     start = i + 1;
   }
 }
 
-qreal PreviewText::blockHeight(std::size_t i) const {
-  const QTextLayout& layout = *blocks_[i];
-  qreal height = layout.boundingRect().bottom();
+void PreviewText::clearLayouts() {
+  for (Block& block : blocks_) block.layout.reset();
+}
+
+QTextLayout& PreviewText::layoutOf(std::size_t i) {
+  Block& block = blocks_[i];
+  if (block.layout) return *block.layout;
+  // As QPlainTextDocumentLayout lays out a block of a document whose text
+  // width is the viewport's: lines at the margin, their leading included.
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setTabStopDistance(80);
+  const qreal width = viewport()->width();
+  const qreal available = (width <= 0 ? qreal(INT_MAX) : width) - 2 * kMargin;
+  block.layout = std::make_unique<QTextLayout>(text_.mid(block.start, block.length), font());
+  QTextLayout& layout = *block.layout;
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  qreal height = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLeadingIncluded(true);
+    line.setLineWidth(available);
+    line.setPosition(QPointF(kMargin, height));
+    height += line.height();
+    if (line.leading() < 0) height += std::ceil(line.leading());
+  }
+  layout.endLayout();
+  return layout;
+}
+
+qreal PreviewText::blockHeight(std::size_t i) {
+  qreal height = layoutOf(i).boundingRect().bottom();
   if (i + 1 == blocks_.size()) height += kMargin;
   return height;
 }
@@ -110,29 +122,26 @@ void PreviewText::adjustScrollBar() {
   int page = 0;
   const std::size_t count = blocks_.size();
   if (isVisible()) {
-    std::vector<bool> laidOut(count, false);
     qreal offset = kMargin;
     for (std::size_t b = 0; b < count; ++b) {
-      laidOut[b] = true;
       offset += blockHeight(b);
       if (offset > viewport()->rect().height()) break;
     }
     const qreal visible = viewport()->rect().height() - kMargin - 1;
     qreal y = 0;
     for (std::size_t b = count; b-- > 0;) {
-      laidOut[b] = true;
       y += int(blockHeight(b));
-      const int lines = blocks_[b]->lineCount();
+      const int lines = layoutOf(b).lineCount();
       if (y > visible) {
         int first = 0;
-        while (first < lines && blocks_[b]->lineAt(first).naturalTextRect().top() < y - visible) ++first;
+        while (first < lines && layoutOf(b).lineAt(first).naturalTextRect().top() < y - visible) ++first;
         page += lines - first;
         break;
       }
       page += lines;
     }
     int lines = 0;
-    for (std::size_t b = 0; b < count; ++b) lines += laidOut[b] ? blocks_[b]->lineCount() : 1;
+    for (const Block& block : blocks_) lines += block.layout ? block.layout->lineCount() : 1;
     maximum = std::max(0, lines - page);
   } else {
     maximum = std::max(0, int(count) - 1);
@@ -144,7 +153,7 @@ void PreviewText::adjustScrollBar() {
 
 void PreviewText::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  relayout();
+  clearLayouts();
   adjustScrollBar();
 }
 
@@ -164,7 +173,7 @@ void PreviewText::paintEvent(QPaintEvent* event) {
   const int bottom = viewport()->rect().height();
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const qreal height = blockHeight(b);
-    if (offset.y() + height >= area.top() && offset.y() <= area.bottom()) blocks_[b]->draw(&painter, offset, {}, area);
+    if (offset.y() + height >= area.top() && offset.y() <= area.bottom()) layoutOf(b).draw(&painter, offset, {}, area);
     offset.ry() += height;
     if (offset.y() > bottom) break;
   }
@@ -177,8 +186,9 @@ QPlainTextEdit* PreviewText::reach() {
 
 void PreviewText::handOver(QPlainTextEdit* editor) {
   editor_ = editor;
-  // Gone at once, unless a press on it (or on its scroll bar) is still to be passed on.
-  if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+  // Gone at once, unless a press on it (or on its scroll bar) is still to be
+  // passed on, or the focus it holds is still to be handed on.
+  if (QGuiApplication::mouseButtons() == Qt::NoButton && !hasFocus()) {
     retire();
   } else {
     viewport()->update();
@@ -186,6 +196,7 @@ void PreviewText::handOver(QPlainTextEdit* editor) {
 }
 
 void PreviewText::retire() {
+  if (std::exchange(retired_, true)) return;
   hide();
   deleteLater();
 }
@@ -198,7 +209,9 @@ void PreviewText::focusInEvent(QFocusEvent* event) {
   // Reached by the keyboard (Shift+Tab from the field) or by a press: the
   // editor takes the focus, with the same reason (which decides whether it
   // shows its cursor).
-  if (reach()) editor_->setFocus(event->reason());
+  if (!reach()) return;
+  editor_->setFocus(event->reason());
+  if (QGuiApplication::mouseButtons() == Qt::NoButton) retire();
 }
 
 void PreviewText::mousePressEvent(QMouseEvent* event) {
@@ -239,7 +252,15 @@ void PreviewText::scrollContentsBy(int, int) {
   // it while it is held, and takes over.
   if (!reach()) return;
   editor_->verticalScrollBar()->setValue(verticalScrollBar()->value());
-  if (!verticalScrollBar()->isSliderDown()) retire();
+  if (QGuiApplication::mouseButtons() == Qt::NoButton) retire();
+}
+
+bool PreviewText::eventFilter(QObject* watched, QEvent* event) {
+  if (editor_ && watched == verticalScrollBar() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+    retire();
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 }  // namespace BrumletBar

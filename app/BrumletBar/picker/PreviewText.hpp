@@ -61,12 +61,16 @@ class PreviewText final : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void relayout();
+  void clearLayouts();
   void adjustScrollBar();
+  /// Block `i` laid out at the viewport's width, now if not yet.
+  QTextLayout& layoutOf(std::size_t i);
   /// The height the editor's layout gives block `i`.
-  qreal blockHeight(std::size_t i) const;
+  qreal blockHeight(std::size_t i);
   /// The editor, made at the first call; null when nobody makes one.
   QPlainTextEdit* reach();
   void forward(QEvent* event);
@@ -74,8 +78,13 @@ class PreviewText final : public QAbstractScrollArea {
   void retire();
 
   QString text_;
-  std::vector<std::unique_ptr<QTextLayout>> blocks_;
+  struct Block {
+    qsizetype start, length;
+    std::unique_ptr<QTextLayout> layout;  ///< made when first needed
+  };
+  std::vector<Block> blocks_;
   QPointer<QPlainTextEdit> editor_;
+  bool retired_ = false;
 };
 
 }  // namespace BrumletBar
