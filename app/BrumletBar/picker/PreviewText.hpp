@@ -2,16 +2,16 @@
 // text exactly as the read-only QPlainTextEdit that follows it does at rest
 // (not scrolled, nothing selected, no focus), with the same margins, line
 // wrapping, line heights and scroll bar. Most openings of the picker only
-// look at the preview; the editor, with the document machinery behind it,
-// costs the application a few hundred kilobytes of code and heap for as long
-// as it lives, so it is made only when the user presses, scrolls or asks for
-// a menu over the text, or focuses it (or an assistive technology is
-// listening).
+// look at the preview, and the editor's code and the document machinery
+// behind it stay resident once run (about half a MiB after the picker
+// closed), so the editor is made only when the user presses, scrolls, asks
+// for a menu over the text or focuses it (by a press, or Shift+Tab from the
+// search field), or when an assistive technology is listening.
 //
-// It takes the focus as the editor would (by a press, or Shift+Tab from the
-// search field) and hands it on. The first such event is handed to `onReached`, which puts the editor in
-// this widget's place; the events of a press already under way (moves, the
-// release) are passed on to the editor's viewport.
+// The first such event is handed to `onReached`, which puts the editor in
+// this widget's place; the focus goes on to it with its reason (which decides
+// whether the editor shows its cursor), and the events of a press already
+// under way (moves, the release) are passed on to the editor's viewport.
 //
 // Main thread only.
 #pragma once
