@@ -1,5 +1,6 @@
 #include "BrumletBar/picker/PreviewPane.hpp"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -7,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "BrumletBar/picker/PickerModel.hpp"
+#include "BrumletBar/picker/PreviewText.hpp"
 #include "BrumletBar/picker/Divider.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/picker/StatusRule.hpp"
@@ -20,6 +22,7 @@ namespace BrumletBar {
 
 namespace {
 constexpr qreal kCaption = 10;
+QFont textFont() { return Fonts::system(11, QFont::Normal, Fonts::Design::Monospaced); }
 }  // namespace
 
 PreviewPane::PreviewPane(PickerModel& model, QWidget* parent)
@@ -30,7 +33,8 @@ PreviewPane::PreviewPane(PickerModel& model, QWidget* parent)
       dot_(new StatusDot(header_)),
       headline_(new ElidedLabel(header_)),
       status_(new ElidedLabel(header_)),
-      text_(new QPlainTextEdit(this)) {
+      column_(new QVBoxLayout(this)),
+      light_(new PreviewText(this)) {
   headline_->setFont(Fonts::system(12, QFont::DemiBold, Fonts::Design::Monospaced));
   headline_->setSingleLine(ElidedLabel::Elide::Middle);
   status_->setFont(Fonts::system(kCaption));
@@ -43,27 +47,15 @@ PreviewPane::PreviewPane(PickerModel& model, QWidget* parent)
   header->addWidget(headline_, 1, Qt::AlignVCenter);
   header->addWidget(status_, 0, Qt::AlignVCenter);
 
-  text_->setReadOnly(true);
-  text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  text_->setFrameShape(QFrame::NoFrame);
-  text_->setFont(Fonts::system(11, QFont::Normal, Fonts::Design::Monospaced));
-  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  text_->document()->setDocumentMargin(14);
-  text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ThinScrollBar::apply(text_->verticalScrollBar());
-  // Drawn over the pane's own background, like the rest of the picker.
-  QPalette palette = text_->palette();
-  palette.setColor(QPalette::Base, Qt::transparent);
-  text_->setPalette(palette);
-  text_->viewport()->setAutoFillBackground(false);
+  light_->setFont(textFont());
+  ThinScrollBar::apply(light_->verticalScrollBar());
+  light_->onReached = [this] { makeEditor(); };
 
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(header_);
-  column->addWidget(divider_);
-  column->addWidget(text_, 1);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  column_->addWidget(header_);
+  column_->addWidget(divider_);
+  column_->addWidget(light_, 1);
 
   for (auto signal : {&PickerModel::selectedChanged, &PickerModel::rowsChanged, &PickerModel::cardsChanged,
                       &PickerModel::searchedChanged, &PickerModel::previewChanged, &PickerModel::queryTextChanged,
@@ -75,10 +67,43 @@ PreviewPane::PreviewPane(PickerModel& model, QWidget* parent)
   refresh();
 }
 
+QPlainTextEdit* PreviewPane::makeEditor() {
+  if (text_) return text_;
+  text_ = new QPlainTextEdit(this);
+  text_->setReadOnly(true);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text_->setFrameShape(QFrame::NoFrame);
+  text_->setFont(textFont());
+  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_->document()->setDocumentMargin(PreviewText::kMargin);
+  text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ThinScrollBar::apply(text_->verticalScrollBar());
+  // Drawn over the pane's own background, like the rest of the picker.
+  QPalette palette = text_->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  text_->setPalette(palette);
+  text_->viewport()->setAutoFillBackground(false);
+  if (light_) {
+    text_->setPlainText(light_->text());
+    // In the stand-in's place at once: the event that reached for it is passed on now.
+    column_->replaceWidget(light_, text_);
+    text_->setGeometry(light_->geometry());
+  } else {
+    column_->addWidget(text_, 1);
+  }
+  recolor();
+  if (isVisible()) text_->show();
+  if (light_) light_->handOver(text_);
+  return text_;
+}
+
+QPlainTextEdit* PreviewPane::textView() const { return const_cast<PreviewPane*>(this)->makeEditor(); }
+
 bool PreviewPane::headerShown() const { return !header_->isHidden(); }
 QString PreviewPane::headlineText() const { return headline_->text(); }
 QString PreviewPane::statusText() const { return status_->text(); }
-QString PreviewPane::text() const { return text_->toPlainText(); }
+QString PreviewPane::text() const { return text_ ? text_->toPlainText() : light_->plainText(); }
 
 void PreviewPane::refresh() {
   namespace P = BrumletKit::Presentation;
@@ -94,16 +119,25 @@ void PreviewPane::refresh() {
   const QString shown = model_.navigationIds().isEmpty()
                             ? P::pickerEmpty(model_.query(), model_.shownError(), model_.searching())
                             : model_.preview();
+  // An assistive technology reads the editor's text.
+  if (!text_ && QAccessible::isActive()) makeEditor();
   // Setting the same text again would drop the user's selection and scroll position.
-  if (text_->toPlainText() != shown) text_->setPlainText(shown);
+  if (text_) {
+    if (text_->toPlainText() != shown) text_->setPlainText(shown);
+  } else if (light_->text() != shown) {
+    light_->setText(shown);
+  }
 }
 
 void PreviewPane::recolor() {
   headline_->setColor(Theme::color(Theme::Color::Label, palette()));
   status_->setColor(Theme::color(Theme::Color::Secondary, palette()));
-  QPalette palette = text_->palette();
-  palette.setColor(QPalette::Text, Theme::color(Theme::Color::Label, this->palette()));
-  text_->setPalette(palette);
+  for (QWidget* text : {static_cast<QWidget*>(text_), static_cast<QWidget*>(light_.data())}) {
+    if (!text) continue;
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Text, Theme::color(Theme::Color::Label, this->palette()));
+    text->setPalette(palette);
+  }
 }
 
 void PreviewPane::changeEvent(QEvent* event) {

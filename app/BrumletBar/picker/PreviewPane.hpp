@@ -11,15 +11,18 @@
 // Main thread only.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QPlainTextEdit;
+class QVBoxLayout;
 
 namespace BrumletBar {
 
 class Divider;
 class ElidedLabel;
 class PickerModel;
+class PreviewText;
 class StatusDot;
 
 class PreviewPane : public QWidget {
@@ -34,7 +37,9 @@ class PreviewPane : public QWidget {
   /// The text shown below the header.
   QString text() const;
   StatusDot* dot() const { return dot_; }
-  QPlainTextEdit* textView() const { return text_; }
+  /// The editor that shows the text, made now if the user has not reached
+  /// for the text yet (PreviewText stands in for it until then).
+  QPlainTextEdit* textView() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -42,6 +47,7 @@ class PreviewPane : public QWidget {
  private:
   void refresh();
   void recolor();
+  QPlainTextEdit* makeEditor();
 
   PickerModel& model_;
   QWidget* header_;
@@ -49,7 +55,9 @@ class PreviewPane : public QWidget {
   StatusDot* dot_;
   ElidedLabel* headline_;
   ElidedLabel* status_;
-  QPlainTextEdit* text_;
+  QVBoxLayout* column_;
+  QPointer<PreviewText> light_;
+  QPlainTextEdit* text_ = nullptr;  ///< the editor, once made
 };
 
 }  // namespace BrumletBar
