@@ -342,21 +342,22 @@ void IslandController::layoutFloating(const Rect& given, bool animate, bool snap
 void IslandController::drag(bool ended, QSizeF translation) {
   if (placement_ != Placement::floating || !panel_) return;
   const ScreenSpace space = ScreenSpace::of(screens_);
-  const QPointF mouse = space.toKit(cursor());
-  AppLog::debug(AppLog::island(), "drag %s %ld,%ld", ended ? "end" : "move", static_cast<long>(mouse.x()),
-                static_cast<long>(mouse.y()));
+  const QPointF by(translation.width(), translation.height());
 
   if (!ended && !dragStart_) {
     collapse();
-    const QPointF start = host_ && host_->mouseDownAt
-                              ? space.toKit(QPointF(*host_->mouseDownAt))
-                              : QPointF(mouse.x() - translation.width(), mouse.y() + translation.height());
+    const QPointF pressed = host_ && host_->mouseDownAt ? QPointF(*host_->mouseDownAt) : cursor() - by;
     const Rect pill = floating_.pill(ScreenSpace::rect(space.toKit(QRectF(panel_->geometry()))), pillSize());
-    dragStart_ = DragStart{start, pill};
+    dragStart_ = DragStart{pressed, pill};
   }
   if (!dragStart_) return;
-  const QPointF by = mouse - dragStart_->mouse;
-  const Rect moved{dragStart_->pill.x + by.x(), dragStart_->pill.y + by.y(), dragStart_->pill.width,
+  // Where the event was, not where the pointer is now: a busy application
+  // takes the release after the pointer has moved on.
+  const QPointF mouse = space.toKit(dragStart_->pressed + by);
+  AppLog::debug(AppLog::island(), "drag %s %ld,%ld", ended ? "end" : "move", static_cast<long>(mouse.x()),
+                static_cast<long>(mouse.y()));
+  const QPointF shift = mouse - space.toKit(dragStart_->pressed);
+  const Rect moved{dragStart_->pill.x + shift.x(), dragStart_->pill.y + shift.y(), dragStart_->pill.width,
                    dragStart_->pill.height};
   if (ended) {
     dragStart_.reset();

@@ -167,7 +167,7 @@ class IslandController final : public QObject, public Presenter {
   Placement placement_ = Placement::notch;
   BrumletKit::FloatingPlacement floating_;
   struct DragStart {
-    QPointF mouse;  ///< kit coordinates
+    QPointF pressed;  ///< the press, on the screen (Qt's coordinates)
     BrumletKit::Rect pill;
   };
   std::optional<DragStart> dragStart_;

@@ -429,8 +429,9 @@ TEST(IslandController, DraggingMovesThePillIgnoresHoverAndSettlesOnDrop) {
   EXPECT_EQ(r.queue.pendingCount(), 0);  // hover ignored while dragging
   EXPECT_TRUE(r.c->dragging());
 
-  // Dropped in the lower left: opens up and leading, saved.
-  r.pointer = QPointF(100, 850);
+  // Dropped in the lower left: opens up and leading, saved. The release is
+  // where it was made, though the pointer moved on before it was handled.
+  r.pointer = QPointF(700, 300);
   r.c->drag(true, QSizeF(-1200, 780));
   EXPECT_FALSE(r.c->dragging());
   EXPECT_TRUE(r.c->floating().opensUp);
