@@ -57,6 +57,9 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
   std::vector<std::string> env = environment_with(options.env);
   std::vector<char*> c_args = c_strings(args), c_env = c_strings(env);
 
+  // Said on the child's standard error when the program does not start, so a
+  // failing test tells why (a program still being written: ETXTBSY).
+  const std::string exec_failed = "cannot start " + args[0] + ": errno ";
   const pid_t pid = ::fork();
   if (pid < 0) return result;
   if (pid == 0) {
@@ -68,6 +71,13 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
     ::signal(SIGPIPE, SIG_DFL);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::execvpe(c_args[0], c_args.data(), c_env.data());
+    const int error = errno;
+    char digits[12];
+    int n = 0;
+    for (int e = error; n == 0 || e > 0; e /= 10) digits[n++] = static_cast<char>('0' + e % 10);
+    (void)!::write(2, exec_failed.data(), exec_failed.size());
+    while (n > 0) (void)!::write(2, &digits[--n], 1);
+    (void)!::write(2, "\n", 1);
     ::_exit(127);
   }
   ::setpgid(pid, pid);

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +43,13 @@ class Background {
     std::vector<char*> envp;
     for (std::string& e : env_) envp.push_back(e.data());
     envp.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv_.front().c_str(), nullptr, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    if (const int error = ::posix_spawn(&pid_, argv_.front().c_str(), nullptr, nullptr, args.data(), envp.data());
+        error != 0) {
+      // The test then fails on the pid; this says why (a program still being
+      // written: "Text file busy").
+      std::fprintf(stderr, "cannot start %s: %s\n", argv_.front().c_str(), std::strerror(error));
+      pid_ = -1;
+    }
   }
   ~Background() {
     if (pid_ > 0) {
