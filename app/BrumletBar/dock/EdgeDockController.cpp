@@ -99,8 +99,8 @@ EdgeDockController::EdgeDockController(PickerModel& picker, IslandActions action
   model_->onTap = [self] {
     if (self) self->toggle();
   };
-  model_->onDrag = [self](bool ended) {
-    if (self) self->drag(ended);
+  model_->onDrag = [self](bool ended, QPointF global) {
+    if (self) self->drag(ended, global);
   };
   // The overlay menu runs it before its items.
   body_->onLeave = [self] {
@@ -357,9 +357,11 @@ Rect EdgeDockController::frame() const {
   return ScreenSpace::rect(ScreenSpace::of(screens_).toKit(QRectF(panel_->geometry())));
 }
 
-void EdgeDockController::drag(bool ended) {
+void EdgeDockController::drag(bool ended, std::optional<QPointF> global) {
   if (!panel_) return;
-  const QPointF pointer = ScreenSpace::of(screens_).toKit(cursor());
+  // The event's place where there is one: a busy application takes the
+  // release after the pointer has moved on.
+  const QPointF pointer = ScreenSpace::of(screens_).toKit(global ? *global : cursor());
   const Point mouse{pointer.x(), pointer.y()};
   if (ended && !dragStart_) return;
   if (!dragStart_) {
@@ -382,18 +384,17 @@ void EdgeDockController::drag(bool ended) {
             now.width, now.height});
   if (!ended) return;
   dragStart_.reset();
-  settle();
+  settle(pointer);
 }
 
-void EdgeDockController::settle() {
+void EdgeDockController::settle(QPointF dropped) {
   const ScreenSpace space = ScreenSpace::of(screens_);
   const Point tab = tabCenter(frame());
-  const QPointF pointer = space.toKit(cursor());
 
-  // The screen under the mouse, else the one the tab is on, else the main one.
+  // The screen where the mouse let go, else the one the tab is on, else the main one.
   std::optional<ScreenInfo> screen;
   const QList<ScreenInfo> screens = screens_.list();
-  for (const QPointF& probe : {pointer, QPointF(tab.x, tab.y)}) {
+  for (const QPointF& probe : {dropped, QPointF(tab.x, tab.y)}) {
     const auto found =
         std::ranges::find_if(screens, [&](const ScreenInfo& s) { return space.frame(s).contains(probe); });
     if (found != screens.end()) {
@@ -432,7 +433,7 @@ void EdgeDockController::settle() {
   const QRectF onTab = QRectF(centre.x - kTabHalfWidth, centre.y - EdgeDock::idleHeight(EdgePhase::tab) / 2,
                               EdgeDock::tabSize.width, EdgeDock::idleHeight(EdgePhase::tab))
                            .adjusted(-kHitGrowth, -kHitGrowth, kHitGrowth, kHitGrowth);
-  justMoved_ = onTab.contains(pointer);
+  justMoved_ = onTab.contains(space.toKit(cursor()));
   zone_ = justMoved_ ? Zone::grip : Zone::outside;
   model_->setHovering(justMoved_);
   model_->setOnGrip(justMoved_);

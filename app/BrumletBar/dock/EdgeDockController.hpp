@@ -102,7 +102,8 @@ class EdgeDockController final : public QObject, public Presenter {
   /// The tracking view's mouse point (its coordinates), none when it left.
   void mouse(std::optional<QPointF> at);
   void hover(Zone zone);
-  void drag(bool ended);
+  /// `global`: the mouse event's place on the screen, else the pointer's now.
+  void drag(bool ended, std::optional<QPointF> global = {});
   /// The tab's centre in a window frame (kit coordinates), as the view draws it.
   BrumletKit::Point tabCenter(const BrumletKit::Rect& frame) const;
 
@@ -129,7 +130,7 @@ class EdgeDockController final : public QObject, public Presenter {
   void setPhase(BrumletKit::EdgePhase phase) { model_->setPhase(phase); }
   BrumletKit::EdgePhase rest() const { return BrumletKit::EdgePhase::rest(model_->thin()); }
   void schedule(double seconds, std::function<void()> block);
-  void settle();
+  void settle(QPointF dropped);
   /// The window's frame now, in kit coordinates.
   BrumletKit::Rect frame() const;
   /// Puts the window at a kit frame, at once or gliding there on the spring.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 
@@ -45,8 +46,9 @@ class EdgeDockModel final : public QObject {
   EdgePhase previousPhase() const { return previousPhase_; }
   /// A click on the dock (never while expanded).
   std::function<void()> onTap = [] {};
-  /// A drag of the dock changed (false) or ended (true).
-  std::function<void(bool ended)> onDrag = [](bool) {};
+  /// A drag of the dock changed (false) or ended (true), with the mouse
+  /// event's place on the screen.
+  std::function<void(bool ended, QPointF global)> onDrag = [](bool, QPointF) {};
 
   // ---- Published fields ----
 

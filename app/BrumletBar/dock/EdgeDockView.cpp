@@ -290,7 +290,7 @@ void EdgeDockView::drag(const QPointF& global) {
   if (!pressed_ || !draggable(model_.phase())) return;
   if (!dragging_ && QLineF(pressAt_, global).length() < kDragThreshold) return;
   dragging_ = true;
-  model_.onDrag(false);
+  model_.onDrag(false, global);
 }
 
 void EdgeDockView::release(const QPointF& global) {
@@ -298,7 +298,7 @@ void EdgeDockView::release(const QPointF& global) {
   pressed_ = false;
   if (dragging_) {
     dragging_ = false;
-    model_.onDrag(true);
+    model_.onDrag(true, global);
     return;
   }
   if (QLineF(pressAt_, global).length() >= kDragThreshold) return;

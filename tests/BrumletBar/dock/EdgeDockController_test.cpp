@@ -78,13 +78,15 @@ struct Rig {
   }
   /// The dock as the view draws it, on the screen (Qt).
   QRectF drawn() { return c->view()->dockRect().translated(c->panel()->pos()); }
-  /// Carries the dock from the tab's centre to `to` and drops it there.
-  void dragTo(QPointF to) {
+  /// Carries the dock from the tab's centre to `to` and drops it there; the
+  /// drop is handled once the pointer has moved on when `late`.
+  void dragTo(QPointF to, bool late = false) {
     pointer = tabCentre();
-    c->drag(false);
+    c->drag(false, pointer);
     pointer = to;
-    c->drag(false);
-    c->drag(true);
+    c->drag(false, to);
+    if (late) pointer = QPointF(700, 120);
+    c->drag(true, to);
   }
 };
 
@@ -399,7 +401,8 @@ TEST(EdgeDockController, ADropOnTheSecondScreenIsRememberedUntilThatScreenIsGone
   Rig r;
   r.screens.set({kMain, kSecond});
   r.c->show(false);
-  r.dragTo(QPointF(3000, 540));
+  // Let go there, handled with the pointer already back on the main screen.
+  r.dragTo(QPointF(3000, 540), true);
   EXPECT_EQ(r.screen(), "HDMI-1");
   EXPECT_EQ(r.spot(), "right,0.500");
   EXPECT_EQ(r.c->panel()->geometry().right() + 1, 1440 + 1920);

@@ -31,7 +31,7 @@ TEST(EdgeDockModel, StartsAsTheTabOnTheRightWithNothingMeasured) {
   EXPECT_EQ(m.shapeSize(), QSizeF(0, 0));
   EXPECT_EQ(&m.body(), &island.model);
   m.onTap();  // the start callbacks do nothing
-  m.onDrag(true);
+  m.onDrag(true, {});
 }
 
 TEST(EdgeDockModel, EveryPhaseWriteRecordsThePreviousOneSignalsOnlyChanges) {

@@ -65,7 +65,7 @@ struct Dock {
     if (sample) island.picker.sample(world(), "compiling…\nFinished dev");
     model.setState(MenuState{1, false, std::nullopt});
     model.onTap = [this] { events << "tap"; };
-    model.onDrag = [this](bool ended) { events << (ended ? "drop" : "drag"); };
+    model.onDrag = [this](bool ended, QPointF) { events << (ended ? "drop" : "drag"); };
     view = std::make_unique<EdgeDockView>(model);
     view->resize(600, 684);
     view->show();
