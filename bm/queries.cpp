@@ -91,9 +91,11 @@ std::expected<std::vector<CommandRow>, BmError> kept_commands(brumlet_core::stor
   std::vector<CommandRow> rows;
   while (true) {
     auto row = statement.step();
-    if (!row || !*row || (end_below && statement.integer(0) < *end_below)) statement.reset();
+    // Read before the reset: a reset statement has no row to read.
+    const bool ended = !row || !*row || (end_below && statement.integer(0) < *end_below);
+    if (ended) statement.reset();
     if (!row) return std::unexpected(failed(row.error()));
-    if (!*row || (end_below && statement.integer(0) < *end_below)) return rows;
+    if (ended) return rows;
     rows.push_back(read_command(statement));
   }
 }
