@@ -9,7 +9,9 @@
 #include <charconv>
 #include <deque>
 #include <unordered_set>
+#include <utility>
 
+#include "platform/fd.hpp"
 #include "platform/proc.hpp"
 
 namespace brumlet_platform::proc {
@@ -38,20 +40,15 @@ std::vector<Process> list_processes(std::size_t limit) {
 namespace {
 
 // A small /proc file whole (a stat line, a children list); none when it
-// cannot be opened, with errno telling why.
+// cannot be opened (errno tells why) or read.
 std::optional<std::string> read_small(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
+  // A children list holds a few bytes per child: a bound well past any.
+  auto text = fd::read_all(fd, std::size_t{1} << 20);
   ::close(fd);
-  return text;
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 std::optional<Process> process_at(const std::string& proc, pid_t pid) {
