@@ -45,16 +45,17 @@ void PreviewText::setText(const QString& text) {
 }
 
 QString PreviewText::plainText() const {
-  // QTextDocument::toPlainText: block and line separators read as line
-  // breaks, a no-break space as a space, a CR LF pair as one break.
+  // QTextDocument::toPlainText: the blocks joined by line breaks, a line
+  // separator read as a break, a no-break space as a space.
   QString out;
   out.reserve(text_.size());
-  for (qsizetype i = 0; i < text_.size(); ++i) {
-    QChar c = text_.at(i);
-    if (c == u'\r' && i + 1 < text_.size() && text_.at(i + 1) == u'\n') c = text_.at(++i);
-    if (endsBlock(c) || c == QChar::LineSeparator) out += u'\n';
-    else if (c == QChar::Nbsp) out += u' ';
-    else out += c;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    if (b > 0) out += u'\n';
+    for (const QChar c : QStringView(text_).mid(blocks_[b].start, blocks_[b].length)) {
+      if (c == QChar::LineSeparator) out += u'\n';
+      else if (c == QChar::Nbsp) out += u' ';
+      else out += c;
+    }
   }
   return out;
 }

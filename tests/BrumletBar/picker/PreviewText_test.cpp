@@ -90,9 +90,10 @@ TEST(PreviewText, DrawsWhatTheEditorDraws) {
       EXPECT_EQ(seen, editor->toPlainText());
       EXPECT_EQ(maximum, editor->verticalScrollBar()->maximum());
       EXPECT_EQ(page, editor->verticalScrollBar()->pageStep());
+      const std::string suffix = std::string(c.name) + (scheme == Theme::Scheme::Dark ? "-dark" : "-light");
+      brumlet_test::saveArtifact(standIn, "preview-stand-in-" + suffix);
       if (standIn != real) {
-        brumlet_test::saveArtifact(standIn, std::string("preview-stand-in-") + c.name);
-        brumlet_test::saveArtifact(real, std::string("preview-editor-") + c.name);
+        brumlet_test::saveArtifact(real, "preview-editor-" + suffix);
         ADD_FAILURE() << "the stand-in differs from the editor";
       }
     }
