@@ -50,7 +50,12 @@ SingleInstance::SingleInstance(const QDBusConnection& bus, QObject* parent)
 SingleInstance::~SingleInstance() {
   if (primary_) bus_->interface()->unregisterService(QString::fromLatin1(kServiceName));
   if (registered_) bus_->unregisterObject(QString::fromLatin1(kObjectPath));
-  if (lockFd_ >= 0) ::close(lockFd_);
+  if (lockFd_ >= 0) {
+    // A child between its fork and its exec holds a copy of this descriptor,
+    // and with it the lock: let go of the lock itself, not only this copy.
+    ::flock(lockFd_, LOCK_UN);
+    ::close(lockFd_);
+  }
 }
 
 QString SingleInstance::defaultLockFile() {

@@ -5,7 +5,10 @@
 // the owner can answer on this thread meanwhile.
 #include "BrumletBar/SingleInstance.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -110,9 +113,24 @@ TEST(SingleInstance, WithoutASessionBusTheLockFileKeepsOne) {
   EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(u"dev.brumlet.app"_qs))
       << "the name is let go again";
 
+  // A child caught between its fork and its exec when the first one ends
+  // still holds the lock file open; the lock must go with the instance.
+  int gate[2];
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(gate[1]);
+    char byte;
+    [[maybe_unused]] const ssize_t got = ::read(gate[0], &byte, 1);
+    ::_exit(0);
+  }
+  ::close(gate[0]);
   first.reset();
   SingleInstance third(none);
   EXPECT_EQ(third.start({}), Outcome::alone);
+  ::close(gate[1]);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
 }
 
 TEST(SingleInstance, ARelaunchWaitsForTheQuittingOneInsteadOfHandingOver) {
