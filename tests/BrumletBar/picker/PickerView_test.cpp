@@ -414,6 +414,10 @@ TEST(PickerView, CardsAwayFromTheViewAreBuiltBeforeTheyAreDrawn) {
   const int step = f.view.cardList()->viewport()->height() / 2;
   for (int at = 0; at <= range + step - 1; at += step) {
     bar->setValue(std::min(at, range));
+    const QRect shown(0, bar->value(), f.view.cardList()->viewport()->width(), f.view.cardList()->viewport()->height());
+    for (const BrumletBar::TerminalCardView* card : cards) {
+      if (card->geometry().intersects(shown)) EXPECT_TRUE(card->built()) << "at " << at;
+    }
     first << Render::grab(f.view);
   }
   EXPECT_EQ(built(), 30);
