@@ -1,5 +1,6 @@
 #include "BrumletBar/picker/PickerLists.hpp"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -36,6 +38,11 @@ void retire(QVBoxLayout* layout, QWidget* widget) {
   widget->deleteLater();
 }
 
+bool cardHolds(const BrumletKit::TerminalCard& card, std::int64_t id) {
+  return (card.running && card.running->id == id) ||
+         std::ranges::any_of(card.commands, [id](const BrumletKit::CommandInfo& c) { return c.id == id; });
+}
+
 bool sameFields(const CommandRow::Fields& a, const CommandRow::Fields& b) {
   return a.row == b.row && a.running == b.running && a.selected == b.selected && a.marked == b.marked &&
          a.showDirectory == b.showDirectory;
@@ -50,10 +57,7 @@ bool sameFields(const TerminalCardView::Fields& a, const TerminalCardView::Field
 
 TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int number, const PickerModel& model) {
   TerminalCardView::Fields fields{card, number, model.expandedCards().contains(card.id), std::nullopt, {}};
-  const auto onCard = [&card](std::int64_t id) {
-    return (card.running && card.running->id == id) ||
-           std::ranges::any_of(card.commands, [id](const BrumletKit::CommandInfo& c) { return c.id == id; });
-  };
+  const auto onCard = [&card](std::int64_t id) { return cardHolds(card, id); };
   if (model.selected() && onCard(*model.selected())) fields.selected = model.selected();
   for (const std::int64_t id : model.marked()) {
     if (onCard(id)) fields.marked.insert(id);
@@ -63,7 +67,9 @@ TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int nu
 
 QList<TerminalCardView*> syncCards(const QList<TerminalCardView*>& views, const QList<BrumletKit::TerminalCard>& cards,
                                    const PickerModel& model, const CommandRow::Context& context, QVBoxLayout* layout,
-                                   QWidget* parent, const std::function<void(TerminalCardView*)>& wire) {
+                                   QWidget* parent, const std::function<void(TerminalCardView*)>& wire,
+                                   StandIns* standIns) {
+  const bool later = standIns && standIns->active();
   QHash<QString, TerminalCardView*> unused;
   for (TerminalCardView* view : views) unused.insert(view->fields().card.id, view);
   QList<TerminalCardView*> order;
@@ -71,9 +77,18 @@ QList<TerminalCardView*> syncCards(const QList<TerminalCardView*>& views, const 
     const TerminalCardView::Fields fields = cardFields(cards[i], static_cast<int>(i + 1), model);
     TerminalCardView* view = unused.take(fields.card.id);
     if (view) {
-      if (!sameFields(view->fields(), fields)) view->set(fields, context);
+      if (!sameFields(view->fields(), fields)) {
+        view->set(fields, context);
+        if (!view->built() && later) view->setHints(standIns->hints(fields, context));
+      }
+      if (!later) view->build(context);
     } else {
-      view = new TerminalCardView(fields, context, parent);
+      if (later) {
+        view = new TerminalCardView(fields, standIns->hints(fields, context), parent);
+        standIns->watch(view);
+      } else {
+        view = new TerminalCardView(fields, context, parent);
+      }
       wire(view);
       view->show();
     }
@@ -82,6 +97,79 @@ QList<TerminalCardView*> syncCards(const QList<TerminalCardView*>& views, const 
   for (TerminalCardView* view : std::as_const(unused)) retire(layout, view);
   arrange(layout, QList<QWidget*>(order.begin(), order.end()));
   return order;
+}
+
+StandIns::StandIns(QScrollArea* scroll, std::function<CommandRow::Context()> context)
+    : QObject(scroll), scroll_(scroll), context_(std::move(context)) {
+  scroll_->viewport()->installEventFilter(this);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &StandIns::buildNearView);
+}
+
+bool StandIns::active() const { return !QAccessible::isActive(); }
+
+TerminalCardView::Hints StandIns::hints(const TerminalCardView::Fields& fields, const CommandRow::Context& context) {
+  // The selection's tint does not change a card's size, and a hidden card
+  // would only start its spring.
+  TerminalCardView::Fields measured = fields;
+  measured.selected.reset();
+  if (!measure_) {
+    measure_ = new TerminalCardView(measured, context, scroll_->widget());
+    measure_->setMeasuring();
+    measure_->hide();
+  } else {
+    measure_->set(measured, context);
+  }
+  // Laid out as if shown: a layout leaves out the widgets that are hidden,
+  // and those never shown are.
+  for (QWidget* widget : measure_->findChildren<QWidget*>()) {
+    if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) widget->show();
+    widget->updateGeometry();
+  }
+  for (QLayout* layout : measure_->findChildren<QLayout*>()) layout->invalidate();
+  return measure_->hints();
+}
+
+void StandIns::watch(TerminalCardView* card) { card->installEventFilter(this); }
+
+void StandIns::refresh(const QList<TerminalCardView*>& cards, const CommandRow::Context& context) {
+  for (TerminalCardView* card : cards) {
+    if (card->built()) continue;
+    if (!active() || nearView(card)) card->build(context);
+    else card->setHints(hints(card->fields(), context));
+  }
+}
+
+void StandIns::buildHolding(std::int64_t id, const QList<TerminalCardView*>& cards) {
+  for (TerminalCardView* card : cards) {
+    if (!card->built() && cardHolds(card->fields().card, id)) card->build(context_());
+  }
+}
+
+bool StandIns::nearView(const TerminalCardView* card) const {
+  // Not laid out yet: its place is not known.
+  if (card->isHidden() || !card->testAttribute(Qt::WA_Moved)) return false;
+  const QWidget* viewport = scroll_->viewport();
+  const int height = viewport->height();
+  const QRect near(0, -scroll_->widget()->y() - height, viewport->width(), 3 * height);
+  return card->geometry().intersects(near);
+}
+
+void StandIns::buildNearView() {
+  const QList<TerminalCardView*> cards = scroll_->widget()->findChildren<TerminalCardView*>(Qt::FindDirectChildrenOnly);
+  for (TerminalCardView* card : cards) {
+    if (card != measure_ && !card->built() && nearView(card)) card->build(context_());
+  }
+}
+
+bool StandIns::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == scroll_->viewport()) {
+    if (type == QEvent::Resize) buildNearView();
+  } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) {
+    auto* card = static_cast<TerminalCardView*>(watched);
+    if (!card->built() && nearView(card)) card->build(context_());
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 QList<CommandRow*> syncRows(const QList<CommandRow*>& rows, const QList<BrumletKit::CommandInfo>& commands,

@@ -26,6 +26,40 @@ class PickerModel;
 
 namespace PickerLists {
 
+/// Makes the cards of a long list as stand-ins (see TerminalCardView) and
+/// builds each before it is drawn: when it comes within a viewport's height
+/// of what its scroll area shows, as the list scrolls, the viewport is
+/// resized or the list is laid out anew. While an assistive technology is
+/// active every card is built, so it can reach them all.
+class StandIns : public QObject {
+ public:
+  /// `context` dates the rows of a card built later.
+  StandIns(QScrollArea* scroll, std::function<CommandRow::Context()> context);
+
+  /// Whether new cards are made as stand-ins now.
+  bool active() const;
+  /// The sizes a card with `fields` takes once built.
+  TerminalCardView::Hints hints(const TerminalCardView::Fields& fields, const CommandRow::Context& context);
+  /// A new stand-in in the list: built as soon as it is laid out near the view.
+  void watch(TerminalCardView* card);
+  /// Builds every stand-in among `cards` near the view; measures the others
+  /// again for `context` (their texts may have changed with it).
+  void refresh(const QList<TerminalCardView*>& cards, const CommandRow::Context& context);
+  /// Builds the card that holds command `id`, if any.
+  void buildHolding(std::int64_t id, const QList<TerminalCardView*>& cards);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool nearView(const TerminalCardView* card) const;
+  void buildNearView();
+
+  QScrollArea* scroll_;
+  std::function<CommandRow::Context()> context_;
+  TerminalCardView* measure_ = nullptr;  ///< hidden, in the list
+};
+
 /// A card's fields with only the selection and marks that fall on it, so a
 /// card is redrawn only when something on it changed.
 TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int number, const PickerModel& model);
@@ -34,10 +68,12 @@ TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int nu
 /// `trailing`) list one card view for each of `cards`, numbered from 1:
 /// views of cards still listed are kept and updated, new ones are made in
 /// `parent` and given to `wire`, the others retired. Returns the views in
-/// order. `context` dates and places what is drawn anew.
+/// order. `context` dates and places what is drawn anew. With `standIns`,
+/// new cards are made as stand-ins while it is active.
 QList<TerminalCardView*> syncCards(const QList<TerminalCardView*>& views, const QList<BrumletKit::TerminalCard>& cards,
                                    const PickerModel& model, const CommandRow::Context& context, QVBoxLayout* layout,
-                                   QWidget* parent, const std::function<void(TerminalCardView*)>& wire);
+                                   QWidget* parent, const std::function<void(TerminalCardView*)>& wire,
+                                   StandIns* standIns = nullptr);
 
 /// The same for command rows (never running; `showDirectory` as given);
 /// `trailing` widgets stay after the rows, in this order.

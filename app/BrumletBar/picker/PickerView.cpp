@@ -84,6 +84,7 @@ PickerView::PickerView(PickerModel& model, QWidget* parent)
       searchEmpty_(emptyLabel(searchScroll_->widget())),
       empty_(emptyLabel(left_)),
       cardScroll_(scrollList(left_, 10, cardLayout_)),
+      standIns_(new PickerLists::StandIns(cardScroll_, [this] { return context(); })),
       preview_(new PreviewPane(model, this)),
       clock_([] { return QDateTime::currentDateTimeUtc(); }),
       ageTimer_(new QTimer(this)) {
@@ -265,7 +266,8 @@ void PickerView::refreshCards() {
                                             &PickerView::toggleMark);
                                     connect(view, &TerminalCardView::rowDoubleClicked, this,
                                             &PickerView::selectAndCopy);
-                                  });
+                                  },
+                                  standIns_);
 }
 
 void PickerView::refreshSearch() {
@@ -305,6 +307,7 @@ void PickerView::scrollToSelection() {
   const std::optional<std::int64_t> selected = model_.selected();
   if (!selected) return;
   const bool animated = left() == Left::cards;
+  if (animated) standIns_->buildHolding(*selected, cards_);
   CommandRow* target = animated ? PickerLists::rowShowing(*selected, cards_)
                                 : PickerLists::rowShowing(*selected, {}, searchRows_);
   PickerLists::scrollIntoView(animated ? cardScroll_ : searchScroll_, target, animated, scroll_);
@@ -343,6 +346,7 @@ void PickerView::retime() {
   for (TerminalCardView* card : std::as_const(cards_)) {
     for (CommandRow* row : card->rows()) row->retime(now);
   }
+  standIns_->refresh(cards_, now);
   for (CommandRow* row : std::as_const(searchRows_)) row->retime(now);
 }
 

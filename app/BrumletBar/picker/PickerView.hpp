@@ -46,6 +46,10 @@ class PickerModel;
 class PreviewPane;
 class TerminalCardView;
 
+namespace PickerLists {
+class StandIns;
+}
+
 class PickerView : public QWidget {
   Q_OBJECT
 
@@ -118,6 +122,7 @@ class PickerView : public QWidget {
   QLabel* empty_;
   QScrollArea* cardScroll_;
   QVBoxLayout* cardLayout_;
+  PickerLists::StandIns* standIns_;
   PreviewPane* preview_;
   KeyHint* cardsHint_;
   KeyHint* arrowsHint_;

@@ -78,15 +78,20 @@ class MoreButton : public QAbstractButton {
 }  // namespace
 
 TerminalCardView::TerminalCardView(const Fields& fields, const CommandRow::Context& context, QWidget* parent)
-    : QWidget(parent),
-      fields_(fields),
-      number_(new KeyCap(QString(), this)),
-      name_(new ElidedLabel(this)),
-      directory_(new ElidedLabel(this)),
-      branch_(new ElidedLabel(this)),
-      badge_(new Badge(this)),
-      rowsLayout_(new QVBoxLayout()),
-      more_(new MoreButton(this)) {
+    : QWidget(parent), fields_(fields) {
+  make(context);
+}
+
+TerminalCardView::TerminalCardView(const Fields& fields, const Hints& hints, QWidget* parent)
+    : QWidget(parent), fields_(fields), hints_(hints) {}
+
+void TerminalCardView::make(const CommandRow::Context& context) {
+  number_ = new KeyCap(QString(), this);
+  name_ = new ElidedLabel(this);
+  directory_ = new ElidedLabel(this);
+  branch_ = new ElidedLabel(this);
+  badge_ = new Badge(this);
+  rowsLayout_ = new QVBoxLayout();
   name_->setFont(Fonts::system(12.5, QFont::DemiBold));
   name_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   directory_->setFont(Fonts::system(11, QFont::Normal, Fonts::Design::Monospaced));
@@ -108,6 +113,7 @@ TerminalCardView::TerminalCardView(const Fields& fields, const CommandRow::Conte
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(4);
 
+  more_ = new MoreButton(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(10, 10, 10, 10);
   column->setSpacing(4);
@@ -120,14 +126,41 @@ TerminalCardView::TerminalCardView(const Fields& fields, const CommandRow::Conte
   display(context);
 }
 
-void TerminalCardView::set(const Fields& fields, const CommandRow::Context& context) {
-  fields_ = fields;
-  display(context);
+void TerminalCardView::build(const CommandRow::Context& context) {
+  if (built()) return;
+  make(context);
+  // Widgets made in a card on show stay hidden unless shown; those the card
+  // hides itself stay so.
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
+  }
+  // Laid out now, within the stand-in's place: it is drawn next.
+  layout()->activate();
 }
 
-KeyCap* TerminalCardView::numberCap() const { return number_->isHidden() ? nullptr : number_; }
-QAbstractButton* TerminalCardView::moreButton() const { return more_->isHidden() ? nullptr : more_; }
-bool TerminalCardView::closedBadgeShown() const { return !badge_->isHidden(); }
+void TerminalCardView::setHints(const Hints& hints) {
+  if (built() || hints == hints_) return;
+  hints_ = hints;
+  updateGeometry();
+}
+
+QSize TerminalCardView::sizeHint() const { return built() ? QWidget::sizeHint() : hints_.size; }
+QSize TerminalCardView::minimumSizeHint() const { return built() ? QWidget::minimumSizeHint() : hints_.minimum; }
+
+const TerminalCardView* TerminalCardView::ensureBuilt() const {
+  auto* self = const_cast<TerminalCardView*>(this);
+  self->build(CommandRow::Context::current());
+  return this;
+}
+
+void TerminalCardView::set(const Fields& fields, const CommandRow::Context& context) {
+  fields_ = fields;
+  if (built()) display(context);
+}
+
+KeyCap* TerminalCardView::numberCap() const { return ensureBuilt()->number_->isHidden() ? nullptr : number_; }
+QAbstractButton* TerminalCardView::moreButton() const { return ensureBuilt()->more_->isHidden() ? nullptr : more_; }
+bool TerminalCardView::closedBadgeShown() const { return !ensureBuilt()->badge_->isHidden(); }
 
 void TerminalCardView::display(const CommandRow::Context& context) {
   const BrumletKit::TerminalCard& card = fields_.card;
@@ -178,11 +211,13 @@ void TerminalCardView::display(const CommandRow::Context& context) {
 
 CommandRow* TerminalCardView::rowFor(const CommandRow::Fields& fields, const CommandRow::Context& context,
                                      QHash<std::int64_t, CommandRow*>& unused) {
-  if (CommandRow* row = unused.take(fields.row.id)) {
+  CommandRow* row = unused.take(fields.row.id);
+  if (!row && measuring_ && !unused.isEmpty()) row = unused.take(unused.begin().key());
+  if (row) {
     row->set(fields, context);
     return row;
   }
-  auto* row = new CommandRow(fields, context, this);
+  row = new CommandRow(fields, context, this);
   row->show();  // a child added to a shown card would otherwise appear only later
   connect(row, &CommandRow::clicked, this, &TerminalCardView::rowClicked);
   connect(row, &CommandRow::commandClicked, this, &TerminalCardView::rowCommandClicked);
@@ -207,7 +242,7 @@ void TerminalCardView::paintEvent(QPaintEvent*) {
 
 void TerminalCardView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) recolor();
+  if (event->type() == QEvent::PaletteChange && built()) recolor();
 }
 
 }  // namespace BrumletBar

@@ -11,6 +11,12 @@
 // Rows are kept by command id across updates, so a running row keeps its
 // animation.
 //
+// A long list makes its cards away from the view as stand-ins: a card with
+// only its fields and the sizes it will have (taken from a built card set to
+// the same fields), which the list builds before it comes into view. Its
+// place, the list's height and its scroll range are those of the built card,
+// and its ~30 widgets exist only for cards that are seen.
+//
 // Main thread only.
 #pragma once
 
@@ -44,18 +50,41 @@ class TerminalCardView : public QWidget {
     QSet<std::int64_t> marked;
   };
 
-  TerminalCardView(const Fields& fields, const CommandRow::Context& context, QWidget* parent = nullptr);
+  /// The sizes a built card asks of its layout.
+  struct Hints {
+    QSize size, minimum;
+    bool operator==(const Hints&) const = default;
+  };
 
+  TerminalCardView(const Fields& fields, const CommandRow::Context& context, QWidget* parent = nullptr);
+  /// A stand-in: it asks for `hints` and draws only the card's background until `build`.
+  TerminalCardView(const Fields& fields, const Hints& hints, QWidget* parent = nullptr);
+
+  /// Shows new fields; a stand-in keeps them for its build.
   void set(const Fields& fields, const CommandRow::Context& context);
   const Fields& fields() const { return fields_; }
 
-  /// The rows in display order: the running command first.
+  bool built() const { return more_ != nullptr; }
+  /// Makes a stand-in's widgets for its fields, laid out at once; nothing for a built card.
+  void build(const CommandRow::Context& context);
+  /// A stand-in's new sizes (its fields or their texts changed).
+  void setHints(const Hints& hints);
+  /// What the card asks of its layout now.
+  Hints hints() const { return {sizeHint(), minimumSizeHint()}; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  /// The rows in display order: the running command first; none while a stand-in.
   QList<CommandRow*> rows() const { return order_; }
-  /// The number's key cap; null for cards after the ninth.
+  /// The number's key cap; null for cards after the ninth. These three build a stand-in.
   KeyCap* numberCap() const;
   /// The "more" button; null while no command is hidden.
   QAbstractButton* moreButton() const;
   bool closedBadgeShown() const;
+
+  /// A card that measures others: set to another card's fields, it reuses
+  /// its rows whatever their ids, as it is never shown.
+  void setMeasuring() { measuring_ = true; }
 
  signals:
   /// The "more" button was pressed: the caller adds the card to the expanded ones.
@@ -74,15 +103,21 @@ class TerminalCardView : public QWidget {
   CommandRow* rowFor(const CommandRow::Fields& fields, const CommandRow::Context& context,
                      QHash<std::int64_t, CommandRow*>& unused);
 
+  void make(const CommandRow::Context& context);
+  /// A built card from a const accessor (tests reach into stand-ins so).
+  const TerminalCardView* ensureBuilt() const;
+
   Fields fields_;
-  KeyCap* number_;
-  ElidedLabel* name_;
-  ElidedLabel* directory_;
-  ElidedLabel* branch_;
-  QWidget* badge_;
-  QVBoxLayout* rowsLayout_;
-  QAbstractButton* more_;
+  Hints hints_;  ///< a stand-in's
+  KeyCap* number_ = nullptr;
+  ElidedLabel* name_ = nullptr;
+  ElidedLabel* directory_ = nullptr;
+  ElidedLabel* branch_ = nullptr;
+  QWidget* badge_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+  QAbstractButton* more_ = nullptr;  ///< made last: set once the card is built
   QList<CommandRow*> order_;
+  bool measuring_ = false;
 };
 
 }  // namespace BrumletBar

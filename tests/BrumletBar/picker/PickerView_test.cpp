@@ -1,8 +1,9 @@
 // The picker's content as the user sees it: the footer's key hints, the left
 // pane's choice between cards, search results and empty-state texts, the
 // load error's place, the row clicks, the preview, recorded text shown as
-// typed, rows kept across updates, lists scrolled to the selection, and a
-// render of the whole picker.
+// typed, rows kept across updates, lists scrolled to the selection, cards
+// away from the view built before they are drawn, and a render of the whole
+// picker.
 #include "BrumletBar/picker/PickerView.hpp"
 
 #include <QAbstractButton>
@@ -375,6 +376,77 @@ TEST(PickerView, ListsScrollToTheSelection) {
   for (int i = 0; i < 23; ++i) QTest::keyClick(&f.field(), Qt::Key_Down);
   EXPECT_TRUE(visible(f.view.searchList(), *f.model.selected()));
   EXPECT_GT(searchBar->value(), 0);
+}
+
+TEST(PickerView, CardsAwayFromTheViewAreBuiltBeforeTheyAreDrawn) {
+  BrumletBar::Motion::setAnimationsEnabled(false);
+  const auto many = [] {
+    World world = terminals(30, 6);
+    world.sessions[1].running = {running(500, "t2", "npm run dev")};
+    return world;
+  };
+  PickerFixture f;
+  f.sample(many());
+  f.model.setMarked({150, 31});
+  f.model.setExpandedCards({"t25"});
+  f.view.resize(900, 500);
+  f.show();
+  QScrollBar* bar = f.view.cardList()->verticalScrollBar();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return bar->maximum() > 0; }));
+  const QList<BrumletBar::TerminalCardView*> cards = f.view.cardViews();
+  ASSERT_EQ(cards.size(), 30);
+  const auto built = [&] {
+    return std::ranges::count_if(cards, [](const BrumletBar::TerminalCardView* card) { return card->built(); });
+  };
+  EXPECT_TRUE(cards[0]->built());
+  EXPECT_LT(built(), 12);
+  // The stand-ins keep the places and the scroll range of the built cards.
+  const auto places = [&] {
+    QList<QRect> at;
+    for (const BrumletBar::TerminalCardView* card : cards) at << card->geometry();
+    return at;
+  };
+  const QList<QRect> before = places();
+  const int range = bar->maximum();
+
+  // Down the list half a view at a time: what is drawn is built.
+  QList<QImage> first;
+  const int step = f.view.cardList()->viewport()->height() / 2;
+  for (int at = 0; at <= range + step - 1; at += step) {
+    bar->setValue(std::min(at, range));
+    const QRect shown(0, bar->value(), f.view.cardList()->viewport()->width(), f.view.cardList()->viewport()->height());
+    for (const BrumletBar::TerminalCardView* card : cards) {
+      if (card->geometry().intersects(shown)) EXPECT_TRUE(card->built()) << "at " << at;
+    }
+    first << Render::grab(f.view);
+  }
+  EXPECT_EQ(built(), 30);
+  EXPECT_EQ(places(), before);
+  EXPECT_EQ(bar->maximum(), range);
+  brumlet_test::saveArtifact(first[first.size() / 2], "picker-view-middle-of-thirty");
+  for (qsizetype i = 0; i < first.size(); ++i) {
+    bar->setValue(std::min(static_cast<int>(i) * step, range));
+    EXPECT_EQ(Render::grab(f.view), first[i]) << "at " << i * step;
+  }
+
+  // The keys reach a card never seen: it is built and scrolled to.
+  bar->setValue(0);
+  PickerFixture keys;
+  keys.sample(many());
+  keys.view.resize(900, 500);
+  keys.show();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return keys.view.cardList()->verticalScrollBar()->maximum() > 0; }));
+  ASSERT_FALSE(keys.view.cardViews()[29]->built());
+  for (int i = 0; i < 29; ++i) QTest::keyClick(&keys.field(), Qt::Key_Right);
+  EXPECT_TRUE(keys.view.cardViews()[29]->built());
+  CommandRow* last = rowOf(keys.view, *keys.model.selected());
+  ASSERT_NE(last, nullptr);
+  ASSERT_TRUE(brumlet_test::waitFor([&] {
+    const QRect inViewport(last->mapTo(keys.view.cardList()->viewport(), QPoint(0, 0)), last->size());
+    return keys.view.cardList()->viewport()->rect().contains(inViewport);
+  }));
+
+  BrumletBar::Motion::setAnimationsEnabled(true);
 }
 
 TEST(PickerView, RenderOfThePicker) {

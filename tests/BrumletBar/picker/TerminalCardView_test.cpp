@@ -1,14 +1,18 @@
 // A terminal's card: how many rows it lists, the "more" button and the
-// expansion it asks for, the closed look, the number cap, and that a running
-// row's breathing dot repaints only the dot.
+// expansion it asks for, the closed look, the number cap, that a running
+// row's breathing dot repaints only the dot, and that a stand-in asks its
+// list for exactly the sizes of the card it becomes.
 #include "BrumletBar/picker/TerminalCardView.hpp"
 
 #include <QAbstractButton>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
 #include "BrumletBar/picker/KeyCap.hpp"
+#include "BrumletBar/picker/PickerLists.hpp"
+#include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
@@ -170,6 +174,58 @@ TEST(TerminalCardView, OnlyTheFirstNineCardsHaveANumberCap) {
     EXPECT_GE(cap->width(), 18);
     EXPECT_GE(cap->height(), 18);
   }
+}
+
+TEST(TerminalCardView, AStandInAsksForTheSizesOfTheCardItBecomes) {
+  TerminalCard longName = card(3);
+  longName.terminal = QString(120, QChar('W'));  // wider than the list: the card's minimum width grows
+  TerminalCard bare = card(0);
+  bare.branch.reset();
+  TerminalCard oddTexts = card(2);
+  oddTexts.commands[0].cmd = QString();
+  oddTexts.commands[1].cmd = QStringLiteral("first line\nsecond line");
+  oddTexts.commands[1].exitCode = 130;
+  oddTexts.commands[1].statusText = QStringLiteral("interrupted by the user (SIGINT)");
+  const QList<TerminalCardView::Fields> table{
+      {card(6), 1, false, {}, {}},
+      {bare, 2, false, {}, {}},
+      {card(9, true, true), 3, true, 200, {99, 98}},
+      {card(2, false), 12, false, 100, {}},
+      {longName, 4, false, {}, {98}},
+      {card(12, true, true), 10, true, {}, {200}},
+      {oddTexts, 5, false, {}, {}},
+      {card(1), 9, false, {}, {100}},
+  };
+  // A breathing dot would differ between the two renders.
+  BrumletBar::Motion::setAnimationsEnabled(false);
+  // One list measures every stand-in, one card after another, large and small.
+  QScrollArea list;
+  list.setWidget(new QWidget());
+  BrumletBar::PickerLists::StandIns standIns(&list, [] { return kContext; });
+  for (qsizetype i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TerminalCardView::Fields& fields = table[i];
+    TerminalCardView built(fields, kContext);
+    built.resize(460, built.sizeHint().height());
+    built.show();
+    const TerminalCardView::Hints hints = standIns.hints(fields, kContext);
+    EXPECT_EQ(hints, built.hints()) << hints.size.width() << "x" << hints.size.height() << " against "
+                                    << built.hints().size.width() << "x" << built.hints().size.height();
+
+    TerminalCardView standIn(fields, hints);
+    EXPECT_FALSE(standIn.built());
+    EXPECT_TRUE(standIn.rows().isEmpty());
+    EXPECT_EQ(standIn.hints(), hints);
+    standIn.resize(460, hints.size.height());
+    standIn.show();
+    standIn.build(kContext);
+    EXPECT_TRUE(standIn.built());
+    EXPECT_EQ(standIn.hints(), built.hints());
+    EXPECT_EQ(standIn.rows().size(), built.rows().size());
+    // Built within the stand-in's place and drawn as the card made at once.
+    EXPECT_EQ(Render::grab(standIn), Render::grab(built));
+  }
+  BrumletBar::Motion::setAnimationsEnabled(true);
 }
 
 TEST(TerminalCardView, BreathingDotRepaintsOnlyItself) {
