@@ -416,7 +416,9 @@ TEST(PickerView, CardsAwayFromTheViewAreBuiltBeforeTheyAreDrawn) {
     bar->setValue(std::min(at, range));
     const QRect shown(0, bar->value(), f.view.cardList()->viewport()->width(), f.view.cardList()->viewport()->height());
     for (const BrumletBar::TerminalCardView* card : cards) {
-      if (card->geometry().intersects(shown)) EXPECT_TRUE(card->built()) << "at " << at;
+      if (card->geometry().intersects(shown)) {
+        EXPECT_TRUE(card->built()) << "at " << at;
+      }
     }
     first << Render::grab(f.view);
   }
