@@ -216,10 +216,11 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     std::atomic<bool> outputs_decided{false};
     {
       // With cores to spare, helpers start on the older lines at once (a
-      // thread takes a while to start running) and this thread joins them
-      // once it has the window; without, the lines come first, and the
-      // outputs only when still needed. The lines are most of the work:
-      // every row of the table, where outputs are at most the window's.
+      // thread takes a while to start running) and this thread reads the
+      // outputs of the window meanwhile, then joins them on the lines;
+      // without, the lines come first, and the outputs only when still
+      // needed. The lines are most of the work: every row of the table,
+      // where outputs are at most the window's.
       std::optional<output_search::Together> helpers;
       if (older && threads >= 2) {
         helpers.emplace(threads - 1, [&] {
@@ -257,11 +258,16 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
           older_rows && *older_rows && static_cast<std::int64_t>(rows.size() + (*older_rows)->size()) >= limit;
       if (!enough_lines) finder.emplace(store->dir(), recent, query, limits, newer);
       if (helpers) {  // then the lines are not walked yet: the outputs are needed
+        // The outputs first, while the helpers still start: then one reader
+        // of outputs (its buffers and decompressor, their first pages) reads
+        // most of them, where each helper would set up its own for a few;
+        // and the lines' spans, which shrink towards the oldest, end the
+        // search close together, where a whole output each would not.
         outputs_open = &*finder;
         outputs_decided = true;
         outputs_decided.notify_all();
-        older->work(&*store);
         finder->work();
+        older->work(&*store);
         helpers->wait();
       } else if (finder) {
         finder->run(older ? 1 : threads, ctx.ends_process);
