@@ -132,8 +132,8 @@ TerminalCardView::Hints StandIns::hints(const TerminalCardView::Fields& fields, 
 }
 
 void StandIns::measure(TerminalCardView* card, const CommandRow::Context& context) {
-  // A full layout of the measuring card each: a retime, each minute and at
-  // each showing, mostly finds the texts the list's update measured.
+  // Measuring is a full layout of the measuring card, and a retime (each
+  // minute, each showing) mostly finds the texts the list's update measured with.
   QStringList texts = TerminalCardView::contextTexts(card->fields(), context);
   if (card->measuredWith(texts)) return;
   card->setHints(hints(card->fields(), context), std::move(texts));
