@@ -7,22 +7,29 @@
 //   BM_FullPaint              the baseline: the whole view drawn into an image
 //   BM_KeystrokeCardsToSearch "" ↔ "m": the cards give way to the 60-row list and back
 //   BM_KeystrokeNarrowing     "ma" ↔ "mak": the 60-row list updated in place
+//   BM_RetimeTextsUnchanged   the cards' retime (each showing, each minute) with a clock
+//                             moved by a second that changes no age: every row's meta
+//                             line worked out again, the stand-ins (cards below the
+//                             view, `standIns` of the 12) kept at their sizes
 //
 // Offscreen Qt; run: build/bench/picker_view_bench (or build/bin/…).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
+#include "BrumletBar/picker/TerminalCardView.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletKit/FakeMainQueue.hpp"
 
@@ -135,6 +142,31 @@ void BM_KeystrokeNarrowing(benchmark::State& state) {
   keystrokes(state, QStringLiteral("ma"), QStringLiteral("mak"));
 }
 BENCHMARK(BM_KeystrokeNarrowing)->Unit(benchmark::kMicrosecond);
+
+void BM_RetimeTextsUnchanged(benchmark::State& state) {
+  Picker& p = picker();
+  p.type(QString());
+  // Every command ended 10 h 27 min to 10 h 30 min before: "10h ago" either side of a second.
+  const QDateTime at = QDateTime::fromMSecsSinceEpoch(kBaseMs + (10 * 60 + 30) * 60'000LL, Qt::UTC);
+  const QDateTime later = at.addSecs(1);
+  p.view->setClock([at] { return at; });
+  Picker::settle();
+  QCoreApplication::processEvents();
+  bool flip = false;
+  for (auto _ : state) {
+    const QDateTime now = flip ? at : later;
+    flip = !flip;
+    p.view->setClock([now] { return now; });  // retimes at once
+    Picker::settle();
+    state.PauseTiming();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  const QList<BrumletBar::TerminalCardView*> cards = p.view->cardViews();
+  state.counters["standIns"] = static_cast<double>(
+      std::ranges::count_if(cards, [](const BrumletBar::TerminalCardView* card) { return !card->built(); }));
+}
+BENCHMARK(BM_RetimeTextsUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -61,7 +61,8 @@ class CommandRow : public QWidget {
 
   /// The meta line: directory ("~"-abbreviated, when shown); then "running
   /// for " and the elapsed time, or the failure's status text, the duration
-  /// and the age; joined with " · ".
+  /// and the age; joined with " · ". The row's one text that depends on the
+  /// context.
   static QString meta(const Fields& fields, const Context& context);
 
   QString headlineText() const;

@@ -79,12 +79,13 @@ QList<TerminalCardView*> syncCards(const QList<TerminalCardView*>& views, const 
     if (view) {
       if (!sameFields(view->fields(), fields)) {
         view->set(fields, context);
-        if (!view->built() && later) view->setHints(standIns->hints(fields, context));
+        if (!view->built() && later) standIns->measure(view, context);
       }
       if (!later) view->build(context);
     } else {
       if (later) {
-        view = new TerminalCardView(fields, standIns->hints(fields, context), parent);
+        view = new TerminalCardView(fields, TerminalCardView::Hints{}, parent);
+        standIns->measure(view, context);
         standIns->watch(view);
       } else {
         view = new TerminalCardView(fields, context, parent);
@@ -126,7 +127,16 @@ TerminalCardView::Hints StandIns::hints(const TerminalCardView::Fields& fields, 
     widget->updateGeometry();
   }
   for (QLayout* layout : measure_->findChildren<QLayout*>()) layout->invalidate();
+  ++measurements_;
   return measure_->hints();
+}
+
+void StandIns::measure(TerminalCardView* card, const CommandRow::Context& context) {
+  // Measuring is a full layout of the measuring card, and a retime (each
+  // minute, each showing) mostly finds the texts the list's update measured with.
+  QStringList texts = TerminalCardView::contextTexts(card->fields(), context);
+  if (card->measuredWith(texts)) return;
+  card->setHints(hints(card->fields(), context), std::move(texts));
 }
 
 void StandIns::watch(TerminalCardView* card) { card->installEventFilter(this); }
@@ -135,7 +145,7 @@ void StandIns::refresh(const QList<TerminalCardView*>& cards, const CommandRow::
   for (TerminalCardView* card : cards) {
     if (card->built()) continue;
     if (!active() || nearView(card)) card->build(context);
-    else card->setHints(hints(card->fields(), context));
+    else measure(card, context);
   }
 }
 

@@ -42,11 +42,16 @@ class StandIns : public QObject {
   TerminalCardView::Hints hints(const TerminalCardView::Fields& fields, const CommandRow::Context& context);
   /// A new stand-in in the list: built as soon as it is laid out near the view.
   void watch(TerminalCardView* card);
+  /// Sizes `card`, a stand-in, for its fields and `context`: measured unless
+  /// it was for these fields with the same context-dependent texts.
+  void measure(TerminalCardView* card, const CommandRow::Context& context);
   /// Builds every stand-in among `cards` near the view; measures the others
-  /// again for `context` (their texts may have changed with it).
+  /// again where `context` changes their texts (an age moved on).
   void refresh(const QList<TerminalCardView*>& cards, const CommandRow::Context& context);
   /// Builds the card that holds command `id`, if any.
   void buildHolding(std::int64_t id, const QList<TerminalCardView*>& cards);
+  /// How many times a card was laid out to be measured (tests).
+  int measurements() const { return measurements_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +63,7 @@ class StandIns : public QObject {
   QScrollArea* scroll_;
   std::function<CommandRow::Context()> context_;
   TerminalCardView* measure_ = nullptr;  ///< hidden, in the list
+  int measurements_ = 0;
 };
 
 /// A card's fields with only the selection and marks that fall on it, so a

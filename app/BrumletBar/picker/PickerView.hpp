@@ -80,6 +80,8 @@ class PickerView : public QWidget {
   QList<TerminalCardView*> cardViews() const { return cards_; }
   QList<CommandRow*> searchRows() const { return searchRows_; }
   QScrollArea* cardList() const { return cardScroll_; }
+  /// The card list's stand-ins and their measuring (tests).
+  const PickerLists::StandIns& standIns() const { return *standIns_; }
   QScrollArea* searchList() const { return searchScroll_; }
   /// The footer's key hints now shown, in order.
   QList<KeyHint*> footerHints() const;

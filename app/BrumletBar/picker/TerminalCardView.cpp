@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "BrumletBar/picker/KeyCap.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
@@ -138,8 +139,10 @@ void TerminalCardView::build(const CommandRow::Context& context) {
   layout()->activate();
 }
 
-void TerminalCardView::setHints(const Hints& hints) {
-  if (built() || hints == hints_) return;
+void TerminalCardView::setHints(const Hints& hints, QStringList texts) {
+  if (built()) return;
+  measuredWith_ = std::move(texts);
+  if (hints == hints_) return;
   hints_ = hints;
   updateGeometry();
 }
@@ -156,6 +159,7 @@ const TerminalCardView* TerminalCardView::ensureBuilt() const {
 void TerminalCardView::set(const Fields& fields, const CommandRow::Context& context) {
   fields_ = fields;
   if (built()) display(context);
+  else measuredWith_.reset();
 }
 
 KeyCap* TerminalCardView::numberCap() const { return ensureBuilt()->number_->isHidden() ? nullptr : number_; }
@@ -177,15 +181,7 @@ void TerminalCardView::display(const CommandRow::Context& context) {
   QHash<std::int64_t, CommandRow*> unused;
   for (CommandRow* row : std::as_const(order_)) unused.insert(row->fields().row.id, row);
   QList<CommandRow*> order;
-  const auto rowFields = [this](const BrumletKit::CommandInfo& command, bool running) {
-    return CommandRow::Fields{command, running, fields_.selected == command.id, fields_.marked.contains(command.id),
-                              false};
-  };
-  if (card.running) order << rowFor(rowFields(*card.running, true), context, unused);
-  const qsizetype shown = std::min<qsizetype>(
-      card.commands.size(),
-      fields_.expanded ? BrumletKit::TerminalCards::maxCommands : BrumletKit::TerminalCards::shownCommands);
-  for (qsizetype i = 0; i < shown; ++i) order << rowFor(rowFields(card.commands[i], false), context, unused);
+  for (const CommandRow::Fields& row : rowFields(fields_)) order << rowFor(row, context, unused);
   for (CommandRow* row : std::as_const(unused)) {
     // The row may be the sender of the click that led here: delete it later.
     rowsLayout_->removeWidget(row);
@@ -207,6 +203,28 @@ void TerminalCardView::display(const CommandRow::Context& context) {
     effect->setOpacity(0.8);
     setGraphicsEffect(effect);
   }
+}
+
+QList<CommandRow::Fields> TerminalCardView::rowFields(const Fields& fields) {
+  const BrumletKit::TerminalCard& card = fields.card;
+  const auto row = [&fields](const BrumletKit::CommandInfo& command, bool running) {
+    return CommandRow::Fields{command, running, fields.selected == command.id, fields.marked.contains(command.id),
+                              false};
+  };
+  QList<CommandRow::Fields> rows;
+  if (card.running) rows << row(*card.running, true);
+  const qsizetype shown = std::min<qsizetype>(
+      card.commands.size(),
+      fields.expanded ? BrumletKit::TerminalCards::maxCommands : BrumletKit::TerminalCards::shownCommands);
+  for (qsizetype i = 0; i < shown; ++i) rows << row(card.commands[i], false);
+  return rows;
+}
+
+QStringList TerminalCardView::contextTexts(const Fields& fields, const CommandRow::Context& context) {
+  // The title line's texts are the card's own; a row's headline and dot are its command's.
+  QStringList texts;
+  for (const CommandRow::Fields& row : rowFields(fields)) texts << CommandRow::meta(row, context);
+  return texts;
 }
 
 CommandRow* TerminalCardView::rowFor(const CommandRow::Fields& fields, const CommandRow::Context& context,

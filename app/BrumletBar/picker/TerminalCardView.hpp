@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -67,8 +68,12 @@ class TerminalCardView : public QWidget {
   bool built() const { return more_ != nullptr; }
   /// Makes a stand-in's widgets for its fields, laid out at once; nothing for a built card.
   void build(const CommandRow::Context& context);
-  /// A stand-in's new sizes (its fields or their texts changed).
-  void setHints(const Hints& hints);
+  /// A stand-in's new sizes, measured for its fields with `texts` (their
+  /// `contextTexts` for the context measured in).
+  void setHints(const Hints& hints, QStringList texts);
+  /// Whether a stand-in's sizes were measured for its present fields with
+  /// these texts; never after `set` gave it fields since.
+  bool measuredWith(const QStringList& texts) const { return measuredWith_ == texts; }
   /// What the card asks of its layout now.
   Hints hints() const { return {sizeHint(), minimumSizeHint()}; }
   QSize sizeHint() const override;
@@ -81,6 +86,14 @@ class TerminalCardView : public QWidget {
   /// The "more" button; null while no command is hidden.
   QAbstractButton* moreButton() const;
   bool closedBadgeShown() const;
+
+  /// The rows a card with `fields` shows, in order: its running command,
+  /// then its newest commands (4, or 12 once expanded).
+  static QList<CommandRow::Fields> rowFields(const Fields& fields);
+  /// Every text of a card with `fields` that depends on `context`: its rows'
+  /// meta lines, in order. Under two contexts that give the same texts the
+  /// card is drawn, and sized, the same.
+  static QStringList contextTexts(const Fields& fields, const CommandRow::Context& context);
 
   /// A card that measures others: set to another card's fields, it reuses
   /// its rows whatever their ids, as it is never shown.
@@ -109,6 +122,7 @@ class TerminalCardView : public QWidget {
 
   Fields fields_;
   Hints hints_;  ///< a stand-in's
+  std::optional<QStringList> measuredWith_;  ///< a stand-in's, while its hints are for its fields
   KeyCap* number_ = nullptr;
   ElidedLabel* name_ = nullptr;
   ElidedLabel* directory_ = nullptr;

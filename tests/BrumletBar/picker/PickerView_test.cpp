@@ -2,8 +2,8 @@
 // pane's choice between cards, search results and empty-state texts, the
 // load error's place, the row clicks, the preview, recorded text shown as
 // typed, rows kept across updates, lists scrolled to the selection, cards
-// away from the view built before they are drawn, and a render of the whole
-// picker.
+// away from the view built before they are drawn and measured again only when
+// their ages change, and a render of the whole picker.
 #include "BrumletBar/picker/PickerView.hpp"
 
 #include <QAbstractButton>
@@ -19,6 +19,7 @@
 #include "BrumletBar/picker/CommandRow.hpp"
 #include "BrumletBar/picker/KeyCap.hpp"
 #include "BrumletBar/picker/KeyHint.hpp"
+#include "BrumletBar/picker/PickerLists.hpp"
 #include "BrumletBar/picker/PreviewPane.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/picker/TerminalCardView.hpp"
@@ -448,6 +449,43 @@ TEST(PickerView, CardsAwayFromTheViewAreBuiltBeforeTheyAreDrawn) {
     return keys.view.cardList()->viewport()->rect().contains(inViewport);
   }));
 
+  BrumletBar::Motion::setAnimationsEnabled(true);
+}
+
+// Each showing and each minute retimes every row; the stand-ins, measured by
+// the list's update, are measured again only when the clock changes their ages.
+TEST(PickerView, StandInsAreMeasuredAgainOnlyWhenTheirAgesChange) {
+  BrumletBar::Motion::setAnimationsEnabled(false);
+  PickerFixture f;
+  // Every command ended 2 h 27 min to 2 h 30 min before: "2h ago" for the next half hour.
+  QDateTime now = QDateTime::fromMSecsSinceEpoch(brumlet_test::kBaseMs + 150 * 60'000, Qt::UTC);
+  f.view.setClock([&now] { return now; });
+  f.load(terminals(30, 6));
+  f.view.resize(900, 500);
+  f.show();
+  QScrollBar* bar = f.view.cardList()->verticalScrollBar();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return bar->maximum() > 0; }));
+  const QList<BrumletBar::TerminalCardView*> cards = f.view.cardViews();
+  const auto standIns = [&] {
+    return std::ranges::count_if(cards, [](const BrumletBar::TerminalCardView* card) { return !card->built(); });
+  };
+  const auto measurements = [&f] { return f.view.standIns().measurements(); };
+  ASSERT_GT(standIns(), 10);
+  const int measured = measurements();
+
+  // A minute on screen, then closed and opened again over a new load.
+  now = now.addSecs(60);
+  f.view.setClock([&now] { return now; });
+  f.view.hide();
+  f.model.load();
+  f.show();
+  EXPECT_EQ(measurements(), measured);
+  EXPECT_EQ(f.view.cardViews(), cards);
+
+  // An hour later every age reads "3h ago": each stand-in is measured once.
+  now = now.addSecs(3600);
+  f.view.setClock([&now] { return now; });
+  EXPECT_EQ(measurements(), measured + standIns());
   BrumletBar::Motion::setAnimationsEnabled(true);
 }
 

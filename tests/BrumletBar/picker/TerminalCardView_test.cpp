@@ -1,12 +1,15 @@
 // A terminal's card: how many rows it lists, the "more" button and the
 // expansion it asks for, the closed look, the number cap, that a running
-// row's breathing dot repaints only the dot, and that a stand-in asks its
-// list for exactly the sizes of the card it becomes.
+// row's breathing dot repaints only the dot, that a stand-in asks its list
+// for exactly the sizes of the card it becomes, and that it is measured again
+// only when the clock changes its texts.
 #include "BrumletBar/picker/TerminalCardView.hpp"
 
 #include <QAbstractButton>
 #include <QPainter>
 #include <QScrollArea>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,101 @@ TEST(TerminalCardView, AStandInAsksForTheSizesOfTheCardItBecomes) {
     EXPECT_EQ(Render::grab(standIn), Render::grab(built));
   }
   BrumletBar::Motion::setAnimationsEnabled(true);
+}
+
+/// A card whose newest command ended, or whose running command started,
+/// `seconds` before kNow, over older commands an hour and more back. That
+/// command's row is the card's widest, so its age's width is the card's.
+TerminalCard cardAged(int seconds, bool running) {
+  TerminalCard c = card(4, true, running);
+  CommandInfo& newest = running ? *c.running : c.commands[0];
+  newest.cmd = QStringLiteral("cmake --build build --parallel 3 --target all");
+  newest.startedAtMs = kNow.toMSecsSinceEpoch() - seconds * 1000LL;
+  if (!running) {
+    newest.endedAtMs = newest.startedAtMs;
+    newest.startedAtMs -= 1000;
+  }
+  return c;
+}
+
+// The texts that tell whether a stand-in must be measured again cover every
+// text that depends on the context: a card built under two contexts that give
+// the same texts is drawn and sized the same, and one whose texts differ is not.
+TEST(TerminalCardView, ContextTextsAreWhatTheContextChangesOnACard) {
+  struct Case {
+    const char* name;
+    TerminalCardView::Fields fields;
+    CommandRow::Context later;
+    bool sameTexts;
+  };
+  const QDateTime second = kNow.addSecs(1);
+  const QList<Case> table{
+      {"a second within every age", {cardAged(90, false), 1, false, {}, {}}, {second, kContext.home}, true},
+      {"another home", {card(6, true, true), 2, true, 200, {99}}, {kNow, QStringLiteral("/home/b")}, true},
+      {"an age past a minute", {cardAged(59, false), 3, false, {}, {}}, {second, kContext.home}, false},
+      {"running past a minute", {cardAged(59, true), 4, false, {}, {}}, {second, kContext.home}, false},
+      {"an hour on", {card(12), 12, true, {}, {}}, {kNow.addSecs(3600), kContext.home}, false},
+  };
+  BrumletBar::Motion::setAnimationsEnabled(false);
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    const auto drawn = [&c](const CommandRow::Context& context) {
+      TerminalCardView view(c.fields, context);
+      view.resize(460, view.sizeHint().height());
+      view.show();
+      return std::pair{view.hints(), Render::grab(view)};
+    };
+    const bool sameTexts = TerminalCardView::contextTexts(c.fields, kContext) ==
+                           TerminalCardView::contextTexts(c.fields, c.later);
+    EXPECT_EQ(sameTexts, c.sameTexts);
+    EXPECT_EQ(drawn(kContext) == drawn(c.later), sameTexts);
+  }
+  BrumletBar::Motion::setAnimationsEnabled(true);
+}
+
+// A retime measures a stand-in again (a full layout of the measuring card)
+// only when the new clock changes one of its texts; then it asks for the
+// sizes of the card built at that moment.
+TEST(TerminalCardView, AStandInIsMeasuredAgainOnlyWhenItsTextsChange) {
+  struct Case {
+    const char* name;
+    TerminalCardView::Fields fields;
+    qint64 seconds;  ///< the clock's move
+    bool measured;
+  };
+  const QList<Case> table{
+      {"a second within every age", {cardAged(90, false), 1, false, {}, {}}, 1, false},
+      {"running, ten seconds within a minute", {cardAged(90, true), 2, true, {}, {}}, 10, false},
+      {"a minute within the hours", {card(6), 3, false, {}, {}}, 60, false},
+      {"9s to 10s", {cardAged(9, false), 4, false, {}, {}}, 1, true},
+      {"59s to 1m", {cardAged(59, false), 5, false, {}, {}}, 1, true},
+      {"running 59s to 1m", {cardAged(59, true), 6, true, 200, {}}, 1, true},
+      {"1h to 23h", {card(12, true, true), 7, true, {}, {98}}, 22 * 3600, true},
+  };
+  QScrollArea list;
+  list.setWidget(new QWidget());
+  BrumletBar::PickerLists::StandIns standIns(&list, [] { return kContext; });
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    // Never laid out, so never near the view: a refresh only measures it.
+    TerminalCardView standIn(c.fields, TerminalCardView::Hints{}, list.widget());
+    standIns.measure(&standIn, kContext);
+    const int measured = standIns.measurements();
+    const CommandRow::Context later{kNow.addSecs(c.seconds), kContext.home};
+    standIns.refresh({&standIn}, later);
+    ASSERT_FALSE(standIn.built());
+    EXPECT_EQ(standIns.measurements() - measured, c.measured ? 1 : 0);
+    TerminalCardView built(c.fields, later);
+    built.resize(460, built.sizeHint().height());
+    built.show();
+    EXPECT_EQ(standIn.hints(), built.hints());
+    // Its new fields are measured whatever the clock.
+    TerminalCardView::Fields more = c.fields;
+    more.expanded = !more.expanded;
+    standIn.set(more, later);
+    standIns.refresh({&standIn}, later);
+    EXPECT_EQ(standIns.measurements() - measured, c.measured ? 2 : 1);
+  }
 }
 
 TEST(TerminalCardView, BreathingDotRepaintsOnlyItself) {
