@@ -57,10 +57,9 @@ bool sameFields(const TerminalCardView::Fields& a, const TerminalCardView::Field
 
 TerminalCardView::Fields cardFields(const BrumletKit::TerminalCard& card, int number, const PickerModel& model) {
   TerminalCardView::Fields fields{card, number, model.expandedCards().contains(card.id), std::nullopt, {}};
-  const auto onCard = [&card](std::int64_t id) { return cardHolds(card, id); };
-  if (model.selected() && onCard(*model.selected())) fields.selected = model.selected();
+  if (model.selected() && cardHolds(card, *model.selected())) fields.selected = model.selected();
   for (const std::int64_t id : model.marked()) {
-    if (onCard(id)) fields.marked.insert(id);
+    if (cardHolds(card, id)) fields.marked.insert(id);
   }
   return fields;
 }
