@@ -36,7 +36,7 @@
 #include "BrumletBar/updates/Updater.hpp"
 #include "BrumletBar/overlay/MessageSurface.hpp"
 #include "BrumletBar/seams/ExtraTerminals.hpp"
-#include "BrumletBar/seams/IslandActions.hpp"
+#include "BrumletBar/overlay/IslandActions.hpp"
 #include "BrumletBar/seams/OnboardingWindow.hpp"
 #include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/Presenter.hpp"

@@ -21,7 +21,7 @@ namespace {
 struct State {
   AppearanceChoice choice = AppearanceChoice::system;
   QPointer<brumlet_platform::PortalSettings> portal;
-  std::optional<Theme::Scheme> applied;
+  std::optional<NamedColors::Scheme> applied;
 };
 
 State& state() {
@@ -29,20 +29,20 @@ State& state() {
   return s;
 }
 
-Theme::Scheme wanted() {
+NamedColors::Scheme wanted() {
   const State& s = state();
   if (const auto forced = s.choice.scheme()) {
-    return *forced == AppearanceChoice::Scheme::dark ? Theme::Scheme::Dark : Theme::Scheme::Light;
+    return *forced == AppearanceChoice::Scheme::dark ? NamedColors::Scheme::Dark : NamedColors::Scheme::Light;
   }
   const bool dark = s.portal && s.portal->prefersDark().value_or(false);
-  return dark ? Theme::Scheme::Dark : Theme::Scheme::Light;
+  return dark ? NamedColors::Scheme::Dark : NamedColors::Scheme::Light;
 }
 
 void refresh() {
   State& s = state();
   // Only the desktop's explicit "off" slows anything down.
   Motion::setReducedMotion(s.portal && s.portal->animationsEnabled() == false);
-  const Theme::Scheme scheme = wanted();
+  const NamedColors::Scheme scheme = wanted();
   if (s.applied == scheme) return;
   s.applied = scheme;
   QApplication::setPalette(AppAppearance::palette(scheme));
@@ -79,8 +79,8 @@ QString AppAppearance::label(AppearanceChoice choice) {
   return {};
 }
 
-QPalette AppAppearance::palette(Theme::Scheme scheme) {
-  if (scheme == Theme::Scheme::Light) {
+QPalette AppAppearance::palette(NamedColors::Scheme scheme) {
+  if (scheme == NamedColors::Scheme::Light) {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p = fusion ? fusion->standardPalette() : QPalette(QColor(0xEF, 0xEF, 0xEF));
     p.setResolveMask(~QPalette::ResolveMask(0));
@@ -116,6 +116,6 @@ QPalette AppAppearance::palette(Theme::Scheme scheme) {
   return p;
 }
 
-Theme::Scheme AppAppearance::scheme() { return Theme::schemeOf(QApplication::palette()); }
+NamedColors::Scheme AppAppearance::scheme() { return NamedColors::schemeOf(QApplication::palette()); }
 
 }  // namespace BrumletBar

@@ -12,7 +12,7 @@
 #include <QPalette>
 #include <QString>
 
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/AppearanceChoice.hpp"
 
 namespace BrumletBar {
@@ -29,9 +29,9 @@ class AppAppearance {
 
   /// The Fusion palette of a scheme, every role set (so a widget given it
   /// keeps it when the application's palette changes).
-  static QPalette palette(Theme::Scheme scheme);
+  static QPalette palette(NamedColors::Scheme scheme);
   /// The scheme the application shows now.
-  static Theme::Scheme scheme();
+  static NamedColors::Scheme scheme();
 };
 
 }  // namespace BrumletBar

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "BrumletBar/dock/EdgeDockView.hpp"
-#include "BrumletBar/island/TrackingHostingView.hpp"
+#include "BrumletBar/overlay/TrackingHostingView.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/widgets/Motion.hpp"

@@ -30,9 +30,9 @@
 #include <optional>
 
 #include "BrumletBar/dock/EdgeDockModel.hpp"
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletBar/overlay/OverlayGuards.hpp"
-#include "BrumletBar/seams/IslandActions.hpp"
+#include "BrumletBar/overlay/IslandActions.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletBar/widgets/DrawingCaches.hpp"
 #include "BrumletBar/widgets/Screens.hpp"

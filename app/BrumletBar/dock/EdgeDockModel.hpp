@@ -22,7 +22,7 @@
 #include <functional>
 #include <optional>
 
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletKit/EdgeDock.hpp"
 #include "BrumletKit/MenuState.hpp"
 

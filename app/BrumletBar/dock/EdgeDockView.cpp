@@ -14,11 +14,11 @@
 #include "BrumletBar/dock/EdgeDockModel.hpp"
 #include "BrumletBar/dock/EdgeFaces.hpp"
 #include "BrumletBar/dock/EdgeStyle.hpp"
-#include "BrumletBar/island/IslandBody.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -106,7 +106,7 @@ class EdgeDockView::Outline : public QWidget {
 EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)
     : QWidget(parent), model_(model), dock_(new Dock(this)) {
   // The dock keeps the dark scheme when other windows follow the desktop.
-  setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+  setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   setAttribute(Qt::WA_TranslucentBackground);
   outline_ = new Outline(this, dock_);
 

@@ -15,7 +15,7 @@
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/KeyNames.hpp"
@@ -27,7 +27,7 @@ namespace {
 
 using BrumletKit::EdgeDock::ToastKind;
 
-QColor secondary() { return Theme::color(Theme::Color::Secondary, Theme::Scheme::Dark); }
+QColor secondary() { return NamedColors::color(NamedColors::Color::Secondary, NamedColors::Scheme::Dark); }
 
 ElidedLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
   auto* l = new ElidedLabel(text, parent);
@@ -136,7 +136,7 @@ EdgeTabFace::EdgeTabFace(const BrumletKit::MenuState& state, const std::vector<B
 
   auto* top = new QHBoxLayout;
   top->setSpacing(2);
-  auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 8.5, QFont::ExtraBold, Theme::Color::White, this);
+  auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 8.5, QFont::ExtraBold, NamedColors::Color::White, this);
   chevron->setOpacity(0.55);
   cursor_ = new EdgeCursor(EdgeStyle::status(state), state.running > 0, this);
   top->addStretch(1);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BrumletBar/island/IslandBody.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/island/IslandShape.hpp"
 #include "BrumletBar/island/IslandView.hpp"
-#include "BrumletBar/island/TrackingHostingView.hpp"
+#include "BrumletBar/overlay/TrackingHostingView.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/widgets/ScreenSpace.hpp"

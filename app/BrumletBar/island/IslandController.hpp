@@ -36,10 +36,10 @@
 #include <memory>
 #include <optional>
 
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletBar/overlay/OverlayGuards.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
-#include "BrumletBar/seams/IslandActions.hpp"
+#include "BrumletBar/overlay/IslandActions.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletBar/widgets/DrawingCaches.hpp"
 #include "BrumletKit/FloatingPlacement.hpp"

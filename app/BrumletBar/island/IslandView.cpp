@@ -14,8 +14,8 @@
 #include <functional>
 
 #include "BrumletBar/appearance/AppAppearance.hpp"
-#include "BrumletBar/island/IslandBody.hpp"
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
@@ -38,7 +38,7 @@ constexpr qreal kToastLeast = 40;
 constexpr int kToastSide = 18;
 constexpr int kToastTopBottom = 12;
 
-QColor white(qreal opacity) { return Theme::color(Theme::Color::White, Theme::Scheme::Dark, opacity); }
+QColor white(qreal opacity) { return NamedColors::color(NamedColors::Color::White, NamedColors::Scheme::Dark, opacity); }
 
 void withOpacityEffect(QWidget* widget, qreal opacity) {
   auto* effect = new QGraphicsOpacityEffect(widget);
@@ -98,7 +98,7 @@ class IslandView::Frame : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(view_->outline().path(QRectF(rect())), Theme::color(Theme::Color::Black, Theme::Scheme::Dark));
+    painter.fillPath(view_->outline().path(QRectF(rect())), NamedColors::color(NamedColors::Color::Black, NamedColors::Scheme::Dark));
   }
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return event->ignore();
@@ -164,7 +164,7 @@ class IslandView::Outline : public QWidget {
 IslandView::IslandView(IslandModel& model, QWidget* parent)
     : QWidget(parent), model_(model), frame_(new Frame(this)) {
   // The overlay keeps the dark scheme when other windows follow the desktop.
-  setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+  setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   // Nothing is drawn around the island, also when the view is a window of its own.
   setAttribute(Qt::WA_TranslucentBackground);
 
@@ -182,9 +182,9 @@ IslandView::IslandView(IslandModel& model, QWidget* parent)
   stripLayout_->addWidget(right_);
   stripLayout_->addStretch(1);
 
-  terminal_ = new SymbolView(QStringLiteral("terminal"), 10, QFont::DemiBold, Theme::Color::White, left_);
+  terminal_ = new SymbolView(QStringLiteral("terminal"), 10, QFont::DemiBold, NamedColors::Color::White, left_);
   terminal_->setOpacity(0.7);
-  spinning_ = new SymbolView(QStringLiteral("arrow.triangle.2.circlepath"), 10, QFont::DemiBold, Theme::Color::Cyan,
+  spinning_ = new SymbolView(QStringLiteral("arrow.triangle.2.circlepath"), 10, QFont::DemiBold, NamedColors::Color::Cyan,
                              left_);
   count_ = new ElidedLabel(left_);
   count_->setFont(Fonts::system(12, QFont::DemiBold, Fonts::Design::Rounded));
@@ -252,9 +252,9 @@ IslandView::IslandView(IslandModel& model, QWidget* parent)
 
 IslandView::~IslandView() = default;
 
-Theme::Color IslandView::resultColor(const BrumletKit::MenuState& state) {
-  if (state.problem) return Theme::Color::Gray;
-  return state.lastFailed ? Theme::Color::Red : Theme::Color::Green;
+NamedColors::Color IslandView::resultColor(const BrumletKit::MenuState& state) {
+  if (state.problem) return NamedColors::Color::Gray;
+  return state.lastFailed ? NamedColors::Color::Red : NamedColors::Color::Green;
 }
 
 QString IslandView::resultText(const BrumletKit::MenuState& state) {
@@ -343,7 +343,7 @@ void IslandView::refreshStrip() {
     rightLayout_->setStretch(0, 0);
     const std::optional<QString>& command = model_.runningCommand();
     if (command) {
-      dot_->set(Theme::Color::Cyan, true);
+      dot_->set(NamedColors::Color::Cyan, true);
       rightText_->setFont(Fonts::system(11.5, QFont::Medium, Fonts::Design::Monospaced));
       rightText_->setColor(white(0.85));
       rightText_->setText(*command);
@@ -364,7 +364,7 @@ void IslandView::refreshStrip() {
     rightLayout_->setStretch(0, 1);
     rightLayout_->setStretch(2, 0);
     rightLayout_->setStretch(3, 1);
-    if (running) dot_->set(Theme::Color::Cyan, true);
+    if (running) dot_->set(NamedColors::Color::Cyan, true);
     else dot_->set(resultColor(state), false);
     rightText_->hide();
   }
@@ -373,7 +373,7 @@ void IslandView::refreshStrip() {
 void IslandView::refreshToast() {
   const IslandToast& toast = model_.toast();
   toastText_->setText(toast.text);
-  toastText_->setColor(Theme::color(toast.isError ? Theme::Color::Red : Theme::Color::White, Theme::Scheme::Dark));
+  toastText_->setColor(NamedColors::color(toast.isError ? NamedColors::Color::Red : NamedColors::Color::White, NamedColors::Scheme::Dark));
   // A copy line with a detail stays on one line; any other text wraps.
   if (BrumletKit::Notice::wraps(toast.text)) {
     const qreal width = Layout::width(model_.geometry(), IslandPhase::toast, model_.size(), model_.wings());

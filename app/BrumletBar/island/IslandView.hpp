@@ -28,7 +28,7 @@
 #include <memory>
 
 #include "BrumletBar/island/IslandShape.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/MenuState.hpp"
 
 class QHBoxLayout;
@@ -68,7 +68,7 @@ class IslandView : public QWidget {
 
   /// The right wing's dot and text for a state: gray "not up to date" with
   /// a problem, else red "failed" after a failure, else green "ok".
-  static Theme::Color resultColor(const BrumletKit::MenuState& state);
+  static NamedColors::Color resultColor(const BrumletKit::MenuState& state);
   static QString resultText(const BrumletKit::MenuState& state);
 
  signals:

@@ -13,7 +13,7 @@
 #include "BrumletBar/widgets/ScreenSpace.hpp"
 #include "BrumletBar/widgets/Screens.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HUDLayout.hpp"
 #include "BrumletKit/Notice.hpp"
@@ -42,7 +42,7 @@ class Backdrop final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    outline().fill(painter, QRectF(rect()), Theme::color(Theme::Color::ControlBackground, palette(), 0.9));
+    outline().fill(painter, QRectF(rect()), NamedColors::color(NamedColors::Color::ControlBackground, palette(), 0.9));
   }
   void changeEvent(QEvent* event) override {
     QWidget::changeEvent(event);
@@ -94,7 +94,7 @@ void HUD::makePanel() {
 }
 
 void HUD::recolor() {
-  if (label_) label_->setColor(Theme::color(isError_ ? Theme::Color::Red : Theme::Color::Label, panel_->palette()));
+  if (label_) label_->setColor(NamedColors::color(isError_ ? NamedColors::Color::Red : NamedColors::Color::Label, panel_->palette()));
 }
 
 void HUD::show(const QString& text, bool isError, double seconds) {

@@ -49,7 +49,7 @@ OverlayPanel::OverlayPanel(Input input) : QWidget(nullptr), input_(input) {
 
 void OverlayPanel::setLook(Look look) {
   look_ = look;
-  setPalette(look == Look::dark ? AppAppearance::palette(Theme::Scheme::Dark) : QApplication::palette());
+  setPalette(look == Look::dark ? AppAppearance::palette(NamedColors::Scheme::Dark) : QApplication::palette());
   // Qt tells a change of the application's palette to the application and
   // to child widgets, not to windows: the panel hears it there and takes it.
   if (look == Look::app) QCoreApplication::instance()->installEventFilter(this);

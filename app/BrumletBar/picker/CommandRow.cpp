@@ -18,7 +18,7 @@
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/TerminalCards.hpp"
 
@@ -32,7 +32,7 @@ CommandRow::CommandRow(const Fields& fields, const Context& context, QWidget* pa
     : QWidget(parent),
       fields_(fields),
       dot_(new StatusDot(this)),
-      check_(new SymbolView(QStringLiteral("checkmark.circle.fill"), 11, QFont::Normal, Theme::Color::Accent, this)),
+      check_(new SymbolView(QStringLiteral("checkmark.circle.fill"), 11, QFont::Normal, NamedColors::Color::Accent, this)),
       headline_(new ElidedLabel(this)),
       meta_(new ElidedLabel(this)) {
   headline_->setFont(Fonts::system(12.5, QFont::Normal, Fonts::Design::Monospaced));
@@ -104,8 +104,8 @@ void CommandRow::moveSelection(bool selected) {
 }
 
 void CommandRow::recolor() {
-  headline_->setColor(Theme::color(Theme::Color::Label, palette()));
-  meta_->setColor(Theme::color(Theme::Color::Tertiary, palette()));
+  headline_->setColor(NamedColors::color(NamedColors::Color::Label, palette()));
+  meta_->setColor(NamedColors::color(NamedColors::Color::Tertiary, palette()));
 }
 
 void CommandRow::paintEvent(QPaintEvent*) {
@@ -113,7 +113,7 @@ void CommandRow::paintEvent(QPaintEvent*) {
   if (share <= 0) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  Shape::rounded(7, true).fill(painter, QRectF(rect()), Theme::color(Theme::Color::Accent, palette(), 0.2 * share));
+  Shape::rounded(7, true).fill(painter, QRectF(rect()), NamedColors::color(NamedColors::Color::Accent, palette(), 0.2 * share));
 }
 
 void CommandRow::changeEvent(QEvent* event) {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -16,7 +16,7 @@ Divider::Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
   }
 }
 
-QColor Divider::color(const QPalette& palette) { return Theme::color(Theme::Color::Primary, palette, 0.1 * 0.5); }
+QColor Divider::color(const QPalette& palette) { return NamedColors::color(NamedColors::Color::Primary, palette, 0.1 * 0.5); }
 
 void Divider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), color(palette())); }
 

@@ -9,7 +9,7 @@
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -31,10 +31,10 @@ void paint(QPainter& painter, const QRectF& rect, const QString& text, const QFo
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   const Shape shape = Shape::rounded(kRadius, true);
-  shape.fill(painter, rect, Theme::color(Theme::Color::Primary, palette, 0.07));
-  shape.strokeInside(painter, rect, Theme::color(Theme::Color::Primary, palette, 0.1), 1.0);
+  shape.fill(painter, rect, NamedColors::color(NamedColors::Color::Primary, palette, 0.07));
+  shape.strokeInside(painter, rect, NamedColors::color(NamedColors::Color::Primary, palette, 0.1), 1.0);
   painter.setFont(font);
-  painter.setPen(Theme::color(Theme::Color::Secondary, palette));
+  painter.setPen(NamedColors::color(NamedColors::Color::Secondary, palette));
   ElidedLabel::drawCentred(painter, rect, text);
   painter.restore();
 }

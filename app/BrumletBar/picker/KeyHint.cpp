@@ -5,7 +5,7 @@
 
 #include "BrumletBar/picker/KeyCap.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -27,7 +27,7 @@ void KeyHint::set(const QString& key, const QString& label) {
 QString KeyHint::key() const { return cap_->text(); }
 QString KeyHint::label() const { return label_->text(); }
 
-void KeyHint::recolor() { label_->setColor(Theme::color(Theme::Color::Secondary, palette())); }
+void KeyHint::recolor() { label_->setColor(NamedColors::color(NamedColors::Color::Secondary, palette())); }
 
 void KeyHint::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);

@@ -8,7 +8,7 @@
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -44,9 +44,9 @@ void ModeChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF area(rect());
-  Shape::capsule().fill(painter, area, Theme::color(Theme::Color::Accent, palette(), 0.15));
+  Shape::capsule().fill(painter, area, NamedColors::color(NamedColors::Color::Accent, palette(), 0.15));
   painter.setFont(font());
-  painter.setPen(Theme::color(Theme::Color::Label, palette()));
+  painter.setPen(NamedColors::color(NamedColors::Color::Label, palette()));
   ElidedLabel::drawCentred(painter, area, text());
 }
 

@@ -12,7 +12,7 @@
 #include "BrumletBar/widgets/ScreenSpace.hpp"
 #include "BrumletBar/widgets/Screens.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/QuietSetting.hpp"
 #include "platform/x11/x11_active_window.hpp"
@@ -41,7 +41,7 @@ class PopoverContent final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Shape::rounded(kCornerRadius).fill(painter, QRectF(rect()), Theme::color(Theme::Color::ControlBackground, palette(), 0.97));
+    Shape::rounded(kCornerRadius).fill(painter, QRectF(rect()), NamedColors::color(NamedColors::Color::ControlBackground, palette(), 0.97));
   }
   void mousePressEvent(QMouseEvent* event) override {
     // Presses the views leave alone land here: the background moves the window.

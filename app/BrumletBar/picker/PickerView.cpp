@@ -25,7 +25,7 @@
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/TerminalCards.hpp"
@@ -104,7 +104,7 @@ PickerView::PickerView(PickerModel& model, QWidget* parent)
   header->setContentsMargins(16, 4, 16, 10);
   header->setSpacing(10);
   header->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), kMagnifierSize, QFont::Normal,
-                                   Theme::Color::Secondary, this),
+                                   NamedColors::Color::Secondary, this),
                     0, Qt::AlignVCenter);
   header->addWidget(field_, 1, Qt::AlignVCenter);
   header->addWidget(chip_, 0, Qt::AlignVCenter);
@@ -328,10 +328,10 @@ void PickerView::selectAndCopy(std::int64_t id) {
 void PickerView::recolor() {
   for (QLabel* label : {searchEmpty_, empty_}) {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(Theme::Color::Secondary, this->palette()));
+    palette.setColor(QPalette::WindowText, NamedColors::color(NamedColors::Color::Secondary, this->palette()));
     label->setPalette(palette);
   }
-  error_->setColor(Theme::color(Theme::Color::Red, palette()));
+  error_->setColor(NamedColors::color(NamedColors::Color::Red, palette()));
 }
 
 void PickerView::setClock(Clock clock) {

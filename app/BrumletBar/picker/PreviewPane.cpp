@@ -14,7 +14,7 @@
 #include "BrumletBar/picker/StatusRule.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletKit/Presentation.hpp"
 
@@ -130,12 +130,12 @@ void PreviewPane::refresh() {
 }
 
 void PreviewPane::recolor() {
-  headline_->setColor(Theme::color(Theme::Color::Label, palette()));
-  status_->setColor(Theme::color(Theme::Color::Secondary, palette()));
+  headline_->setColor(NamedColors::color(NamedColors::Color::Label, palette()));
+  status_->setColor(NamedColors::color(NamedColors::Color::Secondary, palette()));
   for (QWidget* text : {static_cast<QWidget*>(text_), static_cast<QWidget*>(light_.data())}) {
     if (!text) continue;
     QPalette palette = text->palette();
-    palette.setColor(QPalette::Text, Theme::color(Theme::Color::Label, this->palette()));
+    palette.setColor(QPalette::Text, NamedColors::color(NamedColors::Color::Label, this->palette()));
     text->setPalette(palette);
   }
 }

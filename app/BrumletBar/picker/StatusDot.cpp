@@ -2,13 +2,13 @@
 
 namespace BrumletBar {
 
-StatusDot::StatusDot(QWidget* parent) : StatusDot(Theme::Color::Gray, false, parent) {}
+StatusDot::StatusDot(QWidget* parent) : StatusDot(NamedColors::Color::Gray, false, parent) {}
 
-StatusDot::StatusDot(Theme::Color color, bool pulsing, QWidget* parent) : PulseLight(parent) {
+StatusDot::StatusDot(NamedColors::Color color, bool pulsing, QWidget* parent) : PulseLight(parent) {
   set(color, pulsing);
 }
 
-PulseLight::Fields StatusDot::fields(Theme::Color color, bool pulsing) {
+PulseLight::Fields StatusDot::fields(NamedColors::Color color, bool pulsing) {
   Fields f;
   f.color = color;
   f.size = QSizeF(7, 7);

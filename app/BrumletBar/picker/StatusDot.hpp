@@ -13,11 +13,11 @@ class StatusDot : public PulseLight {
 
  public:
   explicit StatusDot(QWidget* parent = nullptr);
-  StatusDot(Theme::Color color, bool pulsing, QWidget* parent = nullptr);
+  StatusDot(NamedColors::Color color, bool pulsing, QWidget* parent = nullptr);
 
   /// The light's fields for a dot of `color`.
-  static Fields fields(Theme::Color color, bool pulsing);
-  void set(Theme::Color color, bool pulsing) { PulseLight::set(fields(color, pulsing)); }
+  static Fields fields(NamedColors::Color color, bool pulsing);
+  void set(NamedColors::Color color, bool pulsing) { PulseLight::set(fields(color, pulsing)); }
 };
 
 }  // namespace BrumletBar

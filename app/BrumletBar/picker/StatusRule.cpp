@@ -2,11 +2,11 @@
 
 namespace BrumletBar {
 
-Theme::Color statusColor(const BrumletKit::CommandInfo& command, bool running) {
-  if (running) return Theme::Color::Blue;
-  if (command.failed()) return Theme::Color::Red;
-  if (!command.exitCode || *command.exitCode != 0) return Theme::Color::Gray;
-  return Theme::Color::Green;
+NamedColors::Color statusColor(const BrumletKit::CommandInfo& command, bool running) {
+  if (running) return NamedColors::Color::Blue;
+  if (command.failed()) return NamedColors::Color::Red;
+  if (!command.exitCode || *command.exitCode != 0) return NamedColors::Color::Gray;
+  return NamedColors::Color::Green;
 }
 
 }  // namespace BrumletBar

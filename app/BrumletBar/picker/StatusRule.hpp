@@ -7,13 +7,13 @@
 // A pure function; any thread.
 #pragma once
 
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/CommandInfo.hpp"
 
 namespace BrumletBar {
 
 /// `running`: the caller shows the command as running (a card's running
 /// row, or the preview of a command the model knows to run).
-Theme::Color statusColor(const BrumletKit::CommandInfo& command, bool running);
+NamedColors::Color statusColor(const BrumletKit::CommandInfo& command, bool running);
 
 }  // namespace BrumletBar

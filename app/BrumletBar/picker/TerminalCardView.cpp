@@ -19,7 +19,7 @@
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/TerminalCards.hpp"
 
 namespace BrumletBar {
@@ -43,9 +43,9 @@ class Badge : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    Shape::capsule().fill(painter, QRectF(rect()), Theme::color(Theme::Color::Primary, palette(), 0.06));
+    Shape::capsule().fill(painter, QRectF(rect()), NamedColors::color(NamedColors::Color::Primary, palette(), 0.06));
     painter.setFont(font());
-    painter.setPen(Theme::color(Theme::Color::Tertiary, palette()));
+    painter.setPen(NamedColors::color(NamedColors::Color::Tertiary, palette()));
     ElidedLabel::drawCentred(painter, QRectF(rect()), text_);
   }
 
@@ -71,7 +71,7 @@ class MoreButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setFont(font());
-    painter.setPen(Theme::color(Theme::Color::Secondary, palette()));
+    painter.setPen(NamedColors::color(NamedColors::Color::Secondary, palette()));
     ElidedLabel::drawCentred(painter, QRectF(rect()).adjusted(8, 2, -8, 0), text());
   }
 };
@@ -103,7 +103,7 @@ void TerminalCardView::make(const CommandRow::Context& context) {
   title->setContentsMargins(6, 0, 6, 4);
   title->setSpacing(8);
   title->addWidget(number_, 0, Qt::AlignVCenter);
-  title->addWidget(new SymbolView(QStringLiteral("terminal"), 11, QFont::DemiBold, Theme::Color::Secondary, this), 0,
+  title->addWidget(new SymbolView(QStringLiteral("terminal"), 11, QFont::DemiBold, NamedColors::Color::Secondary, this), 0,
                    Qt::AlignVCenter);
   title->addWidget(name_, 0, Qt::AlignVCenter);
   title->addWidget(directory_, 0, Qt::AlignVCenter);
@@ -244,9 +244,9 @@ CommandRow* TerminalCardView::rowFor(const CommandRow::Fields& fields, const Com
 }
 
 void TerminalCardView::recolor() {
-  name_->setColor(Theme::color(Theme::Color::Label, palette()));
-  directory_->setColor(Theme::color(Theme::Color::Secondary, palette()));
-  branch_->setColor(Theme::color(Theme::Color::Tertiary, palette()));
+  name_->setColor(NamedColors::color(NamedColors::Color::Label, palette()));
+  directory_->setColor(NamedColors::color(NamedColors::Color::Secondary, palette()));
+  branch_->setColor(NamedColors::color(NamedColors::Color::Tertiary, palette()));
 }
 
 void TerminalCardView::paintEvent(QPaintEvent*) {
@@ -254,8 +254,8 @@ void TerminalCardView::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const Shape shape = Shape::rounded(12, true);
   const QRectF area(rect());
-  shape.fill(painter, area, Theme::color(Theme::Color::ControlBackground, palette(), 0.72));
-  shape.strokeInside(painter, area, Theme::color(Theme::Color::Primary, palette(), 0.07), 1.0);
+  shape.fill(painter, area, NamedColors::color(NamedColors::Color::ControlBackground, palette(), 0.72));
+  shape.strokeInside(painter, area, NamedColors::color(NamedColors::Color::Primary, palette(), 0.07), 1.0);
 }
 
 void TerminalCardView::changeEvent(QEvent* event) {

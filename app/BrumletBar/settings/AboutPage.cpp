@@ -28,7 +28,7 @@ namespace BrumletBar::settings {
 
 namespace {
 
-using Tint = BrumletBar::Theme::Color;
+using Tint = BrumletBar::NamedColors::Color;
 using Outcome = DiagnosticsExport::Outcome;
 
 /// The application's own icon, 76 × 76, over an accent shadow (0.25, 14 of

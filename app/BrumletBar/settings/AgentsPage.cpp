@@ -17,7 +17,7 @@
 namespace BrumletBar::settings {
 
 using BrumletKit::BmClient;
-using Tint = BrumletBar::Theme::Color;
+using Tint = BrumletBar::NamedColors::Color;
 
 AgentsPage::AgentsPage(QString bmPath, QWidget* parent) : AgentsPage(std::move(bmPath), Desktop{}, parent) {}
 

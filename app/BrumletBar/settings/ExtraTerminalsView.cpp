@@ -47,7 +47,7 @@ ExtraTerminalsView::ExtraTerminalsView(ExtraTerminals& model, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new SettingRow(u"plus.rectangle.on.rectangle"_qs, BrumletBar::Theme::Color::Indigo,
+  column->addWidget(new SettingRow(u"plus.rectangle.on.rectangle"_qs, BrumletBar::NamedColors::Color::Indigo,
                                    tr("Also record these apps"),
                                    tr("A terminal Brumlet doesn't know: pick it here and open a new tab in it. "
                                       "Shells it starts are then recorded like any other terminal."),
@@ -142,7 +142,7 @@ void ExtraTerminalsView::showError() {
 
 void ExtraTerminalsView::recolour() {
   for (ElidedLabel* label : idLabels_)
-    label->setColor(BrumletBar::Theme::color(BrumletBar::Theme::Color::Tertiary, palette()));
+    label->setColor(BrumletBar::NamedColors::color(BrumletBar::NamedColors::Color::Tertiary, palette()));
   QPalette p = errorText_->palette();
   p.setColor(QPalette::WindowText, Theme::coral(palette()));
   errorText_->setPalette(p);

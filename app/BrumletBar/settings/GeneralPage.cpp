@@ -11,7 +11,7 @@
 
 namespace BrumletBar::settings {
 
-using Named = BrumletBar::Theme::Color;
+using Named = BrumletBar::NamedColors::Color;
 
 namespace {
 

@@ -23,7 +23,7 @@ namespace BrumletBar::settings {
 namespace {
 
 using BrumletKit::HotKeyCombo;
-using Tint = BrumletBar::Theme::Color;
+using Tint = BrumletBar::NamedColors::Color;
 
 Text md(const QString& text) { return Text::inlineMarkdown(text); }
 

@@ -186,7 +186,7 @@ void HotKeyRecorder::refresh() {
   if (hint_) {
     setText(*line, Text::plain(*hint_));
     // The settings palette's orange.
-    line->setTone(Theme::tone(BrumletBar::Theme::Color::Orange));
+    line->setTone(Theme::tone(BrumletBar::NamedColors::Color::Orange));
   } else {
     setText(*line, subtitle_.value_or(Text::plain(QString())));
     line->setTone(Theme::Color::Muted);

@@ -29,7 +29,7 @@ using BrumletKit::EdgeSide;
 using BrumletKit::EdgeSpot;
 using BrumletKit::IslandStyle;
 using BrumletKit::PresentationMode;
-using Named = BrumletBar::Theme::Color;
+using Named = BrumletBar::NamedColors::Color;
 namespace IslandSetting = BrumletKit::IslandSetting;
 namespace QuietSetting = BrumletKit::QuietSetting;
 

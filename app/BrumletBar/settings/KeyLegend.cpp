@@ -32,7 +32,7 @@ class RangeDash : public QLabel {
  private:
   void recolour() {
     QPalette p = palette();
-    const QColor wanted = BrumletBar::Theme::color(BrumletBar::Theme::Color::Secondary, p);
+    const QColor wanted = BrumletBar::NamedColors::color(BrumletBar::NamedColors::Color::Secondary, p);
     if (p.color(QPalette::WindowText) == wanted) return;
     p.setColor(QPalette::WindowText, wanted);
     setPalette(p);
@@ -71,7 +71,7 @@ KeyCaps::KeyCaps(const QList<KeyCapItem>& caps, QWidget* parent) : QWidget(paren
 
 KeyRow::KeyRow(const QList<KeyCapItem>& caps, const Text& title, const std::optional<Text>& subtitle,
                QWidget* parent)
-    : SettingRow(std::nullopt, Theme::Tint(BrumletBar::Theme::Color::Gray), title, subtitle, new KeyCaps(caps),
+    : SettingRow(std::nullopt, Theme::Tint(BrumletBar::NamedColors::Color::Gray), title, subtitle, new KeyCaps(caps),
                  parent) {}
 
 PanelKeyRows::PanelKeyRows(QWidget* parent) : QWidget(parent) {

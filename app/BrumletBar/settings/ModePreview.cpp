@@ -6,7 +6,7 @@
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar::settings {
 
@@ -27,8 +27,8 @@ constexpr qreal kDot = 3;
 
 // The system colours the picture is drawn in: the same whatever the scheme,
 // since the picture always lies on the dark desktop.
-QColor named(BrumletBar::Theme::Color name, qreal opacity = 1.0) {
-  return BrumletBar::Theme::color(name, BrumletBar::Theme::Scheme::Dark, opacity);
+QColor named(BrumletBar::NamedColors::Color name, qreal opacity = 1.0) {
+  return BrumletBar::NamedColors::color(name, BrumletBar::NamedColors::Scheme::Dark, opacity);
 }
 QColor white(qreal opacity = 1.0) { return QColor::fromRgbF(1, 1, 1, opacity); }
 QColor black(qreal opacity = 1.0) { return QColor::fromRgbF(0, 0, 0, opacity); }
@@ -94,7 +94,7 @@ void ModePreview::paintEvent(QPaintEvent*) {
     Symbols::draw(painter, glyph, QStringLiteral("terminal.fill"), QFont::Normal, black());
   }
 
-  const QColor cyan = named(BrumletBar::Theme::Color::Cyan);
+  const QColor cyan = named(BrumletBar::NamedColors::Color::Cyan);
   const QRectF& f = at.figure;
   switch (mode_) {
     case PresentationMode::island: {
@@ -118,9 +118,9 @@ void ModePreview::paintEvent(QPaintEvent*) {
       qreal y = f.center().y() - height / 2;
       Shape::rounded(0.5, true).fill(painter, QRectF(x, y, 2, 3.5), cyan);
       y += 3.5 + 2.5;
-      dot(painter, QRectF(x, y, 2, 2), named(BrumletBar::Theme::Color::Red));
+      dot(painter, QRectF(x, y, 2, 2), named(BrumletBar::NamedColors::Color::Red));
       y += 2 + 2.5;
-      dot(painter, QRectF(x, y, 2, 2), named(BrumletBar::Theme::Color::Green));
+      dot(painter, QRectF(x, y, 2, 2), named(BrumletBar::NamedColors::Color::Green));
       break;
     }
     case PresentationMode::menuBar: {

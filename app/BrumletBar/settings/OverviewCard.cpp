@@ -13,7 +13,7 @@ namespace BrumletBar::settings {
 using BrumletKit::OverviewModel;
 using BrumletKit::OverviewStatus;
 using Kind = OverviewStatus::Kind;
-using Named = BrumletBar::Theme::Color;
+using Named = BrumletBar::NamedColors::Color;
 
 namespace {
 

@@ -22,7 +22,7 @@
 namespace BrumletBar::settings {
 
 using BrumletKit::BmClient;
-using Tint = BrumletBar::Theme::Color;
+using Tint = BrumletBar::NamedColors::Color;
 
 namespace {
 

@@ -118,7 +118,7 @@ SettingRow::SettingRow(const std::optional<QString>& icon, const Theme::Tint& ti
   contentLayout()->addLayout(line);
 }
 
-SettingRow::SettingRow(const std::optional<QString>& icon, BrumletBar::Theme::Color tint, const QString& title,
+SettingRow::SettingRow(const std::optional<QString>& icon, BrumletBar::NamedColors::Color tint, const QString& title,
                        const std::optional<QString>& subtitle, QWidget* trailing, QWidget* parent)
     : SettingRow(icon, Theme::Tint(tint), Text::plain(title), plainOr(subtitle), trailing, parent) {}
 

@@ -26,7 +26,7 @@
 #include "BrumletBar/settings/Controls.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
 #include "BrumletBar/settings/Theme.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 class QLabel;
 class QSlider;
@@ -66,7 +66,7 @@ class SettingRow : public PanelRow {
   SettingRow(const std::optional<QString>& icon, const Theme::Tint& tint, const Text& title,
              const std::optional<Text>& subtitle, QWidget* trailing, QWidget* parent = nullptr);
   /// Title and subtitle as plain text.
-  SettingRow(const std::optional<QString>& icon, BrumletBar::Theme::Color tint, const QString& title,
+  SettingRow(const std::optional<QString>& icon, BrumletBar::NamedColors::Color tint, const QString& title,
              const std::optional<QString>& subtitle, QWidget* trailing, QWidget* parent = nullptr);
 
   QLabel* title() const { return title_; }

@@ -10,7 +10,7 @@
 namespace BrumletBar::settings {
 
 using BrumletKit::HotKeyCombo;
-using Color = BrumletBar::Theme::Color;
+using Color = BrumletBar::NamedColors::Color;
 
 ShortcutsPage::ShortcutsPage(RecorderStores stores, QWidget* parent) : QWidget(parent) {
   BrumletKit::Defaults& defaults = stores.defaults ? *stores.defaults : BrumletKit::Defaults::standard();

@@ -4,7 +4,7 @@
 
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar::settings {
 
@@ -43,7 +43,7 @@ class IslandMiniature : public QWidget {
     const qreal right = StyleCard::rightWing(style_);
     const QRectF island((width - StyleCard::islandWidth(style_)) / 2, 0, StyleCard::islandWidth(style_), bar);
     Shape::rounded(Shape::Radii{0, 0, 5, 5}, true).fill(painter, island, Qt::black);
-    const QColor cyan = BrumletBar::Theme::color(BrumletBar::Theme::Color::Cyan, BrumletBar::Theme::Scheme::Dark);
+    const QColor cyan = BrumletBar::NamedColors::color(BrumletBar::NamedColors::Color::Cyan, BrumletBar::NamedColors::Scheme::Dark);
     const qreal y = (bar - 4) / 2;
     Shape::capsule().fill(painter, QRectF(island.left() + (left - 4) / 2, y, 4, 4), cyan);
     // The right wing: a dot, and for the detailed style the command's bar.

@@ -430,7 +430,7 @@ PulseDot::PulseDot(Theme::Color color, bool live, QWidget* parent) : PulseLight(
 void PulseDot::set(Theme::Color color, bool live) { PulseLight::set(fields(color, live)); }
 
 PulseLight::Fields PulseDot::fields(Theme::Color color, bool live) {
-  using Scheme = BrumletBar::Theme::Scheme;
+  using Scheme = BrumletBar::NamedColors::Scheme;
   Fields f;
   f.color = PulseLight::Color::Pair{Theme::color(color, Scheme::Dark).rgb() & 0xFFFFFFU,
                                     Theme::color(color, Scheme::Light).rgb() & 0xFFFFFFU};

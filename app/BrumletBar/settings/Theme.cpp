@@ -6,7 +6,7 @@
 
 namespace BrumletBar::settings {
 
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 QColor Theme::color(Color name, Scheme scheme, qreal opacity) {
   const bool dark = scheme == Scheme::Dark;
@@ -48,14 +48,14 @@ QLinearGradient Theme::desktop(const QRectF& rect) {
 QFont Theme::label() { return Fonts::system(10.5, QFont::DemiBold, Fonts::Design::Monospaced); }
 
 QColor Theme::Tint::color(const QPalette& palette) const {
-  if (named_) return BrumletBar::Theme::color(*named_, palette, opacity_);
+  if (named_) return BrumletBar::NamedColors::color(*named_, palette, opacity_);
   return custom_;
 }
 
 Theme::Color Theme::tone(const Tint& tint) {
   const auto name = tint.name();
   if (!name) return Color::Muted;
-  using T = BrumletBar::Theme::Color;
+  using T = BrumletBar::NamedColors::Color;
   switch (*name) {
     case T::Green:
     case T::Teal:

@@ -1,5 +1,5 @@
 // The palette of the settings window, the guide and the extra-terminals view,
-// apart from the overlays' named colours (BrumletBar::Theme): each colour has
+// apart from the overlays' named colours (BrumletBar::NamedColors): each colour has
 // a dark and a light value and is drawn in the scheme of the palette it is
 // asked for, so a change of the application's appearance recolours every
 // view at its next paint without any colour being made again.
@@ -33,7 +33,7 @@
 
 #include <optional>
 
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar::settings {
 
@@ -44,21 +44,21 @@ class Theme {
   };
 
   /// A colour a caller tints a row with: one of the named colours
-  /// (BrumletBar::Theme), possibly at an opacity, or any other colour.
+  /// (BrumletBar::NamedColors), possibly at an opacity, or any other colour.
   class Tint {
    public:
-    Tint(BrumletBar::Theme::Color named, qreal opacity = 1.0)  // NOLINT: a name is a tint
+    Tint(BrumletBar::NamedColors::Color named, qreal opacity = 1.0)  // NOLINT: a name is a tint
         : named_(named), opacity_(opacity) {}
     Tint(const QColor& custom) : custom_(custom) {}  // NOLINT: so is any colour
     /// The name, when the tint is a named colour at full strength.
-    std::optional<BrumletBar::Theme::Color> name() const {
+    std::optional<BrumletBar::NamedColors::Color> name() const {
       return named_ && opacity_ >= 1.0 ? named_ : std::nullopt;
     }
     /// What the tint looks like in `palette`'s scheme.
     QColor color(const QPalette& palette) const;
 
    private:
-    std::optional<BrumletBar::Theme::Color> named_;
+    std::optional<BrumletBar::NamedColors::Color> named_;
     qreal opacity_ = 1.0;
     QColor custom_;
   };
@@ -66,10 +66,10 @@ class Theme {
   Theme() = delete;
 
   /// The colour in `scheme`, its alpha multiplied by `opacity` (0…1).
-  static QColor color(Color name, BrumletBar::Theme::Scheme scheme, qreal opacity = 1.0);
+  static QColor color(Color name, BrumletBar::NamedColors::Scheme scheme, qreal opacity = 1.0);
   /// The colour in the scheme of `palette`, as the views draw it.
   static QColor color(Color name, const QPalette& palette, qreal opacity = 1.0) {
-    return color(name, BrumletBar::Theme::schemeOf(palette), opacity);
+    return color(name, BrumletBar::NamedColors::schemeOf(palette), opacity);
   }
   static QColor coral(const QPalette& palette) { return color(Color::Coral, palette); }
 

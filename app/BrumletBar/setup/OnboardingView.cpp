@@ -25,7 +25,7 @@ namespace BrumletBar::setup {
 
 using BrumletKit::DoctorCheck;
 using BrumletKit::InstallLocation;
-using Color = Theme::Color;
+using Color = NamedColors::Color;
 
 namespace {
 
@@ -42,7 +42,7 @@ QFont captionFont() { return Fonts::system(10); }
 /// Paints the widget's text in a named colour of the scheme of `palette`.
 void tint(QWidget* widget, Color color, const QPalette& palette) {
   QPalette p;
-  p.setColor(QPalette::WindowText, Theme::color(color, palette));
+  p.setColor(QPalette::WindowText, NamedColors::color(color, palette));
   widget->setPalette(p);
 }
 

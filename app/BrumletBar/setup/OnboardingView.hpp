@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "BrumletKit/DoctorCheck.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 class QCheckBox;
 class QLabel;

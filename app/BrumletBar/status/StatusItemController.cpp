@@ -18,7 +18,7 @@
 #include "BrumletBar/status/ClosureMenuItem.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/UpdateReminder.hpp"
@@ -39,7 +39,7 @@ constexpr int kHeadlineLimit = 50;
 // Tray hosts ask for sizes between these; Qt picks the nearest pixmap.
 constexpr int kIconSizes[] = {22, 24, 32, 48};
 
-QColor dark(Theme::Color name, qreal opacity = 1.0) { return Theme::color(name, Theme::Scheme::Dark, opacity); }
+QColor dark(NamedColors::Color name, qreal opacity = 1.0) { return NamedColors::color(name, NamedColors::Scheme::Dark, opacity); }
 
 QFont badgeFont(int size) {
   QFont font = QApplication::font();
@@ -149,15 +149,15 @@ QImage StatusItemController::renderButton(const MenuState& state, int size, qrea
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   // Panels are light or dark: a dark plate keeps the symbol readable on both.
-  Shape::rounded(size * 0.22).fill(painter, QRectF(0, 0, size, size), dark(Theme::Color::ControlBackground, 0.92));
+  Shape::rounded(size * 0.22).fill(painter, QRectF(0, 0, size, size), dark(NamedColors::Color::ControlBackground, 0.92));
 
   const qreal opacity = shown.greyed ? 0.55 : 1.0;
-  const QColor ink = shown.red ? dark(Theme::Color::Red, opacity)
-                               : dark(shown.greyed ? Theme::Color::Gray : Theme::Color::White, opacity);
+  const QColor ink = shown.red ? dark(NamedColors::Color::Red, opacity)
+                               : dark(shown.greyed ? NamedColors::Color::Gray : NamedColors::Color::White, opacity);
   Symbols::draw(painter, geometry.symbol, shown.symbol, QFont::DemiBold, ink);
   if (!geometry.badge.isEmpty()) {
     Shape::capsule().fill(painter, geometry.badge, ink);
-    painter.setPen(shown.red ? dark(Theme::Color::White, opacity) : dark(Theme::Color::Black));
+    painter.setPen(shown.red ? dark(NamedColors::Color::White, opacity) : dark(NamedColors::Color::Black));
     painter.setFont(badgeFont(size));
     painter.drawText(geometry.badge, Qt::AlignCenter, shown.badge);
   }

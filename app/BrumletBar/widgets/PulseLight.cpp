@@ -15,10 +15,10 @@
 namespace BrumletBar {
 
 QColor PulseLight::Color::in(const QPalette& palette) const {
-  if (const auto* named = std::get_if<Theme::Color>(&value_)) return Theme::color(*named, palette);
+  if (const auto* named = std::get_if<NamedColors::Color>(&value_)) return NamedColors::color(*named, palette);
   if (const auto* fixed = std::get_if<QColor>(&value_)) return *fixed;
   const Pair& pair = std::get<Pair>(value_);
-  return QColor::fromRgb(Theme::schemeOf(palette) == Theme::Scheme::Dark ? pair.dark : pair.light);
+  return QColor::fromRgb(NamedColors::schemeOf(palette) == NamedColors::Scheme::Dark ? pair.dark : pair.light);
 }
 
 /// Paints the glow and the ring around the light, beneath it.

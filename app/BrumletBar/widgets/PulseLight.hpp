@@ -26,7 +26,7 @@
 #include <optional>
 #include <variant>
 
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -59,19 +59,19 @@ class PulseLight : public QWidget {
       QRgb light = 0;
       friend bool operator==(const Pair&, const Pair&) = default;
     };
-    Color(Theme::Color named) : value_(named) {}  // NOLINT: a name is a colour
+    Color(NamedColors::Color named) : value_(named) {}  // NOLINT: a name is a colour
     Color(Pair pair) : value_(pair) {}            // NOLINT: so is a pair
     Color(const QColor& fixed) : value_(fixed) {} // NOLINT: and a fixed colour
     QColor in(const QPalette& palette) const;
     friend bool operator==(const Color&, const Color&) = default;
 
    private:
-    std::variant<Theme::Color, Pair, QColor> value_;
+    std::variant<NamedColors::Color, Pair, QColor> value_;
   };
 
   /// What the caller asks for.
   struct Fields {
-    Color color = Theme::Color::Gray;
+    Color color = NamedColors::Color::Gray;
     QSizeF size{7, 7};
     std::optional<qreal> cornerRadius;  ///< none: half the shorter side
     qreal glow = 0;                     ///< blur radius; 0: no glow
@@ -82,7 +82,7 @@ class PulseLight : public QWidget {
 
   /// What the light draws, resolved from `Fields`; compared field by field.
   struct Look {
-    Color color = Theme::Color::Gray;
+    Color color = NamedColors::Color::Gray;
     QSizeF size;
     qreal cornerRadius = 0;
     qreal glow = 0;

@@ -37,7 +37,7 @@ class Shape {
   /// The outline `distance` inside this one (radii shrink by the same amount).
   QPainterPath insetPath(const QRectF& rect, qreal distance) const;
 
-  /// Fills the outline in `color` (a named colour at its opacity, see Theme).
+  /// Fills the outline in `color` (a named colour at its opacity, see NamedColors).
   void fill(QPainter& painter, const QRectF& rect, const QColor& color) const;
   /// Strokes `width` pixels inside the outline: the line is centred on the
   /// outline inset by half its width (butt caps, miter joins).

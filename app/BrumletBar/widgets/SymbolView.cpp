@@ -8,7 +8,7 @@
 
 namespace BrumletBar {
 
-SymbolView::SymbolView(const QString& name, qreal size, QFont::Weight weight, Theme::Color tint, QWidget* parent)
+SymbolView::SymbolView(const QString& name, qreal size, QFont::Weight weight, NamedColors::Color tint, QWidget* parent)
     : QWidget(parent), name_(name), size_(size), weight_(weight), tint_(tint) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -26,7 +26,7 @@ void SymbolView::setOpacity(qreal opacity) {
 
 void SymbolView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  Symbols::draw(painter, QRectF(rect()), name_, weight_, Theme::color(tint_, palette(), opacity_));
+  Symbols::draw(painter, QRectF(rect()), name_, weight_, NamedColors::color(tint_, palette(), opacity_));
 }
 
 }  // namespace BrumletBar

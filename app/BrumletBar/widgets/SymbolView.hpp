@@ -10,7 +10,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -18,11 +18,11 @@ class SymbolView : public QWidget {
   Q_OBJECT
 
  public:
-  SymbolView(const QString& name, qreal size, QFont::Weight weight, Theme::Color tint,
+  SymbolView(const QString& name, qreal size, QFont::Weight weight, NamedColors::Color tint,
              QWidget* parent = nullptr);
 
   QString name() const { return name_; }
-  Theme::Color tint() const { return tint_; }
+  NamedColors::Color tint() const { return tint_; }
   qreal opacity() const { return opacity_; }
   void setOpacity(qreal opacity);
   QSize sizeHint() const override;
@@ -34,7 +34,7 @@ class SymbolView : public QWidget {
   QString name_;
   qreal size_;
   QFont::Weight weight_;
-  Theme::Color tint_;
+  NamedColors::Color tint_;
   qreal opacity_ = 1.0;
 };
 

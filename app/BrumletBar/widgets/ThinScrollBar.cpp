@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QScrollBar>
 
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 namespace BrumletBar {
 
@@ -34,8 +34,8 @@ class Restyle final : public QObject {
  private:
   void restyle() {
     const QPalette palette = source_->palette();
-    const QString thumb = rgba(Theme::color(Theme::Color::Secondary, palette, 0.6));
-    const QString pressed = rgba(Theme::color(Theme::Color::Secondary, palette));
+    const QString thumb = rgba(NamedColors::color(NamedColors::Color::Secondary, palette, 0.6));
+    const QString pressed = rgba(NamedColors::color(NamedColors::Color::Secondary, palette));
     // Lines (arrow buttons) of no size; the pages clear, so the track is the pane behind.
     const QString sheet = QStringLiteral("QScrollBar:vertical { background: transparent; width: %1px; margin: 0; }"
                                        "QScrollBar:horizontal { background: transparent; height: %1px; margin: 0; }"

@@ -102,9 +102,9 @@ class FakePortal : public QObject {
 namespace {
 
 using BrumletBar::AppAppearance;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using BrumletKit::AppearanceChoice;
-using Scheme = Theme::Scheme;
+using Scheme = NamedColors::Scheme;
 
 const char* nameOf(Scheme s) { return s == Scheme::Dark ? "dark" : "light"; }
 
@@ -213,7 +213,7 @@ TEST_F(AppAppearanceTest, OverlaysFollowTheChoiceUnlessKeptDark) {
   AppAppearance::apply(AppearanceChoice::light);
   ASSERT_EQ(AppAppearance::scheme(), Scheme::Light);
   QLineEdit field;
-  EXPECT_EQ(Theme::schemeOf(field.palette()), Scheme::Light);
+  EXPECT_EQ(NamedColors::schemeOf(field.palette()), Scheme::Light);
 
   BrumletBar::Motion::setAnimationsEnabled(false);
   BrumletKit::FakeMainQueue queue;
@@ -223,8 +223,8 @@ TEST_F(AppAppearanceTest, OverlaysFollowTheChoiceUnlessKeptDark) {
   hud.show(QStringLiteral("Copied"), false, 1.2);
   BrumletBar::OverlayPanel& panel = *hud.panel();
   BrumletBar::OverlayPanel keptDark;
-  EXPECT_EQ(Theme::schemeOf(panel.palette()), Scheme::Light);
-  EXPECT_EQ(Theme::schemeOf(keptDark.palette()), Scheme::Dark);
+  EXPECT_EQ(NamedColors::schemeOf(panel.palette()), Scheme::Light);
+  EXPECT_EQ(NamedColors::schemeOf(keptDark.palette()), Scheme::Dark);
   const auto ground = [&panel](const char* name) {
     const QImage image = BrumletBar::Render::grab(panel);
     brumlet_test::saveArtifact(image, name);
@@ -233,11 +233,11 @@ TEST_F(AppAppearanceTest, OverlaysFollowTheChoiceUnlessKeptDark) {
   EXPECT_GT(ground("hud_under_light_scheme"), 0.8);
 
   AppAppearance::apply(AppearanceChoice::dark);
-  EXPECT_EQ(Theme::schemeOf(panel.palette()), Scheme::Dark);
+  EXPECT_EQ(NamedColors::schemeOf(panel.palette()), Scheme::Dark);
   EXPECT_LT(ground("hud_under_dark_scheme"), 0.2);
   AppAppearance::apply(AppearanceChoice::light);
-  EXPECT_EQ(Theme::schemeOf(panel.palette()), Scheme::Light);
-  EXPECT_EQ(Theme::schemeOf(keptDark.palette()), Scheme::Dark);
+  EXPECT_EQ(NamedColors::schemeOf(panel.palette()), Scheme::Light);
+  EXPECT_EQ(NamedColors::schemeOf(keptDark.palette()), Scheme::Dark);
   BrumletBar::Motion::setAnimationsEnabled(true);
 }
 

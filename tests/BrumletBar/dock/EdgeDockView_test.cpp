@@ -17,7 +17,7 @@
 #include "BrumletBar/dock/EdgeDockModel.hpp"
 #include "BrumletBar/dock/EdgeFaces.hpp"
 #include "BrumletBar/dock/EdgeStyle.hpp"
-#include "BrumletBar/island/IslandBody.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletKit/IslandLayout.hpp"
 #include "tests/BrumletBar/picker/PickerFixture.hpp"
 

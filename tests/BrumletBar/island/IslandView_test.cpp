@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BrumletBar/island/IslandBody.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -26,7 +26,7 @@ using BrumletBar::IslandView;
 using BrumletBar::Render;
 using BrumletBar::StatusDot;
 using BrumletBar::SymbolView;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using BrumletKit::IslandPhase;
 using BrumletKit::IslandStyle;
 using BrumletKit::MenuState;
@@ -137,19 +137,19 @@ TEST_F(IslandViewTest, TheWingsShowTheRunningCountAndTheResult) {
   EXPECT_EQ(labels[0]->text(), "3");
   // Clean: a cyan pulsing dot while running; else the result's dot, no text.
   ASSERT_TRUE(s.dot());
-  EXPECT_EQ(s.dot()->look()->color, Theme::Color::Cyan);
+  EXPECT_EQ(s.dot()->look()->color, NamedColors::Color::Cyan);
   EXPECT_EQ(s.rightText(), nullptr);
 
   struct Result {
     MenuState state;
-    Theme::Color color;
+    NamedColors::Color color;
     const char* text;
   };
   const Result results[] = {
-      {MenuState{0, true, std::nullopt}, Theme::Color::Red, "failed"},
-      {MenuState{0, true, QStringLiteral("bm exited")}, Theme::Color::Gray, "not up to date"},
-      {MenuState{0, false, QStringLiteral("bm exited")}, Theme::Color::Gray, "not up to date"},
-      {MenuState{0, false, std::nullopt}, Theme::Color::Green, "ok"},
+      {MenuState{0, true, std::nullopt}, NamedColors::Color::Red, "failed"},
+      {MenuState{0, true, QStringLiteral("bm exited")}, NamedColors::Color::Gray, "not up to date"},
+      {MenuState{0, false, QStringLiteral("bm exited")}, NamedColors::Color::Gray, "not up to date"},
+      {MenuState{0, false, std::nullopt}, NamedColors::Color::Green, "ok"},
   };
   for (const Result& r : results) {
     SCOPED_TRACE(r.text);
@@ -175,7 +175,7 @@ TEST_F(IslandViewTest, ADetailedRunningCommandPulsesCyanAndIsCutAtItsEnd) {
   s.f.model.setRunningCommand(command);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   ASSERT_TRUE(s.dot());
-  EXPECT_EQ(s.dot()->look()->color, Theme::Color::Cyan);
+  EXPECT_EQ(s.dot()->look()->color, NamedColors::Color::Cyan);
   ASSERT_TRUE(s.rightText());
   EXPECT_EQ(s.rightText()->text(), command) << "plain text, as typed";
   const ElidedLabel& text = *s.rightText();
@@ -194,7 +194,7 @@ TEST_F(IslandViewTest, TheToastLineWrapsOrStaysOnOneLineAndIsRedForAnError) {
   EXPECT_TRUE(line.isVisible());
   EXPECT_EQ(line.mode().maxLines, 0);
   EXPECT_EQ(line.mode().elide, ElidedLabel::Elide::Middle);
-  EXPECT_EQ(line.color(), Theme::color(Theme::Color::White, Theme::Scheme::Dark));
+  EXPECT_EQ(line.color(), NamedColors::color(NamedColors::Color::White, NamedColors::Scheme::Dark));
   EXPECT_EQ(s.f.model.panelSize().height(), 30 + 40);
 
   // Plain text wraps to at most 6 centred lines, the whole text kept.
@@ -203,7 +203,7 @@ TEST_F(IslandViewTest, TheToastLineWrapsOrStaysOnOneLineAndIsRedForAnError) {
   s.f.model.setToast({words, true});
   EXPECT_EQ(line.text(), words);
   EXPECT_EQ(line.mode().maxLines, 6);
-  EXPECT_EQ(line.color(), Theme::color(Theme::Color::Red, Theme::Scheme::Dark));
+  EXPECT_EQ(line.color(), NamedColors::color(NamedColors::Color::Red, NamedColors::Scheme::Dark));
   const ElidedLabel::Lines shown = ElidedLabel::layout(line.text(), line.font(), line.mode(), line.width(), &line);
   EXPECT_EQ(shown.lines.size(), 6);
   EXPECT_TRUE(shown.lines.back().endsWith(u'…'));
@@ -375,14 +375,14 @@ TEST_F(IslandViewTest, RendersOfTheFourVariants) {
         if (std::string(v.name) == "island-toast") {
           const QRectF line = QRectF(s.view.toastLine()->geometry()).translated(
               s.view.toastLine()->parentWidget()->mapTo(&s.view, QPoint(0, 0)));
-          EXPECT_TRUE(anyNear(image, line, Theme::color(Theme::Color::Red, Theme::Scheme::Dark), 40));
+          EXPECT_TRUE(anyNear(image, line, NamedColors::color(NamedColors::Color::Red, NamedColors::Scheme::Dark), 40));
           EXPECT_FALSE(anyNear(image, line, QColor(255, 255, 255), 30)) << "the whole line is red";
         }
         if (StatusDot* dot = s.dot()) {
           const QPointF centre = dot->mapTo(&s.view, QPointF(3.5, 3.5));
-          const Theme::Color expected = std::string(v.name) == "island-collapsed-detailed" ? Theme::Color::Cyan
-                                                                                          : Theme::Color::Green;
-          EXPECT_EQ(probe(image, {{centre, Theme::color(expected, Theme::Scheme::Dark), 12}}), "");
+          const NamedColors::Color expected = std::string(v.name) == "island-collapsed-detailed" ? NamedColors::Color::Cyan
+                                                                                          : NamedColors::Color::Green;
+          EXPECT_EQ(probe(image, {{centre, NamedColors::color(expected, NamedColors::Scheme::Dark), 12}}), "");
         }
       }
     }

@@ -24,7 +24,7 @@
 #include "BrumletBar/widgets/FakeScreens.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/FakeMainQueue.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
@@ -41,7 +41,7 @@ using BrumletBar::OverlayPanel;
 using BrumletBar::AppAppearance;
 using BrumletBar::Render;
 using BrumletBar::ScreenInfo;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 
 const QChar kEllipsis(0x2026);
 
@@ -150,8 +150,8 @@ TEST_F(HUDTest, ErrorsAreRedAndOtherTextIsTheLabelColourInEitherAppearance) {
   auto lightInk = [](QColor c) { return c.red() > 190 && c.green() > 190 && c.blue() > 190; };
   auto darkInk = [](QColor c) { return c.red() < 70 && c.green() < 70 && c.blue() < 70 && c.alpha() > 200; };
   const QPalette before = QApplication::palette();
-  for (const Theme::Scheme scheme : {Theme::Scheme::Dark, Theme::Scheme::Light}) {
-    const bool dark = scheme == Theme::Scheme::Dark;
+  for (const NamedColors::Scheme scheme : {NamedColors::Scheme::Dark, NamedColors::Scheme::Light}) {
+    const bool dark = scheme == NamedColors::Scheme::Dark;
     QApplication::setPalette(AppAppearance::palette(scheme));
     for (bool isError : {true, false}) {
       SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (isError ? "error" : "plain"));
@@ -169,11 +169,11 @@ TEST_F(HUDTest, ErrorsAreRedAndOtherTextIsTheLabelColourInEitherAppearance) {
     }
   }
   // Switched while the message shows: the text and the ground turn at once.
-  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+  QApplication::setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   hud.show(QStringLiteral("Copied"), false, 3);
-  EXPECT_EQ(labelOf(hud)->color(), Theme::color(Theme::Color::Label, Theme::Scheme::Dark));
-  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Light));
-  EXPECT_EQ(labelOf(hud)->color(), Theme::color(Theme::Color::Label, Theme::Scheme::Light));
+  EXPECT_EQ(labelOf(hud)->color(), NamedColors::color(NamedColors::Color::Label, NamedColors::Scheme::Dark));
+  QApplication::setPalette(AppAppearance::palette(NamedColors::Scheme::Light));
+  EXPECT_EQ(labelOf(hud)->color(), NamedColors::color(NamedColors::Color::Label, NamedColors::Scheme::Light));
   EXPECT_GT(Render::pixel(Render::grab(*hud.panel()), {hud.panel()->width() / 2.0, 2.5}).lightnessF(), 0.8);
   QApplication::setPalette(before);
 }
@@ -190,7 +190,7 @@ TEST_F(HUDTest, ALaterMessageReplacesTheFirstAndKeepsItsOwnTime) {
   queue.advance(0.5);
   hud.show(QStringLiteral("second"), true, 1.2);
   EXPECT_EQ(labelOf(hud)->text(), QStringLiteral("second"));
-  EXPECT_EQ(labelOf(hud)->color(), Theme::color(Theme::Color::Red, hud.panel()->palette()));
+  EXPECT_EQ(labelOf(hud)->color(), NamedColors::color(NamedColors::Color::Red, hud.panel()->palette()));
   queue.advance(1.19);  // 1.69 s: past the first message's end
   EXPECT_TRUE(hud.panel()->isVisible());
   queue.advance(0.01);  // 1.7 s

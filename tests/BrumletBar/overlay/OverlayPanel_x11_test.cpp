@@ -237,7 +237,7 @@ TEST(OverlayPanelX11, WithoutACompositorThePanelIsCutToItsOutlineAndDoesNotFade)
 
   // A dark message panel on the white root.
   const QPalette before = QApplication::palette();
-  QApplication::setPalette(BrumletBar::AppAppearance::palette(BrumletBar::Theme::Scheme::Dark));
+  QApplication::setPalette(BrumletBar::AppAppearance::palette(BrumletBar::NamedColors::Scheme::Dark));
   auto defaults = BrumletKit::Defaults::inMemory();
   HUD hud(BrumletKit::MainQueue::main(), nullptr, defaults.get());
   hud.show(QStringLiteral("Copied"), false, 0.5);

@@ -27,7 +27,7 @@ using BrumletBar::Motion;
 using BrumletBar::Render;
 using BrumletBar::StatusDot;
 using BrumletBar::SymbolView;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using BrumletKit::CommandInfo;
 using Status = CommandInfo::Status;
 
@@ -35,7 +35,7 @@ const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC
 const std::int64_t kNowMs = kNow.toMSecsSinceEpoch();
 const CommandRow::Context kContext{kNow, QStringLiteral("/home/a")};
 
-QColor light(Theme::Color name, qreal opacity = 1.0) { return Theme::color(name, Theme::Scheme::Light, opacity); }
+QColor light(NamedColors::Color name, qreal opacity = 1.0) { return NamedColors::color(name, NamedColors::Scheme::Light, opacity); }
 
 CommandInfo command(Status status, std::optional<int> exitCode, const QString& statusText = {}) {
   CommandInfo c;
@@ -67,15 +67,15 @@ TEST_F(CommandRowTest, StatusDotFollowsTheStatusRule) {
     const char* name;
     CommandInfo row;
     bool running;
-    Theme::Color expected;
+    NamedColors::Color expected;
   };
   const Case cases[] = {
-      {"running row", command(Status::running, std::nullopt), true, Theme::Color::Blue},
-      {"exit 0", command(Status::completed, 0), false, Theme::Color::Green},
-      {"exit 2", command(Status::completed, 2, QStringLiteral("exit 2")), false, Theme::Color::Red},
-      {"exit 130", command(Status::completed, 130, QStringLiteral("interrupted")), false, Theme::Color::Gray},
-      {"unterminated", command(Status::unterminated, std::nullopt), false, Theme::Color::Gray},
-      {"running among finished rows", command(Status::running, std::nullopt), false, Theme::Color::Gray},
+      {"running row", command(Status::running, std::nullopt), true, NamedColors::Color::Blue},
+      {"exit 0", command(Status::completed, 0), false, NamedColors::Color::Green},
+      {"exit 2", command(Status::completed, 2, QStringLiteral("exit 2")), false, NamedColors::Color::Red},
+      {"exit 130", command(Status::completed, 130, QStringLiteral("interrupted")), false, NamedColors::Color::Gray},
+      {"unterminated", command(Status::unterminated, std::nullopt), false, NamedColors::Color::Gray},
+      {"running among finished rows", command(Status::running, std::nullopt), false, NamedColors::Color::Gray},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +144,7 @@ TEST_F(CommandRowTest, MarkAndSelectionAreDrawn) {
   const QRect symbol = check->geometry();
   for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
     for (int x = symbol.left(); x <= symbol.right(); ++x) {
-      checkDrawn = checkDrawn || Render::near(selected.pixelColor(x, y), light(Theme::Color::Accent), 24);
+      checkDrawn = checkDrawn || Render::near(selected.pixelColor(x, y), light(NamedColors::Color::Accent), 24);
     }
   }
   EXPECT_TRUE(checkDrawn);
@@ -152,7 +152,7 @@ TEST_F(CommandRowTest, MarkAndSelectionAreDrawn) {
   // tinted with the accent at 0.2 only when selected.
   const QPointF gap(4, selected.height() / 2.0);
   const QColor window = plain.palette().color(QPalette::Window);
-  const QColor accent = light(Theme::Color::Accent);
+  const QColor accent = light(NamedColors::Color::Accent);
   const auto tinted = [](int under, int over) { return static_cast<int>(std::lround(under * 0.8 + over * 0.2)); };
   const QColor expected(tinted(window.red(), accent.red()), tinted(window.green(), accent.green()),
                         tinted(window.blue(), accent.blue()));

@@ -11,7 +11,7 @@
 #include "BrumletBar/picker/KeyHint.hpp"
 #include "BrumletBar/picker/ModeChip.hpp"
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
@@ -22,10 +22,10 @@ using BrumletBar::KeyCap;
 using BrumletBar::KeyHint;
 using BrumletBar::ModeChip;
 using BrumletBar::Render;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using BrumletKit::OutputMode;
 
-QColor light(Theme::Color name, qreal opacity = 1.0) { return Theme::color(name, Theme::Scheme::Light, opacity); }
+QColor light(NamedColors::Color name, qreal opacity = 1.0) { return NamedColors::color(name, NamedColors::Scheme::Light, opacity); }
 
 /// `color` over white, as the eye sees it.
 QColor overWhite(const QColor& color) {
@@ -66,8 +66,8 @@ TEST(KeyCap, LookOverWhite) {
   EXPECT_EQ(probe(image, {
                              // the inner 1-px outline at 0.1 over the fill at 0.07, the fill alone inside it
                              {{r.left() + 0.5, r.center().y()},
-                              overWhite(light(Theme::Color::Primary, 1 - 0.93 * 0.9)), 3},
-                             {{r.left() + 2.5, r.center().y()}, overWhite(light(Theme::Color::Primary, 0.07)), 3},
+                              overWhite(light(NamedColors::Color::Primary, 1 - 0.93 * 0.9)), 3},
+                             {{r.left() + 2.5, r.center().y()}, overWhite(light(NamedColors::Color::Primary, 0.07)), 3},
                              // nothing outside the cap
                              {{r.left() - 1.5, r.center().y()}, Qt::white, 0},
                          }),
@@ -122,7 +122,7 @@ TEST(ModeChip, ShowsTheModeAndAsksForTheNext) {
   brumlet_test::saveArtifact(image, "modechip");
   const QRectF r = chip->geometry();
   // The capsule's accent tint at 0.15, left of the label; square corners are outside it.
-  EXPECT_EQ(probe(image, {{{r.left() + 4.5, r.center().y()}, overWhite(light(Theme::Color::Accent, 0.15)), 3},
+  EXPECT_EQ(probe(image, {{{r.left() + 4.5, r.center().y()}, overWhite(light(NamedColors::Color::Accent, 0.15)), 3},
                           {{r.left() + 0.5, r.top() + 0.5}, Qt::white, 3}}),
             "");
 }

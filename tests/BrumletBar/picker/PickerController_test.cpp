@@ -27,7 +27,7 @@
 #include "BrumletBar/picker/TerminalCardView.hpp"
 #include "BrumletBar/widgets/FakeScreens.hpp"
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/QuietSetting.hpp"
@@ -338,7 +338,7 @@ TEST(PickerController, RendersTheOpenPanel) {
 TEST(PickerController, LightAndDarkAndASwitchWhileOpen) {
   using BrumletBar::AppAppearance;
   using BrumletBar::Render;
-  using BrumletBar::Theme;
+  using BrumletBar::NamedColors;
   const QPalette before = QApplication::palette();
   Rig rig;
   QStringList lines;
@@ -359,21 +359,21 @@ TEST(PickerController, LightAndDarkAndASwitchWhileOpen) {
     shown.text = rig.picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->palette().color(QPalette::Text);
     return shown;
   };
-  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Dark));
+  QApplication::setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   rig.picker.show();
   ASSERT_TRUE(spinUntil([&] { return rig.picker.panel()->isActiveWindow(); }));
   QScrollBar* bar = rig.picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->verticalScrollBar();
   ASSERT_TRUE(spinUntil([&] { return bar->isVisible(); }));
   const Shown dark = grab("picker-panel-dark");
   EXPECT_LT(dark.ground.lightnessF(), 0.3) << dark.ground.name().toStdString();
-  EXPECT_EQ(dark.text, Theme::color(Theme::Color::Label, Theme::Scheme::Dark));
+  EXPECT_EQ(dark.text, NamedColors::color(NamedColors::Color::Label, NamedColors::Scheme::Dark));
 
   // Switched while open: the same panel, recoloured at once.
-  QApplication::setPalette(AppAppearance::palette(Theme::Scheme::Light));
+  QApplication::setPalette(AppAppearance::palette(NamedColors::Scheme::Light));
   ASSERT_TRUE(rig.picker.isPanelVisible());
   const Shown light = grab("picker-panel-light");
   EXPECT_GT(light.ground.lightnessF(), 0.8) << light.ground.name().toStdString();
-  EXPECT_EQ(light.text, Theme::color(Theme::Color::Label, Theme::Scheme::Light));
+  EXPECT_EQ(light.text, NamedColors::color(NamedColors::Color::Label, NamedColors::Scheme::Light));
 
   // The thin bar: no wider than its thickness, and no arrow button at either
   // end (the ends show the pane's ground, as a point beside the bar does).

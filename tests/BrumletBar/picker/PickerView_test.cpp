@@ -26,7 +26,7 @@
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "tests/BrumletBar/picker/PickerFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
@@ -41,7 +41,7 @@ using BrumletBar::ElidedLabel;
 using BrumletBar::KeyHint;
 using BrumletBar::PickerView;
 using BrumletBar::Render;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using BrumletKit::BmClient;
 using brumlet_test::finished;
 using brumlet_test::PickerFixture;
@@ -175,7 +175,7 @@ TEST(PickerView, TheLoadErrorIsShownWhereItBelongs) {
       const QList<ElidedLabel*> labels = f.view.findChildren<ElidedLabel*>();
       const auto error = std::ranges::find_if(labels, [&](ElidedLabel* l) { return l->text() == c.footer; });
       ASSERT_NE(error, labels.end());
-      EXPECT_EQ((*error)->color(), Theme::color(Theme::Color::Red, f.view.palette()));
+      EXPECT_EQ((*error)->color(), NamedColors::color(NamedColors::Color::Red, f.view.palette()));
     }
   }
 }
@@ -257,11 +257,11 @@ TEST(PickerView, PreviewHeaderFollowsTheSelection) {
   BrumletBar::PreviewPane& pane = *f.view.previewPane();
   ASSERT_EQ(f.model.selected(), 50);
   EXPECT_EQ(pane.headlineText(), "sleep 100");
-  EXPECT_EQ(pane.dot()->look()->color, Theme::Color::Blue);
+  EXPECT_EQ(pane.dot()->look()->color, NamedColors::Color::Blue);
   EXPECT_TRUE(pane.dot()->look()->animating);
   QTest::keyClick(&f.field(), Qt::Key_Down);
   EXPECT_EQ(pane.headlineText(), "step 2");
-  EXPECT_EQ(pane.dot()->look()->color, Theme::Color::Green);
+  EXPECT_EQ(pane.dot()->look()->color, NamedColors::Color::Green);
   EXPECT_FALSE(pane.dot()->look()->animating);
   // Nothing navigable: no header, and the empty-state text instead of a preview.
   QTest::keyClicks(&f.field(), "qq");
@@ -523,11 +523,11 @@ TEST(PickerView, RenderOfThePicker) {
     return false;
   };
   const QRect footer(f.view.width() / 2, f.view.height() - 30, f.view.width() / 2, 30);
-  EXPECT_TRUE(anyNear(footer, Theme::color(Theme::Color::Red, f.view.palette())));
+  EXPECT_TRUE(anyNear(footer, NamedColors::color(NamedColors::Color::Red, f.view.palette())));
   CommandRow* marked = rowOf(f.view, 8);
   ASSERT_NE(marked, nullptr);
   const QRect markArea(marked->mapTo(&f.view, QPoint(0, 0)), QSize(28, marked->height()));
-  EXPECT_TRUE(anyNear(markArea, Theme::color(Theme::Color::Accent, f.view.palette())));
+  EXPECT_TRUE(anyNear(markArea, NamedColors::color(NamedColors::Color::Accent, f.view.palette())));
   // The selected running row is tinted; the preview shows the sample output.
   CommandRow* runningRow = rowOf(f.view, 40);
   ASSERT_NE(runningRow, nullptr);

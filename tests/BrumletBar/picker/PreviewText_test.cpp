@@ -16,7 +16,7 @@
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/picker/PreviewPane.hpp"
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "tests/BrumletBar/picker/PickerFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
@@ -27,7 +27,7 @@ using BrumletBar::AppAppearance;
 using BrumletBar::PreviewPane;
 using BrumletBar::PreviewText;
 using BrumletBar::Render;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using brumlet_test::PickerFixture;
 using brumlet_test::terminals;
 using brumlet_test::waitFor;
@@ -72,10 +72,10 @@ TEST(PreviewText, DrawsWhatTheEditorDraws) {
       {"tabs and breaks", QStringLiteral("a\tb\tc\r\nCRLF\rCR\u2029para\u2028line\u00a0nbsp\n\tindented  two  spaces"),
        {900, 560}},
   };
-  for (const Theme::Scheme scheme : {Theme::Scheme::Dark, Theme::Scheme::Light}) {
+  for (const NamedColors::Scheme scheme : {NamedColors::Scheme::Dark, NamedColors::Scheme::Light}) {
     QApplication::setPalette(AppAppearance::palette(scheme));
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (scheme == Theme::Scheme::Dark ? " dark" : " light"));
+      SCOPED_TRACE(std::string(c.name) + (scheme == NamedColors::Scheme::Dark ? " dark" : " light"));
       Shown shown(c.text, c.size);
       ASSERT_NE(shown.light(), nullptr);
       const QString seen = shown.pane->text();
@@ -90,7 +90,7 @@ TEST(PreviewText, DrawsWhatTheEditorDraws) {
       EXPECT_EQ(seen, editor->toPlainText());
       EXPECT_EQ(maximum, editor->verticalScrollBar()->maximum());
       EXPECT_EQ(page, editor->verticalScrollBar()->pageStep());
-      const std::string suffix = std::string(c.name) + (scheme == Theme::Scheme::Dark ? "-dark" : "-light");
+      const std::string suffix = std::string(c.name) + (scheme == NamedColors::Scheme::Dark ? "-dark" : "-light");
       brumlet_test::saveArtifact(standIn, "preview-stand-in-" + suffix);
       if (standIn != real) {
         brumlet_test::saveArtifact(real, "preview-editor-" + suffix);

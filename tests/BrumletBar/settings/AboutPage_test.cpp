@@ -39,7 +39,7 @@ namespace BrumletBar::settings {
 namespace {
 
 using DiagnosticsExport::Outcome;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 QList<QPushButton*> buttonsNamed(const QWidget& page, const QString& text) {
   QList<QPushButton*> out;

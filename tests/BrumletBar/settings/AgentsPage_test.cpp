@@ -36,7 +36,7 @@ using brumlet_test::FakeBmTool;
 using brumlet_test::plain;
 using brumlet_test::spinUntil;
 using BrumletKit::InstallLocation;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 const FakeBmTool::Argv kDoctor = {"--json", "doctor"};
 const QString kExplanation = u"Through Brumlet's MCP server: read-only, recognized secrets always redacted."_qs;

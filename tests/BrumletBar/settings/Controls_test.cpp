@@ -26,7 +26,7 @@ TEST(Controls, SegmentedPickerChoosesOneSegmentPerClickOrSpace) {
   int stored = 1;
   int writes = 0;
   QWidget host;
-  host.setPalette(AppAppearance::palette(BrumletBar::Theme::Scheme::Dark));
+  host.setPalette(AppAppearance::palette(BrumletBar::NamedColors::Scheme::Dark));
   auto* picker = new SegmentedPicker({u"Island"_qs, u"Side dock"_qs, u"Menu bar"_qs},
                                      {[&] { return stored; }, [&](int v) {
                                         stored = v;

@@ -35,7 +35,7 @@ namespace {
 
 using brumlet_test::FakeBmTool;
 using brumlet_test::spinUntil;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 const FakeBmTool::Argv kList = {"--json", "config", "--terminals"};
 

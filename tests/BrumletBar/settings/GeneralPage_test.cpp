@@ -35,7 +35,7 @@ namespace BrumletBar::settings {
 namespace {
 
 namespace fs = std::filesystem;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -47,7 +47,7 @@ namespace BrumletBar::settings {
 namespace {
 
 using BrumletKit::HotKeyCombo;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 /// What a label shows, markup taken out.
 QString shown(const QLabel& label) {

@@ -52,7 +52,7 @@ struct Rig {
   std::vector<std::string> posts;
 
   Rig() {
-    recorder = new HotKeyRecorder(u"doc.on.clipboard.fill"_qs, BrumletBar::Theme::Color::Blue,
+    recorder = new HotKeyRecorder(u"doc.on.clipboard.fill"_qs, BrumletBar::NamedColors::Color::Blue,
                                   Text::plain(u"Copy latest output"_qs), Text::plain(u"From the front."_qs), kKey,
                                   HotKeyCombo::defaultCopy, {defaults.get(), &hub});
     field = new QLineEdit;

@@ -36,7 +36,7 @@ namespace {
 using BrumletKit::AppearanceChoice;
 using BrumletKit::AppNotifications;
 using BrumletKit::Defaults;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 const QString kPresentationChanged = AppNotifications::brumletPresentationChanged;
 

@@ -21,7 +21,7 @@
 namespace BrumletBar::settings {
 namespace {
 
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 /// Each item as "[text]" for a cap or the bare text of anything else.
 QStringList drawn(const KeyCaps& caps) {

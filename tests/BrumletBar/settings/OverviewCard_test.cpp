@@ -25,7 +25,7 @@ using BrumletKit::DoctorCheck;
 using BrumletKit::OverviewStatus;
 using Kind = OverviewStatus::Kind;
 using Level = DoctorCheck::Level;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 using brumlet_test::ScriptedOverview;
 
 OverviewStatus status(Kind kind, const QString& text = {}, int running = 0,

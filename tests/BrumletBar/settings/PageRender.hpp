@@ -19,14 +19,14 @@
 
 namespace brumlet_test {
 
-inline QImage renderPage(QWidget& page, BrumletBar::Theme::Scheme scheme, const std::string& name) {
+inline QImage renderPage(QWidget& page, BrumletBar::NamedColors::Scheme scheme, const std::string& name) {
   page.setPalette(BrumletBar::AppAppearance::palette(scheme));
   page.setAutoFillBackground(true);
   page.resize(600, page.heightForWidth(600));
   page.show();
   QCoreApplication::processEvents();
   const QImage image = BrumletBar::Render::grab(page, 2);
-  saveArtifact(image, name + (scheme == BrumletBar::Theme::Scheme::Dark ? "-dark" : "-light"));
+  saveArtifact(image, name + (scheme == BrumletBar::NamedColors::Scheme::Dark ? "-dark" : "-light"));
   for (const QLabel* label : page.findChildren<QLabel*>()) {
     if (label->wordWrap() && label->isVisible()) {
       EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();

@@ -21,13 +21,13 @@ namespace brumlet_test {
 
 /// `page` in `scheme`, 640 wide and as tall as it asks, rendered at ratio 2
 /// and saved as the artefact `<name>-dark` or `<name>-light`.
-inline QImage renderPage(QWidget& page, BrumletBar::Theme::Scheme scheme, const std::string& name) {
+inline QImage renderPage(QWidget& page, BrumletBar::NamedColors::Scheme scheme, const std::string& name) {
   page.setPalette(BrumletBar::AppAppearance::palette(scheme));
   page.setAutoFillBackground(true);
   page.resize(640, page.sizeHint().height());
   QCoreApplication::processEvents();
   const QImage image = BrumletBar::Render::grab(page, 2);
-  saveArtifact(image, name + (scheme == BrumletBar::Theme::Scheme::Dark ? "-dark" : "-light"));
+  saveArtifact(image, name + (scheme == BrumletBar::NamedColors::Scheme::Dark ? "-dark" : "-light"));
   return image;
 }
 

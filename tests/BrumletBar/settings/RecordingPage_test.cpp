@@ -41,7 +41,7 @@ using brumlet_test::inkIn;
 using brumlet_test::plain;
 using brumlet_test::rectIn;
 using brumlet_test::spinUntil;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 const FakeBmTool::Argv kDoctor = {"--json", "doctor"};
 const FakeBmTool::Argv kConfigInit = {"--json", "config", "--init"};

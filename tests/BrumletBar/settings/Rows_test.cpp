@@ -29,8 +29,8 @@
 namespace BrumletBar::settings {
 namespace {
 
-using Named = BrumletBar::Theme::Color;
-using Scheme = BrumletBar::Theme::Scheme;
+using Named = BrumletBar::NamedColors::Color;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 const char* nameOf(Scheme scheme) { return scheme == Scheme::Dark ? "dark" : "light"; }
 

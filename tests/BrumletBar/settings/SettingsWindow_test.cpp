@@ -48,7 +48,7 @@ using BrumletKit::DoctorCheck;
 using BrumletKit::OverviewModel;
 using BrumletKit::SessionInfo;
 using Level = DoctorCheck::Level;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 using namespace std::chrono_literals;
 
 /// The overview's queries: counted, and either answered on the next turn of

@@ -35,7 +35,7 @@ namespace {
 
 using BrumletKit::AppNotifications;
 using BrumletKit::HotKeyCombo;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 QString iniPath() { return QString::fromStdString((brumlet_test::appDirs().configHome / "shortcuts.ini").string()); }
 
@@ -205,7 +205,7 @@ TEST(ShortcutsPage, RendersDarkAndLightWithTheLegendsCapsDrawn) {
     const QColor surface = Theme::color(Theme::Color::Surface, scheme);
     const auto at = [&](QWidget* widget, QPointF point) { return QPointF(widget->mapTo(&host, QPoint(0, 0))) + point; };
     // Every cap of the legend lies on the card with its own faint fill.
-    const QColor primary = BrumletBar::Theme::color(BrumletBar::Theme::Color::Primary, scheme);
+    const QColor primary = BrumletBar::NamedColors::color(BrumletBar::NamedColors::Color::Primary, scheme);
     const auto mix = [](QColor a, QColor b, qreal t) {
       return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
                               a.blueF() * (1 - t) + b.blueF() * t);

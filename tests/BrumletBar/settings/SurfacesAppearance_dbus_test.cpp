@@ -18,7 +18,7 @@ namespace BrumletBar::settings {
 namespace {
 
 using BrumletKit::AppearanceChoice;
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 class SurfacesAppearance : public testing::Test {
  protected:

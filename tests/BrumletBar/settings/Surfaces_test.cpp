@@ -26,7 +26,7 @@
 namespace BrumletBar::settings {
 namespace {
 
-using Scheme = BrumletBar::Theme::Scheme;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 const char* nameOf(Scheme scheme) { return scheme == Scheme::Dark ? "dark" : "light"; }
 

@@ -12,8 +12,8 @@
 namespace BrumletBar::settings {
 namespace {
 
-using Named = BrumletBar::Theme::Color;
-using Scheme = BrumletBar::Theme::Scheme;
+using Named = BrumletBar::NamedColors::Color;
+using Scheme = BrumletBar::NamedColors::Scheme;
 
 TEST(SettingsTheme, EveryColourHasItsDarkAndLightValue) {
   struct Case {
@@ -68,7 +68,7 @@ TEST(SettingsTheme, ToneMapsEachStandardTintToItsFamily) {
       {"accent", Named::Accent, Theme::Color::Muted},
       {"a custom colour", QColor(0x12, 0x34, 0x56), Theme::Color::Muted},
       // Even when it has a standard colour's value: it is not that colour.
-      {"blue's value", BrumletBar::Theme::color(Named::Blue, Scheme::Light), Theme::Color::Muted},
+      {"blue's value", BrumletBar::NamedColors::color(Named::Blue, Scheme::Light), Theme::Color::Muted},
       {"blue at 0.5", Theme::Tint(Named::Blue, 0.5), Theme::Color::Muted},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@
 #include "BrumletBar/setup/OnboardingView.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/AppNotifications.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
@@ -29,7 +29,7 @@ namespace {
 
 using BrumletBar::Render;
 using BrumletBar::SymbolView;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using BrumletBar::setup::OnboardingModel;
 using BrumletBar::setup::OnboardingView;
 using BrumletBar::setup::OnboardingWindow;
@@ -324,10 +324,10 @@ TEST_F(OnboardingWindowTest, RendersOfTheIntroAndTheDonePageInBothSchemes) {
   ASSERT_TRUE(done->window()->isVisible());
   EXPECT_FALSE(toggle.isChecked()) << "the failed registration turned the choice off";
 
-  for (Theme::Scheme scheme : {Theme::Scheme::Light, Theme::Scheme::Dark}) {
-    const std::string name = scheme == Theme::Scheme::Dark ? "dark" : "light";
+  for (NamedColors::Scheme scheme : {NamedColors::Scheme::Light, NamedColors::Scheme::Dark}) {
+    const std::string name = scheme == NamedColors::Scheme::Dark ? "dark" : "light";
     const QPalette palette = BrumletBar::AppAppearance::palette(scheme);
-    const QColor red = Theme::color(Theme::Color::Red, scheme);
+    const QColor red = NamedColors::color(NamedColors::Color::Red, scheme);
     for (OnboardingWindow* w : {intro.get(), done.get()}) w->window()->setPalette(palette);
 
     QDialog& introWindow = *intro->window();
@@ -351,13 +351,13 @@ TEST_F(OnboardingWindowTest, RendersOfTheIntroAndTheDonePageInBothSchemes) {
     SymbolView* ok = doneView.findChild<QWidget*>("rc")->findChild<SymbolView*>();
     const QRect icon = inWindow(*ok, doneWindow);
     EXPECT_EQ(probe(doneImage, {{QPointF(icon.center().x() + 0.5, icon.top() + 2.5),
-                                 Theme::color(Theme::Color::Green, scheme), 40}}),
+                                 NamedColors::color(NamedColors::Color::Green, scheme), 40}}),
               "")
         << "the ok check's green mark";
     SymbolView* warn = doneView.findChild<QWidget*>("agents")->findChild<SymbolView*>();
     const QRect warnIcon = inWindow(*warn, doneWindow);
     EXPECT_EQ(probe(doneImage, {{QPointF(warnIcon.left() + 3.5, warnIcon.center().y() + 0.5),
-                                 Theme::color(Theme::Color::Orange, scheme), 40}}),
+                                 NamedColors::color(NamedColors::Color::Orange, scheme), 40}}),
               "")
         << "the warning's orange mark";
   }

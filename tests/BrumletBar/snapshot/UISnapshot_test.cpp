@@ -30,7 +30,7 @@ using brumlet_test::kReportPrefix;
 using brumlet_test::runSnapshot;
 using brumlet_test::SnapshotRun;
 using BrumletBar::Render;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -166,8 +166,8 @@ TEST(UISnapshot, OnlyTheExactWordsForceAnAppearance) {
   const fs::path ini = brumlet_test::appDirs().configHome / "brumlet/BrumletBar.ini";
   fs::create_directories(ini.parent_path());
   std::ofstream(ini) << "[General]\nappearance=light\n";
-  const QColor lightWindow = BrumletBar::AppAppearance::palette(Theme::Scheme::Light).color(QPalette::Window);
-  const QColor darkWindow = BrumletBar::AppAppearance::palette(Theme::Scheme::Dark).color(QPalette::Window);
+  const QColor lightWindow = BrumletBar::AppAppearance::palette(NamedColors::Scheme::Light).color(QPalette::Window);
+  const QColor darkWindow = BrumletBar::AppAppearance::palette(NamedColors::Scheme::Dark).color(QPalette::Window);
   ASSERT_NE(lightWindow, darkWindow);
 
   struct Case {

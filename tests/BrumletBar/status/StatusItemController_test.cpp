@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 
 namespace {
@@ -42,7 +42,7 @@ class EventSpy : public QObject {
 
 using BrumletBar::Render;
 using BrumletBar::StatusItemController;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using BrumletKit::CommandInfo;
 using BrumletKit::HotKeyCombo;
 using BrumletKit::MenuState;
@@ -67,7 +67,7 @@ CommandInfo finished(std::int64_t id, const QString& session, const QString& cmd
   return row;
 }
 
-QColor dark(Theme::Color name, qreal opacity = 1.0) { return Theme::color(name, Theme::Scheme::Dark, opacity); }
+QColor dark(NamedColors::Color name, qreal opacity = 1.0) { return NamedColors::color(name, NamedColors::Scheme::Dark, opacity); }
 
 /// `top` painted over `bottom`, both possibly translucent.
 QColor over(const QColor& top, const QColor& bottom) {
@@ -81,10 +81,10 @@ QColor over(const QColor& top, const QColor& bottom) {
 QPointF onSymbol(const QRectF& symbol, qreal u, qreal v) { return symbol.topLeft() + QPointF(u, v) * symbol.width() / 24; }
 
 TEST(StatusItemController, IconAndToolTipFollowTheState) {
-  const QColor plate = dark(Theme::Color::ControlBackground, 0.92);
-  const QColor white = over(dark(Theme::Color::White), plate);
-  const QColor red = over(dark(Theme::Color::Red), plate);
-  const QColor grey = over(dark(Theme::Color::Gray, 0.55), plate);
+  const QColor plate = dark(NamedColors::Color::ControlBackground, 0.92);
+  const QColor white = over(dark(NamedColors::Color::White), plate);
+  const QColor red = over(dark(NamedColors::Color::Red), plate);
+  const QColor grey = over(dark(NamedColors::Color::Gray, 0.55), plate);
   struct Case {
     std::string name;
     MenuState state;

@@ -19,11 +19,11 @@ namespace {
 using BrumletBar::Motion;
 using BrumletBar::PulseLight;
 using BrumletBar::Render;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 using Kind = PulseLight::Kind;
 
 const QColor kWhite(Qt::white);
-const QColor kBlue = Theme::color(Theme::Color::Blue, Theme::Scheme::Light);
+const QColor kBlue = NamedColors::color(NamedColors::Color::Blue, NamedColors::Scheme::Light);
 
 /// A white surface that counts the presses it receives.
 class Host : public QWidget {
@@ -41,7 +41,7 @@ class Host : public QWidget {
 
 PulseLight::Fields fields(qreal glow, float glowOpacity, Kind kind, bool pulsing) {
   PulseLight::Fields f;
-  f.color = Theme::Color::Blue;
+  f.color = NamedColors::Color::Blue;
   f.size = QSizeF(7, 7);
   f.glow = glow;
   f.glowOpacity = glowOpacity;
@@ -179,7 +179,7 @@ TEST_F(PulseLightTest, APaletteChangeRecoloursAndRestarts) {
   EXPECT_LT(scene.light->animation()->currentTime(), 100);  // started again
   // Steady, so the colour is probed at full opacity.
   scene.light->set(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), false));
-  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, Theme::color(Theme::Color::Blue, Theme::Scheme::Dark), 0}}),
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, NamedColors::color(NamedColors::Color::Blue, NamedColors::Scheme::Dark), 0}}),
             "");
 }
 
@@ -200,9 +200,9 @@ TEST_F(PulseLightTest, AFixedColourStandsForTheNamedOneAndKeepsTheAnimation) {
   dark.setColor(QPalette::Window, Qt::black);
   scene.host.setPalette(dark);
   EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, fixed, 0}}), "");
-  look.color = Theme::Color::Blue;
+  look.color = NamedColors::Color::Blue;
   scene.light->set(look);
-  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, Theme::color(Theme::Color::Blue, Theme::Scheme::Dark), 0}}),
+  EXPECT_EQ(probe(Render::grab(scene.host), {{{23.5, 23.5}, NamedColors::color(NamedColors::Color::Blue, NamedColors::Scheme::Dark), 0}}),
             "");
 }
 

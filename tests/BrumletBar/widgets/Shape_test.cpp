@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
@@ -14,7 +14,7 @@ namespace {
 
 using BrumletBar::Render;
 using BrumletBar::Shape;
-using BrumletBar::Theme;
+using BrumletBar::NamedColors;
 
 const QColor kInk(0, 0, 255);
 const QColor kNone(0, 0, 0, 0);
@@ -92,7 +92,7 @@ TEST(Shape, CapsuleEndsAreHalfCircles) {
 }
 
 TEST(Shape, InsideStrokeStaysInsideTheBounds) {
-  const QColor stroke = Theme::color(Theme::Color::White, Theme::Scheme::Dark, 1.0);
+  const QColor stroke = NamedColors::color(NamedColors::Color::White, NamedColors::Scheme::Dark, 1.0);
   for (const Shape& shape : {Shape::rounded(12, true), Shape::capsule(), Shape::rectangle()}) {
     for (qreal ratio : {1.0, 2.0}) {
       const QRectF bounds(10, 10, 100, 40);
@@ -111,38 +111,38 @@ TEST(Shape, InsideStrokeStaysInsideTheBounds) {
   }
 }
 
-TEST(Theme, NamedColoursAtAnOpacity) {
-  using C = Theme::Color;
-  EXPECT_EQ(Theme::color(C::Primary, Theme::Scheme::Dark), QColor(Qt::white));
-  EXPECT_EQ(Theme::color(C::Primary, Theme::Scheme::Light), QColor(Qt::black));
+TEST(NamedColors, NamedColoursAtAnOpacity) {
+  using C = NamedColors::Color;
+  EXPECT_EQ(NamedColors::color(C::Primary, NamedColors::Scheme::Dark), QColor(Qt::white));
+  EXPECT_EQ(NamedColors::color(C::Primary, NamedColors::Scheme::Light), QColor(Qt::black));
   // A colour with its own alpha keeps it multiplied: secondary is 0.6.
-  EXPECT_NEAR(Theme::color(C::Secondary, Theme::Scheme::Dark, 0.5).alphaF(), 0.3, 0.005);
-  EXPECT_NEAR(Theme::color(C::ControlBackground, Theme::Scheme::Dark, 0.72).alphaF(), 0.72, 0.005);
-  EXPECT_EQ(Theme::color(C::Clear, Theme::Scheme::Light).alpha(), 0);
-  EXPECT_EQ(Theme::color(C::Red, Theme::Scheme::Dark, 2.0).alpha(), 255);
-  EXPECT_EQ(Theme::schemeOf(QPalette(QColor(30, 30, 30))), Theme::Scheme::Dark);
-  EXPECT_EQ(Theme::schemeOf(QPalette(QColor(240, 240, 240))), Theme::Scheme::Light);
+  EXPECT_NEAR(NamedColors::color(C::Secondary, NamedColors::Scheme::Dark, 0.5).alphaF(), 0.3, 0.005);
+  EXPECT_NEAR(NamedColors::color(C::ControlBackground, NamedColors::Scheme::Dark, 0.72).alphaF(), 0.72, 0.005);
+  EXPECT_EQ(NamedColors::color(C::Clear, NamedColors::Scheme::Light).alpha(), 0);
+  EXPECT_EQ(NamedColors::color(C::Red, NamedColors::Scheme::Dark, 2.0).alpha(), 255);
+  EXPECT_EQ(NamedColors::schemeOf(QPalette(QColor(30, 30, 30))), NamedColors::Scheme::Dark);
+  EXPECT_EQ(NamedColors::schemeOf(QPalette(QColor(240, 240, 240))), NamedColors::Scheme::Light);
 }
 
 // The shapes as the views use them, to look at.
 TEST(Shape, RendersASheet) {
-  const auto scheme = Theme::Scheme::Dark;
+  const auto scheme = NamedColors::Scheme::Dark;
   for (qreal ratio : {1.0, 2.0}) {
     const QImage image = paint({360, 120}, ratio, [&](QPainter& p) {
-      p.fillRect(QRectF(0, 0, 360, 120), Theme::color(Theme::Color::Black, scheme));
+      p.fillRect(QRectF(0, 0, 360, 120), NamedColors::color(NamedColors::Color::Black, scheme));
       const QRectF card(10, 10, 160, 60);
-      Shape::rounded(12, true).fill(p, card, Theme::color(Theme::Color::ControlBackground, scheme, 0.72));
-      Shape::rounded(12, true).strokeInside(p, card, Theme::color(Theme::Color::Primary, scheme, 0.07));
+      Shape::rounded(12, true).fill(p, card, NamedColors::color(NamedColors::Color::ControlBackground, scheme, 0.72));
+      Shape::rounded(12, true).strokeInside(p, card, NamedColors::color(NamedColors::Color::Primary, scheme, 0.07));
       const QRectF chip(190, 20, 70, 24);
-      Shape::capsule().fill(p, chip, Theme::color(Theme::Color::Accent, scheme, 0.15));
+      Shape::capsule().fill(p, chip, NamedColors::color(NamedColors::Color::Accent, scheme, 0.15));
       const QRectF island(10, 80, 200, 30);
-      Shape::rounded(Shape::Radii{0, 0, 14, 14}).fill(p, island, Theme::color(Theme::Color::Black, scheme));
+      Shape::rounded(Shape::Radii{0, 0, 14, 14}).fill(p, island, NamedColors::color(NamedColors::Color::Black, scheme));
       Shape::rounded(Shape::Radii{0, 0, 14, 14})
-          .strokeInside(p, island, Theme::color(Theme::Color::White, scheme, 0.1));
-      Shape::rounded(5, true).fill(p, QRectF(280, 20, 18, 18), Theme::color(Theme::Color::Primary, scheme, 0.07));
+          .strokeInside(p, island, NamedColors::color(NamedColors::Color::White, scheme, 0.1));
+      Shape::rounded(5, true).fill(p, QRectF(280, 20, 18, 18), NamedColors::color(NamedColors::Color::Primary, scheme, 0.07));
       Shape::rounded(5, true).strokeInside(p, QRectF(280, 20, 18, 18),
-                                           Theme::color(Theme::Color::Primary, scheme, 0.1));
-      Shape::capsule().fill(p, QRectF(310, 24, 7, 7), Theme::color(Theme::Color::Green, scheme));
+                                           NamedColors::color(NamedColors::Color::Primary, scheme, 0.1));
+      Shape::capsule().fill(p, QRectF(310, 24, 7, 7), NamedColors::color(NamedColors::Color::Green, scheme));
     });
     brumlet_test::saveArtifact(image, ratio == 1.0 ? "shapes" : "shapes@2x");
   }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "BrumletBar/widgets/Render.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 
 namespace {
@@ -106,7 +106,7 @@ TEST(Symbols, UnknownNameIsNullAndDrawsNothing) {
 
 // All symbols at the sizes and colours the views use, on dark and light.
 TEST(Symbols, RendersASheet) {
-  using BrumletBar::Theme;
+  using BrumletBar::NamedColors;
   for (qreal ratio : {1.0, 2.0}) {
     QImage sheet(QSize(40 + 28 * kNames.size(), 80) * ratio, QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(ratio);
@@ -117,9 +117,9 @@ TEST(Symbols, RendersASheet) {
     for (int i = 0; i < kNames.size(); ++i) {
       const qreal x = 20 + 28 * i;
       Symbols::draw(painter, QRectF(x, 10, 20, 20), kNames[i], QFont::DemiBold,
-                    Theme::color(Theme::Color::White, Theme::Scheme::Dark, 0.85));
+                    NamedColors::color(NamedColors::Color::White, NamedColors::Scheme::Dark, 0.85));
       Symbols::draw(painter, QRectF(x, 50, 20, 20), kNames[i], QFont::Normal,
-                    Theme::color(Theme::Color::Secondary, Theme::Scheme::Light));
+                    NamedColors::color(NamedColors::Color::Secondary, NamedColors::Scheme::Light));
     }
     painter.end();
     brumlet_test::saveArtifact(sheet, ratio == 1.0 ? "symbols" : "symbols@2x");

@@ -19,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-#include "BrumletBar/seams/IslandActions.hpp"
+#include "BrumletBar/overlay/IslandActions.hpp"
 #include "BrumletKit/IslandLayout.hpp"
 #include "BrumletKit/MenuState.hpp"
 #include "BrumletKit/PresentationMode.hpp"

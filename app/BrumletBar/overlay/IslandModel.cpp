@@ -1,4 +1,4 @@
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 
 #include <utility>
 

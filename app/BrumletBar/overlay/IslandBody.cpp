@@ -1,4 +1,4 @@
-#include "BrumletBar/island/IslandBody.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletBar/picker/CommandRow.hpp"
 #include "BrumletBar/picker/KeyHint.hpp"
 #include "BrumletBar/picker/ModeChip.hpp"
@@ -31,7 +31,7 @@
 #include "BrumletBar/widgets/SymbolView.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/Presentation.hpp"
 #include "BrumletKit/TerminalCards.hpp"
@@ -56,7 +56,7 @@ constexpr qreal kLeastListHeight = 120;
 constexpr int kSide = 14;
 constexpr int kPreviewPadding = 10;
 
-QColor white(qreal opacity) { return Theme::color(Theme::Color::White, Theme::Scheme::Dark, opacity); }
+QColor white(qreal opacity) { return NamedColors::color(NamedColors::Color::White, NamedColors::Scheme::Dark, opacity); }
 
 void setTextColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
   QPalette palette = widget->palette();
@@ -96,7 +96,7 @@ IslandBody::IslandBody(IslandModel& model, QWidget* parent)
       headline_(new ElidedLabel(preview_)),
       lines_(new ElidedLabel(preview_)) {
   // Search row: magnifier, field, mode chip, overlay menu.
-  auto* magnifier = new SymbolView(QStringLiteral("magnifyingglass"), 11, QFont::Normal, Theme::Color::White, this);
+  auto* magnifier = new SymbolView(QStringLiteral("magnifyingglass"), 11, QFont::Normal, NamedColors::Color::White, this);
   magnifier->setOpacity(0.5);
   field_->setFont(Fonts::system(13));
   field_->setFrame(false);

@@ -3,7 +3,7 @@
 // the load error, the preview's headline and last lines, the footer's keys,
 // the overlay menu's items and their order of calls, and the focus taken on
 // every new opening.
-#include "BrumletBar/island/IslandBody.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 
 #include <QAction>
 #include <QApplication>

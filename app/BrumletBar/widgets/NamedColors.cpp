@@ -1,4 +1,4 @@
-#include "BrumletBar/widgets/Theme.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 
 #include <algorithm>
 
@@ -11,8 +11,8 @@ struct Pair {
   QRgb dark;
 };
 
-Pair pairOf(Theme::Color name) {
-  using C = Theme::Color;
+Pair pairOf(NamedColors::Color name) {
+  using C = NamedColors::Color;
   switch (name) {
     case C::White: return {qRgb(0xFF, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF)};
     case C::Black: return {qRgb(0, 0, 0), qRgb(0, 0, 0)};
@@ -42,14 +42,14 @@ Pair pairOf(Theme::Color name) {
 
 }  // namespace
 
-QColor Theme::color(Color name, Scheme scheme, qreal opacity) {
+QColor NamedColors::color(Color name, Scheme scheme, qreal opacity) {
   const Pair pair = pairOf(name);
   QColor c = QColor::fromRgba(scheme == Scheme::Dark ? pair.dark : pair.light);
   c.setAlphaF(static_cast<float>(c.alphaF() * std::clamp<qreal>(opacity, 0.0, 1.0)));
   return c;
 }
 
-Theme::Scheme Theme::schemeOf(const QPalette& palette) {
+NamedColors::Scheme NamedColors::schemeOf(const QPalette& palette) {
   return palette.color(QPalette::Window).lightnessF() < 0.5 ? Scheme::Dark : Scheme::Light;
 }
 

@@ -1,4 +1,4 @@
-#include "BrumletBar/island/TrackingHostingView.hpp"
+#include "BrumletBar/overlay/TrackingHostingView.hpp"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 // one change signal per real change, and the tracking host's mouse reports
 // (none while the window is faded out, the leave always), the press position
 // and one rebuild line per resize.
-#include "BrumletBar/island/IslandModel.hpp"
+#include "BrumletBar/overlay/IslandModel.hpp"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BrumletBar/island/TrackingHostingView.hpp"
+#include "BrumletBar/overlay/TrackingHostingView.hpp"
 #include "tests/BrumletBar/island/IslandFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"

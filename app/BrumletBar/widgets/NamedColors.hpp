@@ -37,7 +37,7 @@
 
 namespace BrumletBar {
 
-class Theme {
+class NamedColors {
  public:
   enum class Scheme { Light, Dark };
   enum class Color {
@@ -45,7 +45,7 @@ class Theme {
     Primary, Secondary, Tertiary, Accent, ControlBackground, Label, Clear,
   };
 
-  Theme() = delete;
+  NamedColors() = delete;
 
   /// The named colour in `scheme`, its alpha multiplied by `opacity` (0…1).
   static QColor color(Color name, Scheme scheme, qreal opacity = 1.0);
