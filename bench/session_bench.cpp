@@ -5,10 +5,14 @@
 //              time the wrapper and the hook add to every command
 //              (goal: at most 1 ms more per command than plain bash on a
 //              quiet machine, 2 ms under load; scripts/bench's
-//              hook-per-command line);
-//   command/*  `cat` of a 100 MB file, Enter to the next prompt, against two
-//              plain pseudo-terminal hops (`script` running bash)
-//              (goal: wrapped / plain <= 1.05, median of the pairs);
+//              hook-per-command line); hook-zsh/* and hook-fish/* the same
+//              for zsh and fish, each against the plain shell;
+//   command/*  `cat` of a 100 MB file of 120-character lines, Enter to the
+//              next prompt, against two plain pseudo-terminal hops (`script`
+//              running bash) (goal: wrapped / plain <= 1.0, median of the
+//              pairs);
+//   peak/*     the wrapper's peak resident size (VmHWM) through that `cat`,
+//              read as fast as it comes (goal: <= 16 MiB);
 //   stop/*     `cat` of a 5 MiB file then `exit`, Enter until the program
 //              is gone: the wrapper stores the output before it leaves
 //              (its stop budget is 3 s);
@@ -65,13 +69,20 @@ struct Fixture {
     fs::create_directories(dir);
     const std::size_t mb = std::getenv("BRUMLET_BENCH_MB") ? std::stoul(std::getenv("BRUMLET_BENCH_MB")) : 100;
     bulk = dir / "bulk.txt";
-    write_text(bulk, mb * 1000 * 1000);
+    write_text(bulk, mb * 1000 * 1000, kBulkLine);
     five = dir / "five.txt";
     write_text(five, std::size_t{5} << 20);
     const std::string rc = "PS1='" + std::string(kPrompt) + "'\nunset HISTFILE\n";
     write(dir / "plain.rc", rc);
     write(dir / "hook.bash", std::string(brumlet_core::hooks::Shell(brumlet_core::hooks::Shell::Bash).script()));
     write(dir / "hooked.rc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + (dir / "hook.bash").string() + "\n");
+    // zsh and fish: the same prompt, and the hook when the wrapper runs them.
+    write(dir / "hook.zsh", std::string(brumlet_core::hooks::Shell(brumlet_core::hooks::Shell::Zsh).script()));
+    write(dir / "hook.fish", std::string(brumlet_core::hooks::Shell(brumlet_core::hooks::Shell::Fish).script()));
+    write(dir / "zshrc", rc + "[ -n \"$BRUMLET_NONCE\" ] && source " + (dir / "hook.zsh").string() + "\n");
+    write(dir / "config.fish", "function fish_prompt; printf '%s' '" + std::string(kPrompt) +
+                                   "'; end\nset -g fish_greeting\nset -q BRUMLET_NONCE; and source " +
+                                   (dir / "hook.fish").string() + "\n");
     using brumlet_core::hooks::Shell;
     write(dir / "block.rc", brumlet_bm::setup::early_block(Shell::Bash, BRUMLET_BIN_DIR) + rc +
                                 brumlet_bm::setup::late_block(Shell::Bash, BRUMLET_BIN_DIR, "ctrl-g"));
@@ -106,9 +117,15 @@ struct Fixture {
     return early + rc + "if [[ -n ${BRUMLET_NONCE-} ]]; then\n  export BRUMLET_SAVED_KEY=ctrl-g\n  eval \"$(" +
            brumlet_core::hooks::quote(Shell::Bash, bin + "/brumlet-shell") + " hook bash)\"\nfi\n";
   }
-  static void write_text(const fs::path& path, std::size_t size) {
+  static constexpr std::string_view kShortLine =
+      "0123456789 the quick brown fox jumps over the lazy dog, again and again ...\n";
+  // 120 characters with its newline.
+  static constexpr std::string_view kBulkLine =
+      "0123456789 the quick brown fox jumps over the lazy dog, again and again, and once more "
+      "for the width of a wide screen..\n";
+  static_assert(kBulkLine.size() == 120);
+  static void write_text(const fs::path& path, std::size_t size, std::string_view line = kShortLine) {
     std::ofstream out(path);
-    const std::string line = "0123456789 the quick brown fox jumps over the lazy dog, again and again ...\n";
     for (std::size_t n = 0; n < size; n += line.size()) out << line.substr(0, std::min(line.size(), size - n));
   }
 
@@ -133,14 +150,25 @@ std::string wrapper(Kind kind) {
          "/brumlet-shell";
 }
 
+// The shell of a session; zsh and fish run plain or wrapped only.
+enum class Sh { Bash, Zsh, Fish };
+
+std::string shell_path(Sh sh) {
+  switch (sh) {
+    case Sh::Zsh: return "/bin/zsh";
+    case Sh::Fish: return "/usr/bin/fish";
+    default: return "/bin/bash";
+  }
+}
+
 struct Session {
   fs::path home;
   std::optional<OuterTerminal> term;
 };
 
-// Starts bash (plain, behind `script`, or wrapped with the hook loaded from
-// its start-up file) and waits for its first prompt.
-std::unique_ptr<Session> start(Kind kind) {
+// Starts the shell (plain, behind `script`, or wrapped with the hook loaded
+// from its start-up file) and waits for its first prompt.
+std::unique_ptr<Session> start(Kind kind, Sh sh = Sh::Bash) {
   auto& f = fixture();
   auto s = std::make_unique<Session>();
   s->home = f.new_home();
@@ -151,17 +179,22 @@ std::unique_ptr<Session> start(Kind kind) {
                                : kind == Kind::BaselineEvalBlock             ? "eval-baseline.rc"
                                                                              : "hooked.rc");
   fs::copy_file(rc, s->home / ".bashrc");
+  fs::copy_file(f.dir / "zshrc", s->home / ".zshrc");
+  fs::create_directories(s->home / ".config" / "fish");
+  fs::copy_file(f.dir / "config.fish", s->home / ".config" / "fish" / "config.fish");
+  const std::string shell = shell_path(sh);
   std::vector<std::string> env = {"PATH=" + std::string(BRUMLET_BIN_DIR) + ":/usr/bin:/bin",
                                   "HOME=" + s->home.string(),
                                   "TERM=xterm-256color",
                                   "LANG=C.UTF-8",
                                   "XDG_CONFIG_HOME=" + (s->home / ".config").string(),
                                   "BRUMLET_HOME=" + (s->home / "data").string(),
-                                  "BRUMLET_SHELL=/bin/bash",
-                                  "SHELL=/bin/bash"};
+                                  "XDG_DATA_HOME=" + (s->home / ".local" / "share").string(),
+                                  "BRUMLET_SHELL=" + shell,
+                                  "SHELL=" + shell};
   std::vector<std::string> argv;
   switch (kind) {
-    case Kind::Plain:
+    case Kind::Plain: argv = {shell, "-i"}; break;
     case Kind::Block:
     case Kind::EvalBlock:
     case Kind::BaselineEvalBlock: argv = {"/bin/bash", "-i"}; break;
@@ -175,9 +208,9 @@ std::unique_ptr<Session> start(Kind kind) {
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-void hook(benchmark::State& state, Kind kind) {
+void hook(benchmark::State& state, Kind kind, Sh sh) {
   for (auto _ : state) {
-    auto s = start(kind);
+    auto s = start(kind, sh);
     if (!s) return state.SkipWithError("the shell did not start");
     const auto t = Clock::now();
     for (int i = 0; i < kShortCommands; ++i) {
@@ -269,18 +302,45 @@ void memory(benchmark::State& state, Kind kind) {
   }
 }
 
+// The bulk command read as fast as it comes: the wrapper's peak once its
+// output is stored (the compressor runs after the prompt is back).
+void peak(benchmark::State& state, Kind kind) {
+  const std::string line = "cat " + fixture().bulk.string() + "\r";
+  for (auto _ : state) {
+    auto s = start(kind);
+    if (!s) return state.SkipWithError("the shell did not start");
+    const pid_t pid = *s->term->pid();
+    const auto t = Clock::now();
+    if (!s->term->send(line) || !s->term->await(kPrompt, 300s)) return state.SkipWithError("no prompt");
+    state.SetIterationTime(seconds_since(t));
+    const auto stored_by = Clock::now() + 20s;
+    while (!has_blob(s->home / "data") && Clock::now() < stored_by) std::this_thread::sleep_for(10ms);
+    if (!has_blob(s->home / "data")) return state.SkipWithError("the output was not stored");
+    state.counters["peak_MiB"] = status_kib(pid, "VmHWM").value_or(0) / 1024;
+  }
+}
+
 void add(const char* name, void (*fn)(benchmark::State&, Kind), Kind kind) {
   benchmark::RegisterBenchmark(name, fn, kind)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+void add_hook(const char* name, Kind kind, Sh sh) {
+  benchmark::RegisterBenchmark(name, hook, kind, sh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool baseline = std::getenv("BRUMLET_BASELINE_BIN") != nullptr;
-  add("hook/plain", hook, Kind::Plain);
-  add("hook/wrapped", hook, Kind::Wrapped);
+  add_hook("hook/plain", Kind::Plain, Sh::Bash);
+  add_hook("hook/wrapped", Kind::Wrapped, Sh::Bash);
+  add_hook("hook-zsh/plain", Kind::Plain, Sh::Zsh);
+  add_hook("hook-zsh/wrapped", Kind::Wrapped, Sh::Zsh);
+  add_hook("hook-fish/plain", Kind::Plain, Sh::Fish);
+  add_hook("hook-fish/wrapped", Kind::Wrapped, Sh::Fish);
   add("command/plain", command, Kind::PlainHop);
   add("command/wrapped", command, Kind::Wrapped);
+  add("peak/wrapped", peak, Kind::Wrapped);
   add("stop/plain", stop, Kind::PlainHop);
   add("stop/wrapped", stop, Kind::Wrapped);
   add("memory/wrapped", memory, Kind::Wrapped);
@@ -288,8 +348,9 @@ int main(int argc, char** argv) {
   add("start/block", startup, Kind::Block);
   add("start/eval", startup, Kind::EvalBlock);
   if (baseline) {
-    add("hook/baseline", hook, Kind::Baseline);
+    add_hook("hook/baseline", Kind::Baseline, Sh::Bash);
     add("command/baseline", command, Kind::Baseline);
+    add("peak/baseline", peak, Kind::Baseline);
     add("stop/baseline", stop, Kind::Baseline);
     add("start/baseline", startup, Kind::BaselineEvalBlock);
     add("memory/baseline", memory, Kind::Baseline);

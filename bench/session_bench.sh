@@ -30,12 +30,14 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
             counters.setdefault(name, {}).setdefault(key, []).append(b[key])
 med = statistics.median
 others = [v for v in ("wrapped", "baseline") if any(k.endswith("/" + v) for k in runs)]
-if "hook/plain" in counters:
-    p = med(counters["hook/plain"]["ms_per_command"])
+for case, shell in (("hook", "bash"), ("hook-zsh", "zsh"), ("hook-fish", "fish")):
+    if case + "/plain" not in counters:
+        continue
+    p = med(counters[case + "/plain"]["ms_per_command"])
     for v in others:
-        if "hook/" + v in counters:
-            w = med(counters["hook/" + v]["ms_per_command"])
-            print(f"hook ({v}): {w:.2f} ms per command, plain bash {p:.2f} ms: {w - p:+.2f} ms added, "
+        if case + "/" + v in counters:
+            w = med(counters[case + "/" + v]["ms_per_command"])
+            print(f"{case} ({v}): {w:.2f} ms per command, plain {shell} {p:.2f} ms: {w - p:+.2f} ms added, "
                   f"ratio {w / p:.2f} (goal: at most 1 ms added, 2 ms under load)")
 if "command/plain" in runs:
     p = runs["command/plain"]
@@ -44,7 +46,7 @@ if "command/plain" in runs:
             w = runs["command/" + v]
             pairs = [a / b for a, b in zip(w, p)]
             print(f"100 MB cat ({v}): {med(w):.0f} ms, two plain hops {med(p):.0f} ms, ratio {med(w) / med(p):.3f}, "
-                  f"median of {len(pairs)} pairs {med(pairs):.3f} (goal <= 1.05); wrapped {sorted(round(x) for x in w)}, "
+                  f"median of {len(pairs)} pairs {med(pairs):.3f} (goal <= 1.0); wrapped {sorted(round(x) for x in w)}, "
                   f"plain {sorted(round(x) for x in p)}")
 if "stop/plain" in runs:
     p = med(runs["stop/plain"])
@@ -62,6 +64,10 @@ if "start/plain" in counters and "start/eval" in counters:
         o = med(counters["start/baseline"]["ms_per_start"])
         print(f"shell start, the baseline through its own lines: {o:.1f} ms, {o - p:+.1f} ms over plain bash; "
               f"this build's start-up lines / baseline {b / o:.2f}, added time {(b - p) / (o - p):.2f}")
+for v in others:
+    c = counters.get("peak/" + v)
+    if c:
+        print(f"100 MB cat read at full speed ({v}): peak {med(c['peak_MiB']):.1f} MiB (goal <= 16)")
 for v in others:
     c = counters.get("memory/" + v)
     if c:

@@ -1,9 +1,12 @@
 #include "core/blob.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zstd.h>
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -218,18 +221,55 @@ ZSTD_CCtx* new_compressor() {
   return ctx;
 }
 
+// Gives back to the system the whole pages of output the compressor has
+// taken (it keeps its own copy of its window), while the string that holds
+// them lives on until the encoding ends. The pages read as zeros afterwards;
+// the string's memory is private and anonymous however the allocator got it.
+class PageRelease {
+ public:
+  PageRelease() : page_(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE))) {}
+
+  // `done` of `stretch` (a run of the record's output) is compressed.
+  void taken(std::string_view stretch, std::size_t done) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(stretch.data());
+    if (begin != stretch_) {
+      stretch_ = begin;
+      from_ = (begin + page_ - 1) / page_ * page_;
+    }
+    const std::uintptr_t to = (begin + done) / page_ * page_;
+    if (to <= from_) return;
+    (void)::madvise(reinterpret_cast<void*>(from_), to - from_, MADV_DONTNEED);
+    from_ = to;
+  }
+
+ private:
+  std::uintptr_t page_;
+  std::uintptr_t stretch_ = 0;
+  std::uintptr_t from_ = 0;  // the first page of the stretch not yet given back
+};
+
 // Feeds the encoded events to one zstd frame as they are laid out, straight
 // from the record's own buffers: no copy of the output is made first. Stops
-// at the first failure (the compressor's error or a full output).
+// at the first failure (the compressor's error or a full output). With a
+// PageRelease, output runs go in slices and their pages go back behind them.
 class FrameWriter {
  public:
-  FrameWriter(ZSTD_CCtx* ctx, char* out, std::size_t capacity) : ctx_(ctx), out_{out, capacity, 0} {}
+  FrameWriter(ZSTD_CCtx* ctx, char* out, std::size_t capacity, PageRelease* release = nullptr)
+      : ctx_(ctx), out_{out, capacity, 0}, release_(release) {}
 
   void bytes(std::string_view data) {
     char tag[5] = {static_cast<char>(kTagBytes)};
     put_le(tag + 1, static_cast<std::uint32_t>(data.size()));
     put({tag, sizeof tag});
-    put(data);
+    if (!release_) return put(data);
+    // One block of the compressor's at a time.
+    constexpr std::size_t kSlice = std::size_t{128} << 10;
+    for (std::size_t done = 0; ok_ && done < data.size();) {
+      const std::size_t n = std::min(kSlice, data.size() - done);
+      put(data.substr(done, n));
+      done += n;
+      if (ok_) release_->taken(data, done);
+    }
   }
   void resize(std::uint16_t cols, std::uint16_t rows) {
     char event[5] = {static_cast<char>(kTagResize)};
@@ -268,6 +308,7 @@ class FrameWriter {
  private:
   ZSTD_CCtx* ctx_;
   ZSTD_outBuffer out_;
+  PageRelease* release_;
   bool ok_ = true;
 };
 
@@ -333,7 +374,11 @@ Blob Blob::from_record(const capture::CommandRecord& record) {
   return blob;
 }
 
-std::expected<std::string, BlobError> encode_record(const capture::CommandRecord& record) {
+namespace {
+
+// The stream encoder of encode_record; with `release`, the record's output
+// pages go back as they are compressed, and a failure has no way back.
+std::expected<std::string, BlobError> stream_record(const capture::CommandRecord& record, PageRelease* release) {
   SizeCount size;
   lay_out(size, record);
   if (size.too_long) return std::unexpected(BlobError::TooLarge);
@@ -346,7 +391,7 @@ std::expected<std::string, BlobError> encode_record(const capture::CommandRecord
   std::string compressed;
   bool done = false;
   compressed.resize_and_overwrite(ZSTD_compressBound(size.total), [&](char* out, std::size_t capacity) {
-    FrameWriter writer(ctx.get(), out, capacity);
+    FrameWriter writer(ctx.get(), out, capacity, release);
     char header[kHeaderSize];
     std::memcpy(header, kMagic.data(), kMagic.size());
     put_le(header + 4, record.cols);
@@ -356,10 +401,26 @@ std::expected<std::string, BlobError> encode_record(const capture::CommandRecord
     done = writer.end();
     return done ? writer.written() : 0;
   });
+  if (done) return compressed;
   // Within the bound the frame always fits; should zstd ever think
-  // otherwise, the output is not lost but made the long way.
-  if (!done) return Blob::from_record(record).encode();
-  return compressed;
+  // otherwise, the output is not lost but made the long way, while it is
+  // still there.
+  if (release) return std::unexpected(BlobError::Compress);
+  return Blob::from_record(record).encode();
+}
+
+}  // namespace
+
+std::expected<std::string, BlobError> encode_record(const capture::CommandRecord& record) {
+  return stream_record(record, nullptr);
+}
+
+std::expected<std::string, BlobError> encode_and_release(capture::CommandRecord& record) {
+  PageRelease release;
+  auto encoded = stream_record(record, &release);
+  std::string().swap(record.head);
+  std::string().swap(record.tail);
+  return encoded;
 }
 
 std::expected<std::string, BlobError> Blob::encode() const {

@@ -106,6 +106,12 @@ struct Blob {
 /// tail: no copy of the output is made on the way.
 std::expected<std::string, BlobError> encode_record(const capture::CommandRecord& record);
 
+/// `encode_record`'s bytes for a record whose output is needed no more: the
+/// pages of its head and tail go back to the system as the compressor takes
+/// them, so the output and the compressor's memory are not held at once.
+/// The head and tail are left empty (the counts stay), also on failure.
+std::expected<std::string, BlobError> encode_and_release(capture::CommandRecord& record);
+
 /// The data of every Bytes event of a file, in order, as views into
 /// `scratch`: the decompressed bytes land there, and its room is kept for the
 /// next call, so scanning many files allocates once. Checks as `decode`.

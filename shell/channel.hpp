@@ -3,12 +3,18 @@
 // channel closes for senders when its receiver is dropped, and for the
 // receiver when its last sender is dropped and the queue is empty. Senders
 // may be copied and used from any thread; the receiver belongs to one thread.
+// A channel may bound the weight of what it holds as well as the number of
+// messages (bytes of output, say): a message always fits an empty queue,
+// however heavy it is.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,14 +32,29 @@ namespace detail {
 
 template <class T>
 struct State {
-  explicit State(std::size_t cap) : capacity(cap) {}
+  explicit State(std::size_t cap, std::size_t max_weight = std::numeric_limits<std::size_t>::max(),
+                 std::function<std::size_t(const T&)> weigh = {})
+      : capacity(cap), weight_limit(max_weight), weight_of(std::move(weigh)) {}
   std::mutex mutex;
   std::condition_variable readable;  // a message came or the last sender left
   std::condition_variable writable;  // a slot freed or the receiver left
   std::deque<T> items;
   std::size_t capacity;
+  std::size_t weight_limit;
+  std::function<std::size_t(const T&)> weight_of;  // empty: messages weigh nothing
+  std::size_t weight = 0;                          // of the queued messages
   std::size_t senders = 1;
   bool receiver_alive = true;
+
+  std::size_t weigh(const T& item) const { return weight_of ? weight_of(item) : 0; }
+  // Whether a message of weight `w` may join the queue now.
+  bool has_room(std::size_t w) const {
+    return items.size() < capacity && (items.empty() || w <= weight_limit - std::min(weight, weight_limit));
+  }
+  void push(T item, std::size_t w) {
+    items.push_back(std::move(item));
+    weight += w;
+  }
 };
 
 }  // namespace detail
@@ -69,8 +90,9 @@ class Sender {
     if (!state_) return TrySend::Closed;
     std::unique_lock lock(state_->mutex);
     if (!state_->receiver_alive) return TrySend::Closed;
-    if (state_->items.size() >= state_->capacity) return TrySend::Full;
-    state_->items.push_back(std::move(item));
+    const std::size_t w = state_->weigh(item);
+    if (!state_->has_room(w)) return TrySend::Full;
+    state_->push(std::move(item), w);
     lock.unlock();
     state_->readable.notify_one();
     return TrySend::Sent;
@@ -81,11 +103,10 @@ class Sender {
   bool send(T item) {
     if (!state_) return false;
     std::unique_lock lock(state_->mutex);
-    state_->writable.wait(lock, [&] {
-      return !state_->receiver_alive || state_->items.size() < state_->capacity;
-    });
+    const std::size_t w = state_->weigh(item);
+    state_->writable.wait(lock, [&] { return !state_->receiver_alive || state_->has_room(w); });
     if (!state_->receiver_alive) return false;
-    state_->items.push_back(std::move(item));
+    state_->push(std::move(item), w);
     lock.unlock();
     state_->readable.notify_one();
     return true;
@@ -169,6 +190,7 @@ class Receiver {
       std::lock_guard lock(state_->mutex);
       state_->receiver_alive = false;
       doomed.swap(state_->items);
+      state_->weight = 0;
     }
     state_->writable.notify_all();
     state_.reset();
@@ -181,10 +203,17 @@ class Receiver {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   std::optional<T> pop(std::unique_lock<std::mutex>& lock) {
     if (state_->items.empty()) return std::nullopt;
+    state_->weight -= state_->weigh(state_->items.front());
     std::optional<T> item(std::move(state_->items.front()));
     state_->items.pop_front();
+    const bool weighed = static_cast<bool>(state_->weight_of);
     lock.unlock();
-    state_->writable.notify_one();
+    // A freed weight may let in any of several waiting senders, not only
+    // the first to wake.
+    if (weighed)
+      state_->writable.notify_all();
+    else
+      state_->writable.notify_one();
     return item;
   }
 #pragma GCC diagnostic pop
@@ -196,6 +225,17 @@ class Receiver {
 template <class T>
 std::pair<Sender<T>, Receiver<T>> bounded(std::size_t capacity) {
   auto state = std::make_shared<detail::State<T>>(capacity == 0 ? 1 : capacity);
+  return {Sender<T>(state), Receiver<T>(state)};
+}
+
+/// A channel holding at most `capacity` messages (at least one) and, past
+/// its first message, at most `max_weight` as `weigh` counts them. `weigh`
+/// runs under the channel's lock and must give a message the same weight
+/// every time.
+template <class T>
+std::pair<Sender<T>, Receiver<T>> bounded(std::size_t capacity, std::size_t max_weight,
+                                          std::function<std::size_t(const T&)> weigh) {
+  auto state = std::make_shared<detail::State<T>>(capacity == 0 ? 1 : capacity, max_weight, std::move(weigh));
   return {Sender<T>(state), Receiver<T>(state)};
 }
 

@@ -66,7 +66,8 @@ void stdout_writer(channel::Receiver<record::Chunk> queue, int out_fd) {
 }
 
 void pump_output(int master_fd, record::RecorderHandle recorder, int out_fd) {
-  auto [terminal, terminal_rx] = channel::bounded<record::Chunk>(kTerminalQueueCapacity);
+  auto [terminal, terminal_rx] = channel::bounded<record::Chunk>(
+      kTerminalQueueCapacity, kTerminalQueueBytes, [](const record::Chunk& chunk) { return chunk->size(); });
   auto writer = thread::spawn("brumlet-stdout", [rx = std::move(terminal_rx), out_fd]() mutable {
     stdout_writer(std::move(rx), out_fd);
   });

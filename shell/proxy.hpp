@@ -1,7 +1,8 @@
 // One wrapped session: the real shell runs on a pseudo-terminal and four
 // threads move its bytes. "brumlet-output" reads the master side in reads of
 // up to 64 KiB and hands each chunk to "brumlet-stdout" (through the terminal
-// queue of 64 chunks, the only queue the terminal path may block on) and,
+// queue of at most 64 chunks and 1 MiB, the only queue the terminal path may
+// block on) and,
 // without ever blocking, to the recorder; "brumlet-input" copies keystrokes
 // into the master side; "brumlet-winch" follows the window size. Session::run
 // runs on the main thread, starts them, waits for the shell and stops the
@@ -30,6 +31,11 @@ using brumlet_platform::fd::UniqueFd;
 
 /// Chunks waiting for the terminal writer at most.
 inline constexpr std::size_t kTerminalQueueCapacity = 64;
+/// Bytes waiting for the terminal writer at most (a first chunk always fits).
+/// Sixteen full reads keep a terminal that reads in bursts busy; more would
+/// only be memory held while a slow terminal catches up, on top of the
+/// command's capture and, at its end, the compressor.
+inline constexpr std::size_t kTerminalQueueBytes = std::size_t{1} << 20;
 /// Size of one read of the master side.
 inline constexpr std::size_t kReadSize = 65536;
 /// Streamed output is handed to the recorder in messages of this size.

@@ -52,14 +52,14 @@ void StoreSink::log_recoveries() {
     log("store damaged: moved aside into " + moved.string() + ", recording goes on in a new store");
 }
 
-bool StoreSink::has_output(const RecorderEvent& event) const {
-  const auto* finished = std::get_if<RecorderEvent::Finished>(&event.value);
-  return finished && (!finished->record.head.empty() || !finished->record.tail.empty());
+bool StoreSink::has_output(const Queued& queued) const {
+  const auto* finished = std::get_if<RecorderEvent::Finished>(&queued.event.value);
+  return finished && (!finished->record.head.empty() || !finished->record.tail.empty() || queued.encoded);
 }
 
 std::size_t StoreSink::holding_output() const {
   std::size_t n = 0;
-  for (const auto& q : queue_) n += has_output(q.event) ? 1 : 0;
+  for (const auto& q : queue_) n += has_output(q) ? 1 : 0;
   return n;
 }
 
@@ -84,7 +84,7 @@ void StoreSink::handle(RecorderEvent event) {
 
 void StoreSink::spool_waiting() {
   for (auto& q : queue_)
-    if (has_output(q.event)) spool(q);
+    if (has_output(q)) spool(q);
 }
 
 void StoreSink::spool(Queued& q) {
@@ -99,7 +99,8 @@ void StoreSink::spool(Queued& q) {
                              std::string(brumlet_core::store::retention::kSpooledExtension);
     const std::filesystem::path path = store_.blobs_dir() / name;
     auto written = [&]() -> std::expected<std::uint64_t, std::string> {
-      auto encoded = brumlet_core::blob::encode_record(record);
+      auto encoded = q.encoded ? std::expected<std::string, brumlet_core::blob::BlobError>(std::move(*q.encoded))
+                               : brumlet_core::blob::encode_and_release(record);
       if (!encoded) return std::unexpected(std::string(brumlet_core::blob::message(encoded.error())));
       fd::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
       if (!file) return std::unexpected(fd::last_error().message());
@@ -118,6 +119,7 @@ void StoreSink::spool(Queued& q) {
   }
   record.head = {};
   record.tail = {};
+  q.encoded.reset();
 }
 
 void StoreSink::say_dropped(const RecorderEvent::Started& started) {
@@ -205,9 +207,8 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::writable() {
 
 std::expected<void, brumlet_core::store::StoreError> StoreSink::write(Queued& queued) {
   const auto& dir = store_.dir();
-  const RecorderEvent& event = queued.event;
 
-  if (const auto* started = std::get_if<RecorderEvent::Started>(&event.value)) {
+  if (const auto* started = std::get_if<RecorderEvent::Started>(&queued.event.value)) {
     skip_ = brumlet_core::pause::covers(dir, session_, unix_millis(started->at));
     if (skip_) return {};
     auto row = store_.insert_running(session_, started->cmd, started->cwd, started->at,
@@ -218,13 +219,13 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::write(Queued& qu
     return {};
   }
 
-  if (const auto* finished = std::get_if<RecorderEvent::Finished>(&event.value)) {
+  if (auto* finished = std::get_if<RecorderEvent::Finished>(&queued.event.value)) {
     if (skip_) {
       skip_ = false;
       if (queued.spooled) ::unlink(queued.spooled->c_str());
       return {};
     }
-    const auto& record = finished->record;
+    auto& record = finished->record;
     if (!current_row_) {
       // Its Started was dropped from the queue (or never came): the row is
       // inserted now, silently, and completed below.
@@ -237,11 +238,24 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::write(Queued& qu
         config_.is_private(record.cmd) ||
         brumlet_core::pause::overlaps(dir, session_, unix_millis(record.started_at),
                                       unix_millis(record.ended_at)) ||
-        (record.bytes != 0 && record.head.empty() && record.tail.empty() && !queued.spooled);
+        (record.bytes != 0 && !has_output(queued) && !queued.spooled);
+    if (!no_output && !queued.spooled && !queued.encoded && record.bytes != 0) {
+      // The output leaves memory as it is compressed, before the compressor
+      // has taken all of its own; a write that fails keeps the compressed
+      // bytes for the next try.
+      auto encoded = brumlet_core::blob::encode_and_release(record);
+      if (encoded) {
+        queued.encoded = std::move(*encoded);
+      } else {
+        log("store write failing: output dropped (" + std::string(brumlet_core::blob::message(encoded.error())) + ")");
+        no_output = true;
+      }
+    }
     const brumlet_core::store::FinishFlags flags{.no_output = no_output};
-    auto done = queued.spooled ? store_.finish_spooled(*current_row_, brumlet_core::store::CommandEnd::of(record),
-                                                       flags, *queued.spooled, queued.spooled_size)
-                               : store_.finish_command(*current_row_, record, flags);
+    const auto end = brumlet_core::store::CommandEnd::of(record);
+    auto done = queued.spooled ? store_.finish_spooled(*current_row_, end, flags, *queued.spooled, queued.spooled_size)
+                : queued.encoded ? store_.finish_encoded(*current_row_, end, flags, *queued.encoded)
+                                 : store_.finish_encoded(*current_row_, end, flags, std::nullopt);
     if (!done) return std::unexpected(done.error());
     current_row_.reset();
     brumlet_core::notify::signal_change(dir);

@@ -88,6 +88,9 @@ class StoreSink final : public record::Sink {
     // A Finished whose output waits in blobs/ under this name.
     std::optional<std::filesystem::path> spooled = std::nullopt;
     std::uint64_t spooled_size = 0;
+    // A Finished whose output was compressed (its head and tail given up)
+    // for a write that failed.
+    std::optional<std::string> encoded = std::nullopt;
   };
 
   void drain_queue(bool log_failure);
@@ -104,7 +107,8 @@ class StoreSink final : public record::Sink {
   void log(std::string_view line) const;
   // One line per damaged database the store moved aside since the last look.
   void log_recoveries();
-  bool has_output(const brumlet_core::capture::RecorderEvent& event) const;
+  // Whether a queued Finished still holds its output in memory.
+  bool has_output(const Queued& queued) const;
 
   std::optional<std::int64_t> current_row_;
   brumlet_core::store::Store store_;

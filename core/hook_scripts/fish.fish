@@ -32,9 +32,17 @@ if set -q BRUMLET_NONCE
     set -g _brumlet_remote ''
     set -q BRUMLET_REMOTE; and set _brumlet_remote "$BRUMLET_REMOTE"
 
-    # Prints $argv[1] encoded as one marker field. Works line by line, since
-    # a command substitution would split the text at its newlines.
-    function _brumlet_field
+    # Encodes $argv[1] as one marker field into _brumlet_encoded, without a
+    # command substitution where it can: each one costs the prompt about
+    # 0.1 ms. A text with nothing to escape (most command lines and
+    # directories) is the field as it is.
+    function _brumlet_encode
+        if not string match -qr -- '[\x00-\x1f\x7f-\x9f\\\\;]' "$argv[1]"
+            set -g _brumlet_encoded "~$argv[1]"
+            return
+        end
+        # Line by line, since a command substitution would split the text at
+        # its newlines.
         set -l lines (string split -- \n "$argv[1]")
         set lines (string replace -a -- '\\' '\\\\' $lines)
         set lines (string replace -a -- ';' '\x3b' $lines)
@@ -45,25 +53,38 @@ if set -q BRUMLET_NONCE
         set -l text (string join -- '\x0a' $lines)
         # Controls, DEL and the C1 controls (which some terminals act on).
         if string match -qr -- '[\x00-\x1f\x7f-\x9f]' "$text"
-            printf '%s' "$argv[1]" | command base64 | string join ''
+            set -g _brumlet_encoded (printf '%s' "$argv[1]" | command base64 | string join '')
         else
-            printf '~%s\n' "$text"
+            set -g _brumlet_encoded "~$text"
         end
     end
 
-    # The directory field: the working directory, or host:directory on a
-    # shell reached through bmssh.
+    # Prints $argv[1] encoded as one marker field, and a newline.
+    function _brumlet_field
+        _brumlet_encode "$argv[1]"
+        printf '%s\n' "$_brumlet_encoded"
+    end
+
+    # The directory field in _brumlet_dir: the working directory, or
+    # host:directory on a shell reached through bmssh. Encoded again only
+    # when the directory changed.
+    set -g _brumlet_dir_of
+    set -g _brumlet_dir
     function _brumlet_dir_field
-        if test -n "$_brumlet_remote"
-            _brumlet_field "$_brumlet_remote:$PWD"
-        else
-            _brumlet_field "$PWD"
+        set -l where "$PWD"
+        test -n "$_brumlet_remote"; and set where "$_brumlet_remote:$PWD"
+        if set -q _brumlet_dir_of[1]; and test "$where" = "$_brumlet_dir_of"
+            return
         end
+        _brumlet_encode "$where"
+        set -g _brumlet_dir "$_brumlet_encoded"
+        set -g _brumlet_dir_of "$where"
     end
 
     function _brumlet_preexec --on-event fish_preexec
         set -l cmd "$argv[1]"
-        if test (string length -- "$cmd") -gt 8192
+        # Longer than 8192 characters, counted as string length counts them.
+        if string match -qr -- '(?s)^.{8193}' "$cmd"
             # The result ends in "…", so collecting trims only the newline
             # that string replace adds.
             set cmd (string replace -r -- '(?s)^(.{8192}).+$' '$1…' "$cmd" | string collect)
@@ -71,12 +92,13 @@ if set -q BRUMLET_NONCE
         set -g _brumlet_running 1
         set -g _brumlet_seq (math $_brumlet_seq + 1)
         set -gx BRUMLET_CMD_SEQ $_brumlet_seq
-        set -l cmd_field (_brumlet_field "$cmd")
-        set -l dir_field (_brumlet_dir_field)
+        _brumlet_encode "$cmd"
+        set -l cmd_field "$_brumlet_encoded"
+        _brumlet_dir_field
         if test -n "$_brumlet_remote"
-            printf '\e]7717;bm;%s;start;%s;%s\a' "$_brumlet_nonce" "$cmd_field" "$dir_field"
+            printf '\e]7717;bm;%s;start;%s;%s\a' "$_brumlet_nonce" "$cmd_field" "$_brumlet_dir"
         else
-            printf '\e]7717;bm;%s;start;%s;%s;%s\a' "$_brumlet_nonce" "$cmd_field" "$dir_field" "$_brumlet_seq"
+            printf '\e]7717;bm;%s;start;%s;%s;%s\a' "$_brumlet_nonce" "$cmd_field" "$_brumlet_dir" "$_brumlet_seq"
         end
     end
 
@@ -84,7 +106,8 @@ if set -q BRUMLET_NONCE
         set -l st $status # first: the user's command's status
         test "$_brumlet_running" = 1; or return
         set -g _brumlet_running 0
-        printf '\e]7717;bm;%s;end;%s;%s\a' "$_brumlet_nonce" "$st" (_brumlet_dir_field)
+        _brumlet_dir_field
+        printf '\e]7717;bm;%s;end;%s;%s\a' "$_brumlet_nonce" "$st" "$_brumlet_dir"
     end
 
     function bmssh --wraps ssh --description 'ssh, recording the remote shell here'

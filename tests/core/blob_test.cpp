@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/core/marker_fixtures.hpp"
 
 namespace brumlet_core::blob {
 
@@ -189,6 +193,78 @@ TEST(Blob, StreamedRecordDecodesToTheOneShotBytes) {
     auto decoded = Blob::decode(*streamed);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(*decoded == Blob::from_record(c.record));
+  }
+}
+
+
+// The store's records through the real capture: commands whose output fits
+// the head, passes it with window changes in the gap and the tail, and does
+// not compress, fed in reads of uneven sizes.
+std::vector<CommandRecord> captured_records() {
+  using brumlet_test::end_marker;
+  using brumlet_test::start_marker;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  std::mt19937 rng(11);
+  std::string lines;
+  for (int i = 0; lines.size() < 9 * kMiB; ++i)
+    lines += "line " + std::to_string(i) + ": " + std::string(100 + i % 17, static_cast<char>('a' + i % 26)) + "\r\n";
+  std::string noise(6 * kMiB, '\0');
+  for (char& c : noise) c = static_cast<char>(rng());
+  struct Command {
+    std::string output;
+    std::vector<std::pair<std::size_t, capture::WindowSize>> resizes;  // after this many bytes
+  };
+  const std::vector<Command> commands = {
+      {"hello\r\n", {}},
+      {lines.substr(0, kMiB - 3), {{0, {100, 30}}, {1000, {90, 20}}}},
+      {lines, {{kMiB / 2, {132, 43}}, {3 * kMiB, {80, 24}}, {3 * kMiB, {81, 25}}, {8 * kMiB, {120, 40}}}},
+      {noise, {{5 * kMiB, {200, 60}}}},
+  };
+  capture::Recorder recorder(std::string(brumlet_test::kNonce), {80, 24});
+  const auto at = capture::TimePoint{} + std::chrono::seconds(1700000000);
+  std::vector<CommandRecord> out;
+  std::size_t seq = 0;
+  for (const Command& c : commands) {
+    recorder.on_output_at("$ " + start_marker("cmd", "/tmp", std::to_string(++seq)), at);
+    std::size_t fed = 0;
+    std::size_t next_resize = 0;
+    while (fed < c.output.size()) {
+      std::size_t n = std::min<std::size_t>(c.output.size() - fed, 1 + rng() % 70000);
+      while (next_resize < c.resizes.size() && c.resizes[next_resize].first <= fed)
+        recorder.resize(c.resizes[next_resize++].second);
+      if (next_resize < c.resizes.size()) n = std::min(n, std::max<std::size_t>(1, c.resizes[next_resize].first - fed));
+      recorder.on_output_at(std::string_view(c.output).substr(fed, n), at);
+      fed += n;
+    }
+    for (auto& event : recorder.on_output_at(end_marker("0"), at))
+      if (auto* finished = std::get_if<capture::RecorderEvent::Finished>(&event.value))
+        out.push_back(std::move(finished->record));
+  }
+  return out;
+}
+
+// The encoder that gives the output back as it goes writes exactly the
+// file of the store's encoder, and leaves the record's counts but not its
+// output.
+TEST(Blob, ReleasingEncoderWritesTheSameFile) {
+  std::vector<CommandRecord> records = captured_records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_GT(records[2].omitted, 0u);
+  EXPECT_FALSE(records[2].resizes.empty());
+  records.push_back(record("", 0, "", {{0, 1, 2}}));
+  records.push_back(record("HEAD", 1000, "TAIL", {{5, 1, 1}, {50, 2, 2}, {1004, 3, 3}, {1008, 4, 4}}));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    CommandRecord r = records[i];
+    const auto before = encode_record(r);
+    ASSERT_TRUE(before);
+    const auto released = encode_and_release(r);
+    ASSERT_TRUE(released);
+    EXPECT_TRUE(*released == *before) << released->size() << " bytes against " << before->size();
+    EXPECT_TRUE(r.head.empty() && r.tail.empty());
+    EXPECT_EQ(r.bytes, records[i].bytes);
+    EXPECT_EQ(r.omitted, records[i].omitted);
+    EXPECT_TRUE(Blob::decode(*released).value() == Blob::from_record(records[i]));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -59,6 +60,35 @@ TEST(Channel, BlockedSendWakesWhenASlotFreesOrTheReceiverLeaves) {
   std::this_thread::sleep_for(10ms);  // let it block; the test holds either way
   rx.close();
   refused.join();
+}
+
+// A weighed channel: full once the next message would pass the weight; a
+// message heavier than the whole bound still goes into an empty queue; the
+// count bound holds too; taking a message frees its weight for a waiter.
+TEST(Channel, WeightBoundsTheQueueButAnEmptyQueueTakesAnything) {
+  auto [tx, rx] = bounded<std::string>(3, 10, [](const std::string& s) { return s.size(); });
+  auto offer = [&tx](std::size_t weight) {
+    std::string message(weight, 'x');
+    return tx.try_send(message);
+  };
+  EXPECT_EQ(offer(6), TrySend::Sent);
+  EXPECT_EQ(offer(50), TrySend::Full);
+  EXPECT_EQ(offer(4), TrySend::Sent);  // exactly the bound
+  EXPECT_EQ(offer(1), TrySend::Full);
+  EXPECT_EQ(rx.recv()->size(), 6u);
+  EXPECT_EQ(offer(1), TrySend::Sent);
+  EXPECT_EQ(offer(0), TrySend::Sent);
+  EXPECT_EQ(offer(0), TrySend::Full);  // three messages
+  EXPECT_EQ(rx.recv()->size(), 4u);
+  EXPECT_EQ(rx.recv()->size(), 1u);
+  EXPECT_EQ(rx.recv()->size(), 0u);
+  EXPECT_EQ(offer(50), TrySend::Sent);  // alone, however heavy
+  EXPECT_EQ(offer(1), TrySend::Full);
+
+  std::thread waiter([&] { EXPECT_TRUE(tx.send(std::string(10, 'e'))); });
+  EXPECT_EQ(rx.recv()->size(), 50u);
+  EXPECT_EQ(rx.recv()->size(), 10u);
+  waiter.join();
 }
 
 TEST(Channel, ReplyDeliversOnceAndTimesOutWithoutAnAnswer) {

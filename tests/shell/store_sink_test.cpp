@@ -243,6 +243,39 @@ TEST_F(StoreSinkTest, ALockedStoreKeepsEveryOutputOnDiskAndCatchesUpInOrder) {
   EXPECT_EQ(count("store write failing"), 0u);
 }
 
+// A command whose row was written before the lock came: its output is
+// compressed for the write that fails (and leaves memory as it is), then
+// waits on disk as exactly those bytes until the row can be finished.
+TEST_F(StoreSinkTest, OutputCompressedForAFailedWriteWaitsOnDiskAsItIs) {
+  auto sink = make_sink();
+  std::string output;
+  for (int i = 0; output.size() < (std::size_t{3} << 20); ++i) output += "line " + std::to_string(i) + "\r\n";
+  const Command c{"make", output, Clock::now()};
+  sink->handle(c.start());
+  ASSERT_EQ(rows().size(), 1u);
+  hold_write_lock();
+  sink->handle(c.finish());
+  EXPECT_EQ(sink->queued(), 1u);
+  EXPECT_EQ(sink->holding_output(), 0u);
+  const auto files = spooled();
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0], std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), {});
+  const auto record = std::get<RecorderEvent::Finished>(c.finish().value).record;
+  EXPECT_TRUE(file == brumlet_core::blob::encode_record(record).value());
+  release_write_lock();
+  settle(*sink);
+  sink->handle(RecorderEvent{RecorderEvent::Cwd{"/tmp"}});
+  auto r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].status, "completed");
+  EXPECT_EQ(r[0].bytes, static_cast<std::int64_t>(output.size()));
+  ASSERT_TRUE(r[0].blob);
+  EXPECT_TRUE(output_of(*r[0].blob) == output);
+  EXPECT_TRUE(spooled().empty());
+  EXPECT_EQ(count("store write failing"), 0u);
+}
+
 // A long queue is written a slice at a time, so the recorder goes back to
 // the shell's output in between, and the rounds go on by themselves.
 TEST_F(StoreSinkTest, ALongQueueIsWrittenInSlicesWithoutAnotherEvent) {
