@@ -20,11 +20,12 @@
 #include "BrumletBar/picker/PickerController.hpp"
 #include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/AppNotifications.hpp"
 #include "BrumletKit/DataDirectory.hpp"
+#include "BrumletKit/FloatingPlacement.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
-#include "BrumletKit/IslandSetting.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/MainQueue.hpp"
 #include "BrumletKit/Presentation.hpp"
@@ -44,9 +45,6 @@ using BrumletKit::PresentationMode;
 
 namespace {
 
-constexpr const char* kHotKeyCopy = "hotkeyCopy";
-constexpr const char* kHotKeyPick = "hotkeyPick";
-constexpr const char* kFloatingPillOrigin = "floatingPillOrigin";
 
 /// BrumletBar's folder: it plays the application bundle, whose helpers
 /// (brumlet-shell, bm) lie beside the program.
@@ -87,13 +85,7 @@ std::unique_ptr<MessageSurface> AppDelegate::makeHud() {
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::registerDefaults(BrumletKit::Defaults& defaults) {
-  defaults.registerDefaults({
-      {QStringLiteral("notificationsEnabled"), true},
-      {QStringLiteral("notifyAfterSeconds"), 10},
-  });
-  defaults.registerDefaults(BrumletKit::IslandSetting::defaults());
-  defaults.registerDefaults(BrumletKit::QuietSetting::defaults());
-  defaults.registerDefaults(WindowMatch::defaults());
+  defaults.registerDefaults(BrumletKit::AppSettings::registered());
 }
 
 std::function<void()> AppDelegate::weakly(void (AppDelegate::*fn)()) {
@@ -325,8 +317,8 @@ std::unique_ptr<Presenter> AppDelegate::makeOverlay() {
 
 void AppDelegate::registerHotKeys() {
   hotKeys_->unregisterAll();
-  const HotKeyCombo copyCombo = HotKeyCombo::load(*defaults_, kHotKeyCopy, HotKeyCombo::defaultCopy);
-  const HotKeyCombo pickCombo = HotKeyCombo::load(*defaults_, kHotKeyPick, HotKeyCombo::defaultPick);
+  const HotKeyCombo copyCombo = BrumletKit::ShortcutSettings::copy.load(*defaults_);
+  const HotKeyCombo pickCombo = BrumletKit::ShortcutSettings::pick.load(*defaults_);
   status_->setCopyCombo(copyCombo);
   status_->setPickCombo(pickCombo);
 
@@ -358,7 +350,7 @@ void AppDelegate::observeSettings() {
   hub.observe(AppNotifications::brumletHotKeysSuspend, this, [this] { hotKeys_->unregisterAll(); });
   hub.observe(AppNotifications::brumletFloatingReset, this, [this] {
     if (!island_) return;
-    defaults_->remove(QString::fromLatin1(kFloatingPillOrigin));
+    defaults_->remove(QString::fromLatin1(BrumletKit::FloatingPlacement::defaultsKey));
     island_->resetPosition();
   });
   hub.observe(AppNotifications::brumletEdgeReset, this, [this] {
@@ -371,7 +363,7 @@ void AppDelegate::observeSettings() {
     if (edge_) edge_->applyCaptureSharing();
     if (ownHud_ && ownHud_->panel()) {
       ownHud_->panel()->setCaptureSharing(
-          OverlayPanel::captureSharingFor(defaults_->boolean(QStringLiteral("hideFromScreenCapture"))));
+          OverlayPanel::captureSharingFor(defaults_->boolean(BrumletKit::QuietSetting::hideFromScreenCapture.name())));
     }
     if (picker_) picker_->applyCaptureSharing();
   });
