@@ -118,7 +118,7 @@ std::unique_ptr<QMessageBox> AppDelegate::forgetAlert(const CommandInfo& command
 void AppDelegate::forget(const CommandInfo& command) {
   if (!bm_) return;
   const std::unique_ptr<QMessageBox> alert = forgetAlert(command);
-  const bool confirmed = confirmDestructive(*alert, parts_.confirmForget);
+  const bool confirmed = confirmDestructive(*alert, wiring_.confirmForget);
   if (confirmed) forgetConfirmed(command.id);
 }
 

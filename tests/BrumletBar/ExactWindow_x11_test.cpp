@@ -241,7 +241,7 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
   auto defaults = BrumletKit::Defaults::inMemory();
   auto hud = std::make_unique<WatchedHud>();
   WatchedHud* watched = hud.get();
-  BrumletBar::AppDelegate::Parts parts = brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud));
+  BrumletBar::AppDelegate::Wiring parts = brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud));
   // A late answer would pick window A's command over the usual choice.
   auto matcher = std::make_unique<SwitchableMatcher>(*defaults, kitty->tty(0));
   SwitchableMatcher* matching = matcher.get();

@@ -1,12 +1,12 @@
-// The terminal applications the user added to the recorded ones. Main thread
-// only.
+// What the delegate asks of the model of the terminal applications the user
+// added to the recorded ones (settings::ExtraTerminals). Main thread only.
 #pragma once
 
 namespace BrumletBar {
 
-class ExtraTerminals {
+class ExtraTerminalsModel {
  public:
-  virtual ~ExtraTerminals() = default;
+  virtual ~ExtraTerminalsModel() = default;
   /// Reads the list from bm in the background.
   virtual void load() = 0;
 };

@@ -103,7 +103,7 @@ class ToggleLabel : public QLabel {
 };
 
 /// The rounded text-background box behind the preview.
-class PreviewBox : public QWidget {
+class SetupPreviewBackground : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -172,7 +172,7 @@ QWidget* OnboardingView::buildIntro() {
                            "the prompt then opens saved commands; you can change or turn off that key.")),
                        bodyFont(), Color::Secondary);
 
-  previewBox_ = new PreviewBox;
+  previewBox_ = new SetupPreviewBackground;
   auto* box = new QVBoxLayout(previewBox_);
   box->setContentsMargins(0, 0, 0, 0);
   previewText_ = new QPlainTextEdit;
