@@ -75,11 +75,16 @@ double Defaults::get(const RangedSetting<double>& setting) const {
 namespace {
 
 /// Whether `answered` already is `wanted`. A value read back from the file
-/// is text ("0.15", "true"), so a plain value is also compared as text; a
-/// list never is (every list has the same empty text).
+/// is text ("0.15", "true"; a one-element list as its element), so a plain
+/// value is also compared as text and a list as a list of texts; a list is
+/// never compared as text (every list has the same empty text).
 bool same(const QVariant& answered, const QVariant& wanted) {
   if (!answered.isValid()) return false;
   if (answered == wanted) return true;
+  if (wanted.typeId() == QMetaType::QStringList) {
+    return (answered.typeId() == QMetaType::QStringList || answered.typeId() == QMetaType::QString) &&
+           answered.toStringList() == wanted.toStringList();
+  }
   const auto plain = [](const QVariant& v) {
     switch (v.typeId()) {
       case QMetaType::Bool:

@@ -33,6 +33,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/settings/PageRender.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace BrumletBar::settings {
@@ -548,6 +549,7 @@ TEST_F(PageTest, RendersInDarkAndLight) {
       settle();
       const QImage image = Render::grab(*window_);
       brumlet_test::saveArtifact(image, "island-page-" + name);
+      brumlet_test::expectWholeTexts(*window_);
       PreviewCard* selected = page_->presentationCards().at(selectedCard());
       const QPointF top = QPointF(selected->mapTo(window_.get(), QPoint(selected->width() / 2, 0))) + QPointF(0.5, 0.5);
       EXPECT_EQ(probe(image, {{{3, 3}, Theme::color(Theme::Color::Canvas, scheme), 3},
