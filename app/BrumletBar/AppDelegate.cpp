@@ -18,13 +18,13 @@
 #include "BrumletBar/overlay/HUD.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 #include "BrumletBar/picker/PickerController.hpp"
-#include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/AppNotifications.hpp"
 #include "BrumletKit/DataDirectory.hpp"
+#include "BrumletKit/FloatingPlacement.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
-#include "BrumletKit/IslandSetting.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/MainQueue.hpp"
 #include "BrumletKit/Presentation.hpp"
@@ -44,9 +44,6 @@ using BrumletKit::PresentationMode;
 
 namespace {
 
-constexpr const char* kHotKeyCopy = "hotkeyCopy";
-constexpr const char* kHotKeyPick = "hotkeyPick";
-constexpr const char* kFloatingPillOrigin = "floatingPillOrigin";
 
 /// BrumletBar's folder: it plays the application bundle, whose helpers
 /// (brumlet-shell, bm) lie beside the program.
@@ -54,29 +51,94 @@ QString programFolder() { return QCoreApplication::applicationDirPath(); }
 
 }  // namespace
 
-AppDelegate::AppDelegate(Parts parts, QObject* parent)
+AppDelegate::AppDelegate(Wiring wiring, QObject* parent)
     : QObject(parent),
-      parts_(std::move(parts)),
-      defaults_(parts_.defaults ? parts_.defaults : &BrumletKit::Defaults::standard()),
-      queue_(parts_.queue ? parts_.queue : &BrumletKit::MainQueue::main()),
-      status_(parts_.status ? std::move(parts_.status) : std::make_unique<StatusItemController>()),
-      hud_(parts_.hud ? std::move(parts_.hud) : makeHud()),
-      hotKeys_(parts_.hotKeys ? std::move(parts_.hotKeys) : std::make_unique<HotKeys>()),
-      notifications_(parts_.notifications ? parts_.notifications : &AppNotifications::hub()),
-      updateBackend_(parts_.updateBackend ? std::move(parts_.updateBackend)
+      wiring_(std::move(wiring)),
+      defaults_(wiring_.defaults ? wiring_.defaults : &BrumletKit::Defaults::standard()),
+      queue_(wiring_.queue ? wiring_.queue : &BrumletKit::MainQueue::main()),
+      status_(wiring_.status ? std::move(wiring_.status) : std::make_unique<StatusItemController>()),
+      hud_(wiring_.hud ? std::move(wiring_.hud) : makeHud()),
+      hotKeys_(wiring_.hotKeys ? std::move(wiring_.hotKeys) : std::make_unique<HotKeys>()),
+      notifications_(wiring_.notifications ? wiring_.notifications : &AppNotifications::hub()),
+      updateBackend_(wiring_.updateBackend ? std::move(wiring_.updateBackend)
                                           : std::make_unique<NullUpdateBackend>()),
       updater_(std::make_unique<Updater>(*updateBackend_, *queue_)) {
-  if (parts_.front) {
-    front_ = parts_.front;
+  if (wiring_.front) {
+    front_ = wiring_.front;
   } else {
     desktopApps_ = std::make_unique<DesktopApps>();
     desktop_ = Desktop::create(*desktopApps_);
     front_ = desktop_.get();
   }
-  if (!parts_.windowMatch) parts_.windowMatch = WindowMatcher::processTree(*defaults_);
+  completeWiring();
 }
 
-AppDelegate::AppDelegate() : AppDelegate(Parts{}) {}
+AppDelegate::AppDelegate() : AppDelegate(Wiring{}) {}
+
+void AppDelegate::completeWiring() {
+  Wiring& w = wiring_;
+  if (!w.windowMatch) w.windowMatch = WindowMatcher::processTree(*defaults_);
+  if (!w.applyAppearance) w.applyAppearance = [](AppearanceChoice choice) { AppAppearance::apply(choice); };
+  if (!w.installEditMenu)
+    w.installEditMenu = [] { EditMenu::install(qobject_cast<QApplication*>(QCoreApplication::instance())); };
+  if (!w.locate) w.locate = [] { return BmClient::locate(programFolder(), QDir::homePath()); };
+  // The settings window shows the real model only: it is built around the
+  // one made here, and not at all when the wiring made another.
+  auto made = std::make_shared<QPointer<settings::ExtraTerminals>>();
+  if (!w.makeExtraTerminals) {
+    w.makeExtraTerminals = [this, made](const BmClient& bm) -> std::unique_ptr<ExtraTerminalsModel> {
+      // The candidates come from the desktop layer, where it sees other
+      // applications' windows.
+      RunningApps* running = desktop_ && desktop_->live() ? desktop_.get() : nullptr;
+      auto terminals = std::make_unique<settings::ExtraTerminals>(bm, running, desktopApps_.get());
+      *made = terminals.get();
+      return terminals;
+    };
+  }
+  if (!w.makeSettings) {
+    w.makeSettings = [made]() -> std::unique_ptr<SettingsSurface> {
+      if (!*made) return nullptr;
+      return std::make_unique<settings::SettingsWindow>(**made);
+    };
+  }
+  if (!w.makePicker) w.makePicker = [](AppDelegate& self) { return self.makePicker(); };
+  if (!w.makeIsland) w.makeIsland = [](AppDelegate& self) { return self.makeOverlay<IslandController>(); };
+  if (!w.makeEdge) w.makeEdge = [](AppDelegate& self) { return self.makeOverlay<EdgeDockController>(); };
+  if (!w.makeNotifier) {
+    w.makeNotifier = [](Notifier::CopyAction copy) { return std::make_unique<Notifier>(std::move(copy)); };
+  }
+  if (!w.makeOnboarding) w.makeOnboarding = [this](const BmClient& bm) { return makeSetup(bm); };
+  if (!w.makeObserver) {
+    w.makeObserver = [this](std::function<void()> onChange) {
+      return std::make_unique<BrumletKit::ChangeObserver>(BrumletKit::DataDirectory::path(), std::move(onChange),
+                                                          *queue_);
+    };
+  }
+}
+
+std::unique_ptr<PickerSurface> AppDelegate::makePicker() {
+  const QPointer<AppDelegate> me(this);
+  return std::make_unique<PickerController>(
+      *bm_,
+      [me](std::int64_t id, OutputMode mode) {
+        if (me) me->copy(id, mode);
+      },
+      [me](std::int64_t id, std::optional<std::int64_t> fallback, OutputMode mode) {
+        if (me) me->copyRunning(id, fallback, mode);
+      },
+      [me](QList<std::int64_t> ids, OutputMode mode) {
+        if (me) me->copyMany(std::move(ids), mode);
+      },
+      defaults_);
+}
+
+std::unique_ptr<SetupSurface> AppDelegate::makeSetup(const BmClient& bm) {
+  setup::OnboardingWindow::Options options;
+  options.defaults = defaults_;
+  options.desktop.notifications = notifications_;
+  if (RunningApps* apps = desktop_.get()) options.desktop.runningApps = [apps] { return apps->running(); };
+  return std::make_unique<setup::OnboardingWindow>(bm, std::move(options));
+}
 
 std::unique_ptr<MessageSurface> AppDelegate::makeHud() {
   auto hud = std::make_unique<HUD>(*queue_, nullptr, defaults_);
@@ -87,13 +149,7 @@ std::unique_ptr<MessageSurface> AppDelegate::makeHud() {
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::registerDefaults(BrumletKit::Defaults& defaults) {
-  defaults.registerDefaults({
-      {QStringLiteral("notificationsEnabled"), true},
-      {QStringLiteral("notifyAfterSeconds"), 10},
-  });
-  defaults.registerDefaults(BrumletKit::IslandSetting::defaults());
-  defaults.registerDefaults(BrumletKit::QuietSetting::defaults());
-  defaults.registerDefaults(WindowMatch::defaults());
+  defaults.registerDefaults(BrumletKit::AppSettings::registered());
 }
 
 std::function<void()> AppDelegate::weakly(void (AppDelegate::*fn)()) {
@@ -106,16 +162,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   registerDefaults(*defaults_);
 
   const AppearanceChoice appearance = AppearanceChoice::load(*defaults_);
-  if (parts_.applyAppearance) {
-    parts_.applyAppearance(appearance);
-  } else {
-    AppAppearance::apply(appearance);
-  }
-  if (parts_.installEditMenu) {
-    parts_.installEditMenu();
-  } else {
-    EditMenu::install(qobject_cast<QApplication*>(QCoreApplication::instance()));
-  }
+  wiring_.applyAppearance(appearance);
+  wiring_.installEditMenu();
 
   AppLog::info(AppLog::app(), "launched %{public}s", BRUMLET_VERSION);
 
@@ -123,8 +171,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   // cleared is of no further interest.
   (void)BrumletKit::Quarantine::clear(programFolder());
 
-  std::optional<BmClient> client =
-      parts_.locate ? parts_.locate() : BmClient::locate(programFolder(), QDir::homePath());
+  std::optional<BmClient> client = wiring_.locate();
   if (!client) {
     // Nothing can be read without the tool: no part is built; URL commands
     // keep queuing and are never performed.
@@ -142,43 +189,18 @@ void AppDelegate::applicationDidFinishLaunching() {
   }
   bm_ = std::move(*client);
 
-  if (parts_.makeExtraTerminals) {
-    extraTerminals_ = parts_.makeExtraTerminals(*bm_);
-  } else {
-    // The candidates come from the desktop layer, where it sees other
-    // applications' windows.
-    RunningApps* running = desktop_ && desktop_->live() ? desktop_.get() : nullptr;
-    extraTerminals_ = std::make_unique<settings::ExtraTerminals>(*bm_, running, desktopApps_.get());
-  }
-  extraTerminals_->load();
+  extraTerminals_ = wiring_.makeExtraTerminals(*bm_);
+  if (extraTerminals_) extraTerminals_->load();
 
-  if (parts_.makePicker) {
-    picker_ = parts_.makePicker(*this);
-  } else {
-    const QPointer<AppDelegate> me(this);
-    picker_ = std::make_unique<PickerController>(
-        *bm_,
-        [me](std::int64_t id, OutputMode mode) {
-          if (me) me->copy(id, mode);
-        },
-        [me](std::int64_t id, std::optional<std::int64_t> fallback, OutputMode mode) {
-          if (me) me->copyRunning(id, fallback, mode);
-        },
-        [me](QList<std::int64_t> ids, OutputMode mode) {
-          if (me) me->copyMany(std::move(ids), mode);
-        },
-        defaults_);
-  }
+  picker_ = wiring_.makePicker(*this);
 
   islandActions_.setup = weakly(&AppDelegate::showSetup);
   islandActions_.settings = weakly(&AppDelegate::showSettings);
   islandActions_.checkForUpdates =
       updater_->controller() ? weakly(&AppDelegate::checkForUpdates) : std::function<void()>();
   islandActions_.forgetLatest = weakly(&AppDelegate::forgetLatest);
-  island_ = parts_.makeIsland ? parts_.makeIsland(*this) : makeOverlay<IslandController>();
-  edge_ = parts_.makeEdge ? parts_.makeEdge(*this) : makeOverlay<EdgeDockController>();
-  if (!island_) AppLog::info(AppLog::app(), "island: not built on this desktop yet");
-  if (!edge_) AppLog::info(AppLog::app(), "side dock: not built on this desktop yet");
+  island_ = wiring_.makeIsland(*this);
+  edge_ = wiring_.makeEdge(*this);
 
   if (picker_) picker_->setOnClose(weakly(&AppDelegate::closePicker));
 
@@ -188,16 +210,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   Notifier::CopyAction copyAction = [self](std::int64_t id, OutputMode mode) {
     if (self) self->copy(id, mode);
   };
-  notifier_ = parts_.makeNotifier ? parts_.makeNotifier(std::move(copyAction))
-                                  : std::make_unique<Notifier>(std::move(copyAction));
-
-  onboarding_ = parts_.makeOnboarding ? parts_.makeOnboarding(*bm_) : [this]() -> std::unique_ptr<OnboardingWindow> {
-    setup::OnboardingWindow::Options options;
-    options.defaults = defaults_;
-    options.desktop.notifications = notifications_;
-    if (RunningApps* apps = desktop_.get()) options.desktop.runningApps = [apps] { return apps->running(); };
-    return std::make_unique<setup::OnboardingWindow>(*bm_, std::move(options));
-  }();
+  notifier_ = wiring_.makeNotifier(std::move(copyAction));
+  onboarding_ = wiring_.makeOnboarding(*bm_);
 
   status_->onCopyLatest = weakly(&AppDelegate::copyLatest);
   status_->onPick = weakly(&AppDelegate::pick);
@@ -213,10 +227,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   status_->onSettings = weakly(&AppDelegate::showSettings);
   status_->onSetup = weakly(&AppDelegate::showSetup);
 
-  SettingsWindow& window = settings();
-  window.onSetup = weakly(&AppDelegate::showSetup);
-  window.onCheckForUpdates =
-      updater_->controller() ? weakly(&AppDelegate::checkForUpdates) : std::function<void()>();
+  settings_ = wiring_.makeSettings();
+  if (settings_) {
+    settings_->onSetup = weakly(&AppDelegate::showSetup);
+    settings_->onCheckForUpdates =
+        updater_->controller() ? weakly(&AppDelegate::checkForUpdates) : std::function<void()>();
+  }
 
   if (updater_->controller()) {
     status_->onCheckForUpdates = weakly(&AppDelegate::checkForUpdates);
@@ -236,10 +252,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   registerHotKeys();
   observeSettings();
 
-  observer_ = parts_.makeObserver
-                  ? parts_.makeObserver(weakly(&AppDelegate::refresh))
-                  : std::make_unique<BrumletKit::ChangeObserver>(BrumletKit::DataDirectory::path(),
-                                                                 weakly(&AppDelegate::refresh), *queue_);
+  observer_ = wiring_.makeObserver(weakly(&AppDelegate::refresh));
 
   refresh();
 
@@ -325,8 +338,8 @@ std::unique_ptr<Presenter> AppDelegate::makeOverlay() {
 
 void AppDelegate::registerHotKeys() {
   hotKeys_->unregisterAll();
-  const HotKeyCombo copyCombo = HotKeyCombo::load(*defaults_, kHotKeyCopy, HotKeyCombo::defaultCopy);
-  const HotKeyCombo pickCombo = HotKeyCombo::load(*defaults_, kHotKeyPick, HotKeyCombo::defaultPick);
+  const HotKeyCombo copyCombo = BrumletKit::ShortcutSettings::copy.load(*defaults_);
+  const HotKeyCombo pickCombo = BrumletKit::ShortcutSettings::pick.load(*defaults_);
   status_->setCopyCombo(copyCombo);
   status_->setPickCombo(pickCombo);
 
@@ -358,7 +371,7 @@ void AppDelegate::observeSettings() {
   hub.observe(AppNotifications::brumletHotKeysSuspend, this, [this] { hotKeys_->unregisterAll(); });
   hub.observe(AppNotifications::brumletFloatingReset, this, [this] {
     if (!island_) return;
-    defaults_->remove(QString::fromLatin1(kFloatingPillOrigin));
+    defaults_->remove(QString::fromLatin1(BrumletKit::FloatingPlacement::defaultsKey));
     island_->resetPosition();
   });
   hub.observe(AppNotifications::brumletEdgeReset, this, [this] {
@@ -371,7 +384,7 @@ void AppDelegate::observeSettings() {
     if (edge_) edge_->applyCaptureSharing();
     if (ownHud_ && ownHud_->panel()) {
       ownHud_->panel()->setCaptureSharing(
-          OverlayPanel::captureSharingFor(defaults_->boolean(QStringLiteral("hideFromScreenCapture"))));
+          OverlayPanel::captureSharingFor(defaults_->boolean(BrumletKit::QuietSetting::hideFromScreenCapture.name())));
     }
     if (picker_) picker_->applyCaptureSharing();
   });
@@ -392,21 +405,6 @@ Presenter* AppDelegate::presenter() const {
       return nullptr;
   }
   return nullptr;
-}
-
-SettingsWindow& AppDelegate::settings() {
-  if (!settings_) {
-    if (parts_.makeSettings) {
-      settings_ = parts_.makeSettings();
-    } else if (auto* terminals = dynamic_cast<settings::ExtraTerminals*>(extraTerminals_.get())) {
-      settings_ = std::make_unique<settings::SettingsWindow>(*terminals);
-    } else {
-      // A test's own extra terminals without a settings window of its own:
-      // the real window shows the real model only.
-      settings_ = std::make_unique<StandIns::LoggingSettings>();
-    }
-  }
-  return *settings_;
 }
 
 void AppDelegate::closePicker() {
@@ -430,16 +428,15 @@ void AppDelegate::checkForUpdates() {
 }
 
 void AppDelegate::showSettings() {
-  if (!bm_) return;
-  settings().show(bm_->executable, std::nullopt);
+  if (bm_ && settings_) settings_->show(bm_->executable, std::nullopt);
 }
 
 void AppDelegate::showSetup() {
   if (onboarding_) onboarding_->show();
 }
 
-bool AppDelegate::hasNotch() const { return parts_.hasNotch && parts_.hasNotch(); }
+bool AppDelegate::hasNotch() const { return wiring_.hasNotch && wiring_.hasNotch(); }
 
-bool AppDelegate::hasTray() const { return parts_.hasTray ? parts_.hasTray() : status_->available(); }
+bool AppDelegate::hasTray() const { return wiring_.hasTray ? wiring_.hasTray() : status_->available(); }
 
 }  // namespace BrumletBar

@@ -35,12 +35,12 @@
 #include "BrumletBar/updates/UpdateBackend.hpp"
 #include "BrumletBar/updates/Updater.hpp"
 #include "BrumletBar/overlay/MessageSurface.hpp"
-#include "BrumletBar/seams/ExtraTerminals.hpp"
+#include "BrumletBar/seams/ExtraTerminalsModel.hpp"
 #include "BrumletBar/overlay/IslandActions.hpp"
-#include "BrumletBar/seams/OnboardingWindow.hpp"
+#include "BrumletBar/seams/SetupSurface.hpp"
 #include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
-#include "BrumletBar/seams/SettingsWindow.hpp"
+#include "BrumletBar/seams/SettingsSurface.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
 #include "BrumletBar/seams/WindowMatcher.hpp"
 #include "BrumletKit/AppearanceChoice.hpp"
@@ -65,9 +65,11 @@ class HUD;
 class AppDelegate : public QObject {
   Q_OBJECT
  public:
-  /// What the delegate builds or reads. Every member left empty gets the
-  /// application's own; tests replace what they need to watch.
-  struct Parts {
+  /// What the delegate is built from: the settings, the queue, and how each
+  /// long-lived part is made. The constructor fills every member left empty
+  /// with the application's own, once; the start-up then runs the same way
+  /// whoever filled it. Tests fill what they need to watch.
+  struct Wiring {
     BrumletKit::Defaults* defaults = nullptr;  ///< null: Defaults::standard()
     BrumletKit::MainQueue* queue = nullptr;    ///< null: MainQueue::main()
     /// Finds bm (empty: next to the program, then the usual places).
@@ -78,20 +80,23 @@ class AppDelegate : public QObject {
     FrontApp* front = nullptr;  ///< null: the desktop layer's, or none
     /// Puts text on the clipboard (empty: the system clipboard).
     std::function<void(const QString& text)> setClipboard;
-    // Built at their start-up steps; empty: the extra terminals' model over
-    // the desktop layer, for the others a stand-in that only logs.
-    std::function<std::unique_ptr<ExtraTerminals>(const BrumletKit::BmClient&)> makeExtraTerminals;
+    /// Empty: the extra terminals' model (settings::ExtraTerminals) over the
+    /// desktop layer.
+    std::function<std::unique_ptr<ExtraTerminalsModel>(const BrumletKit::BmClient&)> makeExtraTerminals;
     /// Empty: the picker panel (PickerController) over the delegate's copy roads.
     std::function<std::unique_ptr<PickerSurface>(AppDelegate&)> makePicker;
-    /// The overlays (they read `islandActions()`); empty or null: not built,
-    /// and the status item stands in for them.
+    /// The overlays (they read `islandActions()`); empty: the island and the
+    /// side dock where X11 runs. A null overlay is not built, and the status
+    /// item stands in for it.
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeIsland;
     std::function<std::unique_ptr<Presenter>(AppDelegate&)> makeEdge;
-    /// Empty: the setup window (setup::OnboardingWindow).
-    std::function<std::unique_ptr<OnboardingWindow>(const BrumletKit::BmClient&)> makeOnboarding;
+    /// Empty: the setup window (setup::OnboardingWindow). Null: none, and a
+    /// failed copy says why in a notice instead.
+    std::function<std::unique_ptr<SetupSurface>(const BrumletKit::BmClient&)> makeOnboarding;
     /// Empty: the settings window (settings::SettingsWindow) around the
-    /// delegate's extra terminals.
-    std::function<std::unique_ptr<SettingsWindow>()> makeSettings;
+    /// extra terminals' model that the empty makeExtraTerminals made; null
+    /// (also when another model was made): no settings window.
+    std::function<std::unique_ptr<SettingsSurface>()> makeSettings;
     /// Empty: the desktop notifications on the session bus.
     std::function<std::unique_ptr<Notifier>(std::function<void(std::int64_t, BrumletKit::OutputMode)>)> makeNotifier;
     /// Whether a tray host shows the status item (empty: the desktop is asked).
@@ -122,7 +127,7 @@ class AppDelegate : public QObject {
   static std::unique_ptr<QMessageBox> forgetAlert(const BrumletKit::CommandInfo& command);
 
   AppDelegate();
-  explicit AppDelegate(Parts parts, QObject* parent = nullptr);
+  explicit AppDelegate(Wiring wiring, QObject* parent = nullptr);
   ~AppDelegate() override;
 
   /// Registers the default settings (also used by the diagnostics export).
@@ -163,6 +168,10 @@ class AppDelegate : public QObject {
 
   // Start-up and ownership (AppDelegate.cpp).
   std::unique_ptr<MessageSurface> makeHud();
+  /// Fills what the wiring left empty with the application's own parts.
+  void completeWiring();
+  std::unique_ptr<PickerSurface> makePicker();
+  std::unique_ptr<SetupSurface> makeSetup(const BrumletKit::BmClient& bm);
   void applyMode(BrumletKit::PresentationMode mode);
   /// An overlay (the island, the side dock) over the picker's model, on X11
   /// only; none elsewhere.
@@ -171,8 +180,6 @@ class AppDelegate : public QObject {
   void registerHotKeys();
   void observeSettings();
   Presenter* presenter() const;
-  /// The settings window, made on first use (after the extra terminals).
-  SettingsWindow& settings();
   /// The delegate's close action of every picker surface.
   void closePicker();
   /// Collapses the presenter of the current mode, when it exists.
@@ -226,7 +233,7 @@ class AppDelegate : public QObject {
   static QString recorderBehind();
   void putOnClipboard(const QString& text);
 
-  Parts parts_;
+  Wiring wiring_;
   BrumletKit::Defaults* defaults_;
   BrumletKit::MainQueue* queue_;
   std::optional<BrumletKit::BmClient> bm_;
@@ -234,14 +241,14 @@ class AppDelegate : public QObject {
   HUD* ownHud_ = nullptr;  ///< the message panel when hud_ is the application's own
   std::unique_ptr<MessageSurface> hud_;
   std::unique_ptr<HotKeys> hotKeys_;
-  std::unique_ptr<ExtraTerminals> extraTerminals_;
-  std::unique_ptr<SettingsWindow> settings_;
+  std::unique_ptr<ExtraTerminalsModel> extraTerminals_;
+  std::unique_ptr<SettingsSurface> settings_;
   std::unique_ptr<PickerSurface> picker_;
   std::unique_ptr<Presenter> island_;
   std::unique_ptr<Presenter> edge_;
   BrumletKit::PresentationMode mode_ = BrumletKit::PresentationMode::menuBar;
   std::unique_ptr<Notifier> notifier_;
-  std::unique_ptr<OnboardingWindow> onboarding_;
+  std::unique_ptr<SetupSurface> onboarding_;
   BrumletKit::AppNotifications* notifications_;
   IslandActions islandActions_;
   std::unique_ptr<UpdateBackend> updateBackend_;
@@ -259,7 +266,7 @@ class AppDelegate : public QObject {
   // goes back to the system once they are done: the first one ends the
   // start, the others follow the user's commands.
   BrumletKit::MemoryRelease release_{*queue_};
-  // The application in front for copy-latest: Parts' front, else the desktop
+  // The application in front for copy-latest: the wiring's front, else the desktop
   // layer's (which needs the applications' names for as long as it lives).
   std::unique_ptr<DesktopApps> desktopApps_;
   std::unique_ptr<Desktop> desktop_;

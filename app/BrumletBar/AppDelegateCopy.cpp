@@ -12,7 +12,6 @@
 
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
-#include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/DataDirectory.hpp"
 #include "BrumletKit/Presentation.hpp"
@@ -81,7 +80,7 @@ void AppDelegate::copy(std::optional<QString> note, Fetch fetch) {
 }
 
 void AppDelegate::putOnClipboard(const QString& text) {
-  if (parts_.setClipboard) return parts_.setClipboard(text);
+  if (wiring_.setClipboard) return wiring_.setClipboard(text);
   QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
@@ -142,8 +141,8 @@ void AppDelegate::copyFailed(const QString& description) {
   const Presentation::CopyFailure failure = Presentation::copyFailure(description);
   if (failure.kind == Presentation::CopyFailure::Kind::message)
     return notice(failure.text, true, kFailureSeconds);
-  // Until the setup window is built, the user still learns why nothing was copied.
-  if (onboarding_ && !dynamic_cast<StandIns::LoggingOnboarding*>(onboarding_.get())) return onboarding_->show();
+  // Without a setup window, the user still learns why nothing was copied.
+  if (onboarding_) return onboarding_->show();
   notice(u"Brumlet: "_qs + description, true, kFailureSeconds);
 }
 
@@ -170,7 +169,7 @@ void AppDelegate::copyLatest() {
   // asked once the first run is started (its thread, started before, would
   // hold up that start), or while the recorder is waited for.
   if (tty) {
-    WindowMatcher& match = parts_.windowMatch ? *parts_.windowMatch : WindowMatcher::none();
+    WindowMatcher& match = wiring_.windowMatch ? *wiring_.windowMatch : WindowMatcher::none();
     match.frontTTY(*terminal, front ? front->pid : 0, front ? front->window : 0, this,
                    [tty](std::optional<QString> answer) { tty->give(std::move(answer)); });
   }

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <limits>
 #include <memory>
 #include <variant>
 
@@ -12,6 +11,7 @@
 #include "BrumletBar/desktop/FrontApp.hpp"
 #include "BrumletBar/widgets/DestructiveAlert.hpp"
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/BmResult.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/Presentation.hpp"
@@ -26,21 +26,6 @@ using BrumletKit::MenuState;
 using BrumletKit::NotificationPolicy;
 using BrumletKit::SessionInfo;
 namespace Presentation = BrumletKit::Presentation;
-
-namespace {
-
-/// "notifyAfterSeconds" in milliseconds: below 1 s counts as 1 s, a value that
-/// is no number as the default 10 s, and one too large for milliseconds as
-/// the largest duration (nothing is that long).
-std::uint64_t minimumDurationMs(const BrumletKit::Defaults& defaults) {
-  bool isNumber = false;
-  const qint64 stored = defaults.value(QStringLiteral("notifyAfterSeconds")).toLongLong(&isNumber);
-  const std::uint64_t seconds = !isNumber ? 10 : stored < 1 ? 1 : static_cast<std::uint64_t>(stored);
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  return seconds > kMax / 1000 ? kMax : seconds * 1000;
-}
-
-}  // namespace
 
 void AppDelegate::refresh() {
   if (!bm_) return;
@@ -109,7 +94,7 @@ void AppDelegate::announce(const QList<CommandInfo>& rows) {
     primed_ = true;
     return;
   }
-  const NotificationPolicy policy{minimumDurationMs(*defaults_), NotificationPolicy::defaultTerminals()};
+  const NotificationPolicy policy{BrumletKit::NotifySetting::minimumDurationMs(*defaults_), NotificationPolicy::defaultTerminals()};
   std::optional<QString> frontmost;
   if (front_) {
     if (const std::optional<FrontApplication> app = front_->front()) frontmost = app->bundleId;
@@ -118,7 +103,7 @@ void AppDelegate::announce(const QList<CommandInfo>& rows) {
   // Marked even when nothing is posted, so switching notifications on later
   // does not bring back what finished meanwhile.
   lastSeen_ = decision.lastSeen;
-  if (!defaults_->boolean(QStringLiteral("notificationsEnabled")) || !notifier_) return;
+  if (!defaults_->boolean(BrumletKit::NotifySetting::enabled.name()) || !notifier_) return;
   for (const CommandInfo& command : decision.notify) notifier_->post(command);
 }
 
@@ -133,7 +118,7 @@ std::unique_ptr<QMessageBox> AppDelegate::forgetAlert(const CommandInfo& command
 void AppDelegate::forget(const CommandInfo& command) {
   if (!bm_) return;
   const std::unique_ptr<QMessageBox> alert = forgetAlert(command);
-  const bool confirmed = confirmDestructive(*alert, parts_.confirmForget);
+  const bool confirmed = confirmDestructive(*alert, wiring_.confirmForget);
   if (confirmed) forgetConfirmed(command.id);
 }
 

@@ -1,5 +1,5 @@
 // The user's light, dark or follow-the-system choice for the application's
-// windows, and its stored word under "appearance". A plain value; load and
+// windows, and its stored word under `key`. A plain value; load and
 // save use the Defaults of the calling thread.
 #pragma once
 

@@ -62,7 +62,48 @@ qint64 Defaults::integer(const QString& key) const { return value(key).toLongLon
 
 double Defaults::real(const QString& key) const { return value(key).toDouble(); }
 
-void Defaults::set(const QString& key, const QVariant& value) {
+bool Defaults::get(const Setting<bool>& setting) const {
+  const QVariant v = value(setting.name());
+  return v.isValid() ? v.toBool() : setting.fallback;
+}
+
+double Defaults::get(const RangedSetting<double>& setting) const {
+  const QVariant v = value(setting.name());
+  return v.isValid() ? v.toDouble() : setting.fallback;
+}
+
+namespace {
+
+/// Whether `answered` already is `wanted`. A value read back from the file
+/// is text ("0.15", "true"; a one-element list as its element), so a plain
+/// value is also compared as text and a list as a list of texts; a list is
+/// never compared as text (every list has the same empty text).
+bool same(const QVariant& answered, const QVariant& wanted) {
+  if (!answered.isValid()) return false;
+  if (answered == wanted) return true;
+  if (wanted.typeId() == QMetaType::QStringList) {
+    return (answered.typeId() == QMetaType::QStringList || answered.typeId() == QMetaType::QString) &&
+           answered.toStringList() == wanted.toStringList();
+  }
+  const auto plain = [](const QVariant& v) {
+    switch (v.typeId()) {
+      case QMetaType::Bool:
+      case QMetaType::Int:
+      case QMetaType::LongLong:
+      case QMetaType::UInt:
+      case QMetaType::ULongLong:
+      case QMetaType::Double:
+      case QMetaType::QString: return true;
+      default: return false;
+    }
+  };
+  return plain(answered) && plain(wanted) && answered.toString() == wanted.toString();
+}
+
+}  // namespace
+
+bool Defaults::set(const QString& key, const QVariant& value) {
+  if (same(this->value(key), value)) return false;
   if (settings_) {
     settings_->setValue(key, value);
     settings_->sync();
@@ -70,9 +111,11 @@ void Defaults::set(const QString& key, const QVariant& value) {
     memory_.insert(key, value);
   }
   emit changed(key);
+  return true;
 }
 
 void Defaults::remove(const QString& key) {
+  if (!contains(key)) return;
   if (settings_) {
     settings_->remove(key);
     settings_->sync();

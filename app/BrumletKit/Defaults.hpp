@@ -3,7 +3,8 @@
 // every set or remove. Kept in an INI file through QSettings
 // ($XDG_CONFIG_HOME/brumlet/BrumletBar.ini for the standard defaults) or in
 // memory (tests, previews). A QObject of the thread that made it (the main
-// thread for standard()); the file is written at every change.
+// thread for standard()); the file is written at every change, and only at a
+// change: storing the value a key already answers writes and signals nothing.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +15,8 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+
+#include "BrumletKit/Setting.hpp"
 
 namespace BrumletKit {
 
@@ -49,7 +52,20 @@ class Defaults : public QObject {
   /// The value as a number, 0 for nothing or another text.
   double real(const QString& key) const;
 
-  void set(const QString& key, const QVariant& value);
+  /// The value of `setting` as stored or registered, else its fallback.
+  bool get(const Setting<bool>& setting) const;
+  double get(const RangedSetting<double>& setting) const;
+
+  /// Stores `value` under `key` unless the key already answers an equal one
+  /// (stored or registered): then no file is written and nothing signalled.
+  /// Whether anything changed.
+  bool set(const QString& key, const QVariant& value);
+  template <class S, class V>
+    requires requires(const S& s) { s.name(); }
+  bool set(const S& setting, const V& value) {
+    return set(setting.name(), QVariant::fromValue(value));
+  }
+  /// Removes what is stored under `key`; nothing stored, nothing signalled.
   void remove(const QString& key);
 
  signals:

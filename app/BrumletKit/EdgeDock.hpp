@@ -2,7 +2,7 @@
 // phases and their shape values, where its window goes, how hovering moves it
 // between phases, the status dots and peek rows for the terminal cards, the
 // parts of a toast text, and the remembered spot along the edge (stored under
-// "edgeDockSpot"). Coordinates are the kit's (y up). Values and stateless
+// EdgeSpot::defaultsKey). Coordinates are the kit's (y up). Values and stateless
 // functions; any thread (labels need the application's translator only).
 #pragma once
 

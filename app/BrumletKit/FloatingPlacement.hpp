@@ -2,7 +2,7 @@
 // right from the pill's left edge (leading) or to the left from its right edge
 // (trailing), so the window and the pill share one anchor corner. Also the
 // pill's magnet to the frame's edges, its first place, and its stored form
-// under "floatingPillOrigin". Kit coordinates (y up). Values and stateless
+// under `defaultsKey`. Kit coordinates (y up). Values and stateless
 // functions; any thread.
 #pragma once
 

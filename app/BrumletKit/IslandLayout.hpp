@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "BrumletKit/Geometry.hpp"
+#include "BrumletKit/IslandSetting.hpp"
 #include "BrumletKit/PresentationMode.hpp"
 
 namespace BrumletKit {
@@ -60,15 +61,15 @@ inline constexpr double detailWingWidth = 190;
 inline constexpr double toastWidth = 540;
 inline constexpr double toastExtraHeight = 40;
 inline constexpr Insets toastInset{18, 12};
-inline constexpr double expandedWidth = 600;
-inline constexpr double maxExpandedHeight = 640;
+inline constexpr double expandedWidth = IslandSetting::maxWidth.fallback;
+inline constexpr double maxExpandedHeight = IslandSetting::maxHeight.fallback;
 struct Range {
   double lower, upper;
   constexpr double clamp(double v) const { return v < lower ? lower : v > upper ? upper : v; }
 };
 /// The allowed greatest width and height of the expanded island.
-inline constexpr Range widthRange{480, 900};
-inline constexpr Range heightRange{360, 900};
+inline constexpr Range widthRange{IslandSetting::maxWidth.lower, IslandSetting::maxWidth.upper};
+inline constexpr Range heightRange{IslandSetting::maxHeight.lower, IslandSetting::maxHeight.upper};
 
 /// The greatest height of a toast's message area.
 constexpr double toastMaxHeight(bool wraps) { return wraps ? 132 : 40; }

@@ -8,23 +8,19 @@ namespace BrumletKit::IslandSetting {
 
 QVariantMap defaults() {
   return {
-      {QString::fromLatin1(hoverExpands), true},
-      {QString::fromLatin1(hoverDelay), 0.15},
-      {QString::fromLatin1(collapseDelay), 0.05},
-      {QString::fromLatin1(maxWidth), 600.0},
-      {QString::fromLatin1(maxHeight), 640.0},
+      {hoverExpands.name(), hoverExpands.fallback},   {hoverDelay.name(), hoverDelay.fallback},
+      {collapseDelay.name(), collapseDelay.fallback}, {maxWidth.name(), maxWidth.fallback},
+      {maxHeight.name(), maxHeight.fallback},
   };
 }
 
-double size(const Defaults& defaults, const char* key) {
-  const QString name = QString::fromLatin1(key);
-  const double value = defaults.real(name);
-  if (std::isfinite(value)) return value;
-  return IslandSetting::defaults().value(name).toDouble();
+double size(const Defaults& defaults, const RangedSetting<double>& setting) {
+  const double value = defaults.real(setting.name());
+  return std::isfinite(value) ? value : setting.fallback;
 }
 
 IslandStyle floatingStyleValue(const Defaults& defaults) {
-  return defaults.string(QString::fromLatin1(floatingStyle)) == u"clean" ? IslandStyle::clean : IslandStyle::detailed;
+  return defaults.string(floatingStyle.name()) == u"clean" ? IslandStyle::clean : IslandStyle::detailed;
 }
 
 }  // namespace BrumletKit::IslandSetting

@@ -1,7 +1,7 @@
 // How the application presents itself (the island at the top, the floating
 // bubble, the side dock or the tray menu alone) and how much the island shows
-// beside a notch: two stored preferences, under "presentationMode" and
-// "islandStyle". Plain values; load and save use the Defaults of the calling
+// beside a notch: two stored preferences, each under its type's
+// `defaultsKey`. Plain values; load and save use the Defaults of the calling
 // thread, labels the application's translator.
 #pragma once
 

@@ -4,8 +4,8 @@ namespace BrumletKit::QuietSetting {
 
 QVariantMap defaults() {
   return {
-      {QString::fromLatin1(hideFromScreenCapture), true},
-      {QString::fromLatin1(hideInFullScreen), true},
+      {hideFromScreenCapture.name(), hideFromScreenCapture.fallback},
+      {hideInFullScreen.name(), hideInFullScreen.fallback},
   };
 }
 

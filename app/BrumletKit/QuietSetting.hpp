@@ -4,12 +4,14 @@
 
 #include <QVariantMap>
 
+#include "BrumletKit/Setting.hpp"
+
 namespace BrumletKit::QuietSetting {
 
-inline constexpr const char* hideFromScreenCapture = "hideFromScreenCapture";  ///< Bool
-inline constexpr const char* hideInFullScreen = "hideInFullScreen";            ///< Bool
+inline constexpr Setting<bool> hideFromScreenCapture{"hideFromScreenCapture", true};
+inline constexpr Setting<bool> hideInFullScreen{"hideInFullScreen", true};
 
-/// The registered defaults of the keys above.
+/// The registered defaults of the settings above.
 QVariantMap defaults();
 
 }  // namespace BrumletKit::QuietSetting

@@ -22,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include "BrumletBar/seams/StandIns.hpp"
 #include "BrumletBar/seams/WindowMatcher.hpp"
 
 #include "tests/BrumletBar/rig/LogCapture.hpp"
@@ -102,7 +101,7 @@ class FakePresenter : public BrumletBar::Presenter {
   bool& hidden_;
 };
 
-class FakeOnboarding : public BrumletBar::OnboardingWindow {
+class FakeOnboarding : public BrumletBar::SetupSurface {
  public:
   explicit FakeOnboarding(Screen& s) : s_(s) {}
   void show() override { ++s_.setupShown; }
@@ -268,7 +267,7 @@ class CopyRoads : public testing::Test {
     bm_ = std::make_unique<RoutedBm>();
     defaults_ = BrumletKit::Defaults::inMemory();
     mode.save(*defaults_);
-    AppDelegate::Parts parts;
+    AppDelegate::Wiring parts;
     parts.defaults = defaults_.get();
     BrumletKit::BmClient client = bm_->client();
     client.timeout = bmTimeout_;
@@ -287,8 +286,8 @@ class CopyRoads : public testing::Test {
     if (withSetupWindow) {
       parts.makeOnboarding = [this](const BrumletKit::BmClient&) { return std::make_unique<FakeOnboarding>(screen_); };
     } else {
-      parts.makeOnboarding = [](const BrumletKit::BmClient&) -> std::unique_ptr<BrumletBar::OnboardingWindow> {
-        return std::make_unique<BrumletBar::StandIns::LoggingOnboarding>();
+      parts.makeOnboarding = [](const BrumletKit::BmClient&) -> std::unique_ptr<BrumletBar::SetupSurface> {
+        return nullptr;
       };
     }
     parts.makePicker = [this](AppDelegate&) { return std::make_unique<FakePicker>(screen_); };

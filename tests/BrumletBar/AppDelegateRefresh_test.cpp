@@ -110,7 +110,7 @@ class Refresh : public testing::Test {
 
   /// The delegate before start-up; `start` finishes it.
   AppDelegate& make() {
-    AppDelegate::Parts parts;
+    AppDelegate::Wiring parts;
     parts.defaults = defaults_.get();
     parts.locate = [this]() -> std::optional<BrumletKit::BmClient> {
       if (!bmFound_) return std::nullopt;

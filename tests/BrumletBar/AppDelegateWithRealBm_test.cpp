@@ -59,7 +59,7 @@ TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedSh
   front.executable = u"firefox"_qs;
   std::unique_ptr<BrumletKit::Defaults> defaults = BrumletKit::Defaults::inMemory();
   defaults->set(u"notifyAfterSeconds"_qs, 1);
-  AppDelegate::Parts parts;
+  AppDelegate::Wiring parts;
   parts.defaults = defaults.get();
   parts.locate = [&] { return std::optional(bm); };
   parts.hud = std::make_unique<FakeHud>(screen);
@@ -103,9 +103,9 @@ struct CopyDesk {
   CopyDesk(const BrumletKit::BmClient& bm, const QString& application)
       : defaults(BrumletKit::Defaults::inMemory()), delegate(parts(bm, application)) {}
 
-  AppDelegate::Parts parts(const BrumletKit::BmClient& bm, const QString& application) {
+  AppDelegate::Wiring parts(const BrumletKit::BmClient& bm, const QString& application) {
     front.executable = application;
-    AppDelegate::Parts p;
+    AppDelegate::Wiring p;
     p.defaults = defaults.get();
     p.locate = [bm] { return std::optional(bm); };
     p.hud = std::make_unique<FakeHud>(screen);

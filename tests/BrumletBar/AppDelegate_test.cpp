@@ -90,14 +90,14 @@ struct Overlay : BrumletBar::Presenter {
   void recheckQuiet() override { say("recheckQuiet"); }
 };
 
-struct Onboarding : BrumletBar::OnboardingWindow {
+struct Onboarding : BrumletBar::SetupSurface {
   Journal& journal;
   explicit Onboarding(Journal& j) : journal(j) {}
   void show() override { journal.push_back("onboarding.show"); }
   void showIfNeeded() override { journal.push_back("onboarding.showIfNeeded"); }
 };
 
-struct Settings : BrumletBar::SettingsWindow {
+struct Settings : BrumletBar::SettingsSurface {
   Journal& journal;
   explicit Settings(Journal& j) : journal(j) {}
   void show(const QString& bmPath, const std::optional<QString>& page) override {
@@ -105,7 +105,7 @@ struct Settings : BrumletBar::SettingsWindow {
   }
 };
 
-struct Terminals : BrumletBar::ExtraTerminals {
+struct Terminals : BrumletBar::ExtraTerminalsModel {
   Journal& journal;
   explicit Terminals(Journal& j) : journal(j) {}
   void load() override { journal.push_back("extraTerminals.load"); }
@@ -147,7 +147,7 @@ struct Rig {
   std::unique_ptr<AppDelegate> delegate;
 
   AppDelegate& make() {
-    AppDelegate::Parts parts;
+    AppDelegate::Wiring parts;
     parts.defaults = defaults.get();
     parts.queue = &queue;
     parts.notifications = &hub;

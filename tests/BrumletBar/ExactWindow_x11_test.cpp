@@ -30,6 +30,7 @@
 #include "BrumletBar/desktop/TimedQuery.hpp"
 #include "BrumletBar/desktop/WindowMatch.hpp"
 #include "BrumletBar/seams/WindowMatcher.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/MainQueue.hpp"
 #include "BrumletKit/Presentation.hpp"
@@ -199,7 +200,7 @@ TEST_F(ExactWindowX11, TwoXtermsAFreshSettingsFileEachWindowCopiesItsOwn) {
     BrumletBar::AppDelegate delegate(brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud)));
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(delegate.bm());
-    ASSERT_FALSE(defaults->contains(QString::fromLatin1(BrumletBar::WindowMatch::settingKey)));
+    ASSERT_FALSE(defaults->contains(BrumletKit::preciseWindows.name()));
 
     const auto press = [&](const XTerm& front, const CommandInfo& expected) {
       const QString notice = pressCopy(front.window(), *watched, expected);
@@ -240,7 +241,7 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
   auto defaults = BrumletKit::Defaults::inMemory();
   auto hud = std::make_unique<WatchedHud>();
   WatchedHud* watched = hud.get();
-  BrumletBar::AppDelegate::Parts parts = brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud));
+  BrumletBar::AppDelegate::Wiring parts = brumlet_test::realBmParts(kBin + "/bm", env(), *defaults, std::move(hud));
   // A late answer would pick window A's command over the usual choice.
   auto matcher = std::make_unique<SwitchableMatcher>(*defaults, kitty->tty(0));
   SwitchableMatcher* matching = matcher.get();
@@ -257,17 +258,17 @@ TEST_F(ExactWindowX11, ShortcutCopiesTheFrontWindowsCommandWhenAsked) {
   };
   {
     SCOPED_TRACE("a fresh settings file: exact windows on, window A's own latest command");
-    ASSERT_FALSE(defaults->contains(QString::fromLatin1(BrumletBar::WindowMatch::settingKey)));
+    ASSERT_FALSE(defaults->contains(BrumletKit::preciseWindows.name()));
     press(one);
   }
   {
     SCOPED_TRACE("exact windows off: the terminal's most recently active window");
-    defaults->set(QString::fromLatin1(BrumletBar::WindowMatch::settingKey), false);
+    defaults->set(BrumletKit::preciseWindows.name(), false);
     press(two);
   }
   {
     SCOPED_TRACE("a probe that never answers: the usual choice, and no second probe while it hangs");
-    defaults->set(QString::fromLatin1(BrumletBar::WindowMatch::settingKey), true);
+    defaults->set(BrumletKit::preciseWindows.name(), true);
     matching->hang = true;
     press(two);
     EXPECT_EQ(matching->probes(), 1);

@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/MainQueue.hpp"
 
@@ -17,12 +18,7 @@ TimedQuery& query() {
   return shared;
 }
 
-QVariantMap defaults() { return {{QString::fromLatin1(settingKey), defaultOn}}; }
-
-bool isOn(const BrumletKit::Defaults& defaults) {
-  const QVariant stored = defaults.value(QString::fromLatin1(settingKey));
-  return stored.isValid() ? stored.toBool() : defaultOn;
-}
+bool isOn(const BrumletKit::Defaults& defaults) { return defaults.get(BrumletKit::preciseWindows); }
 
 void frontTTY(const QString& terminal, pid_t pid, std::uint32_t window, const BrumletKit::Defaults& defaults,
               QObject* context, std::function<void(std::optional<QString>)> done, Probe probe_,

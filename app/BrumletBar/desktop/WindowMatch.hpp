@@ -1,6 +1,6 @@
 // Which tty belongs to exactly the terminal window in front, so copy-latest
 // can take that window's latest command instead of the terminal's most
-// recently active one. Asked while "preciseWindows" is on, which it is unless
+// recently active one. Asked while exact windows are on, which they are unless
 // the user turned it off: no desktop here asks the user's leave for it, as
 // the scripting permission elsewhere would. Any doubt gives no answer and the
 // usual card choice.
@@ -43,14 +43,8 @@ class Defaults;
 
 namespace BrumletBar::WindowMatch {
 
-/// The setting that turns exact windows on (absent: on).
-inline constexpr const char* settingKey = "preciseWindows";
-inline constexpr bool defaultOn = true;
-
-/// The setting's registered default, as the application registers its own.
-QVariantMap defaults();
-
-/// Whether exact windows are asked for: the stored setting, else on.
+/// Whether exact windows are asked for: BrumletKit::preciseWindows as
+/// stored, else its fallback.
 bool isOn(const BrumletKit::Defaults& defaults);
 /// How long the copy shortcut waits for an answer.
 inline constexpr std::chrono::milliseconds limit{1500};

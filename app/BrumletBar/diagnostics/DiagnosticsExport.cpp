@@ -22,12 +22,9 @@
 #include "BrumletBar/desktop/FileManager.hpp"
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/Diagnostics.hpp"
-#include "BrumletKit/EdgeDock.hpp"
-#include "BrumletKit/FloatingPlacement.hpp"
-#include "BrumletKit/HotKeyCombo.hpp"
-#include "BrumletKit/PresentationMode.hpp"
 #include "platform/text.hpp"
 #include "platform/machine.hpp"
 #include "platform/qt/zip_archive.hpp"
@@ -80,22 +77,15 @@ QString valueText(const BrumletKit::Defaults& defaults, const QString& key, cons
 }
 
 QList<DiagnosticsFacts::Setting> settings() {
-  using BrumletKit::HotKeyCombo;
   const auto& defaults = BrumletKit::Defaults::standard();
-  const QString keys[] = {
-      QLatin1String(BrumletKit::PresentationMode::defaultsKey), QLatin1String(BrumletKit::IslandStyle::defaultsKey),
-      u"floatingStyle"_qs, u"islandHoverExpands"_qs, u"islandHoverDelay"_qs, u"islandCollapseDelay"_qs,
-      u"islandMaxWidth"_qs, u"islandMaxHeight"_qs, QLatin1String(BrumletKit::FloatingPlacement::defaultsKey),
-      QLatin1String(BrumletKit::EdgeSpot::defaultsKey), u"edgeDockThin"_qs, u"hideFromScreenCapture"_qs,
-      u"hideInFullScreen"_qs, u"preciseWindows"_qs, u"notificationsEnabled"_qs, u"notifyAfterSeconds"_qs};
   QList<DiagnosticsFacts::Setting> list;
-  for (const QString& key : keys) {
+  for (const QString& key : BrumletKit::AppSettings::reported()) {
     const QVariant value = defaults.value(key);
     if (value.isValid()) list.push_back({key, valueText(defaults, key, value)});
   }
   using BrumletKit::KeyNames::text;
-  list.push_back({u"copyShortcut"_qs, text(HotKeyCombo::load(defaults, u"hotkeyCopy"_qs, HotKeyCombo::defaultCopy))});
-  list.push_back({u"pickShortcut"_qs, text(HotKeyCombo::load(defaults, u"hotkeyPick"_qs, HotKeyCombo::defaultPick))});
+  list.push_back({u"copyShortcut"_qs, text(BrumletKit::ShortcutSettings::copy.load(defaults))});
+  list.push_back({u"pickShortcut"_qs, text(BrumletKit::ShortcutSettings::pick.load(defaults))});
   return list;
 }
 

@@ -13,10 +13,12 @@
 #include "BrumletBar/widgets/ScreenSpace.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletKit/AppLog.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/EdgeDock.hpp"
 #include "BrumletKit/IslandLayout.hpp"
 #include "BrumletKit/IslandSetting.hpp"
+#include "BrumletKit/QuietSetting.hpp"
 
 namespace BrumletBar {
 
@@ -64,14 +66,14 @@ const char* zoneName(EdgeDockController::Zone zone) {
   return "outside";
 }
 
-double seconds(const BrumletKit::Defaults& defaults, const char* key) {
-  return defaults.real(QString::fromLatin1(key));
+double seconds(const BrumletKit::Defaults& defaults, const BrumletKit::RangedSetting<double>& delay) {
+  return defaults.real(delay.name());
 }
 
 }  // namespace
 
 std::optional<ScreenInfo> EdgeSetting::screen(const BrumletKit::Defaults& defaults, const Screens& screens) {
-  if (const auto name = defaults.string(QString::fromLatin1(screenKey)); name && !name->isEmpty()) {
+  if (const auto name = defaults.string(BrumletKit::DockSetting::screen.name()); name && !name->isEmpty()) {
     for (const ScreenInfo& candidate : screens.list()) {
       if (candidate.name == *name) return candidate;
     }
@@ -185,7 +187,7 @@ void EdgeDockController::layout() {
   const EdgeSpot spot = EdgeSpot::load(defaults_).value_or(EdgeSpot::initial);
 
   // An idle dock shows a changed thin setting at once.
-  model_->setThin(defaults_.boolean(QString::fromLatin1(EdgeSetting::thinKey)));
+  model_->setThin(defaults_.boolean(BrumletKit::DockSetting::thin.name()));
   if (model_->phase().isIdle()) setPhase(rest());
 
   const double anchorY = spot.anchorY(visible);
@@ -199,7 +201,7 @@ void EdgeDockController::layout() {
 
 void EdgeDockController::resetPosition() {
   defaults_.remove(QString::fromLatin1(EdgeSpot::defaultsKey));
-  defaults_.remove(QString::fromLatin1(EdgeSetting::screenKey));
+  defaults_.remove(BrumletKit::DockSetting::screen.name());
   if (panel_ && panel_->placed()) layout();
 }
 
@@ -210,7 +212,7 @@ void EdgeDockController::applySize() {
 void EdgeDockController::applyCaptureSharing() {
   if (panel_)
     panel_->setCaptureSharing(
-        OverlayPanel::captureSharingFor(defaults_.boolean(QStringLiteral("hideFromScreenCapture"))));
+        OverlayPanel::captureSharingFor(defaults_.boolean(BrumletKit::QuietSetting::hideFromScreenCapture.name())));
 }
 
 void EdgeDockController::recheckQuiet() { guards_->check(); }
@@ -315,7 +317,7 @@ void EdgeDockController::hover(Zone zone) {
   const QPointer<EdgeDockController> self(this);
   switch (zone) {
     case Zone::body: {
-      const bool expands = !justMoved_ && defaults_.boolean(QString::fromLatin1(IslandSetting::hoverExpands));
+      const bool expands = !justMoved_ && defaults_.boolean(IslandSetting::hoverExpands.name());
       const EdgeDock::Hover next = EdgeDock::hover(model_->phase(), expands);
       if (next.now != model_->phase()) setPhase(next.now);
       if (!next.later) return;
@@ -409,7 +411,7 @@ void EdgeDockController::settle(QPointF dropped) {
   const EdgeSpot spot = EdgeSpot::dropped(tab, visible);
   spot.save(defaults_);
   if (const auto name = EdgeSetting::displayNumber(*screen))
-    defaults_.set(QString::fromLatin1(EdgeSetting::screenKey), *name);
+    defaults_.set(BrumletKit::DockSetting::screen.name(), *name);
 
   const double anchorY = spot.anchorY(visible);
   const Rect target = EdgeDock::window(spot.side(), anchorY, visible, panelSize(visible));

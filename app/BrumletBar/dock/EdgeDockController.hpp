@@ -5,8 +5,8 @@
 // peeks at the latest commands after the hover delay, a notice comes out of
 // it as a toast, a click or the pick shortcut expands it into the picker
 // body, and its grip drags it to either edge, any height or another screen,
-// where it snaps back to the edge and is remembered under "edgeDockSpot"
-// and "edgeDockScreen".
+// where it snaps back to the edge and is remembered under EdgeSpot's key
+// and DockSetting::screen.
 //
 // The window has one frame for every phase (the expanded body plus 44);
 // the view draws only the face at the model's anchor, so the panel is a
@@ -56,13 +56,11 @@ class TrackingHostingView;
 /// The dock's screen as stored. X11 screens have no display number: the
 /// screen's name (`QScreen::name()`) stands for it.
 namespace EdgeSetting {
-inline constexpr const char* screenKey = "edgeDockScreen";
-inline constexpr const char* thinKey = "edgeDockThin";
-/// The screen named under "edgeDockScreen"; an unknown name, anything else
+/// The screen named under DockSetting::screen; an unknown name, anything else
 /// or nothing stored gives the primary screen (else the first); none
 /// without screens.
 std::optional<ScreenInfo> screen(const BrumletKit::Defaults& defaults, const Screens& screens);
-/// What "edgeDockScreen" keeps for a screen: its name, none when it has none.
+/// What DockSetting::screen keeps for a screen: its name, none when it has none.
 std::optional<QString> displayNumber(const ScreenInfo& screen);
 }  // namespace EdgeSetting
 

@@ -16,6 +16,7 @@
 #include "BrumletBar/widgets/SymbolView.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/KeyNames.hpp"
@@ -256,8 +257,7 @@ QString EdgePeekFace::meta(const BrumletKit::CommandInfo& command, const QDateTi
 }
 
 QString EdgePeekFace::copyKey() {
-  return BrumletKit::KeyNames::text(BrumletKit::HotKeyCombo::load(
-      BrumletKit::Defaults::standard(), QStringLiteral("hotkeyCopy"), BrumletKit::HotKeyCombo::defaultCopy));
+  return BrumletKit::KeyNames::text(BrumletKit::ShortcutSettings::copy.load(BrumletKit::Defaults::standard()));
 }
 
 void EdgePeekFace::paintEvent(QPaintEvent*) {

@@ -19,6 +19,7 @@
 #include "BrumletKit/EdgeDock.hpp"
 #include "BrumletKit/IslandSetting.hpp"
 #include "BrumletKit/Presentation.hpp"
+#include "BrumletKit/QuietSetting.hpp"
 
 namespace BrumletBar {
 
@@ -182,7 +183,7 @@ void IslandController::update(const BrumletKit::MenuState& state, const std::opt
 void IslandController::hover(bool inside) {
   if (dragStart_ || inside == hoverInside_) return;
   hoverInside_ = inside;
-  const bool expands = defaults_.boolean(QString::fromLatin1(BrumletKit::IslandSetting::hoverExpands));
+  const bool expands = defaults_.boolean(BrumletKit::IslandSetting::hoverExpands.name());
   AppLog::debug(AppLog::island(), "hover %{bool}d phase %s expands %{bool}d", inside, phaseName(model_->phase()),
                 expands);
   collapseWork_.cancel();
@@ -190,13 +191,13 @@ void IslandController::hover(bool inside) {
   const QPointer<IslandController> self(this);
   if (inside) {
     if (model_->phase() == IslandPhase::expanded || !expands) return;
-    expandWork_ = queue_.after(defaults_.real(QString::fromLatin1(BrumletKit::IslandSetting::hoverDelay)), this,
+    expandWork_ = queue_.after(defaults_.real(BrumletKit::IslandSetting::hoverDelay.name()), this,
                                [self] {
                                  if (self) self->expand();
                                });
   } else {
     if (pinned_) return;
-    collapseWork_ = queue_.after(defaults_.real(QString::fromLatin1(BrumletKit::IslandSetting::collapseDelay)), this,
+    collapseWork_ = queue_.after(defaults_.real(BrumletKit::IslandSetting::collapseDelay.name()), this,
                                  [self] {
                                    if (self) self->collapse();
                                  });
@@ -280,7 +281,7 @@ void IslandController::resetPosition() {
 void IslandController::applyCaptureSharing() {
   if (panel_)
     panel_->setCaptureSharing(
-        OverlayPanel::captureSharingFor(defaults_.boolean(QStringLiteral("hideFromScreenCapture"))));
+        OverlayPanel::captureSharingFor(defaults_.boolean(BrumletKit::QuietSetting::hideFromScreenCapture.name())));
 }
 
 void IslandController::recheckQuiet() {

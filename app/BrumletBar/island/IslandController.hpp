@@ -4,7 +4,7 @@
 // each phase, so clicks beside it reach the windows below; places it at the
 // top centre of the usable screen (or at a notch, where a screen has one) or
 // as the floating pill, which it moves while dragged, settles inside the
-// screen's usable area, and remembers under "floatingPillOrigin".
+// screen's usable area, and remembers under FloatingPlacement::defaultsKey.
 //
 // Linux screens have no notch: `geometry()` gives the primary screen's usable
 // area, so the strip hangs 6 px below a top panel. Placement works in the

@@ -67,7 +67,7 @@ void FullScreenQuiet::check() {
     return;
   }
   const bool enabled =
-      sources_.desktop.live() && sources_.defaults.boolean(QString::fromLatin1(BrumletKit::QuietSetting::hideInFullScreen));
+      sources_.desktop.live() && sources_.defaults.boolean(BrumletKit::QuietSetting::hideInFullScreen.name());
   const bool watched = enabled && isWatched(*panel);
   const bool hide = Quiet::hides(enabled, watched, opened_ && opened_());
   panel->setSteppedAside(hide);

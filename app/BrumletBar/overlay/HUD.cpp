@@ -17,6 +17,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HUDLayout.hpp"
 #include "BrumletKit/Notice.hpp"
+#include "BrumletKit/QuietSetting.hpp"
 
 namespace BrumletBar {
 
@@ -78,7 +79,7 @@ void HUD::makePanel() {
                                 OverlayPanel::BehaviorFlag::fullScreenAuxiliary);
   const BrumletKit::Defaults& defaults = defaults_ ? *defaults_ : BrumletKit::Defaults::standard();
   panel_->setCaptureSharing(
-      OverlayPanel::captureSharingFor(defaults.boolean(QStringLiteral("hideFromScreenCapture"))));
+      OverlayPanel::captureSharingFor(defaults.boolean(BrumletKit::QuietSetting::hideFromScreenCapture.name())));
   panel_->setOutline(outline());
   panel_->setLook(OverlayPanel::Look::app);
 

@@ -42,7 +42,7 @@ class HUD final : public MessageSurface {
   static constexpr double fadeSeconds = 0.25;
 
   /// `screens` null: the real screens. `defaults` null: the application's
-  /// own, read for "hideFromScreenCapture" when the panel is built.
+  /// own, read for QuietSetting::hideFromScreenCapture when the panel is built.
   explicit HUD(BrumletKit::MainQueue& queue = BrumletKit::MainQueue::main(), Screens* screens = nullptr,
                BrumletKit::Defaults* defaults = nullptr);
   ~HUD() override;

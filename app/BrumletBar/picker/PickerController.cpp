@@ -134,7 +134,7 @@ void PickerController::setOnClose(std::function<void()> onClose) { model_->onClo
 void PickerController::applyCaptureSharing() {
   if (panel_) {
     panel_->setCaptureSharing(
-        OverlayPanel::captureSharingFor(defaults_->boolean(QString::fromLatin1(BrumletKit::QuietSetting::hideFromScreenCapture))));
+        OverlayPanel::captureSharingFor(defaults_->boolean(BrumletKit::QuietSetting::hideFromScreenCapture.name())));
   }
 }
 

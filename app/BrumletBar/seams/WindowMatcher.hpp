@@ -32,7 +32,7 @@ class WindowMatcher {
 
   /// Always none, at once.
   static WindowMatcher& none();
-  /// The process-tree match, asked unless "preciseWindows" is off in
+  /// The process-tree match, asked unless BrumletKit::preciseWindows is off in
   /// `defaults` (which must outlive it).
   static std::unique_ptr<WindowMatcher> processTree(const BrumletKit::Defaults& defaults);
 };

@@ -3,7 +3,7 @@
 //
 // The translations are the `brumlet_<code>.qm` files of the program's
 // translations folder, plus "en", the language the texts are written in.
-// The choice is kept under "AppleLanguages" in the standard Defaults as a
+// The choice is kept under `kKey` in the standard Defaults as a
 // one-element list, absent while the system's language is followed; it
 // takes effect at the next start, when `installTranslator` loads it, so
 // `apply` reopens Brumlet.

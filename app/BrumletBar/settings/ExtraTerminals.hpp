@@ -27,7 +27,7 @@
 #include <QStringList>
 
 #include "BrumletBar/desktop/RunningApps.hpp"
-#include "BrumletBar/seams/ExtraTerminals.hpp"
+#include "BrumletBar/seams/ExtraTerminalsModel.hpp"
 #include "BrumletKit/BmClient.hpp"
 
 namespace BrumletBar {
@@ -36,7 +36,7 @@ class DesktopApps;
 
 namespace BrumletBar::settings {
 
-class ExtraTerminals : public QObject, public BrumletBar::ExtraTerminals {
+class ExtraTerminals : public QObject, public BrumletBar::ExtraTerminalsModel {
   Q_OBJECT
   Q_PROPERTY(QStringList ids READ ids NOTIFY idsChanged)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)

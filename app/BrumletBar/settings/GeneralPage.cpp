@@ -6,12 +6,14 @@
 #include "BrumletBar/settings/AppLanguage.hpp"
 #include "BrumletBar/settings/OverviewCard.hpp"
 #include "BrumletBar/settings/Rows.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "platform/qt/login_item_service.hpp"
 
 namespace BrumletBar::settings {
 
 using Named = BrumletBar::NamedColors::Color;
+namespace NotifySetting = BrumletKit::NotifySetting;
 
 namespace {
 
@@ -67,11 +69,11 @@ GeneralPage::GeneralPage(BrumletKit::OverviewModel& overview, std::function<void
       Text::plain(tr("Only while another app is in front; the notification's Copy button copies without opening "
                      "anything.")),
       {[this] { return notificationsEnabled(); },
-       [this](bool on) { defaults_.set(QString::fromLatin1(kNotificationsEnabled), on); }});
+       [this](bool on) { defaults_.set(NotifySetting::enabled, on); }});
   notifications->addRow(notificationsRow_);
-  delay_ = new Stepper(kMinimumSeconds, kMaximumSeconds,
+  delay_ = new Stepper(NotifySetting::afterSeconds.lower, NotifySetting::afterSeconds.upper,
                        {[this] { return notifyAfterSeconds(); },
-                        [this](int seconds) { defaults_.set(QString::fromLatin1(kNotifyAfterSeconds), seconds); }},
+                        [this](int seconds) { defaults_.set(NotifySetting::afterSeconds, seconds); }},
                        tr("Seconds"));
   delayRow_ = new SettingRow(QStringLiteral("timer"), Named::Orange, Text::plain(QString()), std::nullopt, delay_);
   notifications->addRow(delayRow_);
@@ -79,22 +81,18 @@ GeneralPage::GeneralPage(BrumletKit::OverviewModel& overview, std::function<void
   page->addStretch(1);
 
   connect(&defaults_, &BrumletKit::Defaults::changed, this, [this](const QString& key) {
-    if (key == QLatin1String(kNotificationsEnabled) || key == QLatin1String(kNotifyAfterSeconds))
+    if (key == NotifySetting::enabled.name() || key == NotifySetting::afterSeconds.name())
       refreshNotifications();
   });
   refreshNotifications();
 }
 
-bool GeneralPage::notificationsEnabled() const {
-  const QVariant stored = defaults_.value(QString::fromLatin1(kNotificationsEnabled));
-  return stored.isValid() ? stored.toBool() : true;
-}
+bool GeneralPage::notificationsEnabled() const { return defaults_.get(NotifySetting::enabled); }
 
 int GeneralPage::notifyAfterSeconds() const {
   // Shown as stored, even outside the stepper's range: another program may
   // have written it, and the delegate copes with any value.
-  const QVariant stored = defaults_.value(QString::fromLatin1(kNotifyAfterSeconds));
-  return stored.isValid() ? int(defaults_.integer(QString::fromLatin1(kNotifyAfterSeconds))) : 10;
+  return NotifySetting::shownSeconds(defaults_);
 }
 
 void GeneralPage::refreshNotifications() {

@@ -44,11 +44,6 @@ class GeneralPage : public QWidget {
     static LoginItem mainApp();
   };
 
-  static constexpr const char* kNotificationsEnabled = "notificationsEnabled";
-  static constexpr const char* kNotifyAfterSeconds = "notifyAfterSeconds";
-  static constexpr int kMinimumSeconds = 3;
-  static constexpr int kMaximumSeconds = 600;
-
   GeneralPage(BrumletKit::OverviewModel& overview, std::function<void()> setup, BrumletKit::Defaults& defaults,
               LoginItem loginItem = LoginItem::mainApp(), QWidget* parent = nullptr);
 

@@ -15,6 +15,7 @@
 #include "BrumletBar/settings/WebLinks.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/KeyNames.hpp"
 
@@ -124,9 +125,9 @@ GuidePage::GuidePage(const BrumletKit::Defaults& defaults, const QUrl& docs, QWi
 
   // The user's own shortcuts, as they stand now.
   const QList<KeyCapItem> copy =
-      keys(HotKeyCombo::load(defaults, QStringLiteral("hotkeyCopy"), HotKeyCombo::defaultCopy));
+      keys(BrumletKit::ShortcutSettings::copy.load(defaults));
   const QList<KeyCapItem> pick =
-      keys(HotKeyCombo::load(defaults, QStringLiteral("hotkeyPick"), HotKeyCombo::defaultPick));
+      keys(BrumletKit::ShortcutSettings::pick.load(defaults));
   // In-app shortcuts and the shell's keys by their Linux names.
   const QString ctrl = name(QStringLiteral("⌃"));
   const QString ret = name(QStringLiteral("↵"));

@@ -14,6 +14,7 @@
 #include "BrumletBar/settings/StyleCard.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
 #include "BrumletKit/AppNotifications.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/EdgeDock.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
@@ -32,39 +33,15 @@ using BrumletKit::PresentationMode;
 using Named = BrumletBar::NamedColors::Color;
 namespace IslandSetting = BrumletKit::IslandSetting;
 namespace QuietSetting = BrumletKit::QuietSetting;
+namespace DockSetting = BrumletKit::DockSetting;
 
 namespace {
 
 const QString kPresentation = QString::fromLatin1(PresentationMode::defaultsKey);
 const QString kStyle = QString::fromLatin1(IslandStyle::defaultsKey);
-const QString kFloatingStyle = QString::fromLatin1(IslandSetting::floatingStyle);
-const QString kHoverExpands = QString::fromLatin1(IslandSetting::hoverExpands);
-const QString kHoverDelay = QString::fromLatin1(IslandSetting::hoverDelay);
-const QString kCollapseDelay = QString::fromLatin1(IslandSetting::collapseDelay);
-const QString kMaxWidth = QString::fromLatin1(IslandSetting::maxWidth);
-const QString kMaxHeight = QString::fromLatin1(IslandSetting::maxHeight);
+const QString kFloatingStyle = IslandSetting::floatingStyle.name();
 const QString kEdgeSpot = QString::fromLatin1(EdgeSpot::defaultsKey);
-const QString kEdgeThin = QStringLiteral("edgeDockThin");
-const QString kCapture = QString::fromLatin1(QuietSetting::hideFromScreenCapture);
-const QString kFullScreen = QString::fromLatin1(QuietSetting::hideInFullScreen);
 const QString kAppearance = QString::fromLatin1(AppearanceChoice::key);
-
-/// The page's own value of a key that holds nothing (the application
-/// registers the same ones at launch).
-QVariant pageDefault(const QString& key) {
-  if (key == kEdgeThin) return false;
-  const QVariantMap island = IslandSetting::defaults();
-  if (island.contains(key)) return island.value(key);
-  return QuietSetting::defaults().value(key);
-}
-
-bool flag(const Defaults& defaults, const QString& key) {
-  return defaults.value(key).isValid() ? defaults.boolean(key) : pageDefault(key).toBool();
-}
-
-double number(const Defaults& defaults, const QString& key) {
-  return defaults.value(key).isValid() ? defaults.real(key) : pageDefault(key).toDouble();
-}
 
 /// The presentation shown: with nothing stored the default of a desktop
 /// without a notch; none for a stored text that is no presentation.
@@ -107,9 +84,19 @@ IslandPage::IslandPage(Services services, QWidget* parent) : QWidget(parent), se
 }
 
 const QStringList& IslandPage::storedKeys() {
-  static const QStringList all{kPresentation, kStyle,    kFloatingStyle, kHoverExpands, kHoverDelay,
-                               kCollapseDelay, kMaxWidth, kMaxHeight,     kEdgeSpot,     kEdgeThin,
-                               kCapture,       kFullScreen, kAppearance};
+  static const QStringList all{kPresentation,
+                               kStyle,
+                               kFloatingStyle,
+                               IslandSetting::hoverExpands.name(),
+                               IslandSetting::hoverDelay.name(),
+                               IslandSetting::collapseDelay.name(),
+                               IslandSetting::maxWidth.name(),
+                               IslandSetting::maxHeight.name(),
+                               kEdgeSpot,
+                               DockSetting::thin.name(),
+                               QuietSetting::hideFromScreenCapture.name(),
+                               QuietSetting::hideInFullScreen.name(),
+                               kAppearance};
   return all;
 }
 
@@ -217,8 +204,10 @@ QWidget* IslandPage::presentationGroup(std::optional<PresentationMode> shown) {
   for (const PresentationMode mode : PresentationMode::allCases) {
     auto* card = new PreviewCard(mode.label(), mode.detail(), mode == selected,
                                  [this, mode] {
-                                   services_.defaults.set(kPresentation, mode.rawValue());
-                                   post(AppNotifications::brumletPresentationChanged);
+                                   // The chosen card chosen again changes nothing, stored or not.
+                                   if (shownMode(services_.defaults) == mode) return;
+                                   if (services_.defaults.set(kPresentation, mode.rawValue()))
+                                     post(AppNotifications::brumletPresentationChanged);
                                  },
                                  new ModePreview(mode));
     card->setObjectName(mode.rawValue());
@@ -232,6 +221,7 @@ QWidget* IslandPage::stylePanel() {
   QList<PreviewCard*> cards;
   for (const IslandStyle style : IslandStyle::allCases) {
     auto* card = new StyleCard(style, false, [this, style] {
+      if (services_.defaults.string(kStyle).value_or(u"clean"_qs) == style.rawValue()) return;
       style.save(services_.defaults);
       post(AppNotifications::brumletPresentationChanged);
     });
@@ -253,11 +243,13 @@ QWidget* IslandPage::bubblePanel() {
   auto* name = new ToggleRow(u"text.badge.plus"_qs, Named::Indigo, plain("Name the running command"),
                              plain("The bubble widens while a command runs, toward the side it opens from."),
                              {[&defaults] {
-                                return defaults.string(kFloatingStyle).value_or(u"detailed"_qs) == u"detailed";
+                                const QString detailed = QString::fromLatin1(IslandSetting::floatingStyle.fallback);
+                                return defaults.string(kFloatingStyle).value_or(detailed) == detailed;
                               },
                               [this](bool on) {
-                                services_.defaults.set(kFloatingStyle, on ? u"detailed"_qs : u"clean"_qs);
-                                post(AppNotifications::brumletPresentationChanged);
+                                const IslandStyle style = on ? IslandStyle::detailed : IslandStyle::clean;
+                                if (services_.defaults.set(kFloatingStyle, style.rawValue()))
+                                  post(AppNotifications::brumletPresentationChanged);
                               }});
   refreshers_.push_back([name] { name->refresh(); });
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Bubble"));
@@ -278,6 +270,7 @@ QWidget* IslandPage::edgePanel() {
                                              [this, spot](int i) {
                                                // The fraction along the edge stays; the screen is not touched.
                                                const EdgeSpot chosen(EdgeSide::allCases[i], spot.fraction());
+                                               if (chosen.side() == spot.side()) return;
                                                chosen.save(services_.defaults);
                                                post(AppNotifications::brumletPresentationChanged);
                                              }});
@@ -287,10 +280,10 @@ QWidget* IslandPage::edgePanel() {
   auto* thin = new ToggleRow(u"line.diagonal"_qs, Named::Cyan, plain("Thin line when idle"),
                              plain("Shrinks to a line of light in the status color; it grows back when the mouse "
                                    "reaches it."),
-                             {[&defaults] { return flag(defaults, kEdgeThin); },
+                             {[&defaults] { return defaults.get(DockSetting::thin); },
                               [this](bool on) {
-                                services_.defaults.set(kEdgeThin, on);
-                                post(AppNotifications::brumletPresentationChanged);
+                                if (services_.defaults.set(DockSetting::thin, on))
+                                  post(AppNotifications::brumletPresentationChanged);
                               }});
   refreshers_.push_back([thin] { thin->refresh(); });
 
@@ -310,21 +303,22 @@ QWidget* IslandPage::expansionPanel(bool peeks) {
                               peeks ? plain("Show the latest on hover") : plain("Expand on hover"),
                               peeks ? plain("A click or the pick shortcut opens the terminals.")
                                     : plain("Otherwise it opens on a click or the pick shortcut."),
-                              {[&defaults] { return flag(defaults, kHoverExpands); },
-                               [&defaults](bool on) { defaults.set(kHoverExpands, on); }});
-  const auto bound = [&defaults](const QString& key) {
-    return Binding<double>{[&defaults, key] { return number(defaults, key); },
-                           [&defaults, key](double value) { defaults.set(key, value); }};
+                              {[&defaults] { return defaults.get(IslandSetting::hoverExpands); },
+                               [&defaults](bool on) { defaults.set(IslandSetting::hoverExpands, on); }});
+  const auto bound = [&defaults](const BrumletKit::RangedSetting<double>& setting) {
+    return Binding<double>{[&defaults, setting] { return defaults.get(setting); },
+                           [&defaults, setting](double value) { defaults.set(setting, value); }};
   };
-  auto* delay = new SliderRow(plain("Hover delay"), std::nullopt, bound(kHoverDelay), 0.05, 1.5, 0.05, seconds);
+  auto* delay = new SliderRow(plain("Hover delay"), std::nullopt, bound(IslandSetting::hoverDelay),
+                              IslandSetting::hoverDelay, seconds);
   auto* collapse = new SliderRow(plain("Collapse delay"), plain("How long the panel stays after the mouse leaves it."),
-                                 bound(kCollapseDelay), 0, 2, 0.05, seconds);
+                                 bound(IslandSetting::collapseDelay), IslandSetting::collapseDelay, seconds);
   // Both delays follow the hover setting: shown, kept, but not to be changed.
   const auto update = [&defaults, hover, delay, collapse] {
     hover->refresh();
     delay->refresh();
     collapse->refresh();
-    const bool on = flag(defaults, kHoverExpands);
+    const bool on = defaults.get(IslandSetting::hoverExpands);
     delay->setEnabled(on);
     collapse->setEnabled(on);
   };
@@ -338,18 +332,19 @@ QWidget* IslandPage::expansionPanel(bool peeks) {
 }
 
 QWidget* IslandPage::sizePanel() {
-  const auto bound = [this](const QString& key) {
-    return Binding<double>{[this, key] { return number(services_.defaults, key); },
-                           [this, key](double value) {
-                             services_.defaults.set(key, value);
-                             post(AppNotifications::brumletPresentationChanged);
+  const auto bound = [this](const BrumletKit::RangedSetting<double>& setting) {
+    return Binding<double>{[this, setting] { return services_.defaults.get(setting); },
+                           [this, setting](double value) {
+                             if (services_.defaults.set(setting, value))
+                               post(AppNotifications::brumletPresentationChanged);
                            }};
   };
-  // The same ranges the island and the side dock clamp these keys to.
-  auto* width = new SliderRow(plain("Width"), std::nullopt, bound(kMaxWidth), 480, 900, 20, points);
+  // The same ranges the island and the side dock clamp these settings to.
+  auto* width = new SliderRow(plain("Width"), std::nullopt, bound(IslandSetting::maxWidth), IslandSetting::maxWidth,
+                              points);
   auto* height = new SliderRow(plain("Height, at most"),
                                plain("Past this height the terminals scroll inside the panel."),
-                               bound(kMaxHeight), 360, 900, 20, points);
+                               bound(IslandSetting::maxHeight), IslandSetting::maxHeight, points);
   refreshers_.push_back([width, height] {
     width->refresh();
     height->refresh();
@@ -362,7 +357,7 @@ QWidget* IslandPage::sizePanel() {
 
 QWidget* IslandPage::terminalsPanel() {
   const BrumletKit::HotKeyCombo pick =
-      BrumletKit::HotKeyCombo::load(services_.defaults, u"hotkeyPick"_qs, BrumletKit::HotKeyCombo::defaultPick);
+      BrumletKit::ShortcutSettings::pick.load(services_.defaults);
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Terminals panel"));
   panel->addRow(new SettingRow(u"rectangle.center.inset.filled"_qs, Named::Indigo,
                                plain("Opens in the middle of the screen"),
@@ -387,10 +382,9 @@ QWidget* IslandPage::quietPanel(bool fullScreenRow) {
         u"arrow.up.left.and.arrow.down.right"_qs, Named::Gray, plain("Hide over full-screen videos, slides and games"),
         plain("Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. "
               "Full-screen browsers, editors and terminals keep it."),
-        {[&defaults] { return flag(defaults, kFullScreen); },
+        {[&defaults] { return defaults.get(QuietSetting::hideInFullScreen); },
          [this](bool on) {
-           services_.defaults.set(kFullScreen, on);
-           post(AppNotifications::brumletQuietChanged);
+           if (services_.defaults.set(QuietSetting::hideInFullScreen, on)) post(AppNotifications::brumletQuietChanged);
          }});
     refreshers_.push_back([fullScreen] { fullScreen->refresh(); });
     panel->addRow(fullScreen);

@@ -7,11 +7,11 @@
 // "…quietChanged"); the theme and the hover settings are written unposted.
 //
 // The page follows its thirteen keys whoever writes them (the side dock
-// rewrites "edgeDockSpot" when dragged): a change of the presentation or of
+// rewrites its spot when dragged): a change of the presentation or of
 // the dock's spot rebuilds the sections (the old ones are deleted once the
 // control that wrote has returned); any other change is shown by the
 // controls in place, so a slider being dragged keeps the pointer. A change
-// of "appearance" also applies the theme to the whole application; building
+// of the appearance choice also applies the theme to the whole application; building
 // the page does not. Stored texts that mean nothing are shown as the
 // failure rules say and never rewritten by the page itself.
 //

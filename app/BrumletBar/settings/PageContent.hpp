@@ -1,6 +1,7 @@
-// The one place that maps a settings page to its view. The root builds a
-// fresh view at every selection and deletes the old one, so each page's own
-// state starts afresh.
+// What a settings page's view is built from. Each page's row in the page
+// table (SettingsPage.cpp) holds its factory. The root builds a fresh view at
+// every selection and deletes the old one, so each page's own state starts
+// afresh.
 #pragma once
 
 #include <QString>

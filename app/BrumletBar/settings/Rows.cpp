@@ -249,13 +249,18 @@ void ValueBadge::paintEvent(QPaintEvent*) {
 
 SliderRow::SliderRow(const Text& title, const std::optional<Text>& subtitle, Binding<double> value, double min,
                      double max, double step, Format format, QWidget* parent)
+    : SliderRow(title, subtitle, std::move(value), BrumletKit::RangedSetting<double>{nullptr, min, min, max, step},
+                std::move(format), parent) {}
+
+SliderRow::SliderRow(const Text& title, const std::optional<Text>& subtitle, Binding<double> value,
+                     const BrumletKit::RangedSetting<double>& bounds, Format format, QWidget* parent)
     : PanelRow(0, parent),
       slider_(new QSlider(Qt::Horizontal)),
       badge_(new ValueBadge),
       value_(std::move(value)),
-      min_(min),
-      step_(step > 0 ? step : 1),
+      bounds_(bounds),
       format_(std::move(format)) {
+  if (!(bounds_.step > 0)) bounds_.step = 1;
   auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -265,7 +270,7 @@ SliderRow::SliderRow(const Text& title, const std::optional<Text>& subtitle, Bin
   top->addWidget(titleLabel, 1, Qt::AlignVCenter);
   top->addWidget(badge_, 0, Qt::AlignVCenter);
   column->addLayout(top);
-  slider_->setRange(0, std::max(0, static_cast<int>(std::lround((max - min) / step_))));
+  slider_->setRange(0, std::max(0, bounds_.lastStep()));
   slider_->setSingleStep(1);
   slider_->setPageStep(1);
   slider_->setAccessibleName(plainOf(*titleLabel));
@@ -276,7 +281,7 @@ SliderRow::SliderRow(const Text& title, const std::optional<Text>& subtitle, Bin
   refresh();
   connect(slider_, &QSlider::valueChanged, this, [this](int step) {
     show(step);
-    if (value_.set) value_.set(valueOf(step));
+    if (value_.set) value_.set(bounds_.valueAt(step));
   });
 }
 
@@ -294,16 +299,12 @@ void SliderRow::recolour() {
   slider_->setPalette(p);
 }
 
-int SliderRow::stepOf(double value) const {
-  return std::clamp(static_cast<int>(std::lround((value - min_) / step_)), slider_->minimum(), slider_->maximum());
-}
+void SliderRow::show(int step) { badge_->setText(format_ ? format_(bounds_.valueAt(step)) : QString()); }
 
-void SliderRow::show(int step) { badge_->setText(format_ ? format_(valueOf(step)) : QString()); }
-
-void SliderRow::setValue(double value) { slider_->setValue(stepOf(value)); }
+void SliderRow::setValue(double value) { slider_->setValue(bounds_.stepOf(value)); }
 
 void SliderRow::refresh() {
-  const int step = stepOf(value_.get ? value_.get() : min_);
+  const int step = bounds_.stepOf(value_.get ? value_.get() : bounds_.lower);
   const QSignalBlocker quiet(slider_);
   slider_->setValue(step);
   show(step);

@@ -27,6 +27,7 @@
 #include "BrumletBar/settings/Surfaces.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
+#include "BrumletKit/Setting.hpp"
 
 class QLabel;
 class QSlider;
@@ -143,9 +144,10 @@ class ValueBadge : public QWidget {
 };
 
 /// The title and the value badge over a slider, the subtitle under it. The
-/// slider moves in whole steps: step i is the value min + i × step, and only
-/// those values are written. The badge shows `format(value)` as given, also
-/// at every step of a drag.
+/// slider moves in whole steps: step i is the value min + i × step, at the
+/// step's own decimals, and only those values are written, once each time
+/// the slider reaches another step. The badge shows `format(value)` as
+/// given, also at every step of a drag.
 class SliderRow : public PanelRow {
   Q_OBJECT
  public:
@@ -153,6 +155,9 @@ class SliderRow : public PanelRow {
 
   SliderRow(const Text& title, const std::optional<Text>& subtitle, Binding<double> value, double min, double max,
             double step, Format format, QWidget* parent = nullptr);
+  /// Bounds and step as a setting declares them.
+  SliderRow(const Text& title, const std::optional<Text>& subtitle, Binding<double> value,
+            const BrumletKit::RangedSetting<double>& bounds, Format format, QWidget* parent = nullptr);
   QSlider* slider() const { return slider_; }
   ValueBadge* badge() const { return badge_; }
   /// Moves the slider to the step nearest `value` (written through the binding).
@@ -168,15 +173,12 @@ class SliderRow : public PanelRow {
 
  private:
   void recolour();
-  int stepOf(double value) const;
-  double valueOf(int step) const { return min_ + step * step_; }
   void show(int step);
 
   QSlider* slider_;
   ValueBadge* badge_;
   Binding<double> value_;
-  double min_;
-  double step_;
+  BrumletKit::RangedSetting<double> bounds_;
   Format format_;
 };
 

@@ -1,96 +1,137 @@
 #include "BrumletBar/settings/SettingsPage.hpp"
 
 #include <QCoreApplication>
+#include <QWidget>
+
+#include <vector>
+
+#include "BrumletBar/settings/AboutPage.hpp"
+#include "BrumletBar/settings/AgentsPage.hpp"
+#include "BrumletBar/settings/GeneralPage.hpp"
+#include "BrumletBar/settings/GuidePage.hpp"
+#include "BrumletBar/settings/IslandPage.hpp"
+#include "BrumletBar/settings/PageContent.hpp"
+#include "BrumletBar/settings/RecordingPage.hpp"
+#include "BrumletBar/settings/ShortcutsPage.hpp"
+#include "BrumletKit/Defaults.hpp"
 
 namespace BrumletBar::settings {
 namespace {
 
-constexpr std::array kPages{SettingsPage::general, SettingsPage::island,  SettingsPage::shortcuts,
-                            SettingsPage::recording, SettingsPage::agents, SettingsPage::guide,
-                            SettingsPage::about};
-static_assert(kPages.size() == pageCount);
+/// One page: everything the window knows of it. The texts are translated
+/// when asked for.
+struct PageRow {
+  SettingsPage page;
+  const char* raw;
+  const char* title;
+  const char* subtitle;
+  const char* icon;
+  const char* group;  ///< the sidebar block it opens or continues; null: the untitled first one
+  QWidget* (*make)(const PageInputs& inputs, QWidget* parent);
+};
+
+// The page list: its order numbers the pages (header, sidebar hint,
+// Ctrl+digit); consecutive rows of one group form one sidebar block.
+constexpr PageRow kRows[] = {
+    {SettingsPage::general, "general", QT_TRANSLATE_NOOP("SettingsPage", "General"),
+     QT_TRANSLATE_NOOP("SettingsPage", "Brumlet at a glance, and how it starts."), "gearshape.fill", nullptr,
+     [](const PageInputs& in, QWidget* parent) -> QWidget* {
+       return new GeneralPage(in.overview, in.actions.setup, BrumletKit::Defaults::standard(),
+                              GeneralPage::LoginItem::mainApp(), parent);
+     }},
+    {SettingsPage::island, "island", QT_TRANSLATE_NOOP("SettingsPage", "Appearance"),
+     QT_TRANSLATE_NOOP("SettingsPage",
+                       "At the notch, floating anywhere, on the side of the screen, or in the menu bar."),
+     "capsule.tophalf.filled", nullptr,
+     [](const PageInputs&, QWidget* parent) -> QWidget* { return new IslandPage(parent); }},
+    {SettingsPage::shortcuts, "shortcuts", QT_TRANSLATE_NOOP("SettingsPage", "Shortcuts"),
+     QT_TRANSLATE_NOOP("SettingsPage", "Copy and pick from any app, without switching to a terminal."), "command",
+     nullptr, [](const PageInputs&, QWidget* parent) -> QWidget* { return new ShortcutsPage({}, parent); }},
+    {SettingsPage::recording, "recording", QT_TRANSLATE_NOOP("SettingsPage", "Recording"),
+     QT_TRANSLATE_NOOP("SettingsPage", "What Brumlet keeps, for how long, and how to stop it."),
+     "record.circle.fill", QT_TRANSLATE_NOOP("SettingsPage", "Data"),
+     [](const PageInputs& in, QWidget* parent) -> QWidget* {
+       return new RecordingPage(in.bmPath, in.overview, in.extraTerminals, parent);
+     }},
+    {SettingsPage::agents, "agents", QT_TRANSLATE_NOOP("SettingsPage", "Agents"),
+     QT_TRANSLATE_NOOP("SettingsPage", "Let coding agents read what ran in your terminals."), "sparkles",
+     QT_TRANSLATE_NOOP("SettingsPage", "Data"),
+     [](const PageInputs& in, QWidget* parent) -> QWidget* { return new AgentsPage(in.bmPath, parent); }},
+    {SettingsPage::guide, "guide", QT_TRANSLATE_NOOP("SettingsPage", "Guide"),
+     QT_TRANSLATE_NOOP("SettingsPage",
+                       "How Brumlet is used, every key it answers to, and the bm commands worth knowing."),
+     "book.fill", QT_TRANSLATE_NOOP("SettingsPage", "Brumlet"),
+     [](const PageInputs&, QWidget* parent) -> QWidget* {
+       return new GuidePage(BrumletKit::Defaults::standard(), GuidePage::defaultDocs(), parent);
+     }},
+    {SettingsPage::about, "about", QT_TRANSLATE_NOOP("SettingsPage", "About"),
+     QT_TRANSLATE_NOOP("SettingsPage", "Version, updates and where to find help."), "info.circle.fill",
+     QT_TRANSLATE_NOOP("SettingsPage", "Brumlet"),
+     [](const PageInputs& in, QWidget* parent) -> QWidget* {
+       return new AboutPage(in.bmPath, in.actions.checkForUpdates, {}, parent);
+     }},
+};
+static_assert(std::size(kRows) == pageCount);
+
+constexpr bool rowsInEnumOrder() {
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (static_cast<std::size_t>(kRows[i].page) != i) return false;
+  return true;
+}
+// A page's row is found by its enumerator's value.
+static_assert(rowsInEnumOrder());
+
+const PageRow& row(SettingsPage page) { return kRows[static_cast<std::size_t>(page)]; }
 
 QString tr(const char* text) { return QCoreApplication::translate("SettingsPage", text); }
+
+constexpr std::array<SettingsPage, pageCount> pages() {
+  std::array<SettingsPage, pageCount> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = kRows[i].page;
+  return all;
+}
+constexpr std::array kPages = pages();
+
+bool sameGroup(const char* a, const char* b) { return a == b || (a && b && QLatin1String(a) == QLatin1String(b)); }
 
 }  // namespace
 
 std::span<const SettingsPage> allPages() { return kPages; }
 
-QString rawValue(SettingsPage page) {
-  switch (page) {
-    case SettingsPage::general: return QStringLiteral("general");
-    case SettingsPage::island: return QStringLiteral("island");
-    case SettingsPage::shortcuts: return QStringLiteral("shortcuts");
-    case SettingsPage::recording: return QStringLiteral("recording");
-    case SettingsPage::agents: return QStringLiteral("agents");
-    case SettingsPage::guide: return QStringLiteral("guide");
-    case SettingsPage::about: return QStringLiteral("about");
-  }
-  return {};
-}
+QString rawValue(SettingsPage page) { return QString::fromLatin1(row(page).raw); }
 
 std::optional<SettingsPage> pageFromRaw(const QString& raw) {
-  for (SettingsPage page : kPages) {
-    if (rawValue(page) == raw) return page;
+  for (const PageRow& r : kRows) {
+    if (raw == QLatin1String(r.raw)) return r.page;
   }
   return std::nullopt;
 }
 
-int pageNumber(SettingsPage page) {
-  for (std::size_t i = 0; i < kPages.size(); ++i) {
-    if (kPages[i] == page) return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
+int pageNumber(SettingsPage page) { return static_cast<int>(page) + 1; }
 
-QString pageTitle(SettingsPage page) {
-  switch (page) {
-    case SettingsPage::general: return tr("General");
-    case SettingsPage::island: return tr("Appearance");
-    case SettingsPage::shortcuts: return tr("Shortcuts");
-    case SettingsPage::recording: return tr("Recording");
-    case SettingsPage::agents: return tr("Agents");
-    case SettingsPage::guide: return tr("Guide");
-    case SettingsPage::about: return tr("About");
-  }
-  return {};
-}
+QString pageTitle(SettingsPage page) { return tr(row(page).title); }
 
-QString pageSubtitle(SettingsPage page) {
-  switch (page) {
-    case SettingsPage::general: return tr("Brumlet at a glance, and how it starts.");
-    case SettingsPage::island:
-      return tr("At the notch, floating anywhere, on the side of the screen, or in the menu bar.");
-    case SettingsPage::shortcuts: return tr("Copy and pick from any app, without switching to a terminal.");
-    case SettingsPage::recording: return tr("What Brumlet keeps, for how long, and how to stop it.");
-    case SettingsPage::agents: return tr("Let coding agents read what ran in your terminals.");
-    case SettingsPage::guide:
-      return tr("How Brumlet is used, every key it answers to, and the bm commands worth knowing.");
-    case SettingsPage::about: return tr("Version, updates and where to find help.");
-  }
-  return {};
-}
+QString pageSubtitle(SettingsPage page) { return tr(row(page).subtitle); }
 
-QString pageIcon(SettingsPage page) {
-  switch (page) {
-    case SettingsPage::general: return QStringLiteral("gearshape.fill");
-    case SettingsPage::island: return QStringLiteral("capsule.tophalf.filled");
-    case SettingsPage::shortcuts: return QStringLiteral("command");
-    case SettingsPage::recording: return QStringLiteral("record.circle.fill");
-    case SettingsPage::agents: return QStringLiteral("sparkles");
-    case SettingsPage::guide: return QStringLiteral("book.fill");
-    case SettingsPage::about: return QStringLiteral("info.circle.fill");
-  }
-  return {};
-}
+QString pageIcon(SettingsPage page) { return QString::fromLatin1(row(page).icon); }
 
 std::span<const PageGroup> pageGroups() {
-  static const std::array<PageGroup, 3> groups{
-      PageGroup{{}, std::span(kPages).subspan(0, 3)},
-      PageGroup{tr("Data"), std::span(kPages).subspan(3, 2)},
-      PageGroup{tr("Brumlet"), std::span(kPages).subspan(5, 2)},
-  };
+  static const std::vector<PageGroup> groups = [] {
+    std::vector<PageGroup> out;
+    std::size_t first = 0;
+    for (std::size_t i = 1; i <= std::size(kRows); ++i) {
+      if (i < std::size(kRows) && sameGroup(kRows[i].group, kRows[first].group)) continue;
+      const char* title = kRows[first].group;
+      out.push_back({title ? tr(title) : QString(), std::span(kPages).subspan(first, i - first)});
+      first = i;
+    }
+    return out;
+  }();
   return groups;
+}
+
+QWidget* makePageContent(SettingsPage page, const PageInputs& inputs, QWidget* parent) {
+  return row(page).make(inputs, parent);
 }
 
 }  // namespace BrumletBar::settings

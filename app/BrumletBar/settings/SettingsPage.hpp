@@ -1,6 +1,8 @@
 // The seven pages of the settings window, in their fixed order: that order
 // numbers them (header, sidebar hint and Ctrl+digit) and groups them in the
-// sidebar.
+// sidebar. One table in SettingsPage.cpp holds each page's raw value, texts,
+// symbol, sidebar group and view factory; adding a page is an enumerator
+// and its row there.
 #pragma once
 
 #include <QString>

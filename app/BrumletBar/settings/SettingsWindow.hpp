@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-#include "BrumletBar/seams/SettingsWindow.hpp"
+#include "BrumletBar/seams/SettingsSurface.hpp"
 #include "BrumletBar/settings/SettingsSelection.hpp"
 #include "BrumletKit/BmClient.hpp"
 
@@ -32,7 +32,7 @@ namespace BrumletBar::settings {
 class ExtraTerminals;
 class SettingsRoot;
 
-class SettingsWindow final : public BrumletBar::SettingsWindow {
+class SettingsWindow final : public BrumletBar::SettingsSurface {
  public:
   static constexpr QSize kSize{880, 640};
 

@@ -5,11 +5,12 @@
 #include "BrumletBar/desktop/WindowMatch.hpp"
 #include "BrumletBar/settings/KeyLegend.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 
 namespace BrumletBar::settings {
 
-using BrumletKit::HotKeyCombo;
+namespace ShortcutSettings = BrumletKit::ShortcutSettings;
 using Color = BrumletBar::NamedColors::Color;
 
 ShortcutsPage::ShortcutsPage(RecorderStores stores, QWidget* parent) : QWidget(parent) {
@@ -29,22 +30,21 @@ ShortcutsPage::ShortcutsPage(RecorderStores stores, QWidget* parent) : QWidget(p
   copy_ = new HotKeyRecorder(QStringLiteral("doc.on.clipboard.fill"), Color::Blue,
                              Text::plain(tr("Copy latest output")),
                              Text::plain(tr("From the terminal in front, or the newest command anywhere.")),
-                             QString::fromLatin1(kCopyKey), HotKeyCombo::defaultCopy, stores);
+                             ShortcutSettings::copy.name(), ShortcutSettings::copy.fallback, stores);
   pick_ = new HotKeyRecorder(QStringLiteral("rectangle.stack.fill"), Color::Indigo, Text::plain(tr("Pick a command")),
                              Text::plain(tr("Opens the island or the panel with every terminal.")),
-                             QString::fromLatin1(kPickKey), HotKeyCombo::defaultPick, stores);
+                             ShortcutSettings::pick.name(), ShortcutSettings::pick.fallback, stores);
   global->addRow(copy_);
   global->addRow(pick_);
 
   // What the process-tree match of WindowMatch can tell, and what it can't.
   auto* which = new Panel(tr("Which terminal the copy shortcut uses"));
-  const QString key = QString::fromLatin1(WindowMatch::settingKey);
   precise_ = new ToggleRow(
       QStringLiteral("macwindow.on.rectangle"), Color::Teal, Text::plain(tr("Copy from the exact window in front")),
       Text::plain(tr("Tells terminal windows apart when the terminal runs one process per window or tells its "
                      "shells their window (WINDOWID). Others use the most recently active window.")),
       Binding<bool>{[&defaults] { return WindowMatch::isOn(defaults); },
-                    [&defaults, key](bool on) { defaults.set(key, on); }});
+                    [&defaults](bool on) { defaults.set(BrumletKit::preciseWindows, on); }});
   which->addRow(precise_);
 
   auto* legend = new Panel(tr("In the panel"),

@@ -1,7 +1,7 @@
 // The settings page of the keyboard: the two global shortcuts (copy the
 // latest output, pick a command) as recorders, the switch that lets copy
-// tell terminal windows apart ("preciseWindows", on unless turned off, as
-// the copy road reads it), and the legend of the picker's keys. The page
+// tell terminal windows apart (on unless turned off, as the copy road reads
+// it), and the legend of the picker's keys. The page
 // stores only that switch; the recorders store the shortcuts and tell the
 // delegate themselves.
 //
@@ -21,10 +21,6 @@ class ToggleRow;
 class ShortcutsPage : public QWidget {
   Q_OBJECT
  public:
-  /// The defaults keys of the two shortcuts.
-  static constexpr const char* kCopyKey = "hotkeyCopy";
-  static constexpr const char* kPickKey = "hotkeyPick";
-
   explicit ShortcutsPage(RecorderStores stores = {}, QWidget* parent = nullptr);
 
   HotKeyRecorder* copyRecorder() const { return copy_; }

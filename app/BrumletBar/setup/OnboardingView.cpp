@@ -17,6 +17,7 @@
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/InlineMarkdown.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "BrumletKit/KeyNames.hpp"
@@ -102,7 +103,7 @@ class ToggleLabel : public QLabel {
 };
 
 /// The rounded text-background box behind the preview.
-class PreviewBox : public QWidget {
+class SetupPreviewBackground : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -131,7 +132,7 @@ OnboardingView::OnboardingView(OnboardingModel& model, BrumletKit::Defaults& def
 
   connect(&model_, &OnboardingModel::changed, this, &OnboardingView::refresh);
   connect(&defaults_, &BrumletKit::Defaults::changed, this, [this](const QString& key) {
-    if (key == u"hotkeyCopy") refresh();
+    if (key == BrumletKit::ShortcutSettings::copy.name()) refresh();
   });
   connect(primary_, &QPushButton::clicked, &model_, &OnboardingModel::apply);
   connect(leave_, &QPushButton::clicked, this, [this] {
@@ -171,7 +172,7 @@ QWidget* OnboardingView::buildIntro() {
                            "the prompt then opens saved commands; you can change or turn off that key.")),
                        bodyFont(), Color::Secondary);
 
-  previewBox_ = new PreviewBox;
+  previewBox_ = new SetupPreviewBackground;
   auto* box = new QVBoxLayout(previewBox_);
   box->setContentsMargins(0, 0, 0, 0);
   previewText_ = new QPlainTextEdit;
@@ -318,8 +319,7 @@ void OnboardingView::refresh() {
   rebuildChecks();
   loginRow_->setVisible(model_.offersLoginItem());
   if (loginToggle_->isChecked() != model_.openAtLogin()) loginToggle_->setChecked(model_.openAtLogin());
-  const BrumletKit::HotKeyCombo copy = BrumletKit::HotKeyCombo::load(defaults_, QStringLiteral("hotkeyCopy"),
-                                                                     BrumletKit::HotKeyCombo::defaultCopy);
+  const BrumletKit::HotKeyCombo copy = BrumletKit::ShortcutSettings::copy.load(defaults_);
   footer_->setText(tr("Then press ") + BrumletKit::KeyNames::text(copy) +
                    tr(" anywhere to copy the latest output. To change settings later, open Brumlet again from your "
                       "applications menu."));

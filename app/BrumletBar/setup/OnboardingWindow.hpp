@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "BrumletBar/seams/OnboardingWindow.hpp"
+#include "BrumletBar/seams/SetupSurface.hpp"
 #include "BrumletBar/setup/OnboardingModel.hpp"
 #include "BrumletKit/BmClient.hpp"
 
@@ -26,7 +26,7 @@ namespace BrumletBar::setup {
 
 class OnboardingView;
 
-class OnboardingWindow final : public QObject, public BrumletBar::OnboardingWindow {
+class OnboardingWindow final : public QObject, public BrumletBar::SetupSurface {
   Q_OBJECT
 
  public:

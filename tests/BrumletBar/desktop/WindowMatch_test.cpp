@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/MainQueue.hpp"
 #include "platform/pty.hpp"
@@ -210,15 +211,15 @@ TEST(WindowMatchSetting, OnUnlessTurnedOff) {
   // A fresh settings file: on, with or without the registered default.
   EXPECT_EQ(ask(), QStringLiteral("/dev/pts/3"));
   EXPECT_EQ(probed, 1);
-  defaults->registerDefaults(WindowMatch::defaults());
+  defaults->registerDefaults(BrumletKit::AppSettings::registered());
   EXPECT_EQ(ask(), QStringLiteral("/dev/pts/3"));
   EXPECT_EQ(probed, 2);
 
-  defaults->set(WindowMatch::settingKey, false);
+  defaults->set(BrumletKit::preciseWindows, false);
   EXPECT_EQ(ask(), std::nullopt);
   EXPECT_EQ(probed, 2) << "turned off: never probed";
 
-  defaults->set(WindowMatch::settingKey, true);
+  defaults->set(BrumletKit::preciseWindows, true);
   EXPECT_EQ(ask(), QStringLiteral("/dev/pts/3"));
   EXPECT_EQ(probed, 3);
 }

@@ -37,7 +37,7 @@ TEST(EdgeDockPresentationX11, APresentationChangeSwapsTheDockForTheIsland) {
   BrumletKit::AppNotifications hub;
   PresentationMode(PresentationMode::edge).save(*defaults);
 
-  BrumletBar::AppDelegate::Parts parts;
+  BrumletBar::AppDelegate::Wiring parts;
   parts.defaults = defaults.get();
   parts.notifications = &hub;
   parts.locate = [] { return std::optional(BrumletKit::BmClient(QStringLiteral("/nonexistent/bm"))); };

@@ -15,7 +15,7 @@
 #include "BrumletBar/notifications/Notifier.hpp"
 #include "BrumletBar/desktop/FrontApp.hpp"
 #include "BrumletBar/overlay/MessageSurface.hpp"
-#include "BrumletBar/seams/OnboardingWindow.hpp"
+#include "BrumletBar/seams/SetupSurface.hpp"
 #include "BrumletBar/seams/PickerSurface.hpp"
 #include "BrumletBar/seams/Presenter.hpp"
 #include "BrumletKit/CommandInfo.hpp"
@@ -74,7 +74,7 @@ struct FakeIsland : BrumletBar::Presenter {
   void applyCaptureSharing() override {}
 };
 
-struct FakeOnboarding : BrumletBar::OnboardingWindow {
+struct FakeOnboarding : BrumletBar::SetupSurface {
   Screen& s;
   explicit FakeOnboarding(Screen& screen) : s(screen) {}
   void show() override { ++s.setupShown; }

@@ -199,10 +199,10 @@ inline BrumletKit::BmClient::Environment bmEnvironment(const std::vector<std::st
 /// lines): the real shortcuts, desktop layer and clipboard, the menu-bar
 /// presentation in `defaults`, `hud` as the message panel and no
 /// notifications bus.
-inline BrumletBar::AppDelegate::Parts realBmParts(const std::string& bm, const std::vector<std::string>& env,
+inline BrumletBar::AppDelegate::Wiring realBmParts(const std::string& bm, const std::vector<std::string>& env,
                                                   BrumletKit::Defaults& defaults, std::unique_ptr<WatchedHud> hud) {
   BrumletKit::PresentationMode(BrumletKit::PresentationMode::menuBar).save(defaults);
-  BrumletBar::AppDelegate::Parts parts;
+  BrumletBar::AppDelegate::Wiring parts;
   parts.defaults = &defaults;
   parts.locate = [client = BrumletKit::BmClient(QString::fromStdString(bm), bmEnvironment(env))] {
     return std::optional(client);

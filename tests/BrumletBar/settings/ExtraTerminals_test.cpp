@@ -130,8 +130,11 @@ TEST_F(Model, ABmThatHangsIsEndedAndSaidSo) {
 TEST_F(Model, AnApplicationWithoutAnIdIsNotAdded) {
   auto model = make();
   model->add(RunningApp{.pid = 7, .regular = true});
-  QTest::qWait(300);
-  EXPECT_TRUE(bm_.runs().empty());
+  // A run started after it and answered shows that nothing ran before it.
+  bm_.answer(kList, {R"(["later"])"});
+  model->load();
+  ASSERT_TRUE(spinUntil([&] { return model->ids() == QStringList{"later"}; }));
+  EXPECT_EQ(bm_.runs(), (std::vector<Argv>{kList}));
 }
 
 TEST_F(Model, OverlappingAnswersApplyInTheOrderTheyFinish) {

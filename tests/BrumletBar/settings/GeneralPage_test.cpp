@@ -27,6 +27,7 @@
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/settings/PageRender.hpp"
 #include "tests/BrumletBar/settings/ScriptedOverview.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -200,6 +201,7 @@ TEST_F(GeneralPageTest, RendersInDarkAndLight) {
     const auto shown = page(GeneralPage::LoginItem::mainApp(), scheme);
     const QImage image = Render::grab(*shown, 2);
     brumlet_test::saveArtifact(image, scheme == Scheme::Dark ? "general-dark" : "general-light");
+    brumlet_test::expectWholeTexts(*shown);
     OverviewCard* card = shown->card();
     const QPointF dot = QRectF(card->dot()->geometry()).center() +
                         QPointF(card->dot()->parentWidget()->mapTo(shown.get(), QPoint()));

@@ -9,8 +9,13 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -28,6 +33,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/settings/PageRender.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace BrumletBar::settings {
@@ -168,17 +174,19 @@ TEST_F(PageTest, EachPresentationShowsItsOwnSections) {
   pick(0);
   EXPECT_EQ(sectionTitles(), (QStringList{u"Theme"_qs, u"Show Brumlet as"_qs, u"Island style"_qs, u"Expansion"_qs,
                                           u"Panel size"_qs, u"Recording and full screen"_qs}));
-  // A selected card picks again.
+  // The selected card picked again changes nothing: no write, no post.
+  writes_.clear();
   pick(0);
-  EXPECT_EQ(posts_.size(), 4);
-  EXPECT_EQ(posts_.count(kPresentationChanged), 4);
+  EXPECT_TRUE(writes_.isEmpty());
+  EXPECT_EQ(posts_.size(), 3);
+  EXPECT_EQ(posts_.count(kPresentationChanged), 3);
 
   // Written from elsewhere (the tray menu), the page follows without a post.
   store(u"presentationMode"_qs, u"panel"_qs);
   settle();
   EXPECT_EQ(selectedCard(), 1);
   EXPECT_TRUE(sectionTitles().contains(u"Bubble"_qs));
-  EXPECT_EQ(posts_.size(), 4);
+  EXPECT_EQ(posts_.size(), 3);
 }
 
 TEST_F(PageTest, ChoosingASideKeepsTheFractionAndPostsOnce) {
@@ -272,6 +280,93 @@ TEST_F(PageTest, DraggingTheWidthPostsOncePerStepAndNothingOnRelease) {
   // The hover settings are written without a post.
   slider(u"Hover delay"_qs)->setValue(0.5);
   EXPECT_EQ(posts_.size(), 4);
+}
+
+/// Drags `bar` by its handle with the left button, pixel by pixel, through
+/// the steps `through` in turn, then lets go; a press and release where the
+/// handle is when `through` is empty.
+void dragHandle(QSlider& bar, std::initializer_list<int> through) {
+  const int length = bar.style()->pixelMetric(QStyle::PM_SliderLength, nullptr, &bar);
+  const auto xOf = [&](int step) {
+    return QStyle::sliderPositionFromValue(bar.minimum(), bar.maximum(), step, bar.width() - length) + length / 2;
+  };
+  const int y = bar.height() / 2;
+  const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+    const QPointF local(x, y);
+    QMouseEvent event(type, local, local, bar.mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&bar, &event);
+  };
+  int x = xOf(bar.value());
+  send(QEvent::MouseButtonPress, x, Qt::LeftButton);
+  for (const int step : through) {
+    const int to = xOf(step);
+    while (x != to) {
+      x += to > x ? 1 : -1;
+      send(QEvent::MouseMove, x, Qt::LeftButton);
+    }
+  }
+  send(QEvent::MouseButtonRelease, x, Qt::NoButton);
+}
+
+TEST_F(PageTest, AValueIsStoredAndPostedOncePerDistinctStepAndAnUnchangedOneNotAtAll) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(u"BrumletBar.ini"_qs);
+  defaults_ = Defaults::atFile(file);
+  store(u"presentationMode"_qs, u"island"_qs);
+  store(u"islandMaxWidth"_qs, 480);
+  open();
+  SliderRow* width = slider(u"Width"_qs);
+  ASSERT_NE(width, nullptr);
+  QSlider* bar = width->slider();
+  ASSERT_EQ(bar->value(), 0);
+  std::vector<double> stored;
+  QObject::connect(defaults_.get(), &Defaults::changed, window_.get(), [&](const QString& key) {
+    if (key == u"islandMaxWidth") stored.push_back(defaults_->real(key));
+  });
+
+  // 480 → 680 → 480 in one drag, over many pixels per step.
+  dragHandle(*bar, {10, 0});
+  std::vector<double> expected;
+  for (int w = 500; w <= 680; w += 20) expected.push_back(w);
+  for (int w = 660; w >= 480; w -= 20) expected.push_back(w);
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(posts_.size(), qsizetype(expected.size()));
+  EXPECT_EQ(posts_.count(kPresentationChanged), posts_.size());
+  EXPECT_EQ(width->badge()->text(), u"480 pt"_qs);
+
+  // From here on nothing may touch the file. Every write replaces it (a new
+  // file renamed over the old), so an untouched file keeps its inode.
+  const auto identity = [&file] {
+    struct stat st {};
+    ::stat(file.toLocal8Bit().constData(), &st);
+    return std::pair<ino_t, std::int64_t>(st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec);
+  };
+  const auto before = identity();
+  posts_.clear();
+  writes_.clear();
+  dragHandle(*bar, {});  // a press and release without movement
+  pick(selectedCard());  // the chosen card once more
+  QList<StyleCard*> styles = styleCards();
+  ASSERT_EQ(styles.size(), 2);
+  ASSERT_TRUE(styles[0]->selected());
+  brumlet_test::click(*styles[0], styles[0]->rect().center());
+  ToggleRow* hover = row<ToggleRow>(u"Expand on hover"_qs);
+  ASSERT_NE(hover, nullptr);
+  hover->toggle()->setChecked(true);  // as it already is
+  EXPECT_FALSE(defaults_->set(u"islandMaxWidth"_qs, 480.0));
+  settle();
+  EXPECT_TRUE(writes_.isEmpty()) << writes_.join(u' ').toStdString();
+  EXPECT_TRUE(posts_.isEmpty()) << posts_.join(u' ').toStdString();
+  EXPECT_EQ(identity(), before);
+
+  // A fractional step is stored at its own decimals: 0.05 + 2 × 0.05 reads
+  // back as 0.15 from the file, not 0.15000000000000002.
+  slider(u"Hover delay"_qs)->setValue(0.5);
+  slider(u"Hover delay"_qs)->setValue(0.15);
+  EXPECT_EQ(Defaults::atFile(file)->value(u"islandHoverDelay"_qs).toString(), u"0.15"_qs);
+  slider(u"Collapse delay"_qs)->setValue(0.3);
+  EXPECT_EQ(defaults_->real(u"islandCollapseDelay"_qs), 0.3);
 }
 
 TEST_F(PageTest, ResetButtonsPostTheirNamesAndWriteNothing) {
@@ -454,6 +549,7 @@ TEST_F(PageTest, RendersInDarkAndLight) {
       settle();
       const QImage image = Render::grab(*window_);
       brumlet_test::saveArtifact(image, "island-page-" + name);
+      brumlet_test::expectWholeTexts(*window_);
       PreviewCard* selected = page_->presentationCards().at(selectedCard());
       const QPointF top = QPointF(selected->mapTo(window_.get(), QPoint(selected->width() / 2, 0))) + QPointF(0.5, 0.5);
       EXPECT_EQ(probe(image, {{{3, 3}, Theme::color(Theme::Color::Canvas, scheme), 3},

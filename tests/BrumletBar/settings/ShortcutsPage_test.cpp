@@ -28,6 +28,7 @@
 #include "BrumletKit/OverviewModel.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/settings/PageRender.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace BrumletBar::settings {
@@ -201,6 +202,7 @@ TEST(ShortcutsPage, RendersDarkAndLightWithTheLegendsCapsDrawn) {
     QCoreApplication::processEvents();
     const QImage image = Render::grab(host, 2);
     brumlet_test::saveArtifact(image, "shortcuts-page-" + name);
+    brumlet_test::expectWholeTexts(host);
 
     const QColor surface = Theme::color(Theme::Color::Surface, scheme);
     const auto at = [&](QWidget* widget, QPointF point) { return QPointF(widget->mapTo(&host, QPoint(0, 0))) + point; };

@@ -33,15 +33,18 @@ TEST_F(DefaultsTest, RegisteredDefaultUntilSetAndOneSignalPerChange) {
     EXPECT_EQ(defaults->string("nothing"), std::nullopt);
     EXPECT_FALSE(defaults->boolean("nothing"));
 
-    defaults->set("islandStyle", "detailed");
-    defaults->set("copyOnClick", false);
-    defaults->set("islandStyle", "detailed");  // the same value still tells
+    EXPECT_TRUE(defaults->set("islandStyle", "detailed"));
+    EXPECT_TRUE(defaults->set("copyOnClick", false));
+    EXPECT_FALSE(defaults->set("islandStyle", "detailed"));  // the same value says nothing
     EXPECT_TRUE(defaults->contains("islandStyle"));
     EXPECT_EQ(defaults->string("islandStyle"), "detailed");
     EXPECT_FALSE(defaults->boolean("copyOnClick"));
     defaults->remove("islandStyle");
+    defaults->remove("islandStyle");  // nothing left to remove
     EXPECT_EQ(defaults->string("islandStyle"), "clean");
-    EXPECT_EQ(changes, (QStringList{"islandStyle", "copyOnClick", "islandStyle", "islandStyle"}));
+    EXPECT_FALSE(defaults->set("islandStyle", "clean"));  // what the registered default answers
+    EXPECT_FALSE(defaults->contains("islandStyle"));
+    EXPECT_EQ(changes, (QStringList{"islandStyle", "copyOnClick", "islandStyle"}));
   }
 }
 
@@ -66,6 +69,36 @@ TEST_F(DefaultsTest, CommasJsonBytesAndNumbersSurviveARestart) {
   EXPECT_TRUE(again->boolean("pulse"));
   EXPECT_EQ(again->integer("count"), 42);
   EXPECT_EQ(again->string("at"), "@home");
+}
+
+// Read back from the file every value is text; an equal value set again
+// must still be known as unchanged, and a list never mistaken for another.
+TEST_F(DefaultsTest, AValueEqualToTheStoredOneAfterARestartWritesNothing) {
+  const struct {
+    const char* key;
+    QVariant value;
+  } cases[] = {
+      {"delay", 0.15},         {"width", 600.0},           {"on", true},   {"off", false},
+      {"seconds", 10},         {"word", QString("clean")}, {"json", QByteArray(R"({"key":"C"})")},
+      {"languages", QStringList{"de"}},
+  };
+  {
+    auto defaults = Defaults::atFile(file());
+    for (const auto& c : cases) defaults->set(c.key, c.value);
+  }
+  auto again = Defaults::atFile(file());
+  const std::filesystem::path path = file().toStdString();
+  const auto written = std::filesystem::last_write_time(path);
+  QStringList changes;
+  QObject::connect(again.get(), &Defaults::changed, [&](const QString& key) { changes << key; });
+  for (const auto& c : cases) EXPECT_FALSE(again->set(c.key, c.value)) << c.key;
+  EXPECT_TRUE(changes.isEmpty()) << changes.join(u' ').toStdString();
+  EXPECT_EQ(std::filesystem::last_write_time(path), written);
+
+  EXPECT_TRUE(again->set("languages", QStringList{"fr"}));
+  EXPECT_TRUE(again->set("seconds", 11));
+  EXPECT_TRUE(again->set("on", 1)) << "a number is no flag";
+  EXPECT_EQ(changes, (QStringList{"languages", "seconds", "on"}));
 }
 
 TEST_F(DefaultsTest, HandEditedValuesReadAsText) {

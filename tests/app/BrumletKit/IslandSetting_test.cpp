@@ -13,10 +13,10 @@ TEST(IslandSetting, OnlyTheWordCleanMakesTheFloatingBubbleClean) {
   defaults->registerDefaults(IslandSetting::defaults());
   EXPECT_EQ(IslandSetting::floatingStyleValue(*defaults), IslandStyle::detailed) << "nothing stored";
   for (const char* word : {"", "detailed", "Clean", " clean", "panel"}) {
-    defaults->set(QString::fromLatin1(IslandSetting::floatingStyle), QString::fromLatin1(word));
+    defaults->set(IslandSetting::floatingStyle.name(), QString::fromLatin1(word));
     EXPECT_EQ(IslandSetting::floatingStyleValue(*defaults), IslandStyle::detailed) << '"' << word << '"';
   }
-  defaults->set(QString::fromLatin1(IslandSetting::floatingStyle), QStringLiteral("clean"));
+  defaults->set(IslandSetting::floatingStyle.name(), QStringLiteral("clean"));
   EXPECT_EQ(IslandSetting::floatingStyleValue(*defaults), IslandStyle::clean);
 }
 

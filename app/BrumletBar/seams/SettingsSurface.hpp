@@ -1,4 +1,5 @@
-// The settings window, made on first show. Main thread only.
+// What the delegate asks of the settings window (settings::SettingsWindow),
+// made on first show. Main thread only.
 #pragma once
 
 #include <functional>
@@ -8,9 +9,9 @@
 
 namespace BrumletBar {
 
-class SettingsWindow {
+class SettingsSurface {
  public:
-  virtual ~SettingsWindow() = default;
+  virtual ~SettingsSurface() = default;
   /// Shows the window at `page`, or at its current page when none.
   virtual void show(const QString& bmPath, const std::optional<QString>& page) = 0;
   std::function<void()> onSetup = [] {};
