@@ -4,7 +4,8 @@
 // while another application is in front is announced once, and a confirmed
 // forget removes the command from bm's list. With another process writing
 // the store, the copy shortcut waits for the recorder, bounded, and copies
-// the command just run, or says the recorder is behind.
+// the command just run, or says the recorder is behind. A damaged output
+// file is said in red on every copy road and never copied.
 #include "BrumletBar/AppDelegate.hpp"
 
 #include <QMessageBox>
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,71 @@ TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
     writer.release();
     EXPECT_TRUE(spinUntil([&] { return stored("echo three"); })) << "the recorder catches up";
   }
+}
+
+TEST(AppDelegateWithRealBm, DamagedOutputIsSaidOnEveryCopyRoadAndTheClipboardKeepsWhatItHeld) {
+  brumlet_test::TempDir homeDir;
+  if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
+  const QString home = QString::fromStdString(homeDir.path().string());
+  const QString data = BrumletKit::DataDirectory::path();
+  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
+  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
+  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
+  const auto stored = [&](const std::string& cmd) -> std::optional<CommandInfo> {
+    const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
+    auto rows = BrumletKit::BmJSON::decode<QList<CommandInfo>>(
+        QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
+    if (!rows) return std::nullopt;
+    for (const CommandInfo& row : *rows)
+      if (row.cmd.toStdString() == cmd && row.exitCode) return row;
+    return std::nullopt;
+  };
+
+  brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
+  ASSERT_TRUE(term.expect("\\$ ")) << term.output();
+  term.send("echo kept\r");
+  std::optional<CommandInfo> kept;
+  ASSERT_TRUE(spinUntil([&] { return (kept = stored("echo kept")).has_value(); })) << term.output();
+  term.send("seq 1 50\r");
+  std::optional<CommandInfo> broken;
+  ASSERT_TRUE(spinUntil([&] { return (broken = stored("seq 1 50")).has_value(); })) << term.output();
+  ASSERT_TRUE(broken->hasOutput);
+  // Flipped bytes in place of the compressed output.
+  const std::filesystem::path blob =
+      std::filesystem::path(data.toStdString()) / "blobs" / (std::to_string(broken->id) + ".bmb");
+  ASSERT_TRUE(std::filesystem::is_regular_file(blob));
+  brumlet_test::write_file(blob.string(), "not an output file\n");
+
+  CopyDesk desk(bm, u"firefox"_qs);
+  Screen& screen = desk.screen;
+  std::vector<QString>& clipboard = desk.clipboard;
+  AppDelegate& delegate = desk.delegate;
+  delegate.applicationDidFinishLaunching();
+  const Shown said{u"Brumlet: the output file of command %1 is damaged"_qs.arg(broken->id), true, 3};
+
+  struct Road {
+    const char* name;
+    std::function<void()> copy;
+  } const roads[] = {
+      {"the copy shortcut", [&] { delegate.copyLatest(); }},
+      {"the picker and a notification's Copy", [&] { delegate.copy(broken->id, BrumletKit::OutputMode::smart); }},
+      {"the picker's marked commands", [&] { delegate.copyMany({kept->id, broken->id}, BrumletKit::OutputMode::smart); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    screen.hud.clear();
+    road.copy();
+    ASSERT_TRUE(spinUntil([&] { return !clipboard.empty() || !screen.hud.empty(); }));
+    EXPECT_TRUE(clipboard.empty()) << clipboard.front().toStdString();
+    ASSERT_EQ(screen.hud.size(), 1u);
+    EXPECT_EQ(screen.hud[0], said);
+  }
+
+  // A readable output still goes to the clipboard.
+  screen.hud.clear();
+  delegate.copy(kept->id, BrumletKit::OutputMode::smart);
+  ASSERT_TRUE(spinUntil([&] { return !clipboard.empty(); }));
+  EXPECT_TRUE(clipboard[0].contains(u"$ echo kept"_qs)) << clipboard[0].toStdString();
 }
 
 TEST(AppDelegateWithRealBm, DataFolderUnusableIsSaidAndNamedInTheMenu) {
