@@ -38,21 +38,38 @@ using namespace brumlet_test::delegate;
 
 const std::string kBin = BRUMLET_BIN_DIR;
 
-TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedShell) {
-  brumlet_test::TempDir homeDir;
-  if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
-  const QString home = QString::fromStdString(homeDir.path().string());
-  // The store where the delegate's change observer looks for it.
-  const QString data = BrumletKit::DataDirectory::path();
-  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
-  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
-  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
-  const auto listed = [&] {
+/// A home whose bash loads the hook, recording into the store where the
+/// delegate's change observer looks for it, and the real bm over it.
+struct RecordedHome {
+  brumlet_test::TempDir dir;
+  bool ready = brumlet_test::prepareBashHome(dir);
+  QString data = BrumletKit::DataDirectory::path();
+  BrumletKit::BmClient::Environment env =
+      brumlet_test::bashEnvironment(QString::fromStdString(dir.path().string()), data);
+  std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
+  BrumletKit::BmClient bm{QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin)};
+
+  /// The ten newest commands as bm lists them (empty when it fails).
+  QList<CommandInfo> listed() const {
     const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
     auto rows = BrumletKit::BmJSON::decode<QList<CommandInfo>>(
         QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
     return rows ? *rows : QList<CommandInfo>{};
-  };
+  }
+  /// The newest finished command whose line is `cmd`.
+  std::optional<CommandInfo> stored(const std::string& cmd) const {
+    for (const CommandInfo& row : listed())
+      if (row.cmd.toStdString() == cmd && row.exitCode) return row;
+    return std::nullopt;
+  }
+};
+
+TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedShell) {
+  const RecordedHome recorded;
+  if (!recorded.ready) GTEST_SKIP() << "no bash";
+  const std::vector<std::string>& shellEnv = recorded.shellEnv;
+  const BrumletKit::BmClient& bm = recorded.bm;
+  const auto listed = [&] { return recorded.listed(); };
 
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
   ASSERT_TRUE(term.expect("\\$ ")) << term.output();
@@ -168,21 +185,13 @@ class StoreWriter {
 };
 
 TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
-  brumlet_test::TempDir homeDir;
-  if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
+  const RecordedHome recorded;
+  if (!recorded.ready) GTEST_SKIP() << "no bash";
   if (QStandardPaths::findExecutable(u"sqlite3"_qs).isEmpty()) GTEST_SKIP() << "no sqlite3";
-  const QString home = QString::fromStdString(homeDir.path().string());
-  const QString data = BrumletKit::DataDirectory::path();
-  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
-  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
-  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
-  const auto stored = [&](const std::string& cmd) {
-    const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
-    auto rows = BrumletKit::BmJSON::decode<QList<CommandInfo>>(
-        QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
-    return rows && std::any_of(rows->begin(), rows->end(),
-                               [&](const CommandInfo& row) { return row.cmd.toStdString() == cmd && row.exitCode; });
-  };
+  const QString& data = recorded.data;
+  const std::vector<std::string>& shellEnv = recorded.shellEnv;
+  const BrumletKit::BmClient& bm = recorded.bm;
+  const auto stored = [&](const std::string& cmd) { return recorded.stored(cmd).has_value(); };
 
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
   ASSERT_TRUE(term.expect("\\$ ")) << term.output();
@@ -232,22 +241,12 @@ TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
 }
 
 TEST(AppDelegateWithRealBm, DamagedOutputIsSaidOnEveryCopyRoadAndTheClipboardKeepsWhatItHeld) {
-  brumlet_test::TempDir homeDir;
-  if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
-  const QString home = QString::fromStdString(homeDir.path().string());
-  const QString data = BrumletKit::DataDirectory::path();
-  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
-  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
-  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
-  const auto stored = [&](const std::string& cmd) -> std::optional<CommandInfo> {
-    const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
-    auto rows = BrumletKit::BmJSON::decode<QList<CommandInfo>>(
-        QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
-    if (!rows) return std::nullopt;
-    for (const CommandInfo& row : *rows)
-      if (row.cmd.toStdString() == cmd && row.exitCode) return row;
-    return std::nullopt;
-  };
+  const RecordedHome recorded;
+  if (!recorded.ready) GTEST_SKIP() << "no bash";
+  const QString& data = recorded.data;
+  const std::vector<std::string>& shellEnv = recorded.shellEnv;
+  const BrumletKit::BmClient& bm = recorded.bm;
+  const auto stored = [&](const std::string& cmd) { return recorded.stored(cmd); };
 
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
   ASSERT_TRUE(term.expect("\\$ ")) << term.output();

@@ -2,7 +2,6 @@
 // (`build/bin/BrumletBar &`), on a real X server and a private session bus:
 // through its start and a copy it writes nothing on that terminal, which is
 // the user's; what it had to say is in its log file.
-#include <QFile>
 #include <QString>
 #include <memory>
 #include <string>
@@ -24,11 +23,6 @@ using brumlet_test::spinUntil;
 
 class QuietStart : public brumlet_test::RealBm {};
 
-QString log() {
-  QFile file(QString::fromStdString((brumlet_test::appDirs().stateHome / "brumlet/app.log").string()));
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 TEST_F(QuietStart, NothingOnTheTerminalThroughAStartAndACopy) {
   brumlet_test::OuterTerminal shell({kBin + "/brumlet-shell"}, env());
   ASSERT_TRUE(shell.expect("\\$ ")) << shell.output();
@@ -36,6 +30,7 @@ TEST_F(QuietStart, NothingOnTheTerminalThroughAStartAndACopy) {
   ASSERT_EQ(finished(1).value(0).cmd, "echo quietly") << shell.output();
 
   brumlet_test::RealApp app(kBin);
+  const auto log = [] { return brumlet_test::RealApp::log(); };
   brumlet_test::OuterTerminal started({app.program()}, brumlet_test::environment_with(env()));
   ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(started.pid()); })) << started.output();
   // Its start has gone as far as showing itself, and asked bm for the state.
