@@ -205,6 +205,8 @@ class AppDelegate : public QObject {
   void copy(std::optional<QString> note, Fetch fetch);
   void copy(const BrumletKit::TerminalCard& card, std::int64_t id, std::optional<QString> note);
   void copyFailed(const QString& description);
+  /// Says in red that a command's output file is damaged; nothing is copied.
+  void outputDamaged(const QString& text);
   /// The front window's tty for copy-latest, asked at the press and taken
   /// once the cards are known: whichever comes second goes on. Main thread.
   class FrontTTYAnswer {

@@ -68,6 +68,10 @@ void AppDelegate::copy(std::optional<QString> note, Fetch fetch) {
   if (!bm_) return;
   fetch(this, [this, note = std::move(note)](BmClient::Result<CommandInfo> command) {
     if (!command) return copyFailed(command.error().errorDescription());
+    // Its copy form would hold the command line without its output: the
+    // clipboard keeps what the user had on it.
+    if (const std::optional<QString> damaged = Presentation::damagedOutput({*command}))
+      return outputDamaged(*damaged);
     if (!command->markdown) {
       AppLog::debug(AppLog::app(), "nothing to copy for command %lld", command->id);
       return;
@@ -119,6 +123,7 @@ void AppDelegate::copyMany(QList<std::int64_t> ids, OutputMode mode) {
   if (!bm_) return;
   bm_->commands(QList<qint64>(ids.begin(), ids.end()), mode, this, [this](BmClient::Result<QList<CommandInfo>> commands) {
     if (!commands) return copyFailed(commands.error().errorDescription());
+    if (const std::optional<QString> damaged = Presentation::damagedOutput(*commands)) return outputDamaged(*damaged);
     putOnClipboard(Presentation::merged(*commands));
     const bool anyFailed = std::ranges::any_of(*commands, &CommandInfo::failed);
     notice(Presentation::hudForMany(*commands), anyFailed, kCopySeconds);
@@ -144,6 +149,11 @@ void AppDelegate::copyFailed(const QString& description) {
   // Without a setup window, the user still learns why nothing was copied.
   if (onboarding_) return onboarding_->show();
   notice(u"Brumlet: "_qs + description, true, kFailureSeconds);
+}
+
+void AppDelegate::outputDamaged(const QString& text) {
+  AppLog::error(AppLog::app(), "copy refused: %{public}s", text);
+  notice(text, true, kFailureSeconds);
 }
 
 // ---- Copy latest ----

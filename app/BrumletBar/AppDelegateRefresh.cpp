@@ -75,7 +75,7 @@ void AppDelegate::refreshed(std::uint64_t number, BmClient::Result<QList<Session
   std::optional<QString> headline;
   if (!running.isEmpty()) headline = Presentation::headline(running.first().cmd);
 
-  show(MenuState::from(*sessions), headline);
+  show(MenuState::from(*sessions, *recent), headline);
   if (Presenter* shown = presenter()) shown->preload();
   status_->setRecent(rows);
   announce(rows);

@@ -32,6 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: BrumletBar [brumlet:URL...]\n"
     "       BrumletBar --self-test | --unregister-login-item | --export-diagnostics ZIP\n"
+    "       BrumletBar --ui-snapshot DIR\n"
     "\n"
     "Brumlet's tray application: copies the output of the commands your terminals\n"
     "recorded, through its status item, two global shortcuts and brumlet: links.\n"
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "  --self-test               check that bm is found and answers\n"
     "  --unregister-login-item   stop starting Brumlet at login\n"
     "  --export-diagnostics ZIP  write a diagnostics report into ZIP\n"
+    "  --ui-snapshot DIR         render every window with sample data into PNG\n"
+    "                            files in DIR, print a report, and exit\n"
     "  --help, --version         print this text or the version, and exit\n";
 
 /// How long an idle thread of Qt's global pool waits for its next job.

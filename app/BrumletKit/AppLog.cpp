@@ -295,7 +295,7 @@ int openLog(const QByteArray& path) {
 std::mutex fileMutex;
 QString installedPath;             // guarded by fileMutex
 QtMessageHandler previousHandler;  // set once by install()
-std::atomic<bool> echoing{true};   // messages go on to previousHandler
+std::atomic<bool> echoing{true};   // warnings and errors go on to previousHandler
 
 bool ours(std::string_view category) {
   const std::string_view subsystem(kSubsystem);
@@ -314,7 +314,10 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& t
     }
     AppLog::writeLine(path, type, name, text, QDateTime::currentDateTime());
   }
-  if (previousHandler && (echoing.load() || type == QtFatalMsg)) previousHandler(type, context, text);
+  // The rest is in the file: the terminal the application was started from
+  // is the user's, and it hears only of what went wrong.
+  const bool wrong = type == QtWarningMsg || type == QtCriticalMsg;
+  if (previousHandler && ((echoing.load() && wrong) || type == QtFatalMsg)) previousHandler(type, context, text);
 }
 
 }  // namespace

@@ -89,10 +89,11 @@ class AppLog {
   static QString defaultFilePath();
   /// Where messages go besides the file.
   enum class Echo {
-    standardError,  ///< every message also to the handler there before (standard error)
+    standardError,  ///< warnings and errors also to the handler there before (standard error)
     none,           ///< only fatal ones: standard error belongs to the caller (one-shot modes)
   };
-  /// Installs the message handler: messages go on as `echo` says; those of
+  /// Installs the message handler: messages go on as `echo` says (a terminal
+  /// that started the application sees only what went wrong); those of
   /// our categories above debug are also appended to `path`. The folder is
   /// created 0700, the file 0600; it moves to "<path>.1" (replacing the
   /// older copy) before a line would take it past 1 MiB. Installing again

@@ -140,6 +140,7 @@ CommandInfo readCommand(const json& v, const Place& path, QString& error) {
   c.altScreen = r.optional<bool>("alt_screen");
   c.binary = r.optional<bool>("binary");
   c.truncated = r.optional<bool>("truncated");
+  c.outputDamaged = r.optional<bool>("output_damaged");
   return c;
 }
 
@@ -257,7 +258,7 @@ class Direct {
   enum CommandField : std::uint32_t {
     cId, cSession, cCmd, cCwd, cStatus, cStatusText, cExitCode, cStartedAtMs, cEndedAtMs, cDurationMs, cBytes,
     cHasOutput, cSkip, cScreen, cBranch, cMarkdown, cText, cOriginalLines, cKeptLines, cRedactions, cAltScreen,
-    cBinary, cTruncated, commandFields
+    cBinary, cTruncated, cOutputDamaged, commandFields
   };
   enum SessionField : std::uint32_t {
     sId, sShortId, sPid, sTty, sTerminal, sStartedAtMs, sEndedAtMs, sRunning, sLast, sessionFields
@@ -265,7 +266,7 @@ class Direct {
   static constexpr std::string_view commandKeys[commandFields] = {
       "id", "session", "cmd", "cwd", "status", "status_text", "exit_code", "started_at_ms", "ended_at_ms",
       "duration_ms", "bytes", "has_output", "skip", "screen", "branch", "markdown", "text", "original_lines",
-      "kept_lines", "redactions", "alt_screen", "binary", "truncated"};
+      "kept_lines", "redactions", "alt_screen", "binary", "truncated", "output_damaged"};
   static constexpr std::uint32_t commandRequired = 1u << cId | 1u << cSession | 1u << cCmd | 1u << cCwd |
                                                    1u << cStatus | 1u << cStatusText | 1u << cStartedAtMs |
                                                    1u << cBytes | 1u << cHasOutput;
@@ -588,6 +589,7 @@ class Direct {
         case cAltScreen: return optional(c.altScreen);
         case cBinary: return optional(c.binary);
         case cTruncated: return optional(c.truncated);
+        case cOutputDamaged: return optional(c.outputDamaged);
       }
       return false;
     });

@@ -36,10 +36,14 @@ struct CommandInfo {
   std::optional<bool> altScreen;
   std::optional<bool> binary;
   std::optional<bool> truncated;  ///< output was lost while recording; carried, not shown
+  /// bm found the output file but could not read it: `markdown` then holds
+  /// no output, and a copy says so instead of putting it on the clipboard.
+  std::optional<bool> outputDamaged;
 
   /// Completed with an exit code other than 0 and 130 (Ctrl-C is not a failure).
   bool failed() const { return status == Status::completed && exitCode && *exitCode != 0 && *exitCode != 130; }
   bool isFinished() const { return status != Status::running; }
+  bool isOutputDamaged() const { return outputDamaged.value_or(false); }
 
   friend bool operator==(const CommandInfo&, const CommandInfo&) = default;
 };

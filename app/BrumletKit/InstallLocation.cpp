@@ -18,29 +18,38 @@ QStringList components(const QString& path) {
 }
 
 bool isTemporaryCopy(const QString& component) {
-  // macOS's translocation folder, and the folder an AppImage is mounted on
-  // while it runs (it vanishes when the program ends).
+  // The folder an AppImage is mounted on while it runs (it vanishes when the
+  // program ends), and macOS's translocation folder, whose copies are
+  // temporary in the same way.
   return component == u"AppTranslocation" || component.startsWith(u".mount_");
+}
+
+/// `inner` is `outer` or lies inside it: a program straight in /tmp goes
+/// with /tmp.
+bool within(const QStringList& inner, const QStringList& outer) {
+  return outer.size() <= inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
 }  // namespace
 
 InstallLocation InstallLocation::current() {
-  return of(QCoreApplication::applicationDirPath(), applicationFolders(QDir::homePath()));
+  return of(QCoreApplication::applicationDirPath(),
+            temporaryFolders(QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR")));
 }
 
-QStringList InstallLocation::applicationFolders(const QString& home) {
-  return {QStringLiteral("/usr"), QStringLiteral("/usr/local"), QStringLiteral("/opt"), home + QStringLiteral("/.local")};
+QStringList InstallLocation::temporaryFolders(const QString& tempPath, const QString& runtimeDir) {
+  QStringList folders{QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm")};
+  for (const QString& extra : {tempPath, runtimeDir})
+    if (QDir::isAbsolutePath(extra) && !folders.contains(QDir::cleanPath(extra))) folders << QDir::cleanPath(extra);
+  return folders;
 }
 
-InstallLocation InstallLocation::of(const QString& bundle, const QStringList& applicationFolders) {
+InstallLocation InstallLocation::of(const QString& bundle, const QStringList& temporaryFolders) {
   const QStringList parts = components(bundle);
   if (std::ranges::any_of(parts, isTemporaryCopy)) return translocated;
-  for (const QString& folder : applicationFolders) {
-    const QStringList prefix = components(folder);
-    if (prefix.size() < parts.size() && std::equal(prefix.begin(), prefix.end(), parts.begin())) return applications;
-  }
-  return elsewhere;
+  for (const QString& folder : temporaryFolders)
+    if (within(parts, components(folder))) return elsewhere;
+  return applications;
 }
 
 std::optional<QString> InstallLocation::setupWarning(bool helpersRunnable) const {
@@ -55,7 +64,8 @@ std::optional<QString> InstallLocation::setupWarning(bool helpersRunnable) const
                                          "again. The setup refers to the app's location.");
     case elsewhere:
       return QCoreApplication::translate("InstallLocation",
-                                         "Install Brumlet first: the setup refers to the app's location.");
+                                         "Brumlet is running from a temporary folder, which the system may empty: "
+                                         "move it somewhere lasting first. The setup refers to the app's location.");
   }
   return std::nullopt;
 }

@@ -13,12 +13,14 @@ struct Glyph {
   bool modifier;  ///< joined to the key after it by "+"
 };
 
-constexpr std::array<Glyph, 5> kGlyphs{{
+constexpr std::array<Glyph, 7> kGlyphs{{
     {u'⌃', "Ctrl", true},
     {u'⌥', "Alt", true},
     {u'⇧', "Shift", true},
     {u'⌘', "Super", true},
     {u'↵', "Return", false},
+    {u'⇥', "Tab", false},
+    {u'⎋', "Esc", false},
 }};
 
 const Glyph* glyphOf(QChar c) {

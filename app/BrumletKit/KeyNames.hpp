@@ -14,7 +14,7 @@
 namespace BrumletKit::KeyNames {
 
 /// The name of one key as the texts write it: "⌃" Ctrl, "⌥" Alt, "⇧" Shift,
-/// "⌘" Super, "↵" Return; any other text as it stands.
+/// "⌘" Super, "↵" Return, "⇥" Tab, "⎋" Esc; any other text as it stands.
 QString name(const QString& key);
 
 /// The separate caps of a combination: Ctrl, Alt, Shift, Super (those set,

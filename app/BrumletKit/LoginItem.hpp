@@ -12,8 +12,8 @@
 
 namespace BrumletKit::LoginItem {
 
-/// Register only when the user wants it, the application is installed (a
-/// login item for a build tree or a temporary copy would point at nothing
+/// Register only when the user wants it, the application lies in a lasting
+/// place (a login item for a temporary folder or copy would point at nothing
 /// later) and the item is not already on.
 bool shouldRegister(bool wanted, InstallLocation location, bool alreadyEnabled);
 

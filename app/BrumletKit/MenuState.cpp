@@ -4,14 +4,33 @@
 
 namespace BrumletKit {
 
-MenuState MenuState::from(const QList<SessionInfo>& sessions) {
+namespace {
+
+/// The later of two finished commands; strictly later only, so among equal
+/// ends the one met first keeps it.
+const CommandInfo* later(const CommandInfo* held, const CommandInfo& other) {
+  if (!held || other.endedAtMs.value_or(0) > held->endedAtMs.value_or(0)) return &other;
+  return held;
+}
+
+/// What speaks for `session`: its last command when finished, else its
+/// newest finished command among `recent`.
+const CommandInfo* finishedOf(const SessionInfo& session, const QList<CommandInfo>& recent) {
+  if (session.last && session.last->isFinished()) return &*session.last;
+  const CommandInfo* newest = nullptr;
+  for (const CommandInfo& command : recent)
+    if (command.session == session.id && command.isFinished()) newest = later(newest, command);
+  return newest;
+}
+
+}  // namespace
+
+MenuState MenuState::from(const QList<SessionInfo>& sessions, const QList<CommandInfo>& recent) {
   MenuState state;
   const CommandInfo* newest = nullptr;
   for (const SessionInfo& session : sessions) {
     state.running += int(session.running.size());
-    if (!session.last || !session.last->isFinished()) continue;
-    // Strictly later only: among equal ends the first session keeps it.
-    if (!newest || session.last->endedAtMs.value_or(0) > newest->endedAtMs.value_or(0)) newest = &*session.last;
+    if (const CommandInfo* finished = finishedOf(session, recent)) newest = later(newest, *finished);
   }
   state.lastFailed = newest && newest->failed();
   return state;

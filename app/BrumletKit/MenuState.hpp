@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+#include "BrumletKit/CommandInfo.hpp"
 #include "BrumletKit/SessionInfo.hpp"
 
 namespace BrumletKit {
@@ -16,9 +17,12 @@ struct MenuState {
   bool lastFailed = false;         ///< the most recently finished command failed
   std::optional<QString> problem;  ///< the error that stopped the last refresh
 
-  /// Every running command counts; the last finished command with the latest
-  /// end (absent end: 0; ties: the first session) decides lastFailed.
-  static MenuState from(const QList<SessionInfo>& sessions);
+  /// Every running command counts; the most recently finished command of the
+  /// sessions (absent end: 0; ties: the first session) decides lastFailed.
+  /// A session's `last` speaks for it when finished; while it runs, its
+  /// newest finished command among `recent` does, so an older failure of
+  /// another session cannot show through.
+  static MenuState from(const QList<SessionInfo>& sessions, const QList<CommandInfo>& recent = {});
   static MenuState unavailable(const QString& problem);
 
   /// "Not up to date: <problem>" (localised), absent without a problem.

@@ -268,6 +268,17 @@ CopyFailure copyFailure(const QString& errorText) {
   return CopyFailure::message(u"Brumlet: "_qs + errorText);
 }
 
+std::optional<QString> damagedOutput(const QList<CommandInfo>& commands) {
+  QStringList lines;
+  for (const CommandInfo& command : commands) {
+    // bm's text at the prompt, word for word, so both say the same.
+    if (command.isOutputDamaged())
+      lines << u"Brumlet: the output file of command %1 is damaged"_qs.arg(command.id);
+  }
+  if (lines.isEmpty()) return std::nullopt;
+  return lines.join(u'\n');
+}
+
 // ---- The picker ----
 
 QList<CommandInfo> pickerRows(const QList<CommandInfo>& recent, const QString& query,

@@ -140,6 +140,10 @@ QString elapsed(std::int64_t sinceMs, const QDateTime& now);
 QString duration(std::uint64_t ms);
 /// bm's failure text as the user sees it.
 CopyFailure copyFailure(const QString& errorText);
+/// Why `commands` must not be copied: one "Brumlet: the output file of
+/// command N is damaged" line (bm's own words) for each whose output bm
+/// could not read; absent when all could be read.
+std::optional<QString> damagedOutput(const QList<CommandInfo>& commands);
 
 // ---- The picker ----
 

@@ -4,7 +4,8 @@
 // while another application is in front is announced once, and a confirmed
 // forget removes the command from bm's list. With another process writing
 // the store, the copy shortcut waits for the recorder, bounded, and copies
-// the command just run, or says the recorder is behind.
+// the command just run, or says the recorder is behind. A damaged output
+// file is said in red on every copy road and never copied.
 #include "BrumletBar/AppDelegate.hpp"
 
 #include <QMessageBox>
@@ -14,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -35,21 +38,38 @@ using namespace brumlet_test::delegate;
 
 const std::string kBin = BRUMLET_BIN_DIR;
 
-TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedShell) {
-  brumlet_test::TempDir homeDir;
-  if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
-  const QString home = QString::fromStdString(homeDir.path().string());
-  // The store where the delegate's change observer looks for it.
-  const QString data = BrumletKit::DataDirectory::path();
-  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
-  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
-  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
-  const auto listed = [&] {
+/// A home whose bash loads the hook, recording into the store where the
+/// delegate's change observer looks for it, and the real bm over it.
+struct RecordedHome {
+  brumlet_test::TempDir dir;
+  bool ready = brumlet_test::prepareBashHome(dir);
+  QString data = BrumletKit::DataDirectory::path();
+  BrumletKit::BmClient::Environment env =
+      brumlet_test::bashEnvironment(QString::fromStdString(dir.path().string()), data);
+  std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
+  BrumletKit::BmClient bm{QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin)};
+
+  /// The ten newest commands as bm lists them (empty when it fails).
+  QList<CommandInfo> listed() const {
     const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
     auto rows = BrumletKit::BmJSON::decode<QList<CommandInfo>>(
         QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
     return rows ? *rows : QList<CommandInfo>{};
-  };
+  }
+  /// The newest finished command whose line is `cmd`.
+  std::optional<CommandInfo> stored(const std::string& cmd) const {
+    for (const CommandInfo& row : listed())
+      if (row.cmd.toStdString() == cmd && row.exitCode) return row;
+    return std::nullopt;
+  }
+};
+
+TEST(AppDelegateWithRealBm, RunningCountNotificationAndForgetFollowTheRecordedShell) {
+  const RecordedHome recorded;
+  if (!recorded.ready) GTEST_SKIP() << "no bash";
+  const std::vector<std::string>& shellEnv = recorded.shellEnv;
+  const BrumletKit::BmClient& bm = recorded.bm;
+  const auto listed = [&] { return recorded.listed(); };
 
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
   ASSERT_TRUE(term.expect("\\$ ")) << term.output();
@@ -165,21 +185,13 @@ class StoreWriter {
 };
 
 TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
-  brumlet_test::TempDir homeDir;
-  if (!brumlet_test::prepareBashHome(homeDir)) GTEST_SKIP() << "no bash";
+  const RecordedHome recorded;
+  if (!recorded.ready) GTEST_SKIP() << "no bash";
   if (QStandardPaths::findExecutable(u"sqlite3"_qs).isEmpty()) GTEST_SKIP() << "no sqlite3";
-  const QString home = QString::fromStdString(homeDir.path().string());
-  const QString data = BrumletKit::DataDirectory::path();
-  const BrumletKit::BmClient::Environment env = brumlet_test::bashEnvironment(home, data);
-  const std::vector<std::string> shellEnv = brumlet_test::environmentLines(env);
-  const BrumletKit::BmClient bm(QString::fromStdString(kBin) + "/bm", env, QString::fromStdString(kBin));
-  const auto stored = [&](const std::string& cmd) {
-    const brumlet_test::RunResult r = brumlet_test::run({kBin + "/bm", "--json", "--list", "10", "--global"}, shellEnv);
-    auto rows = BrumletKit::BmJSON::decode<QList<CommandInfo>>(
-        QByteArrayView(r.out.data(), static_cast<qsizetype>(r.out.size())));
-    return rows && std::any_of(rows->begin(), rows->end(),
-                               [&](const CommandInfo& row) { return row.cmd.toStdString() == cmd && row.exitCode; });
-  };
+  const QString& data = recorded.data;
+  const std::vector<std::string>& shellEnv = recorded.shellEnv;
+  const BrumletKit::BmClient& bm = recorded.bm;
+  const auto stored = [&](const std::string& cmd) { return recorded.stored(cmd).has_value(); };
 
   brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
   ASSERT_TRUE(term.expect("\\$ ")) << term.output();
@@ -226,6 +238,61 @@ TEST(AppDelegateWithRealBm, CopyShortcutWhileTheStoreIsBeingWritten) {
     writer.release();
     EXPECT_TRUE(spinUntil([&] { return stored("echo three"); })) << "the recorder catches up";
   }
+}
+
+TEST(AppDelegateWithRealBm, DamagedOutputIsSaidOnEveryCopyRoadAndTheClipboardKeepsWhatItHeld) {
+  const RecordedHome recorded;
+  if (!recorded.ready) GTEST_SKIP() << "no bash";
+  const QString& data = recorded.data;
+  const std::vector<std::string>& shellEnv = recorded.shellEnv;
+  const BrumletKit::BmClient& bm = recorded.bm;
+  const auto stored = [&](const std::string& cmd) { return recorded.stored(cmd); };
+
+  brumlet_test::OuterTerminal term({kBin + "/brumlet-shell"}, shellEnv);
+  ASSERT_TRUE(term.expect("\\$ ")) << term.output();
+  term.send("echo kept\r");
+  std::optional<CommandInfo> kept;
+  ASSERT_TRUE(spinUntil([&] { return (kept = stored("echo kept")).has_value(); })) << term.output();
+  term.send("seq 1 50\r");
+  std::optional<CommandInfo> broken;
+  ASSERT_TRUE(spinUntil([&] { return (broken = stored("seq 1 50")).has_value(); })) << term.output();
+  ASSERT_TRUE(broken->hasOutput);
+  // Flipped bytes in place of the compressed output.
+  const std::filesystem::path blob =
+      std::filesystem::path(data.toStdString()) / "blobs" / (std::to_string(broken->id) + ".bmb");
+  ASSERT_TRUE(std::filesystem::is_regular_file(blob));
+  brumlet_test::write_file(blob.string(), "not an output file\n");
+
+  CopyDesk desk(bm, u"firefox"_qs);
+  Screen& screen = desk.screen;
+  std::vector<QString>& clipboard = desk.clipboard;
+  AppDelegate& delegate = desk.delegate;
+  delegate.applicationDidFinishLaunching();
+  const Shown said{u"Brumlet: the output file of command %1 is damaged"_qs.arg(broken->id), true, 3};
+
+  struct Road {
+    const char* name;
+    std::function<void()> copy;
+  } const roads[] = {
+      {"the copy shortcut", [&] { delegate.copyLatest(); }},
+      {"the picker and a notification's Copy", [&] { delegate.copy(broken->id, BrumletKit::OutputMode::smart); }},
+      {"the picker's marked commands", [&] { delegate.copyMany({kept->id, broken->id}, BrumletKit::OutputMode::smart); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    screen.hud.clear();
+    road.copy();
+    ASSERT_TRUE(spinUntil([&] { return !clipboard.empty() || !screen.hud.empty(); }));
+    EXPECT_TRUE(clipboard.empty()) << clipboard.front().toStdString();
+    ASSERT_EQ(screen.hud.size(), 1u);
+    EXPECT_EQ(screen.hud[0], said);
+  }
+
+  // A readable output still goes to the clipboard.
+  screen.hud.clear();
+  delegate.copy(kept->id, BrumletKit::OutputMode::smart);
+  ASSERT_TRUE(spinUntil([&] { return !clipboard.empty(); }));
+  EXPECT_TRUE(clipboard[0].contains(u"$ echo kept"_qs)) << clipboard[0].toStdString();
 }
 
 TEST(AppDelegateWithRealBm, DataFolderUnusableIsSaidAndNamedInTheMenu) {

@@ -32,6 +32,10 @@ TEST(AppTestRig, FreshFoldersPerTest_First) {
   EXPECT_EQ(QDir::homePath().toStdString(), dirs.home.string());
   EXPECT_EQ(qEnvironmentVariable("XDG_STATE_HOME").toStdString(), dirs.stateHome.string());
   EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_DIRS").toStdString(), dirs.configDirs.string());
+  // The machine's desktop entries stay out of sight: an installed terminal
+  // would give its own name to a test's stand-in of the same program.
+  EXPECT_EQ(qEnvironmentVariable("XDG_DATA_DIRS").toStdString(), dirs.dataDirs.string());
+  EXPECT_TRUE(fs::is_directory(dirs.dataDirs));
   QSettings("brumlet", "rig").setValue("left", "behind");
   EXPECT_TRUE(fs::exists(dirs.configHome / "brumlet/rig.conf"));
 }

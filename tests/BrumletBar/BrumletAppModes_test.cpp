@@ -228,6 +228,8 @@ TEST(LaunchModes, WithoutADesktopOneLineAndStatus1) {
   r = app.run({"--help"}, {.env = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.out.starts_with("Usage: BrumletBar [brumlet:URL...]\n")) << r.out;
+  for (const char* option : {"--self-test", "--unregister-login-item", "--export-diagnostics", "--ui-snapshot"})
+    EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option << "\n" << r.out;
   EXPECT_EQ(r.err, "");
   app.bm.reply("[]", 0);
   r = app.run({"--self-test"}, {.env = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}});

@@ -3,10 +3,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include "BrumletBar/desktop/Opener.hpp"
 
 namespace BrumletBar::FileManager {
 
@@ -20,7 +21,7 @@ void reveal(const QString& path) {
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000));
   const QUrl folder = QUrl::fromLocalFile(item.absolutePath());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [folder](QDBusPendingCallWatcher* w) {
-    if (w->isError()) QDesktopServices::openUrl(folder);
+    if (w->isError()) Opener::open(folder);
     w->deleteLater();
   });
 }

@@ -171,8 +171,8 @@ IslandBody::IslandBody(IslandModel& model, QWidget* parent)
   cardsHint_ = new KeyHint(QString(), tr("Copy terminal"), footerWidget);
   arrowsHint_ = new KeyHint(QStringLiteral("←→"), tr("Terminal"), footerWidget);
   copyHint_ = new KeyHint(BrumletKit::KeyNames::name(QStringLiteral("↵")), tr("Copy"), footerWidget);
-  modeHint_ = new KeyHint(QStringLiteral("⇥"), picker_.mode().label(), footerWidget);
-  closeHint_ = new KeyHint(QStringLiteral("esc"), tr("Close"), footerWidget);
+  modeHint_ = new KeyHint(BrumletKit::KeyNames::name(QStringLiteral("⇥")), picker_.mode().label(), footerWidget);
+  closeHint_ = new KeyHint(BrumletKit::KeyNames::name(QStringLiteral("⎋")), tr("Close"), footerWidget);
   auto* footer = new QHBoxLayout(footerWidget);
   footer->setContentsMargins(4, 0, 4, 0);
   footer->setSpacing(14);
@@ -323,7 +323,7 @@ void IslandBody::refreshFooter() {
   arrowsHint_->setVisible(cardKeys);
   const auto marks = static_cast<int>(picker_.marked().size());
   copyHint_->set(BrumletKit::KeyNames::name(QStringLiteral("↵")), marks == 0 ? tr("Copy") : tr("Copy %n", nullptr, marks));
-  modeHint_->set(QStringLiteral("⇥"), picker_.mode().label());
+  modeHint_->set(BrumletKit::KeyNames::name(QStringLiteral("⇥")), picker_.mode().label());
 }
 
 void IslandBody::rebuildMenu() {

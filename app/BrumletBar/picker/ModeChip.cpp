@@ -9,6 +9,7 @@
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
+#include "BrumletKit/KeyNames.hpp"
 
 namespace BrumletBar {
 
@@ -21,7 +22,7 @@ ModeChip::ModeChip(BrumletKit::OutputMode mode, QWidget* parent) : QAbstractButt
   setFont(Fonts::system(11, QFont::Medium));
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setToolTip(tr("Output mode (⇥ cycles): smart, full, errors only"));
+  setToolTip(tr("Output mode (%1 cycles): smart, full, errors only").arg(BrumletKit::KeyNames::name(u"⇥"_qs)));
   setText(mode_.label());
   connect(this, &QAbstractButton::clicked, this, &ModeChip::cycle);
 }

@@ -129,11 +129,11 @@ PickerView::PickerView(PickerModel& model, QWidget* parent)
   arrowsHint_ = new KeyHint(QStringLiteral("←→"), tr("Terminal"), footerWidget);
   copyHint_ = new KeyHint(KeyNames::spelled(u"↵"_qs), tr("Copy"), footerWidget);
   markHint_ = new KeyHint(KeyNames::spelled(u"⌃↵"_qs), tr("Mark"), footerWidget);
-  modeHint_ = new KeyHint(QStringLiteral("⇥"), model_.mode().label(), footerWidget);
+  modeHint_ = new KeyHint(KeyNames::name(u"⇥"_qs), model_.mode().label(), footerWidget);
   error_ = new ElidedLabel(footerWidget);
   error_->setSingleLine(ElidedLabel::Elide::Tail);
   error_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  closeHint_ = new KeyHint(QStringLiteral("esc"), tr("Close"), footerWidget);
+  closeHint_ = new KeyHint(KeyNames::name(u"⎋"_qs), tr("Close"), footerWidget);
   auto* footer = new QHBoxLayout(footerWidget);
   footer->setContentsMargins(14, 9, 14, 9);
   footer->setSpacing(16);
@@ -296,7 +296,7 @@ void PickerView::refreshFooter() {
   arrowsHint_->setVisible(cardKeys);
   const auto marks = static_cast<int>(model_.marked().size());
   copyHint_->set(KeyNames::spelled(u"↵"_qs), marks == 0 ? tr("Copy") : tr("Copy %n", nullptr, marks));
-  modeHint_->set(QStringLiteral("⇥"), model_.mode().label());
+  modeHint_->set(KeyNames::name(u"⇥"_qs), model_.mode().label());
   // Without cards the error is the left pane's text instead.
   const bool showError = model_.error().has_value() && !model_.cards().isEmpty();
   error_->setText(showError ? *model_.error() : QString());

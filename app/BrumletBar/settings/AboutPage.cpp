@@ -1,7 +1,6 @@
 #include "BrumletBar/settings/AboutPage.hpp"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "BrumletBar/desktop/FileManager.hpp"
+#include "BrumletBar/desktop/Opener.hpp"
 #include "BrumletBar/settings/GuideDocs.hpp"
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
@@ -92,7 +92,7 @@ AboutPage::AboutPage(const QString& bmPath, std::function<void()> checkForUpdate
     services_.locate = [] { return BrumletKit::BmClient::locate(QCoreApplication::applicationDirPath(), QDir::homePath()); };
   }
   if (!services_.reveal) services_.reveal = FileManager::reveal;
-  if (!services_.open) services_.open = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  if (!services_.open) services_.open = [](const QUrl& url) { BrumletBar::Opener::open(url); };
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

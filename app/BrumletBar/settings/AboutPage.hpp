@@ -42,7 +42,7 @@ class AboutPage : public QWidget {
     /// Shows a file in the file manager.
     std::function<void(const QString&)> reveal;
     /// Opens a web address or a file with its default application:
-    /// QDesktopServices::openUrl.
+    /// Opener::open.
     std::function<void(const QUrl&)> open;
     /// The acknowledgements file: noticesFile().
     std::optional<QString> notices;

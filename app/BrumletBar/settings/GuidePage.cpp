@@ -1,12 +1,12 @@
 #include "BrumletBar/settings/GuidePage.hpp"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "BrumletBar/desktop/Opener.hpp"
 #include "BrumletBar/settings/GuideDocs.hpp"
 #include "BrumletBar/settings/KeyLegend.hpp"
 #include "BrumletBar/settings/Rows.hpp"
@@ -106,7 +106,7 @@ class DocsLink : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setToolTip(url.toString());
     setAccessibleName(url.toString());
-    connect(this, &QAbstractButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+    connect(this, &QAbstractButton::clicked, this, [url] { BrumletBar::Opener::open(url); });
   }
 
  protected:
@@ -180,8 +180,8 @@ GuidePage::GuidePage(const BrumletKit::Defaults& defaults, const QUrl& docs, QWi
   prompt->addRow(new KeyRow({"↑", "↓"}, md(tr("Move in the list")), md(tr("Ctrl+P and Ctrl+N work too."))));
   prompt->addRow(new KeyRow({ret}, md(tr("Put it on the command line"))));
   prompt->addRow(new KeyRow({ctrl, "U"}, md(tr("Clear what you typed"))));
-  prompt->addRow(new KeyRow({"esc"}, md(tr("Cancel"))));
-  prompt->addRow(new KeyRow({"⇥"}, md(tr("Complete a `bm` command or option"))));
+  prompt->addRow(new KeyRow({name(QStringLiteral("⎋"))}, md(tr("Cancel"))));
+  prompt->addRow(new KeyRow({name(QStringLiteral("⇥"))}, md(tr("Complete a `bm` command or option"))));
   addPanel(prompt);
 
   auto* window = new Panel(tr("In this window"));

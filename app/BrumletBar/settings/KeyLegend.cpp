@@ -88,8 +88,8 @@ PanelKeyRows::PanelKeyRows(QWidget* parent) : QWidget(parent) {
       {{"↑", "↓", "←", "→"}, tr("Move between commands and terminals")},
       {{ret}, tr("Copy the selected command")},
       {{ctrl, ret}, tr("Mark several to copy together")},
-      {{"⇥"}, tr("Smart, full or errors-only output")},
-      {{"esc"}, tr("Close")},
+      {{name(QStringLiteral("⇥"))}, tr("Smart, full or errors-only output")},
+      {{name(QStringLiteral("⎋"))}, tr("Close")},
   };
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -66,7 +66,7 @@ class KeyRow : public SettingRow {
 };
 
 /// The six keys of the picker panel and the island, as rows of a panel:
-/// digits, arrows, Return, Ctrl Return, ⇥ and esc.
+/// digits, arrows, Return, Ctrl Return, Tab and Esc.
 class PanelKeyRows : public QWidget {
   Q_OBJECT
  public:

@@ -1,6 +1,5 @@
 #include "BrumletBar/settings/RecordingPage.hpp"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
 #include <QMessageBox>
@@ -12,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "BrumletBar/desktop/FileManager.hpp"
+#include "BrumletBar/desktop/Opener.hpp"
 #include "BrumletBar/settings/ExtraTerminalsView.hpp"
 #include "BrumletBar/settings/PageBlocks.hpp"
 #include "BrumletBar/settings/Rows.hpp"
@@ -171,7 +171,7 @@ void RecordingPage::editConfig() {
 
 void RecordingPage::open(const QString& path) {
   const QUrl file = QUrl::fromLocalFile(path);
-  if (desktop_.openUrl ? desktop_.openUrl(file) : QDesktopServices::openUrl(file)) return;
+  if (desktop_.openUrl ? desktop_.openUrl(file) : BrumletBar::Opener::open(file)) return;
   // No default application: the first editor on PATH, with the path as its
   // one argument and no shell in between.
   for (const QString& editor : fallbackEditors()) {

@@ -51,7 +51,7 @@ class RecordingPage : public QWidget {
     /// user answers; see confirmDestructive).
     ConfirmHook confirmErase;
     /// Opens a file with its default application and says whether that
-    /// worked (empty: QDesktopServices::openUrl).
+    /// worked (empty: Opener::open).
     std::function<bool(const QUrl& file)> openUrl;
     /// Seconds Edit Config…'s bm run may take.
     double bmTimeout = 10.0;

@@ -1,6 +1,5 @@
 #include "BrumletBar/settings/Rows.hpp"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BrumletBar/desktop/Opener.hpp"
 #include "BrumletBar/widgets/Blur.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -153,7 +153,7 @@ SettingLinkRow::SettingLinkRow(const QString& icon, const Theme::Tint& tint, con
                                QWidget* parent)
     : SettingRow(icon, tint, title, std::nullopt, new Arrow, parent),
       url_(url),
-      opener_([](const QUrl& u) { QDesktopServices::openUrl(u); }) {
+      opener_([](const QUrl& u) { BrumletBar::Opener::open(u); }) {
   setToolTip(url_.toString());
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);

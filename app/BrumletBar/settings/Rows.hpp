@@ -88,7 +88,7 @@ class SettingRow : public PanelRow {
 class SettingLinkRow : public SettingRow {
   Q_OBJECT
  public:
-  /// Opens an address; QDesktopServices::openUrl unless replaced.
+  /// Opens an address; Opener::open unless replaced.
   using Opener = std::function<void(const QUrl&)>;
 
   SettingLinkRow(const QString& icon, const Theme::Tint& tint, const Text& title, const QUrl& url,

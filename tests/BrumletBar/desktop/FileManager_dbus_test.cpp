@@ -1,29 +1,16 @@
 // Showing an item in the file manager over this test's private session bus:
 // a fake org.freedesktop.FileManager1 gets the item's URI; without one on
-// the bus the folder that holds the item is opened instead (seen by a URL
-// handler for "file", which QDesktopServices asks first).
+// the bus the folder that holds the item is opened instead (seen by a
+// stand-in xdg-open).
 #include "BrumletBar/desktop/FileManager.hpp"
 
-#include <QDesktopServices>
-#include <QObject>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/FakeFileManager.hpp"
+#include "tests/BrumletBar/rig/FakeXdgOpen.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
-
-// Keeps the URLs QDesktopServices was asked to open.
-class OpenedUrls : public QObject {
-  Q_OBJECT
- public:
-  OpenedUrls() { QDesktopServices::setUrlHandler(u"file"_qs, this, "open"); }
-  ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(u"file"_qs); }
-  QList<QUrl> urls;
-
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 namespace {
 
@@ -31,7 +18,7 @@ using brumlet_test::spinUntil;
 
 TEST(FileManager, AFileManagerOnTheBusShowsTheItemItself) {
   brumlet_test::FakeFileManager files;
-  OpenedUrls opened;
+  brumlet_test::FakeXdgOpen xdgOpen;
   struct Case {
     QString given;
     QString shown;
@@ -44,16 +31,14 @@ TEST(FileManager, AFileManagerOnTheBusShowsTheItemItself) {
     ASSERT_TRUE(spinUntil([&] { return !files.shown.isEmpty(); })) << c.given.toStdString();
     EXPECT_EQ(files.shown, QList<QStringList>{{c.shown}});
   }
-  EXPECT_TRUE(opened.urls.isEmpty());
+  EXPECT_TRUE(xdgOpen.opened().isEmpty());
 }
 
 TEST(FileManager, WithoutOneTheHoldingFolderOpens) {
-  OpenedUrls opened;
+  brumlet_test::FakeXdgOpen xdgOpen;
   BrumletBar::FileManager::reveal(u"/tmp/x y/data/"_qs);
-  ASSERT_TRUE(spinUntil([&] { return !opened.urls.isEmpty(); }));
-  EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(u"/tmp/x y"_qs)});
+  ASSERT_TRUE(spinUntil([&] { return !xdgOpen.opened().isEmpty(); }));
+  EXPECT_EQ(xdgOpen.opened(), QStringList{u"/tmp/x y"_qs});
 }
 
 }  // namespace
-
-#include "FileManager_dbus_test.moc"

@@ -134,7 +134,7 @@ TEST_F(IslandBodyTest, NineCardsAtMostAndTheirKeys) {
   e.f.picker.sample(terminals(12, 1));
   IslandBody& body = e.open();
   EXPECT_EQ(body.cardViews().size(), 9);
-  EXPECT_EQ(hints(body), (QStringList{"1–9 Copy terminal", "←→ Terminal", "Return Copy", "⇥ Smart", "esc Close"}));
+  EXPECT_EQ(hints(body), (QStringList{"1–9 Copy terminal", "←→ Terminal", "Return Copy", "Tab Smart", "Esc Close"}));
   // The arrows still walk the cards that are not drawn.
   for (int i = 0; i < 11; ++i) e.f.picker.model.moveCard(1);
   EXPECT_EQ(e.f.picker.model.selected(), 1);
@@ -149,7 +149,7 @@ TEST_F(IslandBodyTest, ASearchListsEightRowsAtMostAndNothingWithoutAMatch) {
   EXPECT_EQ(body.list(), IslandBody::List::rows);
   ASSERT_EQ(body.rows().size(), 8);
   EXPECT_TRUE(body.rows()[0]->isVisible());
-  EXPECT_EQ(hints(body), (QStringList{"Return Copy", "⇥ Smart", "esc Close"}));
+  EXPECT_EQ(hints(body), (QStringList{"Return Copy", "Tab Smart", "Esc Close"}));
 
   // A click selects, with Ctrl too; a double click copies.
   BrumletBar::CommandRow* third = body.rows()[2];
@@ -171,7 +171,7 @@ TEST_F(IslandBodyTest, TheFieldCarriesThePickersKeys) {
   QLineEdit& field = *body.searchField();
   QTest::keyClick(&field, Qt::Key_Tab);
   EXPECT_EQ(e.f.picker.model.mode(), BrumletKit::OutputMode::full);
-  EXPECT_EQ(hints(body).at(3), "⇥ Full");
+  EXPECT_EQ(hints(body).at(3), "Tab Full");
   QTest::keyClick(&field, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(e.f.picker.model.marked().size(), 1);
   EXPECT_EQ(hints(body).at(2), "Return Copy 1");
@@ -203,7 +203,7 @@ TEST_F(IslandBodyTest, WithoutCardsTheLoadErrorIsTheText) {
   EXPECT_EQ(body.emptyText(), BrumletKit::Presentation::pickerEmpty(QString(), e.f.picker.model.error(), false));
   EXPECT_TRUE(body.emptyText().contains("bm could not open the store"));
   EXPECT_EQ(body.previewHeadline(), "");
-  EXPECT_EQ(hints(body), (QStringList{"Return Copy", "⇥ Smart", "esc Close"}));
+  EXPECT_EQ(hints(body), (QStringList{"Return Copy", "Tab Smart", "Esc Close"}));
 }
 
 TEST_F(IslandBodyTest, TheOverlayMenuClosesTheIslandBeforeAWindowOpens) {

@@ -102,7 +102,7 @@ TEST(ModeChip, ShowsTheModeAndAsksForTheNext) {
   chip->resize(chip->sizeHint());
   surface.show();
   EXPECT_EQ(chip->text(), QStringLiteral("Smart"));
-  EXPECT_EQ(chip->toolTip(), QStringLiteral("Output mode (⇥ cycles): smart, full, errors only"));
+  EXPECT_EQ(chip->toolTip(), QStringLiteral("Output mode (Tab cycles): smart, full, errors only"));
   EXPECT_EQ(chip->focusPolicy(), Qt::NoFocus);
 
   int cycles = 0;

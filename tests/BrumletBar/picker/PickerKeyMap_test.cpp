@@ -21,7 +21,7 @@ using Ids = QList<std::int64_t>;
 
 QString modeHint(BrumletBar::PickerView& view) {
   for (BrumletBar::KeyHint* hint : view.footerHints()) {
-    if (hint->key() == QStringLiteral("⇥")) return hint->label();
+    if (hint->key() == QStringLiteral("Tab")) return hint->label();
   }
   return {};
 }

@@ -74,11 +74,11 @@ TEST(PickerView, FooterHintsFollowTheCardsAndTheQuery) {
   PickerFixture f;
   f.sample(terminals(3, 2));
   f.show();
-  EXPECT_EQ(hints(f.view), (QStringList{"1–3 Copy terminal", "←→ Terminal", "Return Copy", "Ctrl+Return Mark", "⇥ Smart",
-                                        "esc Close"}));
+  EXPECT_EQ(hints(f.view), (QStringList{"1–3 Copy terminal", "←→ Terminal", "Return Copy", "Ctrl+Return Mark", "Tab Smart",
+                                        "Esc Close"}));
   EXPECT_EQ(f.field().placeholderText(), "Search every terminal");
   QTest::keyClicks(&f.field(), "s");
-  EXPECT_EQ(hints(f.view), (QStringList{"Return Copy", "Ctrl+Return Mark", "⇥ Smart", "esc Close"}));
+  EXPECT_EQ(hints(f.view), (QStringList{"Return Copy", "Ctrl+Return Mark", "Tab Smart", "Esc Close"}));
   QTest::keyClick(&f.field(), Qt::Key_Backspace);
   EXPECT_EQ(f.view.footerHints().size(), 6);
 
@@ -93,7 +93,7 @@ TEST(PickerView, FooterHintsFollowTheCardsAndTheQuery) {
 
   PickerFixture none;
   none.sample({});
-  EXPECT_EQ(hints(none.view), (QStringList{"Return Copy", "Ctrl+Return Mark", "⇥ Smart", "esc Close"}));
+  EXPECT_EQ(hints(none.view), (QStringList{"Return Copy", "Ctrl+Return Mark", "Tab Smart", "Esc Close"}));
   EXPECT_EQ(none.field().placeholderText(), "Search commands");
 }
 

@@ -45,7 +45,7 @@ class PerTestFolders : public testing::EmptyTestEventListener {
     dirs = {made(root / "home"),           made(root / "home/.config"),
             made(root / "home/.local/share"), made(root / "home/.local/state"),
             made(root / "home/.cache"),    made(root / "run"),
-            made(root / "etc-xdg")};
+            made(root / "etc-xdg"),        made(root / "usr-share")};
     setPath("HOME", dirs.home);
     setPath("XDG_CONFIG_HOME", dirs.configHome);
     setPath("XDG_DATA_HOME", dirs.dataHome);
@@ -53,6 +53,7 @@ class PerTestFolders : public testing::EmptyTestEventListener {
     setPath("XDG_CACHE_HOME", dirs.cacheHome);
     setPath("XDG_RUNTIME_DIR", dirs.runtimeDir);
     setPath("XDG_CONFIG_DIRS", dirs.configDirs);
+    setPath("XDG_DATA_DIRS", dirs.dataDirs);
     // QSettings reads its folders once per process: point them here again.
     const QString config = QString::fromStdString(dirs.configHome.string());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);

@@ -19,8 +19,10 @@ namespace brumlet_test {
 
 /// This test's private folders, made afresh before each test and removed
 /// after it; the environment (HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
-/// XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, XDG_CONFIG_DIRS) points
-/// at them and QSettings writes below `configHome`.
+/// XDG_STATE_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, XDG_CONFIG_DIRS,
+/// XDG_DATA_DIRS) points at them and QSettings writes below `configHome`.
+/// What the machine has installed (desktop entries, icon themes) is thus
+/// never seen: a test gets the same answers on every machine.
 struct AppTestDirs {
   std::filesystem::path home;
   std::filesystem::path configHome;
@@ -29,6 +31,7 @@ struct AppTestDirs {
   std::filesystem::path cacheHome;
   std::filesystem::path runtimeDir;
   std::filesystem::path configDirs;  ///< stands for /etc/xdg: the only system config folder
+  std::filesystem::path dataDirs;    ///< stands for /usr/share: the only system data folder
 };
 
 const AppTestDirs& appDirs();

@@ -11,10 +11,12 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/LoggedBm.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -43,6 +45,12 @@ class RealApp {
     for (std::string line; std::getline(lines, line);)
       if (!line.empty()) out.push_back(line);
     return out;
+  }
+
+  /// The program's log so far (in this test's state folder).
+  static QString log() {
+    QFile file(QString::fromStdString((appDirs().stateHome / "brumlet/app.log").string()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
   /// Whether process `pid` owns the application's name on the session bus.

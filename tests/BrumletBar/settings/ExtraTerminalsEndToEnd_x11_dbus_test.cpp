@@ -27,11 +27,7 @@ using brumlet_test::spinUntil;
 
 class ExtraTerminalsEndToEnd : public brumlet_test::RealBm {};
 
-/// The program's log so far.
-QString appLog() {
-  QFile file(QString::fromStdString((brumlet_test::appDirs().stateHome / "brumlet/app.log").string()));
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+QString appLog() { return brumlet_test::RealApp::log(); }
 
 TEST_F(ExtraTerminalsEndToEnd, CopyLatestFollowsTheAddedTerminalInFront) {
   ASSERT_EQ(bm({"config", "--add-terminal", "urxvt"}).status, 0);

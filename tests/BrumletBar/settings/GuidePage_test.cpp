@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,19 +29,13 @@
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletKit/HotKeyCombo.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/FakeXdgOpen.hpp"
 #include "tests/BrumletBar/rig/LogCapture.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/settings/PageRender.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 // Takes the addresses QDesktopServices is asked to open.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> opened;
- public slots:
-  void open(const QUrl& url) { opened << url; }
-};
-
 namespace BrumletBar::settings {
 namespace {
 
@@ -144,6 +137,8 @@ TEST(GuidePage, EightPanelsInOrderWithEveryKeyByItsLinuxName) {
   EXPECT_EQ(shown(*qobject_cast<SettingRow*>(prompt[1])->subtitle()), u"Ctrl+P and Ctrl+N work too."_qs);
   EXPECT_EQ(capsOf(*prompt[2]), caps({"Return"}));
   EXPECT_EQ(capsOf(*prompt[3]), caps({"Ctrl", "U"}));
+  EXPECT_EQ(capsOf(*prompt[4]), caps({"Esc"}));
+  EXPECT_EQ(capsOf(*prompt[5]), caps({"Tab"}));
   EXPECT_TRUE(shown(*panels[3]->footer()).startsWith(u"Ctrl+G is the key unless"_qs));
 
   const QList<PanelRow*> window = panels[4]->rows();
@@ -156,7 +151,8 @@ TEST(GuidePage, EightPanelsInOrderWithEveryKeyByItsLinuxName) {
     for (const QChar glyph : {u'⌃', u'⌥', u'⌘', u'↵'}) EXPECT_FALSE(shown(*label).contains(glyph)) << shown(*label).toStdString();
   }
   for (const auto* cap : page.findChildren<KeyCap*>()) {
-    for (const QChar glyph : {u'⌃', u'⌥', u'⌘', u'↵'}) EXPECT_FALSE(cap->text().contains(glyph)) << cap->text().toStdString();
+    for (const QChar glyph : {u'⌃', u'⌥', u'⌘', u'↵', u'⇥'}) EXPECT_FALSE(cap->text().contains(glyph)) << cap->text().toStdString();
+    EXPECT_NE(cap->text(), u"esc"_qs);
   }
 }
 
@@ -247,11 +243,10 @@ TEST(GuidePage, TheDocumentationRowLinksOnlyToARealAddress) {
   GuidePage page(*defaults, docs);
   auto* link = page.findChild<QAbstractButton*>(u"documentationLink"_qs);
   ASSERT_TRUE(link);
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler(u"https"_qs, &catcher, "open");
+  brumlet_test::FakeXdgOpen xdgOpen;
   link->click();
-  QDesktopServices::unsetUrlHandler(u"https"_qs);
-  EXPECT_EQ(catcher.opened, QList<QUrl>{docs});
+  ASSERT_TRUE(brumlet_test::spinUntil([&] { return !xdgOpen.opened().isEmpty(); }));
+  EXPECT_EQ(xdgOpen.opened(), QStringList{docs.toString()});
 }
 
 TEST(GuideDocs, ThePageFollowsTheInterfaceLanguageThenTheSystems) {
@@ -327,4 +322,3 @@ TEST(GuidePage, RendersItsStepBadgesInTheAccentInBothSchemes) {
 }  // namespace
 }  // namespace BrumletBar::settings
 
-#include "GuidePage_test.moc"

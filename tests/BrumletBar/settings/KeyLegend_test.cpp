@@ -73,8 +73,8 @@ TEST(KeyLegend, PanelKeyRowsListThePickersKeysInLinuxNames) {
                                    {u"[↑]"_qs, u"[↓]"_qs, u"[←]"_qs, u"[→]"_qs},
                                    {u"[Return]"_qs},
                                    {u"[Ctrl]"_qs, u"[Return]"_qs},
-                                   {u"[⇥]"_qs},
-                                   {u"[esc]"_qs}};
+                                   {u"[Tab]"_qs},
+                                   {u"[Esc]"_qs}};
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(rows[i]->title()->text().contains(titles[i].toHtmlEscaped().replace(u"'"_qs, u"&#x27;"_qs)) ||

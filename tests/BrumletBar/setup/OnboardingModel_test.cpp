@@ -193,12 +193,12 @@ TEST_F(OnboardingModelTest, TheUnsupportedTerminalHintOnlyWhileACheckAwaitsTheFi
   EXPECT_EQ(m->unsupportedHint(), std::nullopt) << "no unsupported terminal runs";
 }
 
-TEST_F(OnboardingModelTest, FinishingFromABuildTreeClosesWithoutALoginItem) {
-  OnboardingModel::Desktop desktop;  // the real location: this test program lies in a build tree
+TEST_F(OnboardingModelTest, FinishingFromATemporaryFolderClosesWithoutALoginItem) {
+  OnboardingModel::Desktop desktop;  // the real login item
   desktop.notifications = &hub_;
+  desktop.location = [] { return InstallLocation(InstallLocation::elsewhere); };
   OnboardingModel m(bm_.client(), desktop);
   m.onClose = [this] { ++closed_; };
-  ASSERT_EQ(InstallLocation::current(), InstallLocation::elsewhere);
   m.start();
   ASSERT_TRUE(spinUntil([&] { return !m.checks().isEmpty(); }));
   EXPECT_EQ(m.step(), Step::done);

@@ -235,7 +235,7 @@ TEST_F(OnboardingWindowTest, TheChecksShowBmsTextAsWrittenAndTheKeysByTheirLinux
     EXPECT_FALSE(text.contains(QRegularExpression("[⌃⌥⇧⌘↵]"))) << text.toStdString();
   }
   EXPECT_TRUE(footer);
-  EXPECT_FALSE(view.loginToggle()->isVisibleTo(w->window())) << "a build tree is offered no login item";
+  EXPECT_FALSE(view.loginToggle()->isVisibleTo(w->window())) << "a temporary folder is offered no login item";
 }
 
 TEST_F(OnboardingWindowTest, ShowIfNeededFollowsTheChecksAndWhatTheUserLeft) {

@@ -141,10 +141,21 @@ TEST(AppLog, WithoutEchoStandardErrorStaysQuiet) {
   ASSERT_EQ(fileLines(path).size(), 1u);
   EXPECT_TRUE(fileLines(path)[0].ends_with("the zip could not be written")) << fileLines(path)[0];
 
+  // Started by hand, the terminal hears of what went wrong only; the rest
+  // is in the file.
   AppLog::install(QString::fromStdString(path.string()));
   testing::internal::CaptureStderr();
+  AppLog::info(AppLog::app(), "%{public}s", "launched");
+  qInfo("Qt's own news");
   AppLog::error(AppLog::app(), "%{public}s", "echoed");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("echoed"), std::string::npos);
+  qWarning("Qt's own warning");
+  const std::string echoed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(echoed.find("launched"), std::string::npos) << echoed;
+  EXPECT_EQ(echoed.find("news"), std::string::npos) << echoed;
+  EXPECT_NE(echoed.find("echoed"), std::string::npos) << echoed;
+  EXPECT_NE(echoed.find("Qt's own warning"), std::string::npos) << echoed;
+  ASSERT_EQ(fileLines(path).size(), 3u);
+  EXPECT_TRUE(fileLines(path)[1].ends_with("launched")) << fileLines(path)[1];
   AppLog::install("");
 }
 

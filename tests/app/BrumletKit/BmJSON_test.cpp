@@ -38,7 +38,8 @@ json command(std::int64_t id = 7) {
           {"redactions", 2},
           {"alt_screen", false},
           {"binary", false},
-          {"truncated", false}};
+          {"truncated", false},
+          {"output_damaged", false}};
 }
 
 json session() {
@@ -87,6 +88,7 @@ TEST(BmJSON, FullCommandFillsEveryField) {
   EXPECT_EQ(c->altScreen, false);
   EXPECT_EQ(c->binary, false);
   EXPECT_EQ(c->truncated, false);
+  EXPECT_EQ(c->outputDamaged, false);
 }
 
 TEST(BmJSON, SessionsDoctorChecksConfigAndStrings) {
@@ -121,7 +123,8 @@ TEST(BmJSON, NullEqualsMissingForOptionalsAndUnknownKeysAreIgnored) {
   json running = command();
   running["status"] = "running";
   for (const char* key : {"exit_code", "ended_at_ms", "duration_ms", "skip", "screen", "branch", "markdown", "text",
-                          "original_lines", "kept_lines", "redactions", "alt_screen", "binary", "truncated"})
+                          "original_lines", "kept_lines", "redactions", "alt_screen", "binary", "truncated",
+                          "output_damaged"})
     running.erase(key);
   json nulls = running;
   for (const char* key : {"exit_code", "ended_at_ms", "branch", "text", "binary"}) nulls[key] = nullptr;

@@ -16,11 +16,12 @@ using BrumletKit::InstallLocation;
 class InstallLocationOf : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* dir : {"opt/Brumlet", "opt/tools/Brumlet/bin", "opt/.mount_Brumlx8/usr/bin",
-                            "opt/AppTranslocation/1234/Brumlet", "opt-old/Brumlet", "Downloads/Brumlet"})
+    for (const char* dir : {"home/ada/src/brumlet/build/bin", "usr/bin", "tmp/brumlet/build/bin",
+                            "tmp/.mount_Brumlx8/usr/bin", "home/ada/.mount_Brumlx8/usr/bin",
+                            "opt/AppTranslocation/1234/Brumlet", "tmp-old/bin", "var/tmp/unpacked"})
       fs::create_directories(root_ / dir);
-    fs::create_directory_symlink(root_ / "opt/Brumlet", root_ / "Desktop-link");
-    fs::create_directory_symlink(root_ / "opt", root_ / "opt-link");
+    fs::create_directory_symlink(root_ / "tmp/brumlet", root_ / "home/ada/brumlet-link");
+    fs::create_directory_symlink(root_ / "tmp", root_ / "tmp-link");
   }
 
   QString path(const char* relative) const { return QString::fromStdString((root_ / relative).string()); }
@@ -29,26 +30,31 @@ class InstallLocationOf : public testing::Test {
 };
 
 TEST_F(InstallLocationOf, RealFoldersAndLinks) {
-  const QStringList folders{path("usr"), path("opt")};
+  const QStringList temporary{path("tmp"), path("var/tmp")};
   struct Case {
     const char* bundle;
-    QStringList folders;
+    QStringList temporary;
     InstallLocation expected;
   } const cases[] = {
-      {"opt/Brumlet", folders, InstallLocation::applications},
-      {"opt/tools/Brumlet/bin", folders, InstallLocation::applications},     // a subfolder
-      {"Desktop-link", folders, InstallLocation::applications},              // a link into one
-      {"opt/Brumlet", {path("opt-link")}, InstallLocation::applications},    // a link as the folder
-      {"opt/.mount_Brumlx8/usr/bin", folders, InstallLocation::translocated},  // inside, yet a temporary copy
-      {"opt/AppTranslocation/1234/Brumlet", folders, InstallLocation::translocated},
-      {"opt-old/Brumlet", folders, InstallLocation::elsewhere},  // a sibling with a suffix
-      {"opt", folders, InstallLocation::elsewhere},              // the folder itself
-      {"opt/Brumlet", {}, InstallLocation::elsewhere},           // no folders
-      {"Downloads/Brumlet", folders, InstallLocation::elsewhere},
-      {"opt/not-there/../Brumlet", folders, InstallLocation::applications},
+      // A checkout's build tree stays where it is: no warning.
+      {"home/ada/src/brumlet/build/bin", temporary, InstallLocation::applications},
+      {"usr/bin", temporary, InstallLocation::applications},
+      {"tmp/brumlet/build/bin", temporary, InstallLocation::elsewhere},
+      {"var/tmp/unpacked", temporary, InstallLocation::elsewhere},
+      {"tmp", temporary, InstallLocation::elsewhere},                          // straight in it
+      {"home/ada/brumlet-link/build/bin", temporary, InstallLocation::elsewhere},  // a link into one
+      {"tmp/brumlet/build/bin", {path("tmp-link")}, InstallLocation::elsewhere},   // a link as the folder
+      {"tmp-old/bin", temporary, InstallLocation::applications},                 // a sibling with a suffix
+      {"tmp/brumlet/build/bin", {}, InstallLocation::applications},              // no folders
+      {"tmp/not-there/../brumlet/build/bin", temporary, InstallLocation::elsewhere},
+      // An AppImage's mount, wherever it lies, and the translocation folder.
+      {"tmp/.mount_Brumlx8/usr/bin", temporary, InstallLocation::translocated},
+      {"home/ada/.mount_Brumlx8/usr/bin", temporary, InstallLocation::translocated},
+      {"opt/AppTranslocation/1234/Brumlet", temporary, InstallLocation::translocated},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(InstallLocation::of(path(c.bundle), c.folders), c.expected) << c.bundle << " " << c.folders.join(",").toStdString();
+    EXPECT_EQ(InstallLocation::of(path(c.bundle), c.temporary), c.expected)
+        << c.bundle << " " << c.temporary.join(",").toStdString();
 }
 
 TEST(InstallLocation, OnlyATemporaryCopyBlocksAndTheFourWarnings) {
@@ -63,16 +69,21 @@ TEST(InstallLocation, OnlyATemporaryCopyBlocksAndTheFourWarnings) {
   const QString temporary =
       "Brumlet is running from a temporary copy: quit it, install it, then open it again. The setup refers to the "
       "app's location.";
-  const QString install = "Install Brumlet first: the setup refers to the app's location.";
+  const QString install =
+      "Brumlet is running from a temporary folder, which the system may empty: move it somewhere lasting first. The "
+      "setup refers to the app's location.";
   for (bool runnable : {true, false}) {
     EXPECT_EQ(InstallLocation(InstallLocation::translocated).setupWarning(runnable), temporary);
     EXPECT_EQ(InstallLocation(InstallLocation::elsewhere).setupWarning(runnable), install);
   }
 }
 
-TEST(InstallLocation, ApplicationFoldersOfLinux) {
-  EXPECT_EQ(InstallLocation::applicationFolders("/home/ada"),
-            (QStringList{"/usr", "/usr/local", "/opt", "/home/ada/.local"}));
+TEST(InstallLocation, TemporaryFoldersOfLinux) {
+  const QStringList fixed{"/tmp", "/var/tmp", "/dev/shm"};
+  EXPECT_EQ(InstallLocation::temporaryFolders("/tmp", ""), fixed);
+  const QStringList extra{"/home/ada/tmp", "/run/user/1000"};
+  EXPECT_EQ(InstallLocation::temporaryFolders("/home/ada/tmp/", "/run/user/1000"), fixed + extra);
+  EXPECT_EQ(InstallLocation::temporaryFolders("relative", "also-relative"), fixed);
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ TEST(KeyNames, GlyphsInTextAreSpelledOut) {
   for (const auto& [in, out] : cases) EXPECT_EQ(KeyNames::spelled(in), out) << in.toStdString();
   EXPECT_EQ(KeyNames::name(u"⌥"_qs), u"Alt"_qs);
   EXPECT_EQ(KeyNames::name(u"esc"_qs), u"esc"_qs);
+  EXPECT_EQ(KeyNames::name(u"⇥"_qs), u"Tab"_qs);
+  EXPECT_EQ(KeyNames::name(u"⎋"_qs), u"Esc"_qs);
+  EXPECT_EQ(KeyNames::spelled(u"⇥ cycles, ⎋ closes"_qs), u"Tab cycles, Esc closes"_qs);
   EXPECT_EQ(KeyNames::name(u"⌃⌥"_qs), u"⌃⌥"_qs) << "one key at a time";
 }
 

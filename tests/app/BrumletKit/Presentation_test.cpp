@@ -314,4 +314,19 @@ TEST(Presentation, CopyFailures) {
             CopyFailure::message("Brumlet: oh, nothing recorded yet (run bm setup)"));
 }
 
+TEST(Presentation, DamagedOutputsAreNamedInBmsWords) {
+  CommandInfo read = row(7, "make");
+  CommandInfo unmarked = row(8, "ls");
+  unmarked.outputDamaged = false;
+  CommandInfo damaged = row(9, "seq 1 50");
+  damaged.outputDamaged = true;
+  CommandInfo alsoDamaged = row(12, "cat log");
+  alsoDamaged.outputDamaged = true;
+  EXPECT_EQ(damagedOutput({}), std::nullopt);
+  EXPECT_EQ(damagedOutput({read, unmarked}), std::nullopt);
+  EXPECT_EQ(damagedOutput({read, damaged}), "Brumlet: the output file of command 9 is damaged");
+  EXPECT_EQ(damagedOutput({alsoDamaged, read, damaged}),
+            "Brumlet: the output file of command 12 is damaged\nBrumlet: the output file of command 9 is damaged");
+}
+
 }  // namespace
