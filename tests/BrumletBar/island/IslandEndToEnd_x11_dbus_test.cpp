@@ -70,6 +70,12 @@ constexpr int kRight = 1440 - 24, kTop = 24;
 bool pillDrawn() { return black(grabRoot().pixel(kRight - 20, kTop + 15)); }
 /// Below the pill, where only the open island is black.
 bool open() { return black(grabRoot().pixel(kRight - 100, kTop + 100)); }
+/// The pill snapped 12 inside the lower-left corner: 30 high, its bottom at 888.
+bool pillAtLowerLeft() {
+  const QImage root = grabRoot();
+  return black(root.pixel(12 + 20, 888 - 15)) && !black(root.pixel(12 + 20, 888 + 2)) &&
+         !black(root.pixel(12 - 2, 888 - 15));
+}
 /// Any red in the top-right quarter, where the pill's toasts appear.
 bool redNearThePill() {
   const QImage root = grabRoot();
@@ -88,6 +94,14 @@ class IslandEndToEnd : public brumlet_test::RealBm {
     // its own, would take the keys meant for the island.
     std::filesystem::create_directories(home_ / ".config/brumlet");
     brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini", "[General]\nonboardingDismissed=true\n");
+  }
+  /// Waits for a start to be the instance and to show the pill at rest: the
+  /// window takes the pill's size a moment after the pill is first drawn.
+  static void pillAtRest(const brumlet_test::Background& running) {
+    ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
+    ASSERT_TRUE(spinUntil(islandShown));
+    ASSERT_TRUE(spinUntil(pillDrawn));
+    ASSERT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); }));
   }
 };
 
@@ -144,20 +158,10 @@ TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
   // Not where the other test left it: a synced move to the same spot never ends.
   brumlet_test::run({"xdotool", "mousemove", "--sync", "320", "620"});
   const brumlet_test::RealApp app(kBin);
-  const auto pillAtLowerLeft = [] {
-    const QImage root = grabRoot();
-    // Snapped 12 inside the lower-left corner: 30 high, its bottom at 888.
-    return black(root.pixel(12 + 20, 888 - 15)) && !black(root.pixel(12 + 20, 888 + 2)) &&
-           !black(root.pixel(12 - 2, 888 - 15));
-  };
   {
     brumlet_test::Background running({app.program()}, env());
-    ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
-    ASSERT_TRUE(spinUntil(islandShown));
-    ASSERT_TRUE(spinUntil(pillDrawn));
-    // The press goes to the island at rest: the window takes the pill's size
-    // a moment after the pill is first drawn.
-    ASSERT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); }));
+    // The press goes to the island at rest.
+    ASSERT_NO_FATAL_FAILURE(pillAtRest(running));
     const auto dragged = brumlet_test::run({"xdotool", "mousemove", "--sync", "1380", "39", "mousedown", "1",
                                             "mousemove", "--sync", "1200", "200", "mousemove", "--sync", "400",
                                             "700", "mousemove", "--sync", "80", "860", "mouseup", "1"});
@@ -182,11 +186,6 @@ TEST_F(IslandEndToEnd, TheOpenBubbleDragsSettlesAndSavesLikeTheClosedPill) {
   const auto settingsText = [&] {
     std::ifstream in(home_ / ".config/brumlet/BrumletBar.ini");
     return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const auto pillAtLowerLeft = [] {
-    const QImage root = grabRoot();
-    return black(root.pixel(12 + 20, 888 - 15)) && !black(root.pixel(12 + 20, 888 + 2)) &&
-           !black(root.pixel(12 - 2, 888 - 15));
   };
   {
     brumlet_test::Background running({app.program()}, env());
@@ -230,10 +229,7 @@ TEST_F(IslandEndToEnd, WithoutACompositorNoFrameOfTheOpeningShowsBlackBeyondTheD
   brumlet_test::run({"xdotool", "mousemove", "--sync", "300", "650"});
   const brumlet_test::RealApp app(kBin);
   brumlet_test::Background running({app.program()}, env());
-  ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
-  ASSERT_TRUE(spinUntil(islandShown));
-  ASSERT_TRUE(spinUntil(pillDrawn));
-  ASSERT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); }));
+  ASSERT_NO_FATAL_FAILURE(pillAtRest(running));
 
   // Without a compositor the window's undrawn pixels show black. The island
   // strokes its edge, so the lowest row of whatever covers the desktop shows
