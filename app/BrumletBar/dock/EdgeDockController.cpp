@@ -295,6 +295,9 @@ QRectF EdgeDockController::hitRect() const {
 }
 
 void EdgeDockController::mouse(std::optional<QPointF> at) {
+  // The window moving onto its edge, or its pointer grab ending, tells the
+  // view the pointer left while it stays on the tab: that is no leaving.
+  if (!at && justMoved_ && panel_ && onTab(frame())) return;
   if (!at || !panel_ || !host_) {
     hover(Zone::outside);
     return;
@@ -431,14 +434,18 @@ void EdgeDockController::settle(QPointF dropped) {
 
   // A drop that leaves the mouse on the tab: lit grip, and no peek until the
   // mouse has left once.
-  const Point centre = tabCenter(target);
-  const QRectF onTab = QRectF(centre.x - kTabHalfWidth, centre.y - EdgeDock::idleHeight(EdgePhase::tab) / 2,
-                              EdgeDock::tabSize.width, EdgeDock::idleHeight(EdgePhase::tab))
-                           .adjusted(-kHitGrowth, -kHitGrowth, kHitGrowth, kHitGrowth);
-  justMoved_ = onTab.contains(space.toKit(cursor()));
+  justMoved_ = onTab(target);
   zone_ = justMoved_ ? Zone::grip : Zone::outside;
   model_->setHovering(justMoved_);
   model_->setOnGrip(justMoved_);
+}
+
+bool EdgeDockController::onTab(const Rect& frame) const {
+  const Point centre = tabCenter(frame);
+  const QRectF tab = QRectF(centre.x - kTabHalfWidth, centre.y - EdgeDock::idleHeight(EdgePhase::tab) / 2,
+                            EdgeDock::tabSize.width, EdgeDock::idleHeight(EdgePhase::tab))
+                         .adjusted(-kHitGrowth, -kHitGrowth, kHitGrowth, kHitGrowth);
+  return tab.contains(ScreenSpace::of(screens_).toKit(cursor()));
 }
 
 void EdgeDockController::setFrame(const Rect& kitFrame, bool animate) {

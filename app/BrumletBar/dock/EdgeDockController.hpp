@@ -129,6 +129,8 @@ class EdgeDockController final : public QObject, public Presenter {
   BrumletKit::EdgePhase rest() const { return BrumletKit::EdgePhase::rest(model_->thin()); }
   void schedule(double seconds, std::function<void()> block);
   void settle(QPointF dropped);
+  /// Whether the pointer is on the tab (its hit rectangle) of a window frame.
+  bool onTab(const BrumletKit::Rect& frame) const;
   /// The window's frame now, in kit coordinates.
   BrumletKit::Rect frame() const;
   /// Puts the window at a kit frame, at once or gliding there on the spring.

@@ -1,10 +1,7 @@
 #include "BrumletBar/dock/EdgeDockView.hpp"
 
-#include <QGraphicsOpacityEffect>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -15,6 +12,7 @@
 #include "BrumletBar/dock/EdgeFaces.hpp"
 #include "BrumletBar/dock/EdgeStyle.hpp"
 #include "BrumletBar/overlay/IslandBody.hpp"
+#include "BrumletBar/overlay/OverlayGround.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
@@ -28,8 +26,6 @@ using BrumletKit::EdgeSide;
 
 namespace {
 
-/// A drag starts once the pointer moved this far from the press.
-constexpr qreal kDragThreshold = 3;
 /// Room above the expanded picker body.
 constexpr int kBodyTop = 10;
 
@@ -49,30 +45,6 @@ QRectF EdgeFrameLayout::place(const QRectF& bounds, QSizeF size) const {
   const qreal x = side == EdgeSide::right ? bounds.right() - size.width() : bounds.left();
   return {x, bounds.top() + centre - size.height() / 2, size.width(), size.height()};
 }
-
-/// The dock: the glass inside the outline; takes the taps and drags.
-class EdgeDockView::Dock : public QWidget {
- public:
-  explicit Dock(EdgeDockView* view) : QWidget(view), view_(view) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(view_->outline().path(QRectF(rect())), EdgeStyle::glass);
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return event->ignore();
-    view_->press(event->globalPosition());
-  }
-  void mouseMoveEvent(QMouseEvent* event) override { view_->drag(event->globalPosition()); }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) view_->release(event->globalPosition());
-  }
-
- private:
-  EdgeDockView* view_;
-};
 
 /// Over everything in the dock: clears what lies outside the outline and
 /// strokes it, 1 px of white at 0.11 of which the inner half stays.
@@ -104,10 +76,22 @@ class EdgeDockView::Outline : public QWidget {
 };
 
 EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), dock_(new Dock(this)) {
+    : QWidget(parent), model_(model), dock_(new OverlayGround(this)) {
   // The dock keeps the dark scheme when other windows follow the desktop.
   setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   setAttribute(Qt::WA_TranslucentBackground);
+  dock_->paint = [this](QPainter& painter, const QRectF& area) {
+    painter.fillPath(outline().path(area), EdgeStyle::glass);
+  };
+  // The toast and the open body do not drag; the views inside them take their own presses.
+  dock_->mayDrag = [this](const QPointF&) { return draggable(model_.phase()); };
+  dock_->onDrag = [this](bool ended, const QPointF&, const QPointF& at) { model_.onDrag(ended, at); };
+  // A click into the open picker does not close it.
+  dock_->onTap = [this] {
+    if (model_.phase() != EdgePhase::expanded) model_.onTap();
+  };
+  // The open body grows or shrinks with its content: the dock follows it.
+  dock_->remeasure = [this] { retarget(); };
   outline_ = new Outline(this, dock_);
 
   connect(&model_, &EdgeDockModel::phaseChanged, this, &EdgeDockView::phaseChanged);
@@ -141,12 +125,11 @@ void EdgeDockView::resizeEvent(QResizeEvent*) { place(); }
 void EdgeDockView::rebuildFace(bool fade) {
   if (face_) {
     // The old face leaves quickly while the outline starts to move.
-    QWidget* leaving = face_;
+    const QPointer<QWidget> leaving = face_.data();
     face_ = nullptr;
-    const QPointer<QVariantAnimation> fade = Motion::fade(leaving, 0, 0.06, Motion::easeIn());
-    if (fade && fade->state() == QAbstractAnimation::Running)
-      connect(fade, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
-    else delete leaving;
+    OverlayFade::out(leaving, 0.06, Motion::easeIn(), [leaving] {
+      if (leaving) leaving->deleteLater();
+    });
   }
   facePhase_ = model_.phase();
   const BrumletKit::MenuState& state = model_.state();
@@ -173,22 +156,8 @@ void EdgeDockView::rebuildFace(bool fade) {
   face_ = face;
   face->show();
   outline_->raise();
-  if (!fade || Motion::motionOff()) return;
-  // The new face shows once the outline has mostly grown. The effect goes
-  // once it is opaque: a widget under an effect draws through an offscreen copy.
-  auto* effect = new QGraphicsOpacityEffect(face);
-  effect->setOpacity(0);
-  face->setGraphicsEffect(effect);
-  const QPointer<QWidget> guarded(face);
-  QTimer::singleShot(80, face, [guarded] {
-    if (!guarded) return;
-    const QPointer<QVariantAnimation> fade = Motion::fade(guarded, 1, 0.16, Motion::easeOut());
-    const auto done = [guarded] {
-      if (guarded) guarded->setGraphicsEffect(nullptr);
-    };
-    if (fade && fade->state() == QAbstractAnimation::Running) connect(fade, &QAbstractAnimation::finished, guarded, done);
-    else done();
-  });
+  // The new face shows once the outline has mostly grown.
+  if (fade) OverlayFade::in(face, 0.16, 0.08);
 }
 
 void EdgeDockView::refreshFace() {
@@ -278,31 +247,6 @@ void EdgeDockView::place() {
   outline_->raise();
   dock_->update();
   model_.setShapeSize(shown_.size);
-}
-
-void EdgeDockView::press(const QPointF& global) {
-  pressed_ = true;
-  dragging_ = false;
-  pressAt_ = global;
-}
-
-void EdgeDockView::drag(const QPointF& global) {
-  if (!pressed_ || !draggable(model_.phase())) return;
-  if (!dragging_ && QLineF(pressAt_, global).length() < kDragThreshold) return;
-  dragging_ = true;
-  model_.onDrag(false, global);
-}
-
-void EdgeDockView::release(const QPointF& global) {
-  if (!pressed_) return;
-  pressed_ = false;
-  if (dragging_) {
-    dragging_ = false;
-    model_.onDrag(true, global);
-    return;
-  }
-  if (QLineF(pressAt_, global).length() >= kDragThreshold) return;
-  if (model_.phase() != EdgePhase::expanded) model_.onTap();
 }
 
 }  // namespace BrumletBar

@@ -32,6 +32,7 @@ class QVariantAnimation;
 namespace BrumletBar {
 
 class EdgeDockModel;
+class OverlayGround;
 
 /// Where the dock goes in its window: its ideal size, flush with the side,
 /// its centre `EdgeDock::centerY` below the top.
@@ -62,9 +63,7 @@ class EdgeDockView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  class Dock;
   class Outline;
-  friend class Dock;
 
   /// What the dock measures when nothing moves.
   struct Box {
@@ -85,12 +84,8 @@ class EdgeDockView : public QWidget {
   void retarget();
   void place();
 
-  void press(const QPointF& global);
-  void drag(const QPointF& global);
-  void release(const QPointF& global);
-
   EdgeDockModel& model_;
-  Dock* dock_;
+  OverlayGround* dock_;
   Outline* outline_;
   QPointer<QWidget> face_;
   BrumletKit::EdgePhase facePhase_ = BrumletKit::EdgePhase::tab;
@@ -99,10 +94,6 @@ class EdgeDockView : public QWidget {
   Box from_;
   Box to_;
   std::unique_ptr<QVariantAnimation> animation_;
-
-  bool pressed_ = false;
-  bool dragging_ = false;
-  QPointF pressAt_;
 };
 
 }  // namespace BrumletBar

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "BrumletBar/dock/EdgeStyle.hpp"
+#include "BrumletBar/picker/KeyCap.hpp"
 #include "BrumletBar/picker/KeyHint.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
@@ -235,16 +236,22 @@ EdgePeekFace::EdgePeekFace(const std::vector<BrumletKit::CommandInfo>& rows, QWi
   auto* divider = new Hairline(this);
   column->addWidget(divider);
 
+  // The desktop's key names are long ("Ctrl+Alt+Super+C", where the Part's
+  // keys are single glyphs): at the Part's 10.5 the footer would need 317 of
+  // the card's 272. Its size gives way instead of its words: the footer,
+  // cap included, is 9, and the card stays 300 wide. A longer shortcut
+  // still keeps its cap whole and cuts the click hint.
+  constexpr qreal kFooterSize = 9;
   auto* footer = new QHBoxLayout;
   footer->setSpacing(10);
   hint_ = new KeyHint(copyKey(), tr("Copy latest"), this);
-  hint_->setFont(Fonts::system(10.5));
-  // The desktop's key names are long ("Ctrl+Alt+Super+C"): the hint keeps its
-  // width and the click hint gives way.
+  hint_->setFont(Fonts::system(kFooterSize));
+  for (KeyCap* cap : hint_->findChildren<KeyCap*>()) cap->setFont(Fonts::system(kFooterSize, QFont::DemiBold));
   hint_->setMinimumWidth(hint_->sizeHint().width());
   footer->addWidget(hint_);
   footer->addStretch(1);
-  footer->addWidget(label(tr("Click for all terminals"), Fonts::system(10.5), secondary(), this));
+  click_ = label(tr("Click for all terminals"), Fonts::system(kFooterSize), secondary(), this);
+  footer->addWidget(click_);
   column->addLayout(footer);
 }
 

@@ -125,12 +125,15 @@ class EdgePeekFace : public QWidget {
   };
   const QList<Row>& rows() const { return rows_; }
   ElidedLabel* emptyText() const { return empty_; }
+  /// The footer's "Click for all terminals".
+  ElidedLabel* clickText() const { return click_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   KeyHint* hint_;
+  ElidedLabel* click_;
   QList<Row> rows_;
   ElidedLabel* empty_ = nullptr;
 };

@@ -163,6 +163,7 @@ void IslandController::makePanel() {
   view_ = new IslandView(*model_);
   panel_ = makeOverlayPanel(QStringLiteral("Brumlet island"), view_, host_);
   connect(view_, &IslandView::cameToRest, this, [this] { fit(); });
+  connect(view_, &IslandView::drawn, this, [this] { reshapeOutline(); });
   applyCaptureSharing();
   const QPointer<IslandController> self(this);
   panel_->onResignKey = [self] {
@@ -228,6 +229,11 @@ void IslandController::toggle() {
 }
 
 void IslandController::collapse() {
+  close();
+  if (panel_ && panel_->resignKey()) reshape();
+}
+
+void IslandController::close() {
   AppLog::debug(AppLog::island(), "collapse phase %s", phaseName(model_->phase()));
   const bool wasPinned = std::exchange(pinned_, false);
   if (wasPinned) guards_->check();
@@ -238,7 +244,6 @@ void IslandController::collapse() {
     release_.schedule();
   }
   model_->setPanelSize({});
-  if (panel_ && panel_->resignKey()) reshape();
 }
 
 void IslandController::toast(const QString& text, bool isError, double seconds) {
@@ -346,7 +351,10 @@ void IslandController::drag(bool ended, QSizeF translation) {
   const QPointF by(translation.width(), translation.height());
 
   if (!ended && !dragStart_) {
-    collapse();
+    close();
+    // The press that opened the panel may still be on its way to making it
+    // active: whatever it holds then is handed back at the drop.
+    handBackAfterDrag_ = panel_->opened();
     const QPointF pressed = host_ && host_->mouseDownAt ? QPointF(*host_->mouseDownAt) : cursor() - by;
     const Rect pill = floating_.pill(ScreenSpace::rect(space.toKit(QRectF(panel_->geometry()))), pillSize());
     dragStart_ = DragStart{pressed, pill};
@@ -362,6 +370,7 @@ void IslandController::drag(bool ended, QSizeF translation) {
                    dragStart_->pill.height};
   if (ended) {
     dragStart_.reset();
+    if (std::exchange(handBackAfterDrag_, false) && panel_->resignKey()) reshape();
     layoutFloating(moved, true);
     return;
   }
@@ -487,8 +496,14 @@ void IslandController::reshape() {
   if (host_->size() != panel_->size()) host_->resize(panel_->size());
   const QRectF visible = visibleRect();
   panel_->setInputRegion(QRegion(visible.adjusted(-kHitGrowth, -kHitGrowth, kHitGrowth, kHitGrowth).toAlignedRect()));
-  const IslandShape shape{!model_->geometry().hasNotch(), IslandLayout::cornerRadius(model_->phase()), 0};
-  panel_->setOutlinePath(shape.path(visible));
+  reshapeOutline();
+}
+
+void IslandController::reshapeOutline() {
+  if (!panel_ || !view_) return;
+  // The view fills the host, which fills the panel: its coordinates are the panel's.
+  const QPainterPath drawn = view_->outline().path(view_->islandRect());
+  if (panel_->outlinePath() != drawn) panel_->setOutlinePath(drawn);
 }
 
 }  // namespace BrumletBar

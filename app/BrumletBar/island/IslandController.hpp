@@ -144,6 +144,12 @@ class IslandController final : public QObject, public Presenter {
   QRect anchored(const QRect& window, QSize size) const;
   /// The input region and, without a compositor, the outline, for now.
   void reshape();
+  /// Without a compositor, the window's shape is the island as drawn in
+  /// this frame: what lies outside it would show black.
+  void reshapeOutline();
+  /// Closes the island without handing the keyboard back (`collapse` less
+  /// its last step).
+  void close();
 
   BrumletKit::Defaults& defaults_;
   BrumletKit::MainQueue& queue_;
@@ -171,6 +177,10 @@ class IslandController final : public QObject, public Presenter {
     BrumletKit::Rect pill;
   };
   std::optional<DragStart> dragStart_;
+  /// A drag began on the open island while it held the keyboard: handed back
+  /// at the drop, since giving it back remaps the window and would end the
+  /// drag's pointer grab.
+  bool handBackAfterDrag_ = false;
   bool hoverInside_ = false;
   bool lastMoveAnimated_ = false;
   QPointer<QVariantAnimation> move_;

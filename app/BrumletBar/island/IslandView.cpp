@@ -1,21 +1,17 @@
 #include "BrumletBar/island/IslandView.hpp"
 
-#include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/overlay/IslandModel.hpp"
+#include "BrumletBar/overlay/OverlayGround.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
@@ -32,86 +28,15 @@ using BrumletKit::IslandPhase;
 
 namespace {
 
-/// A drag starts once the pointer moved this far from the press.
-constexpr qreal kDragThreshold = 3;
 constexpr qreal kToastLeast = 40;
 constexpr int kToastSide = 18;
 constexpr int kToastTopBottom = 12;
 
 QColor white(qreal opacity) { return NamedColors::color(NamedColors::Color::White, NamedColors::Scheme::Dark, opacity); }
 
-void withOpacityEffect(QWidget* widget, qreal opacity) {
-  auto* effect = new QGraphicsOpacityEffect(widget);
-  effect->setOpacity(opacity);
-  widget->setGraphicsEffect(effect);
-}
-
-/// Fades `widget` in from transparent, `delay` seconds from now. The opacity
-/// effect goes once the widget is opaque: a widget under an effect draws
-/// through an offscreen copy (and out of place when rendered into an image).
-void fadeIn(QWidget* widget, double seconds, double delay) {
-  if (Motion::motionOff()) {
-    widget->setGraphicsEffect(nullptr);
-    return;
-  }
-  withOpacityEffect(widget, 0);
-  const QPointer<QWidget> guarded(widget);
-  const auto done = [guarded] {
-    auto* effect = guarded ? qobject_cast<QGraphicsOpacityEffect*>(guarded->graphicsEffect()) : nullptr;
-    if (effect && effect->opacity() >= 1) guarded->setGraphicsEffect(nullptr);
-  };
-  const auto start = [guarded, seconds, done] {
-    if (!guarded) return;
-    const QPointer<QVariantAnimation> fade = Motion::fade(guarded, 1, seconds, Motion::easeOut());
-    if (fade && fade->state() == QAbstractAnimation::Running)
-      QObject::connect(fade, &QAbstractAnimation::finished, guarded, done);
-    else done();
-  };
-  if (delay <= 0) start();
-  else QTimer::singleShot(static_cast<int>(std::lround(delay * 1000)), widget, start);
-}
-
-/// Fades `widget` out, then runs `done` (at once while motion is off).
-void fadeOut(QWidget* widget, double seconds, const QEasingCurve& curve, std::function<void()> done) {
-  const QPointer<QVariantAnimation> fade = Motion::fade(widget, 0, seconds, curve);
-  // While motion is off the fade ended before it was returned.
-  if (fade && fade->state() == QAbstractAnimation::Running)
-    QObject::connect(fade, &QAbstractAnimation::finished, widget, done);
-  else done();
-}
-
 QSizeF delta(const QPointF& from, const QPointF& to) { return {to.x() - from.x(), to.y() - from.y()}; }
 
 }  // namespace
-
-/// The island itself: the black ground inside the outline; takes the taps and drags.
-class IslandView::Frame : public QWidget {
- public:
-  explicit Frame(IslandView* view) : QWidget(view), view_(view) {}
-
- protected:
-  bool event(QEvent* event) override {
-    // A toast or body that changed its size hint asks its parent for a new layout.
-    if (event->type() == QEvent::LayoutRequest) view_->retarget();
-    return QWidget::event(event);
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(view_->outline().path(QRectF(rect())), NamedColors::color(NamedColors::Color::Black, NamedColors::Scheme::Dark));
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return event->ignore();
-    view_->press(event->globalPosition(), event->position());
-  }
-  void mouseMoveEvent(QMouseEvent* event) override { view_->drag(event->globalPosition()); }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) view_->release(event->globalPosition());
-  }
-
- private:
-  IslandView* view_;
-};
 
 /// Over everything in the island: clears the corners outside the outline
 /// and strokes its edge, 1 px of white at 0.1 inside it.
@@ -162,11 +87,28 @@ class IslandView::Outline : public QWidget {
 };
 
 IslandView::IslandView(IslandModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), frame_(new Frame(this)) {
+    : QWidget(parent), model_(model), frame_(new OverlayGround(this)) {
   // The overlay keeps the dark scheme when other windows follow the desktop.
   setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   // Nothing is drawn around the island, also when the view is a window of its own.
   setAttribute(Qt::WA_TranslucentBackground);
+  frame_->paint = [this](QPainter& painter, const QRectF& area) {
+    painter.fillPath(outline().path(area), NamedColors::color(NamedColors::Color::Black, NamedColors::Scheme::Dark));
+  };
+  // Only the floating pill's strip drags; a press elsewhere is a tap or the body's.
+  frame_->mayDrag = [this](const QPointF& at) { return model_.draggable() && strip_->geometry().contains(at.toPoint()); };
+  frame_->onDrag = [this](bool ended, const QPointF& pressed, const QPointF& at) {
+    const auto onDrag = model_.onDrag;
+    onDrag(ended, delta(pressed, at));
+  };
+  // The expanded island's own controls take their clicks.
+  frame_->onTap = [this] {
+    if (model_.phase() == IslandPhase::expanded) return;
+    const auto onStripTap = model_.onStripTap;
+    onStripTap();
+  };
+  // A toast or body that changed its size hint asks for a new layout.
+  frame_->remeasure = [this] { retarget(); };
 
   // Strip: left wing, notch gap, right wing.
   strip_ = new QWidget(frame_);
@@ -285,10 +227,10 @@ void IslandView::phaseChanged(bool animated) {
   if (toast && !toastShown_) {
     toastShown_ = true;
     toast_->show();
-    fadeIn(toast_, 0.12, 0);
+    OverlayFade::in(toast_, 0.12, 0);
   } else if (!toast && toastShown_) {
     toastShown_ = false;
-    fadeOut(toast_, 0.12, Motion::easeOut(), [this] {
+    OverlayFade::out(toast_, 0.12, Motion::easeOut(), [this] {
       if (!toastShown_) toast_->hide();
     });
   }
@@ -296,12 +238,12 @@ void IslandView::phaseChanged(bool animated) {
     body_ = new IslandBody(model_, frame_);
     body_->setPalette(palette());
     body_->show();
-    fadeIn(body_, 0.14, 0.06);
+    OverlayFade::in(body_, 0.14, 0.06);
   } else if (phase != IslandPhase::expanded && body_) {
     // The old body fades where it is and goes; a new expansion builds a new one.
     const QPointer<IslandBody> leaving = body_;
     body_ = nullptr;
-    fadeOut(leaving, 0.08, Motion::easeIn(), [leaving] {
+    OverlayFade::out(leaving, 0.08, Motion::easeIn(), [leaving] {
       if (leaving) leaving->deleteLater();
     });
   }
@@ -457,45 +399,12 @@ void IslandView::place() {
   outline_->setGeometry(0, 0, w, h);
   frame_->update();
   outline_->update();
+  emit drawn();
 }
 
 void IslandView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   place();
-}
-
-void IslandView::press(const QPointF& global, const QPointF& local) {
-  pressed_ = true;
-  dragging_ = false;
-  pressAt_ = global;
-  mayDrag_ = model_.draggable() && strip_->geometry().contains(local.toPoint());
-}
-
-void IslandView::drag(const QPointF& global) {
-  if (!pressed_ || !mayDrag_) return;
-  const QSizeF moved = delta(pressAt_, global);
-  if (!dragging_ && std::hypot(moved.width(), moved.height()) < kDragThreshold) return;
-  dragging_ = true;
-  const auto onDrag = model_.onDrag;
-  onDrag(false, moved);
-}
-
-void IslandView::release(const QPointF& global) {
-  if (!pressed_) return;
-  pressed_ = false;
-  const QSizeF moved = delta(pressAt_, global);
-  if (dragging_) {
-    dragging_ = false;
-    const auto onDrag = model_.onDrag;
-    onDrag(true, moved);
-    return;
-  }
-  // A press that moved on is no tap, draggable or not; the expanded
-  // island's own controls take their clicks.
-  if (std::hypot(moved.width(), moved.height()) >= kDragThreshold) return;
-  if (model_.phase() == IslandPhase::expanded) return;
-  const auto onStripTap = model_.onStripTap;
-  onStripTap();
 }
 
 }  // namespace BrumletBar

@@ -39,6 +39,7 @@ namespace BrumletBar {
 class ElidedLabel;
 class IslandBody;
 class IslandModel;
+class OverlayGround;
 class StatusDot;
 class SymbolView;
 
@@ -75,14 +76,15 @@ class IslandView : public QWidget {
   /// The island stands at the model's measure: an animation ended, or a
   /// change applied at once.
   void cameToRest();
+  /// The island was placed anew: `islandRect` may have changed (every frame
+  /// of an animation).
+  void drawn();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  class Frame;
   class Outline;
-  friend class Frame;
 
   /// What the island measures when nothing moves.
   struct Box {
@@ -106,12 +108,8 @@ class IslandView : public QWidget {
   void place();
   bool opensUp() const;
 
-  void press(const QPointF& global, const QPointF& local);
-  void drag(const QPointF& global);
-  void release(const QPointF& global);
-
   IslandModel& model_;
-  Frame* frame_;
+  OverlayGround* frame_;
   QWidget* strip_;
   QHBoxLayout* stripLayout_;
   QWidget* left_;
@@ -133,12 +131,6 @@ class IslandView : public QWidget {
   Box to_;
   std::unique_ptr<QVariantAnimation> animation_;
   bool toastShown_ = false;
-
-  // The press being followed: where it began, whether it may drag and whether it does.
-  bool pressed_ = false;
-  bool mayDrag_ = false;
-  bool dragging_ = false;
-  QPointF pressAt_;
 };
 
 }  // namespace BrumletBar

@@ -45,9 +45,6 @@ namespace {
 constexpr qreal kCaption = 10;
 constexpr int kHeadlineLimit = 70;
 constexpr int kPreviewLines = 6;
-constexpr int kRowHeight = 27;
-constexpr int kCardChrome = 48;
-constexpr int kMoreLine = 20;
 constexpr int kGap = 8;
 /// What the body needs besides the card list, and the list's floor.
 constexpr qreal kRoomForTheRest = 230;
@@ -206,19 +203,10 @@ IslandBody::IslandBody(IslandModel& model, QWidget* parent)
 
 IslandBody::~IslandBody() = default;
 
-qreal IslandBody::cardsHeight(const PickerModel& picker) {
-  const QList<BrumletKit::TerminalCard>& cards = picker.cards();
-  const qsizetype k = std::min<qsizetype>(cards.size(), maxCards);
+qreal IslandBody::cardsHeight() const {
   qreal height = kGap;
-  for (qsizetype i = 0; i < k; ++i) {
-    const BrumletKit::TerminalCard& card = cards[i];
-    const bool expanded = picker.expandedCards().contains(card.id);
-    const qsizetype shown = expanded ? BrumletKit::TerminalCards::maxCommands : BrumletKit::TerminalCards::shownCommands;
-    const qsizetype rows = std::min(card.commands.size(), shown) + (card.running ? 1 : 0);
-    const int extra = !expanded && card.hiddenCount() >= 1 ? kMoreLine : 0;
-    height += static_cast<qreal>(rows * kRowHeight + kCardChrome + extra);
-  }
-  if (k > 1) height += static_cast<qreal>((k - 1) * kGap);
+  for (const TerminalCardView* card : cards_) height += card->sizeHint().height();
+  if (cards_.size() > 1) height += static_cast<qreal>((cards_.size() - 1) * kGap);
   return height;
 }
 
@@ -231,6 +219,8 @@ IslandBody::List IslandBody::list() const {
   if (!picker_.cards().isEmpty()) return List::cards;
   return List::empty;
 }
+
+QWidget* IslandBody::previewBox() const { return preview_; }
 
 QString IslandBody::emptyText() const { return empty_->isHidden() ? QString() : empty_->text(); }
 QString IslandBody::previewHeadline() const { return preview_->isHidden() ? QString() : headline_->text(); }
@@ -297,7 +287,7 @@ void IslandBody::refreshList() {
                                               });
                                     });
     cardScroll_->setFixedHeight(
-        static_cast<int>(std::ceil(cardListHeight(model_.size().maxHeight, cardsHeight(picker_)))));
+        static_cast<int>(std::ceil(cardListHeight(model_.size().maxHeight, cardsHeight()))));
   }
   if (shown == List::empty) empty_->setText(P::pickerEmpty(QString(), picker_.error(), false));
   rowsBox_->setVisible(shown == List::rows && !rows_.isEmpty());

@@ -53,11 +53,11 @@ class IslandBody : public QWidget {
   explicit IslandBody(IslandModel& model, QWidget* parent = nullptr);
   ~IslandBody() override;
 
-  /// The natural height of the card list, counted rather than measured:
-  /// 27 a command row and 48 a card besides its rows (20 more for the
-  /// "more" line of a card that is not expanded and hides commands), 8
-  /// between cards and 8 in all.
-  static qreal cardsHeight(const PickerModel& picker);
+  /// The natural height of the card list: the cards as they are drawn, 8
+  /// between them and 8 in all. Measured, not counted from a row's and a
+  /// card's nominal heights (27 and 48): the fonts decide what a card
+  /// draws, and a list that reserves less than that scrolls what fits.
+  qreal cardsHeight() const;
   /// The card list's height: the cards' own height until it would leave
   /// less than 230 of `maxHeight` to the rest of the body, never under 120.
   static qreal cardListHeight(qreal maxHeight, qreal cardsHeight);
@@ -74,6 +74,8 @@ class IslandBody : public QWidget {
   QList<CommandRow*> rows() const { return rows_; }
   QList<TerminalCardView*> cardViews() const { return cards_; }
   QScrollArea* cardList() const { return cardScroll_; }
+  /// The preview's box, shown while a command is selected.
+  QWidget* previewBox() const;
   /// The list area's text when there is neither a query nor a card.
   QString emptyText() const;
   /// The preview's headline and lines; empty while no preview is shown.

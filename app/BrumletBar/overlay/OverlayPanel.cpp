@@ -129,6 +129,7 @@ void OverlayPanel::applyAside() {
 }
 
 void OverlayPanel::keepContentsAt(Qt::Alignment anchor) {
+  contentsAnchor_ = anchor;
   x11::keep_contents_at(static_cast<std::uint32_t>(winId()), anchor);
 }
 
@@ -166,6 +167,18 @@ void OverlayPanel::dismiss(double seconds) {
 
 void OverlayPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // An outline of part of the window stays with the picture, which the
+  // server keeps at the contents' anchor, until the owner gives a new one.
+  if (outlinePath_ && event->oldSize().isValid()) {
+    const QSize grown = event->size() - event->oldSize();
+    const qreal dx = contentsAnchor_ & Qt::AlignRight ? grown.width()
+                     : contentsAnchor_ & Qt::AlignHCenter ? grown.width() / 2
+                                                           : 0;
+    const qreal dy = contentsAnchor_ & Qt::AlignBottom ? grown.height()
+                     : contentsAnchor_ & Qt::AlignVCenter ? grown.height() / 2
+                                                            : 0;
+    outlinePath_->translate(dx, dy);
+  }
   if (isVisible()) applyShapes();
 }
 

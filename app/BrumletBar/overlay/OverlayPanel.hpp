@@ -94,7 +94,8 @@ class OverlayPanel : public QWidget {
 
   /// Where the window's picture stays when the panel is resized, until it is
   /// painted again (X11 keeps it at the top left): an overlay that grows or
-  /// shrinks around another corner names it before the resize.
+  /// shrinks around another corner names it before the resize. An outline
+  /// path moves with the picture.
   void keepContentsAt(Qt::Alignment anchor);
 
   /// "Hide from screen capture" as the user set it: none when hidden, else read-only.
@@ -143,6 +144,7 @@ class OverlayPanel : public QWidget {
   QRegion inputRegion_;
   Shape outline_ = Shape::rectangle();
   std::optional<QPainterPath> outlinePath_;
+  Qt::Alignment contentsAnchor_ = Qt::AlignLeft | Qt::AlignTop;
   CaptureSharing sharing_ = CaptureSharing::none;
   bool composited_ = true;
   bool placed_ = false;

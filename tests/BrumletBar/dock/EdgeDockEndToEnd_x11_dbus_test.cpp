@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ class EdgeDockEndToEnd : public brumlet_test::RealBm {
     std::filesystem::create_directories(home_ / ".config/brumlet");
     brumlet_test::write_file(settings(), "[General]\nonboardingDismissed=true\npresentationMode=edge\n");
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-    ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+    brumlet_test::Wm().paintRoot(0x808080);  // a grey desktop
   }
   std::filesystem::path settings() const { return home_ / ".config/brumlet/BrumletBar.ini"; }
   std::string settingsText() const {
@@ -156,6 +157,115 @@ TEST_F(EdgeDockEndToEnd, DraggedByTheGripToTheLeftAQuarterUpItStaysThereAfterARe
   EXPECT_FALSE(glassAt(kFirstTab));
   settle();
   brumlet_test::saveArtifact(grabRoot(), "edge_end_to_end_restarted");
+}
+
+/// An xdotool drag with the left button from `from` through `through` to
+/// `to`, every move waited for; `steps` more moves of equal length between
+/// each two of those points (0: the pointer jumps), `pause` seconds after
+/// each: the pace of a hand, which gives the program time to act on each
+/// move before the next comes.
+std::vector<std::string> dragCommand(QPoint from, const std::vector<QPoint>& through, QPoint to, int steps,
+                                     const std::string& pause = "0") {
+  std::vector<std::string> command{"xdotool", "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y()),
+                                   "mousedown", "1"};
+  std::vector<QPoint> points = through;
+  points.push_back(to);
+  QPoint at = from;
+  for (const QPoint& next : points) {
+    for (int i = 1; i <= steps + 1; ++i) {
+      const QPoint step = at + (next - at) * i / (steps + 1);
+      for (const std::string& word : {std::string("mousemove"), std::string("--sync"), std::to_string(step.x()),
+                                      std::to_string(step.y()), std::string("sleep"), pause})
+        command.push_back(word);
+    }
+    at = next;
+  }
+  command.push_back("mouseup");
+  command.push_back("1");
+  return command;
+}
+
+TEST_F(EdgeDockEndToEnd, DraggedFromEveryFaceInLargeMovesOrSmallStepsItEndsOnAnEdgeAndIsStored) {
+  // Each face the dock may show under a press that starts a drag: the tab
+  // (no peek on hover), the peek card, and the sliver (whose peek comes far
+  // too late to interfere). The press is on the face, not on the grip.
+  struct Face {
+    const char* name;
+    std::string settings;
+    QPoint press;
+    bool peeks;
+    bool thin;
+  };
+  const QPoint onCard(1440 - 150, kFirstTab.y());
+  const Face faces[] = {
+      {"tab", "islandHoverExpands=false\n", kFirstTab - QPoint(0, 30), false, false},
+      {"peek", "", kFirstTab - QPoint(0, 30), true, false},
+      {"sliver", "edgeDockThin=true\nislandHoverDelay=30\n", QPoint(1440 - 3, kFirstTab.y()), false, true},
+  };
+  // The drop: the tab's centre, which jumped under the pointer, a quarter up
+  // the left edge's range.
+  const QPoint drop(kDroppedTab.x() + 13, kDroppedTab.y());
+  const std::vector<QPoint> large{QPoint(1300, 450), QPoint(900, 300), QPoint(500, 700)};
+  struct Moves {
+    const char* name;
+    int steps;
+    const char* pause;
+  };
+  const brumlet_test::RealApp app(kBin);
+  for (const Face& face : faces) {
+    for (const Moves moves : {Moves{"four large moves", 0, "0.15"}, Moves{"small steps", 24, "0.02"}}) {
+      SCOPED_TRACE(std::string(face.name) + ", " + moves.name);
+      brumlet_test::write_file(settings(), "[General]\nonboardingDismissed=true\npresentationMode=edge\n" + face.settings);
+      pointer(QPoint(320, 620));
+      {
+        brumlet_test::Background running({app.program()}, env());
+        // The sliver shows its glass only in its 6 px.
+        started(running, face.thin ? QPoint(1440 - 1, kFirstTab.y() - 30) : kFirstTab);
+        pointer(face.press);
+        if (face.peeks) {
+          ASSERT_TRUE(spinUntil([&] { return glassAt(onCard); })) << "no peek";
+        }
+        const QPoint press = face.peeks ? onCard : face.press;
+        const auto dragged = brumlet_test::run(
+            dragCommand(press, moves.steps ? std::vector<QPoint>{} : large, drop, moves.steps, moves.pause));
+        ASSERT_EQ(dragged.status, 0) << dragged.err;
+        EXPECT_TRUE(spinUntil([&] {
+          return settingsText().find("edgeDockSpot=left,0.250") != std::string::npos ||
+                 settingsText().find("edgeDockSpot=\"left,0.250\"") != std::string::npos;
+        }, 5000)) << settingsText();
+        pointer(QPoint(700, 300));
+        const bool docked = spinUntil([&] { return glassAt(QPoint(1, kDroppedTab.y() - 30)) && !glassAt(kFirstTab); }, 5000);
+        brumlet_test::saveArtifact(grabRoot(), std::string("edge_drag_") + face.name + "_" + std::to_string(moves.steps));
+        EXPECT_TRUE(docked) << "the dock did not settle on the left edge";
+      }
+      ASSERT_TRUE(spinUntil([] { return !dockShown(); }));
+      brumlet_test::Background again({app.program()}, env());
+      started(again, QPoint(1, kDroppedTab.y() - 30));
+      EXPECT_FALSE(glassAt(kFirstTab));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(EdgeDockEndToEnd, AfterADropOnTheTabNoPeekOpensUntilThePointerHasLeftOnce) {
+  pointer(QPoint(320, 620));
+  const brumlet_test::RealApp app(kBin);
+  brumlet_test::Background running({app.program()}, env());
+  started(running, kFirstTab);
+  // By the grip, dropped a quarter up the left edge with the pointer on the tab.
+  const QPoint grip = kFirstTab + QPoint(0, 66 - 20);
+  const QPoint drop(kDroppedTab.x() + 13, kDroppedTab.y());
+  const auto dragged = brumlet_test::run(dragCommand(grip, {QPoint(900, 500)}, drop, 0));
+  ASSERT_EQ(dragged.status, 0) << dragged.err;
+  ASSERT_TRUE(spinUntil([&] { return glassAt(QPoint(1, kDroppedTab.y() - 30)); }));
+  // The peek card would lie beside the tab, 150 in from the edge.
+  const QPoint onCard(150, kDroppedTab.y());
+  EXPECT_FALSE(spinUntil([&] { return glassAt(onCard); }, 1500)) << "a peek opened under the dropped tab";
+  brumlet_test::saveArtifact(grabRoot(), "edge_dropped_no_peek");
+  // Once the pointer has left and come back, the tab peeks again.
+  pointer(QPoint(700, 300));
+  pointer(kDroppedTab - QPoint(0, 30));
+  EXPECT_TRUE(spinUntil([&] { return glassAt(onCard); })) << "no peek after the pointer came back";
 }
 
 TEST_F(EdgeDockEndToEnd, AFullScreenPlayerPutsTheDockAsideUntilItCloses) {

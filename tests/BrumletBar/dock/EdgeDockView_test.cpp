@@ -9,9 +9,13 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <functional>
 
 #include "BrumletBar/dock/EdgeDockModel.hpp"
@@ -195,6 +199,79 @@ TEST_F(EdgeDockViewTest, TheOldFaceGoesAndTheNewOneFadesInAfterADelay) {
   EXPECT_EQ(effect->opacity(), 0);
   ASSERT_TRUE(brumlet_test::waitFor([&] { return old.isNull(); }));
   ASSERT_TRUE(brumlet_test::waitFor([&] { return face->graphicsEffect() == nullptr; })) << "opaque, effect gone";
+}
+
+TEST_F(EdgeDockViewTest, AFaceReplacedBeforeOrWhileItFadesInGoesForGood) {
+  // Replaced while its fade-in waits, and while it runs: the fade-in's end
+  // must not bring the leaving face back, and the leaving face must go.
+  for (const int after : {0, 130}) {
+    SCOPED_TRACE(after);
+    Dock d;
+    Motion::setAnimationsEnabled(true);
+    d.model.setPhase(EdgePhase::peek);
+    const QPointer<QWidget> peek = d.view->face();
+    if (after > 0) {
+      ASSERT_TRUE(brumlet_test::waitFor([&] {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(peek->graphicsEffect());
+        return effect && effect->opacity() > 0;
+      })) << "the fade-in never started";
+    }
+    d.model.setPhase(EdgePhase::tab);
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return peek.isNull(); }, std::chrono::seconds(2)))
+        << "the replaced face stayed";
+    const QList<QWidget*> faces = d.view->findChildren<QWidget*>();
+    EXPECT_EQ(std::ranges::count_if(faces, [](QWidget* w) { return qobject_cast<BrumletBar::EdgePeekFace*>(w); }), 0);
+    Motion::setAnimationsEnabled(false);
+  }
+}
+
+TEST_F(EdgeDockViewTest, TheOpenDockIsAsHighAsItsBodyWants) {
+  // One terminal of seven commands: four shown and "3 more…".
+  Dock d(false);
+  d.island.picker.sample(brumlet_test::terminals(1, 7), "compiling…\nFinished dev");
+  d.model.body().setSize(BrumletKit::IslandLayout::Size(600, 900));
+  d.view->resize(600, 1000);
+  d.model.setPhase(EdgePhase::expanded);
+  auto* body = d.view->findChild<BrumletBar::IslandBody*>();
+  ASSERT_NE(body, nullptr);
+  const auto fits = [&] {
+    QCoreApplication::sendPostedEvents();
+    return std::abs(d.rect().height() - (body->sizeHint().height() + 10 + 2 * 18)) <= 1;
+  };
+  ASSERT_TRUE(brumlet_test::waitFor(fits));
+  const qreal open = d.rect().height();
+
+  // A query that leaves one result: the dock shrinks to it.
+  d.island.picker.model.setQuery(QStringLiteral("step 7"));
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return fits() && d.rect().height() < open; }))
+      << d.rect().height() << " for a body of " << body->sizeHint().height();
+  const qreal one = d.rect().height();
+
+  // Back to the cards, and one of them shows all its commands ("3 more…"):
+  // the dock grows with it.
+  d.island.picker.model.setQuery(QString());
+  ASSERT_TRUE(brumlet_test::waitFor(fits));
+  const qreal cards = d.rect().height();
+  const QString first = d.island.picker.model.cards().first().id;
+  d.island.picker.model.setExpandedCards({first});
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return fits() && d.rect().height() > cards; }))
+      << d.rect().height() << " for a body of " << body->sizeHint().height();
+  EXPECT_LT(one, cards);
+
+  // The cards end above the preview, in the render too: the row just above
+  // the preview's box is the dock's glass, not a card's.
+  const QImage image = Render::grab(*d.view);
+  brumlet_test::saveArtifact(image, "edge_open_grown");
+  const QRect list(body->cardList()->mapTo(d.view.get(), QPoint(0, 0)), body->cardList()->size());
+  QWidget* preview = body->previewBox();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(preview->isVisible());
+  const QRect box(preview->mapTo(d.view.get(), QPoint(0, 0)), preview->size());
+  EXPECT_LE(list.bottom(), box.top()) << "the cards run into the preview";
+  const qreal ratio = image.devicePixelRatio();
+  const int y = static_cast<int>((box.top() - 2) * ratio);
+  for (int x = box.left() + 20; x < box.right() - 20; x += 7)
+    EXPECT_EQ(image.pixelColor(static_cast<int>(x * ratio), y).rgb(), EdgeStyle::glass.rgb()) << x;
 }
 
 TEST_F(EdgeDockViewTest, TapsAndDragsByPhase) {

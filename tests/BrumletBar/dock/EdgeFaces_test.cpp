@@ -142,6 +142,21 @@ TEST_F(EdgeFacesTest, TheFooterFollowsTheStoredCopyShortcutNamedTheDesktopWay) {
   EXPECT_EQ(face.footerHint()->key(), "Ctrl+Alt+Super+C");
 }
 
+TEST_F(EdgeFacesTest, TheFooterFitsTheDesktopsKeyNamesAtTheCardsWidth) {
+  // The longest default on this desktop, and the peek card at its 300 px.
+  EdgePeekFace face({finished(1, "t1", "ls"), brumlet_test::running(2, "t1", "make")});
+  ASSERT_EQ(face.footerHint()->key(), "Ctrl+Alt+Super+C");
+  const QImage image = Render::grab(face);
+  brumlet_test::saveArtifact(image, "edge_peek_footer");
+  EXPECT_EQ(face.width(), 300);
+  BrumletBar::ElidedLabel* click = face.clickText();
+  ASSERT_NE(click, nullptr);
+  EXPECT_EQ(click->text(), "Click for all terminals");
+  EXPECT_GE(click->width(), click->sizeHint().width()) << "the click hint is cut";
+  EXPECT_GE(face.footerHint()->width(), face.footerHint()->sizeHint().width()) << "the key hint is cut";
+  EXPECT_LE(click->geometry().right(), face.width() - 14);
+}
+
 TEST_F(EdgeFacesTest, SliverAndCursorTakeTheStatusColour) {
   const QString problem = QStringLiteral("bm not found");
   struct Case {

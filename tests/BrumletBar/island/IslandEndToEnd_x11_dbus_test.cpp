@@ -15,9 +15,13 @@
 #include <QSize>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,12 @@ constexpr int kRight = 1440 - 24, kTop = 24;
 bool pillDrawn() { return black(grabRoot().pixel(kRight - 20, kTop + 15)); }
 /// Below the pill, where only the open island is black.
 bool open() { return black(grabRoot().pixel(kRight - 100, kTop + 100)); }
+/// The pill snapped 12 inside the lower-left corner: 30 high, its bottom at 888.
+bool pillAtLowerLeft() {
+  const QImage root = grabRoot();
+  return black(root.pixel(12 + 20, 888 - 15)) && !black(root.pixel(12 + 20, 888 + 2)) &&
+         !black(root.pixel(12 - 2, 888 - 15));
+}
 /// Any red in the top-right quarter, where the pill's toasts appear.
 bool redNearThePill() {
   const QImage root = grabRoot();
@@ -85,12 +95,20 @@ class IslandEndToEnd : public brumlet_test::RealBm {
     std::filesystem::create_directories(home_ / ".config/brumlet");
     brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini", "[General]\nonboardingDismissed=true\n");
   }
+  /// Waits for a start to be the instance and to show the pill at rest: the
+  /// window takes the pill's size a moment after the pill is first drawn.
+  static void pillAtRest(const brumlet_test::Background& running) {
+    ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
+    ASSERT_TRUE(spinUntil(islandShown));
+    ASSERT_TRUE(spinUntil(pillDrawn));
+    ASSERT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); }));
+  }
 };
 
 TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
   // A grey desktop, so the pill's edge shows against something.
-  ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  brumlet_test::Wm().paintRoot(0x808080);  // a grey desktop
   brumlet_test::run({"xdotool", "mousemove", "--sync", "300", "600"});
 
   const brumlet_test::RealApp app(kBin);
@@ -132,7 +150,7 @@ TEST_F(IslandEndToEnd, ThePillPinsOpenOnPickTakesTheSearchAndClosesOnEscape) {
 
 TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-  ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  brumlet_test::Wm().paintRoot(0x808080);  // a grey desktop
   // A drag, not a hover: under load the press can reach the application
   // after the hover delay, and an expanded island does not drag.
   brumlet_test::write_file(home_ / ".config/brumlet/BrumletBar.ini",
@@ -140,20 +158,10 @@ TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
   // Not where the other test left it: a synced move to the same spot never ends.
   brumlet_test::run({"xdotool", "mousemove", "--sync", "320", "620"});
   const brumlet_test::RealApp app(kBin);
-  const auto pillAtLowerLeft = [] {
-    const QImage root = grabRoot();
-    // Snapped 12 inside the lower-left corner: 30 high, its bottom at 888.
-    return black(root.pixel(12 + 20, 888 - 15)) && !black(root.pixel(12 + 20, 888 + 2)) &&
-           !black(root.pixel(12 - 2, 888 - 15));
-  };
   {
     brumlet_test::Background running({app.program()}, env());
-    ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
-    ASSERT_TRUE(spinUntil(islandShown));
-    ASSERT_TRUE(spinUntil(pillDrawn));
-    // The press goes to the island at rest: the window takes the pill's size
-    // a moment after the pill is first drawn.
-    ASSERT_TRUE(spinUntil([] { return islandWindowSize() == QSize(76 + 190 + 4, 30 + 4); }));
+    // The press goes to the island at rest.
+    ASSERT_NO_FATAL_FAILURE(pillAtRest(running));
     const auto dragged = brumlet_test::run({"xdotool", "mousemove", "--sync", "1380", "39", "mousedown", "1",
                                             "mousemove", "--sync", "1200", "200", "mousemove", "--sync", "400",
                                             "700", "mousemove", "--sync", "80", "860", "mouseup", "1"});
@@ -170,9 +178,108 @@ TEST_F(IslandEndToEnd, ThePillDraggedToTheLowerLeftStaysThereAfterARestart) {
   brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_restarted");
 }
 
+TEST_F(IslandEndToEnd, TheOpenBubbleDragsSettlesAndSavesLikeTheClosedPill) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  brumlet_test::Wm().paintRoot(0x808080);  // a grey desktop
+  brumlet_test::run({"xdotool", "mousemove", "--sync", "330", "630"});
+  const brumlet_test::RealApp app(kBin);
+  const auto settingsText = [&] {
+    std::ifstream in(home_ / ".config/brumlet/BrumletBar.ini");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  {
+    brumlet_test::Background running({app.program()}, env());
+    ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(running.pid()); }));
+    ASSERT_TRUE(spinUntil(islandShown));
+    ASSERT_TRUE(spinUntil(pillDrawn));
+    // The pointer on the pill opens it, as it does before most drags.
+    brumlet_test::run({"xdotool", "mousemove", "--sync", "1380", "39"});
+    ASSERT_TRUE(spinUntil(open)) << "hovering did not open the island";
+    // The press makes the open island take the keyboard, as a click into it
+    // does; a hand takes longer than that to move on.
+    ASSERT_EQ(brumlet_test::run({"xdotool", "mousedown", "1"}).status, 0);
+    EXPECT_TRUE(spinUntil([] { return focusName() == "Brumlet island\n"; })) << focusName();
+    const auto dragged = brumlet_test::run({"xdotool", "mousemove", "--sync", "1200", "200", "mousemove", "--sync",
+                                            "400", "700", "mousemove", "--sync", "80", "860", "mouseup", "1"});
+    ASSERT_EQ(dragged.status, 0) << dragged.err;
+    EXPECT_TRUE(spinUntil(pillAtLowerLeft)) << "the open bubble did not move to the lower left";
+    // Saved at the corner it grows from, the lower left, opening upward.
+    EXPECT_TRUE(spinUntil([&] {
+      const std::string text = settingsText();
+      const auto at = text.find("floatingPillOrigin=");
+      return at != std::string::npos && text.substr(at, text.find('\n', at) - at).find("leading,up") != std::string::npos;
+    })) << settingsText();
+    brumlet_test::saveArtifact(grabRoot(), "island_end_to_end_open_dragged");
+    // Hover still works: away and back onto the pill opens it above the pill.
+    brumlet_test::run({"xdotool", "mousemove", "--sync", "700", "300"});
+    brumlet_test::run({"xdotool", "mousemove", "--sync", "60", "873"});
+    EXPECT_TRUE(spinUntil([] { return black(grabRoot().pixel(12 + 100, 888 - 100)); })) << "hovering the pill did nothing";
+  }
+  ASSERT_TRUE(spinUntil([] { return !islandShown(); }));
+  brumlet_test::run({"xdotool", "mousemove", "--sync", "700", "300"});
+  brumlet_test::Background again({app.program()}, env());
+  ASSERT_TRUE(spinUntil([&] { return brumlet_test::RealApp::isTheInstance(again.pid()); }));
+  ASSERT_TRUE(spinUntil(islandShown));
+  EXPECT_TRUE(spinUntil(pillAtLowerLeft)) << "the pill was not back in the lower left after the restart";
+}
+
+TEST_F(IslandEndToEnd, WithoutACompositorNoFrameOfTheOpeningShowsBlackBeyondTheDrawnIsland) {
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+  brumlet_test::Wm().paintRoot(0x808080);  // a grey desktop
+  brumlet_test::run({"xdotool", "mousemove", "--sync", "300", "650"});
+  const brumlet_test::RealApp app(kBin);
+  brumlet_test::Background running({app.program()}, env());
+  ASSERT_NO_FATAL_FAILURE(pillAtRest(running));
+
+  // Without a compositor the window's undrawn pixels show black. The island
+  // strokes its edge, so the lowest row of whatever covers the desktop shows
+  // that faint edge when it is the island, and bare black when it is window
+  // beyond the island as drawn (its content fills its inside, clipped to it,
+  // and may lie anywhere there while it grows).
+  const auto desktop = [](QRgb c) {
+    return std::abs(qRed(c) - 128) < 10 && std::abs(qGreen(c) - 128) < 10 && std::abs(qBlue(c) - 128) < 10;
+  };
+  const auto blackBeyondTheIsland = [&](const QImage& frame) {
+    const int left = 1440 - 900;
+    int bottom = frame.height() - 1;
+    const auto covered = [&](int y) {
+      for (int x = left; x < 1440; x += 2)
+        if (!desktop(frame.pixel(x, y))) return true;
+      return false;
+    };
+    while (bottom > kTop && !covered(bottom)) --bottom;
+    int black = 0, seen = 0;
+    for (int x = left; x < 1440; ++x) {
+      const QRgb c = frame.pixel(x, bottom);
+      if (desktop(c)) continue;
+      ++seen;
+      if (qRed(c) < 10 && qGreen(c) < 10 && qBlue(c) < 10) ++black;
+    }
+    return black * 2 > seen ? bottom : 0;
+  };
+  ASSERT_EQ(blackBeyondTheIsland(grabRoot()), 0);
+  ASSERT_EQ(brumlet_test::run({"xdotool", "key", "ctrl+alt+super+l"}).status, 0);
+  // Frames for a second or 40 of them, whichever is more: the opening and
+  // the island at rest.
+  std::vector<QImage> frames;
+  const auto begun = std::chrono::steady_clock::now();
+  spinUntil([&] {
+    frames.push_back(grabRoot());
+    return frames.size() >= 40 && std::chrono::steady_clock::now() - begun > std::chrono::seconds(1);
+  }, 5000);
+  ASSERT_TRUE(open()) << "the island never opened";
+  int flashes = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (blackBeyondTheIsland(frames[i]) == 0) continue;
+    if (flashes++ == 0) brumlet_test::saveArtifact(frames[i], "island_opening_flash");
+  }
+  EXPECT_EQ(flashes, 0) << flashes << " of " << frames.size() << " frames showed black below the drawn island";
+  brumlet_test::saveArtifact(frames.back(), "island_opening_last_frame");
+}
+
 TEST_F(IslandEndToEnd, AFailedCopyIsARedToastOfAtLeastTheMinimumTimeAndNotAMessage) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-  ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  brumlet_test::Wm().paintRoot(0x808080);  // a grey desktop
   brumlet_test::run({"xdotool", "mousemove", "--sync", "300", "640"});
   // Set up, but nothing recorded yet: the copy fails with a message, where a
   // home not set up would bring the setup window instead.
@@ -210,7 +317,7 @@ TEST_F(IslandEndToEnd, AFailedCopyIsARedToastOfAtLeastTheMinimumTimeAndNotAMessa
 
 TEST_F(IslandEndToEnd, AFullScreenPlayerSendsItAwayThePickBringsItPinnedAndItReturnsAfter) {
   ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-  ASSERT_EQ(brumlet_test::run({"xsetroot", "-solid", "#808080"}).status, 0);
+  brumlet_test::Wm().paintRoot(0x808080);  // a grey desktop
   brumlet_test::run({"xdotool", "mousemove", "--sync", "300", "660"});
   brumlet_test::Wm wm;  // this test plays the window manager
   const brumlet_test::RealApp app(kBin);

@@ -85,9 +85,9 @@ TEST_F(IslandBodyTest, TheCardListIsAsHighAsItsCardsWithinItsBound) {
     Expanded e;
     e.f.picker.sample(terminals(1, 3));
     IslandBody& body = e.open();
-    EXPECT_EQ(IslandBody::cardsHeight(e.f.picker.model), 137);
     EXPECT_EQ(body.list(), IslandBody::List::cards);
-    EXPECT_EQ(body.cardList()->height(), 137);
+    EXPECT_EQ(body.cardList()->height(), body.cardsHeight());
+    EXPECT_EQ(body.cardsHeight(), body.cardViews().first()->height() + 8);
   }
   // 6 commands and a running one (not expanded), and 12 expanded commands.
   Expanded e;
@@ -97,16 +97,35 @@ TEST_F(IslandBodyTest, TheCardListIsAsHighAsItsCardsWithinItsBound) {
   for (int i = 0; i < 12; ++i) world.recent << finished(80 - i, "t2", QStringLiteral("b %1").arg(i));
   e.f.picker.sample(world);
   e.f.picker.model.setExpandedCards({QStringLiteral("t2")});
-  EXPECT_EQ(IslandBody::cardsHeight(e.f.picker.model), 203 + 372 + 8 + 8);
   IslandBody& body = e.open();
+  EXPECT_GT(body.cardsHeight(), 410);
   EXPECT_EQ(body.cardList()->height(), 410);
   e.f.model.setSize(BrumletKit::IslandLayout::Size(600, 360));
   EXPECT_LE(body.cardList()->height(), 130);
   EXPECT_EQ(IslandBody::cardListHeight(300, 591), 120) << "the floor";
-  EXPECT_EQ(IslandBody::cardsHeight(BrumletBar::PickerModel(
-                BrumletBar::PickerSource{}, {}, {}, {}, e.f.picker.queue, QString())),
-            8)
-      << "no cards";
+
+}
+
+TEST_F(IslandBodyTest, CardsAreDrawnAsHighAsTheListReservesSoAListThatFitsHasNothingToScroll) {
+  struct Case {
+    int terminals;
+    int commands;
+  };
+  // One card, one with hidden commands ("more…"), two cards.
+  for (const Case c : {Case{1, 1}, Case{1, 3}, Case{1, 6}, Case{2, 2}}) {
+    SCOPED_TRACE(std::to_string(c.terminals) + " × " + std::to_string(c.commands));
+    Expanded e;
+    e.f.picker.sample(terminals(c.terminals, c.commands));
+    IslandBody& body = e.open();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(body.cardViews().size(), c.terminals);
+    const BrumletBar::TerminalCardView* first = body.cardViews().first();
+    const BrumletBar::TerminalCardView* last = body.cardViews().last();
+    // What the cards occupy in the list, its margins included.
+    const int drawn = last->geometry().bottom() + 1 - first->geometry().top() + 8;
+    EXPECT_EQ(drawn, body.cardList()->height());
+    EXPECT_EQ(body.cardList()->verticalScrollBar()->maximum(), 0) << "a scroll bar for cards that fit";
+  }
 }
 
 TEST_F(IslandBodyTest, TheCardListFollowsTheSelection) {
