@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -142,6 +143,26 @@ std::expected<void, StoreError> tables_present(sqlite3* db) {
   return {};
 }
 
+// Every column the schema gives each table; a table that lost one takes no
+// write of ours, which names them all.
+constexpr std::pair<std::string_view, std::array<std::string_view, 20>> kColumnsOf[] = {
+    {"sessions", {"id", "pid", "tty", "terminal", "started_at", "ended_at"}},
+    {"commands", {"id", "session_id", "seq", "cmd", "cwd", "started_at", "ended_at", "status", "exit_code", "bytes",
+                  "omitted", "truncated", "partial", "interactive", "cols", "rows", "blob", "blob_bytes", "hook_seq",
+                  "branch"}},
+};
+
+// The text of a dangling symbolic link at `file`: none when it is none.
+std::optional<std::string> dangling_link(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  if (::stat(file.c_str(), &st) == 0) return std::nullopt;
+  std::error_code ec;
+  const fs::path target = fs::read_symlink(file, ec);
+  return file.string() + " is a symbolic link to " + (ec ? std::string("?") : target.string()) +
+         ", which cannot be reached (" + fd::last_error().message() + ")";
+}
+
 bool is_busy(const StoreError& e) {
   int primary = e.sqlite_primary();
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
@@ -221,6 +242,21 @@ std::expected<void, StoreError> create_private_dir(const fs::path& path) {
   return chmod_retrying(path, 0700);
 }
 
+std::expected<void, StoreError> schema_intact(sqlite3* db) {
+  if (auto present = tables_present(db); !present) return present;
+  for (const auto& [table, columns] : kColumnsOf) {
+    for (std::string_view column : columns) {
+      if (column.empty()) break;
+      auto found = sql::query_integer(db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2", table, column);
+      if (!found) return std::unexpected(found.error());
+      if (*found == 0)
+        return std::unexpected(
+            not_a_store("the table " + std::string(table) + " has lost its column " + std::string(column)));
+    }
+  }
+  return {};
+}
+
 std::expected<std::int64_t, StoreError> user_version(sqlite3* db) {
   return sql::query_integer(db, "PRAGMA user_version");
 }
@@ -254,14 +290,19 @@ std::expected<Store, StoreError> open_once(const fs::path& dir, int busy_timeout
   // No file, or an empty one, beside a journal with pages in it: the file was
   // removed, replaced or emptied under a running connection, and SQLite
   // would read that connection's journal as this file's.
+  // A dangling link is left as it is: its target may be on a disk that is
+  // not there yet.
+  const auto link = dangling_link(file);
   struct stat wal {};
-  if ((!exists || before.st_size == 0) && ::stat((dir / "db.sqlite-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+  if (!link && (!exists || before.st_size == 0) && ::stat((dir / "db.sqlite-wal").c_str(), &wal) == 0 &&
+      wal.st_size > 0)
     return std::unexpected(not_a_store("the database's file was removed or emptied under its journal"));
   sqlite3* raw = nullptr;
   // No URI flag: a data directory is a path, never a set of options.
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   std::unique_ptr<sqlite3, Store::Close> db(raw);
+  if (rc != SQLITE_OK && link) return std::unexpected(StoreError::Other{*link});
   if (rc != SQLITE_OK) return std::unexpected(sql::error(raw, rc));
   sqlite3_extended_result_codes(raw, 1);
 
@@ -282,7 +323,7 @@ std::expected<Store, StoreError> open_once(const fs::path& dir, int busy_timeout
 
   if (*v < kSchemaVersion) {
     if (auto m = migrate(raw); !m) return std::unexpected(m.error());
-  } else if (auto present = tables_present(raw); !present) {
+  } else if (auto present = schema_intact(raw); !present) {
     return std::unexpected(present.error());
   }
 
@@ -372,9 +413,9 @@ std::expected<void, StoreError> Store::recover_lost() {
 
 bool Store::recover(const StoreError& error) {
   // A failure other than damage may still come from damage SQLite does not
-  // report as such: tables dropped under this connection.
+  // report as such: tables or columns dropped under this connection.
   const bool damaged = is_damaged(error) || (error.sqlite_primary() == SQLITE_ERROR && db_ &&
-                                             !tables_present(db_.get()).has_value());
+                                             !schema_intact(db_.get()).has_value());
   if (!damaged) return false;
   // One process at a time moves files, and only the file this connection
   // reads: another process may have moved it already and made a fresh one.

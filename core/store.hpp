@@ -92,6 +92,10 @@ std::expected<void, StoreError> create_private_dir(const std::filesystem::path& 
 /// PRAGMA user_version of the connection.
 std::expected<std::int64_t, StoreError> user_version(sqlite3* db);
 
+/// Whether both tables are there with every column of the schema: a store
+/// that lost one is damaged (NOTADB, naming what is missing).
+std::expected<void, StoreError> schema_intact(sqlite3* db);
+
 /// Whether table `commands` has a column named `name`.
 std::expected<bool, StoreError> has_column(sqlite3* db, std::string_view name);
 

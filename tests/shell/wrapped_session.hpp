@@ -117,8 +117,16 @@ class WrappedSession : public testing::TestWithParam<ShellCase> {
   fs::path data() const { return home_ / "data"; }
 
   sqlite3* db() {
-    if (!db_ && sqlite3_open_v2((data() / "db.sqlite").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-      sqlite3_busy_timeout(db_, 1000);
+    if (!db_) {
+      // SQLite hands out a connection even when opening fails: it is closed,
+      // and the next call tries again.
+      if (sqlite3_open_v2((data() / "db.sqlite").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db_, 1000);
+      } else {
+        sqlite3_close(db_);
+        db_ = nullptr;
+      }
+    }
     return db_;
   }
 
