@@ -160,10 +160,13 @@ std::expected<bool, BmError> Reader::terminal_alive(std::string_view session) {
   if (gone_.contains(session)) return false;
   auto rows = session_rows(db_.get(), std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE id = ?1", session);
   if (!rows) return std::unexpected(rows.error());
-  if (rows->empty()) return true;
-  const SessionRow& s = rows->front();
+  return rows->empty() || alive(rows->front());
+}
+
+bool Reader::alive(const SessionRow& s) {
+  if (gone_.contains(s.id)) return false;
   if (!s.ended_at && brumlet_core::claim::session_alive(s.pid, s.started_at)) return true;
-  gone_.emplace(session);
+  gone_.emplace(s.id);
   return false;
 }
 
@@ -187,9 +190,7 @@ std::expected<std::vector<SessionRow>, BmError> Reader::checked(std::expected<st
   out.reserve(rows->size());
   for (auto& s : *rows) {
     if (!s.ended_at) {
-      auto alive = terminal_alive(s.id);
-      if (!alive) return std::unexpected(alive.error());
-      if (!*alive) {
+      if (!alive(s)) {
         if (!include_closed) continue;
         // The moment it died is not known: its last sign of life stands for it.
         auto last = brumlet_core::store::sql::query_integer(

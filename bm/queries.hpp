@@ -120,6 +120,8 @@ class Reader {
   std::expected<bool, BmError> terminal_alive(std::string_view session);
 
  private:
+  // Whether the terminal of session row `s` still runs.
+  bool alive(const SessionRow& s);
   // Marks the running rows of terminals that are gone, in place.
   std::expected<std::vector<CommandRow>, BmError> checked(std::expected<std::vector<CommandRow>, BmError> rows);
   // `sessions`' rows with those whose terminal is gone ended (at their last

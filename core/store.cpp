@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -245,11 +246,18 @@ std::expected<void, StoreError> create_private_dir(const fs::path& path) {
 std::expected<void, StoreError> schema_intact(sqlite3* db) {
   if (auto present = tables_present(db); !present) return present;
   for (const auto& [table, columns] : kColumnsOf) {
+    auto stmt = sql::Statement::prepare(db, "SELECT name FROM pragma_table_info(?1)");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(table); !b) return std::unexpected(b.error());
+    std::vector<std::string> present;
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      present.emplace_back(stmt->text(0));
+    }
     for (std::string_view column : columns) {
-      if (column.empty()) break;
-      auto found = sql::query_integer(db, "SELECT COUNT(*) FROM pragma_table_info(?1) WHERE name = ?2", table, column);
-      if (!found) return std::unexpected(found.error());
-      if (*found == 0)
+      if (!column.empty() && std::ranges::find(present, column) == present.end())
         return std::unexpected(
             not_a_store("the table " + std::string(table) + " has lost its column " + std::string(column)));
     }

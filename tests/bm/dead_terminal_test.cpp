@@ -9,7 +9,6 @@
 
 #include "platform/proc.hpp"
 #include "tests/shell/wrapped_session.hpp"
-#include "tests/support/process.hpp"
 
 namespace {
 
@@ -17,15 +16,6 @@ using namespace brumlet_test;
 
 class DeadTerminal : public WrappedSession {
  protected:
-  RunResult bm(std::vector<std::string> args) {
-    args.insert(args.begin(), std::string(BRUMLET_BIN_DIR) + "/bm");
-    RunOptions o;
-    o.env = {"BRUMLET_HOME=" + data().string(), "HOME=" + home_.path().string(), "BRUMLET_CONFIG=/nonexistent",
-             "BRUMLET_SESSION", "BRUMLET_CMD_SEQ", "COLUMNS=200"};
-    o.timeout = 30s;
-    return brumlet_test::run(args, o);
-  }
-
   // Whether a child of this process named `name` runs.
   static bool child_named(const std::string& name) {
     for (const auto& e : fs::directory_iterator("/proc")) {

@@ -6,7 +6,6 @@
 
 #include "core/store.hpp"
 #include "tests/shell/wrapped_session.hpp"
-#include "tests/support/process.hpp"
 
 namespace {
 
@@ -14,20 +13,22 @@ using namespace brumlet_test;
 
 class UnusableStore : public WrappedSession {
  protected:
-  RunResult bm(std::vector<std::string> args) {
-    args.insert(args.begin(), std::string(BRUMLET_BIN_DIR) + "/bm");
-    RunOptions o;
-    o.env = {"BRUMLET_HOME=" + data().string(), "HOME=" + home_.path().string(), "BRUMLET_CONFIG=/nonexistent",
-             "BRUMLET_SESSION", "BRUMLET_CMD_SEQ", "COLUMNS=300"};
-    o.timeout = 30s;
-    return brumlet_test::run(args, o);
-  }
-
   // Opens a terminal without waiting for its command to be stored.
   void open_terminal() {
     term_.emplace(std::vector<std::string>{kWrapper}, env());
     term_->send("echo \"RE\"\"ADY\"\r");
     ASSERT_TRUE(term_->expect("READY")) << term_->output();
+  }
+
+  // bm fails with `said`, and bm doctor says the store cannot be read for it.
+  void expect_bm_says(const std::string& said) {
+    const auto listed = bm({"--list"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_NE(listed.err.find(said), std::string::npos) << listed.err;
+    const auto doctor = bm({"doctor"});
+    EXPECT_EQ(doctor.status, 1);
+    EXPECT_NE(doctor.out.find("the store cannot be read: " + said), std::string::npos) << doctor.out;
+    EXPECT_EQ(doctor.out.find("nothing recorded yet"), std::string::npos) << doctor.out;
   }
 
   void exec_sql(const std::string& sql) {
@@ -49,13 +50,7 @@ TEST_P(UnusableStore, ADanglingLinkIsNamedByEveryoneAndNeverReplaced) {
 
   ASSERT_NO_FATAL_FAILURE(open_terminal());
   EXPECT_TRUE(wait_log("store not ready (will retry): " + said)) << log();
-  const auto listed = bm({"--list"});
-  EXPECT_EQ(listed.status, 1);
-  EXPECT_NE(listed.err.find(said), std::string::npos) << listed.err;
-  const auto doctor = bm({"doctor"});
-  EXPECT_EQ(doctor.status, 1);
-  EXPECT_NE(doctor.out.find("the store cannot be read: " + said), std::string::npos) << doctor.out;
-  EXPECT_EQ(doctor.out.find("nothing recorded yet"), std::string::npos) << doctor.out;
+  expect_bm_says(said);
   EXPECT_TRUE(fs::is_symlink(data() / "db.sqlite"));
 
   // The disk comes: the command that waited is stored through the link.
@@ -100,12 +95,7 @@ TEST_P(UnusableStore, ANewerStoreIsRefusedAndSaidSo) {
 
   ASSERT_NO_FATAL_FAILURE(open_terminal());
   EXPECT_TRUE(wait_log("storage disabled: " + said)) << log();
-  const auto listed = bm({"--list"});
-  EXPECT_EQ(listed.status, 1);
-  EXPECT_NE(listed.err.find(said), std::string::npos) << listed.err;
-  const auto doctor = bm({"doctor"});
-  EXPECT_EQ(doctor.status, 1);
-  EXPECT_NE(doctor.out.find("the store cannot be read: " + said), std::string::npos) << doctor.out;
+  expect_bm_says(said);
 
   sqlite3_stmt* st = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db(), "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);

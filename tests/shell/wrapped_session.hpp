@@ -17,6 +17,7 @@
 #include "core/hooks.hpp"
 #include "core/pause.hpp"
 #include "tests/shell/outer_terminal.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_test {
@@ -199,6 +200,17 @@ class WrappedSession : public testing::TestWithParam<ShellCase> {
       if (auto* g = std::get_if<brumlet_core::blob::BlobEvent::Gap>(&e.value); g && gap) *gap += g->count;
     }
     return kept;
+  }
+
+  // bm over this data directory, run as the application runs it: no
+  // terminal of its own, no session.
+  RunResult bm(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(BRUMLET_BIN_DIR) + "/bm");
+    RunOptions o;
+    o.env = {"BRUMLET_HOME=" + data().string(), "HOME=" + home_.path().string(), "BRUMLET_CONFIG=/nonexistent",
+             "BRUMLET_SESSION", "BRUMLET_CMD_SEQ", "COLUMNS=300"};
+    o.timeout = 30s;
+    return brumlet_test::run(args, o);
   }
 
   std::string log() {
