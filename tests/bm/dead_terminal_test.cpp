@@ -7,7 +7,6 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
-#include "platform/proc.hpp"
 #include "tests/shell/wrapped_session.hpp"
 
 namespace {
@@ -16,17 +15,6 @@ using namespace brumlet_test;
 
 class DeadTerminal : public WrappedSession {
  protected:
-  // Whether a child of this process named `name` runs.
-  static bool child_named(const std::string& name) {
-    for (const auto& e : fs::directory_iterator("/proc")) {
-      const std::string pid = e.path().filename();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      auto st = brumlet_platform::proc::read_stat(std::stoi(pid));
-      if (st && st->comm == name && st->ppid == ::getpid()) return true;
-    }
-    return false;
-  }
-
   bool running_row() {
     for (const auto& r : rows())
       if (r.status == "running" && r.cmd == "sleep 300") return true;
@@ -50,7 +38,8 @@ TEST_P(DeadTerminal, AKilledWrapperEndsItsCommandAndSessionForEveryReader) {
   }
 
   auto waiting = std::async(std::launch::async, [&] { return bm({"wait", "--global"}); });
-  for (auto deadline = std::chrono::steady_clock::now() + 10s; !child_named("bm");) {
+  // Killed once bm waits on the store's changes.
+  for (auto deadline = std::chrono::steady_clock::now() + 10s; !child_waits_on_inotify("bm");) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     std::this_thread::sleep_for(20ms);
   }
