@@ -304,6 +304,11 @@ std::optional<std::string> why_unwritable(sqlite3* db, const fs::path& data_dir)
     std::ranges::replace(found, '\n', ' ');
     return "the database is damaged (" + found + ")";
   }
+  if (auto version = sql::query_integer(db, "PRAGMA user_version");
+      version && *version == brumlet_core::store::kSchemaVersion) {
+    if (auto intact = brumlet_core::store::schema_intact(db); !intact && intact.error().sqlite_primary() == SQLITE_NOTADB)
+      return "the database is damaged (" + intact.error().text() + ")";
+  }
   for (const fs::path& p : {data_dir, data_dir / "db.sqlite", data_dir / "blobs"}) {
     if (::access(p.c_str(), W_OK) != 0 && errno != ENOENT) return p.string() + ": " + std::strerror(errno);
   }
@@ -383,6 +388,13 @@ Recording look_at_store(const fs::path& data_dir) {
   if (!*db) return r;
   r.found = true;
   namespace sql = brumlet_core::store::sql;
+  namespace store = brumlet_core::store;
+  // A newer program's store: no terminal records into it, whatever it holds.
+  if (auto version = sql::query_integer(db->value().get(), "PRAGMA user_version");
+      version && *version > store::kSchemaVersion) {
+    r.error = store::StoreError(store::StoreError::TooNew{*version}).text();
+    return r;
+  }
   auto stmt = sql::Statement::prepare(db->value().get(), "SELECT COUNT(*), MAX(started_at) FROM commands");
   if (!stmt) {
     r.error = stmt.error().text();

@@ -21,7 +21,15 @@ std::expected<std::optional<Db>, std::string> open(const std::filesystem::path& 
   const std::filesystem::path file = data_dir / "db.sqlite";
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) {
-    if (errno == ENOENT) return std::nullopt;
+    const int error = errno;
+    // A link whose target is missing (a disk not mounted yet) is not "no
+    // store yet": nothing is recorded until it is there again.
+    std::error_code ec;
+    if (const auto target = std::filesystem::read_symlink(file, ec); !ec)
+      return std::unexpected(file.string() + " is a symbolic link to " + target.string() +
+                             ", which cannot be reached (" + std::strerror(error) + ")");
+    if (error == ENOENT) return std::nullopt;
+    errno = error;
     return std::unexpected("cannot read " + file.string() + ": " + std::strerror(errno));
   }
   // bm never asks SQLite for its memory statistics, which otherwise take a

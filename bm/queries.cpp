@@ -5,6 +5,7 @@
 #include "bm/ascii_fold.hpp"
 #include "bm/command_match.hpp"
 #include "bm/copy_form.hpp"
+#include "core/claim.hpp"
 #include "core/store.hpp"
 #include "core/store/sql.hpp"
 
@@ -155,8 +156,59 @@ std::string Reader::like_escape(std::string_view text) {
   return out;
 }
 
+std::expected<bool, BmError> Reader::terminal_alive(std::string_view session) {
+  if (gone_.contains(session)) return false;
+  auto rows = session_rows(db_.get(), std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE id = ?1", session);
+  if (!rows) return std::unexpected(rows.error());
+  return rows->empty() || alive(rows->front());
+}
+
+bool Reader::alive(const SessionRow& s) {
+  if (gone_.contains(s.id)) return false;
+  if (!s.ended_at && brumlet_core::claim::session_alive(s.pid, s.started_at)) return true;
+  gone_.emplace(s.id);
+  return false;
+}
+
+std::expected<std::vector<CommandRow>, BmError> Reader::checked(std::expected<std::vector<CommandRow>, BmError> rows) {
+  if (!rows) return rows;
+  for (auto& r : *rows) {
+    if (r.status != "running") continue;
+    auto alive = terminal_alive(r.session);
+    if (!alive) return std::unexpected(alive.error());
+    if (*alive) continue;
+    r.status = "unterminated";
+    r.gone = true;
+  }
+  return rows;
+}
+
+std::expected<std::vector<SessionRow>, BmError> Reader::checked(std::expected<std::vector<SessionRow>, BmError> rows,
+                                                                bool include_closed) {
+  if (!rows) return rows;
+  std::vector<SessionRow> out;
+  out.reserve(rows->size());
+  for (auto& s : *rows) {
+    if (!s.ended_at) {
+      if (!alive(s)) {
+        if (!include_closed) continue;
+        // The moment it died is not known: its last sign of life stands for it.
+        auto last = brumlet_core::store::sql::query_integer(
+            db_.get(),
+            "SELECT coalesce(max(max(started_at, coalesce(ended_at, started_at))), ?2) FROM commands "
+            "WHERE session_id = ?1",
+            s.id, s.started_at);
+        if (!last) return std::unexpected(failed(last.error()));
+        s.ended_at = std::max(s.started_at, *last);
+      }
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
 std::expected<std::optional<CommandRow>, BmError> Reader::command(std::int64_t id) {
-  auto rows = commands(db_.get(), std::string("SELECT ") + kColumns + " FROM commands WHERE id = ?1", id);
+  auto rows = checked(commands(db_.get(), std::string("SELECT ") + kColumns + " FROM commands WHERE id = ?1", id));
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::optional<CommandRow>();
   return std::optional<CommandRow>(std::move(rows->front()));
@@ -184,8 +236,8 @@ std::string newest_query(const Scope& scope, bool before) {
 std::expected<std::vector<CommandRow>, BmError> Reader::newest(const Scope& scope, std::int64_t limit,
                                                                std::optional<std::int64_t> before_id) {
   // Unused parameters stay unbound (NULL): the text names only those it needs.
-  return commands(db_.get(), newest_query(scope, before_id.has_value()), scope.session, scope.below_seq, before_id,
-                  limit);
+  return checked(commands(db_.get(), newest_query(scope, before_id.has_value()), scope.session, scope.below_seq,
+                          before_id, limit));
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::string_view needle,
@@ -223,8 +275,8 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
       sql += std::string(command_match::kSpanFunction) + (from_id ? "(id, cmd)" : "(cmd)");
       if (before_id) sql += " AND id < ?2";
       // ?1 and ?3 are not in the text: they stay NULL.
-      return kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", from_id, std::nullopt,
-                           before_id, std::nullopt, limit);
+      return checked(kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", from_id, std::nullopt,
+                                   before_id, std::nullopt, limit));
     }
   }
   std::string bound = pattern;
@@ -237,8 +289,8 @@ std::expected<std::vector<CommandRow>, BmError> Reader::search_commands(std::str
   }
   if (before_id) sql += " AND id < ?2";
   if (from_id) sql += " AND id >= ?3";
-  return kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", std::nullopt, bound, before_id,
-                       from_id, limit);
+  return checked(kept_commands(searches_, db_.get(), sql + " ORDER BY id DESC LIMIT ?4", std::nullopt, bound,
+                               before_id, from_id, limit));
 }
 
 namespace {
@@ -271,11 +323,12 @@ std::expected<std::vector<SessionRow>, BmError> Reader::sessions(bool include_cl
   std::string sql = std::string("SELECT ") + kSessionColumns + " FROM sessions";
   if (!include_closed) sql += " WHERE ended_at IS NULL";
   sql += " ORDER BY started_at DESC, id";
-  return session_rows(db_.get(), sql);
+  return checked(session_rows(db_.get(), sql), include_closed);
 }
 
 std::expected<std::optional<SessionRow>, BmError> Reader::session(std::string_view id) {
-  auto rows = session_rows(db_.get(), std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE id = ?1", id);
+  auto rows = checked(
+      session_rows(db_.get(), std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE id = ?1", id), true);
   if (!rows) return std::unexpected(rows.error());
   if (rows->empty()) return std::optional<SessionRow>();
   return std::optional<SessionRow>(std::move(rows->front()));
@@ -292,14 +345,26 @@ std::expected<bool, BmError> Reader::stored_before(std::string_view session, std
   return *found != 0;
 }
 
+namespace {
+
+// Only the rows still running once a gone terminal's are read as ended.
+std::expected<std::vector<CommandRow>, BmError> still_running(std::expected<std::vector<CommandRow>, BmError> rows) {
+  if (rows) std::erase_if(*rows, [](const CommandRow& r) { return r.status != "running"; });
+  return rows;
+}
+
+}  // namespace
+
 std::expected<std::vector<CommandRow>, BmError> Reader::running_in(std::string_view session) {
-  return commands(db_.get(), std::string("SELECT ") + kColumns +
-                          " FROM commands WHERE session_id = ?1 AND status = 'running' ORDER BY id DESC",
-                  session);
+  return still_running(checked(commands(db_.get(), std::string("SELECT ") + kColumns +
+                                                       " FROM commands WHERE session_id = ?1 AND status = 'running' "
+                                                       "ORDER BY id DESC",
+                                        session)));
 }
 
 std::expected<std::vector<CommandRow>, BmError> Reader::running_any() {
-  return commands(db_.get(), std::string("SELECT ") + kColumns + " FROM commands WHERE status = 'running' ORDER BY id DESC");
+  return still_running(checked(
+      commands(db_.get(), std::string("SELECT ") + kColumns + " FROM commands WHERE status = 'running' ORDER BY id DESC")));
 }
 
 }  // namespace brumlet_bm::queries

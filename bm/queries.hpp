@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct CommandRow {
   std::optional<std::string> blob;  // file name inside blobs/
   std::optional<std::int64_t> hook_seq;
   std::optional<std::string> branch;
+  /// Running in the store, but the terminal that ran it is gone (killed
+  /// before it could say so): read as unterminated.
+  bool gone = false;
 };
 
 struct SessionRow {
@@ -56,6 +60,11 @@ struct Scope {
 /// `before` is set): ?1 session, ?2 below_seq, ?3 before_id, ?4 limit.
 std::string newest_query(const Scope& scope, bool before);
 
+/// Every reader sees a command as running, and a session as open, only
+/// while the terminal that recorded it runs (`claim::session_alive`): a
+/// wrapper killed outright leaves its rows as they were, and they are read
+/// as ended. The store itself is not changed (the wrapper's clean-up does
+/// that).
 class Reader {
  public:
   /// None when the data directory holds no database yet.
@@ -106,7 +115,20 @@ class Reader {
   /// Escapes `%`, `_` and the escape character itself for LIKE ... ESCAPE '\'.
   static std::string like_escape(std::string_view text);
 
+  /// Whether the terminal that records `session` still runs; a session the
+  /// store does not hold counts as running (nothing says otherwise).
+  std::expected<bool, BmError> terminal_alive(std::string_view session);
+
  private:
+  // Whether the terminal of session row `s` still runs.
+  bool alive(const SessionRow& s);
+  // Marks the running rows of terminals that are gone, in place.
+  std::expected<std::vector<CommandRow>, BmError> checked(std::expected<std::vector<CommandRow>, BmError> rows);
+  // `sessions`' rows with those whose terminal is gone ended (at their last
+  // command) or, unless `include_closed`, left out.
+  std::expected<std::vector<SessionRow>, BmError> checked(std::expected<std::vector<SessionRow>, BmError> rows,
+                                                          bool include_closed);
+
   Reader(peek::Db db, std::filesystem::path dir) : db_(std::move(db)), dir_(std::move(dir)) {}
   peek::Db db_;
   std::filesystem::path dir_;
@@ -117,6 +139,8 @@ class Reader {
   // The searches of command lines: a walk of the table in spans runs the
   // same few statements again and again. Ended before the connection.
   brumlet_core::store::sql::StatementCache searches_;
+  // Sessions found gone: a terminal does not come back.
+  std::set<std::string, std::less<>> gone_;
 };
 
 }  // namespace brumlet_bm::queries

@@ -10,7 +10,6 @@
 #include "bm/list_rows.hpp"
 #include "bm/live_client.hpp"
 #include "bm/secrets.hpp"
-#include "core/live_files.hpp"
 #include "bm/store_view.hpp"
 #include "platform/fd.hpp"
 
@@ -20,6 +19,8 @@ namespace {
 // Between change signals the row is checked again at this interval anyway:
 // a wrapper killed outright never signals its command's end.
 constexpr auto kRecheck = std::chrono::seconds(5);
+
+BmError terminal_gone() { return BmError::failure("the terminal running that command is gone"); }
 
 // The first line of a command line.
 std::string headline(const std::string& cmd) {
@@ -78,6 +79,7 @@ std::expected<queries::CommandRow, BmError> wait_until_finished(
   // Watch before the next read, so a change between them is not missed.
   auto watch = ChangeWatch::open(store.dir());
   if (!watch) return std::unexpected(watch.error());
+  if (row.gone) return std::unexpected(terminal_gone());
   while (row.status == "running") {
     auto until = steady_clock::now() + kRecheck;
     if (deadline) {
@@ -86,14 +88,11 @@ std::expected<queries::CommandRow, BmError> wait_until_finished(
     }
     auto changed = watch->wait_until(until);
     if (!changed) return std::unexpected(changed.error());
-    if (!*changed) {
-      std::error_code ec;
-      if (!std::filesystem::exists(brumlet_core::live::socket_path(store.dir(), row.session), ec))
-        return std::unexpected(BmError::failure("the terminal running that command is gone"));
-    }
+    // Read again either way: the row tells whether its terminal still runs.
     auto again = store.command(row.id);
     if (!again) return std::unexpected(again.error());
     if (!*again) return std::unexpected(BmError::failure("that command was deleted while waiting"));
+    if ((*again)->gone) return std::unexpected(terminal_gone());
     row = std::move(**again);
   }
   return row;

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/fd.hpp"
+#include "platform/proc.hpp"
 #include "core/procinfo.hpp"
 #include "platform/text.hpp"
 
@@ -140,6 +141,20 @@ bool is_live_wrapper(std::uint32_t pid) {
   if (pid > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return false;
   auto i = procinfo::info(static_cast<std::int32_t>(pid));
   return i && i->name == kWrapperName;
+}
+
+bool session_alive(std::int64_t pid, std::int64_t session_started_ms) {
+  // The start time read back may be a second early (boot time in whole
+  // seconds); the slack on the other side absorbs a small forward step of
+  // the wall clock since. A reused pid would have to go to another wrapper
+  // within that slack to pass.
+  constexpr std::int64_t kSlackMs = 2000;
+  if (pid <= 0 || pid > std::numeric_limits<std::int32_t>::max()) return false;
+  // An exited process keeps its entry until its parent reaps it: it is gone all the same.
+  auto stat = brumlet_platform::proc::read_stat(static_cast<pid_t>(pid));
+  if (!stat || stat->state == 'Z' || stat->state == 'X' || stat->comm != kWrapperName) return false;
+  auto started = brumlet_platform::proc::started_at_ms(static_cast<pid_t>(pid));
+  return started && *started <= session_started_ms + kSlackMs;
 }
 
 std::optional<ClaimFile> register_claim(const fs::path& dir, std::string_view tty,

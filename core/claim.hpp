@@ -88,6 +88,13 @@ std::vector<Claim> list(const std::filesystem::path& dir);
 /// True when `pid` runs under the wrapper's command name.
 bool is_live_wrapper(std::uint32_t pid);
 
+/// Whether the terminal of a session recorded by wrapper `pid` at
+/// `session_started_ms` (Unix ms) still runs: `pid` is a live wrapper that
+/// started before the session did. A pid is reused after its process is
+/// gone, so a process of that pid started later is another one; a file the
+/// wrapper left behind proves nothing.
+bool session_alive(std::int64_t pid, std::int64_t session_started_ms);
+
 /// Removes the stale claims in `dir` (those whose pid is not a live wrapper;
 /// another user's stale claim stays where the sticky bit refuses) and writes
 /// this claim.

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -142,6 +144,26 @@ std::expected<void, StoreError> tables_present(sqlite3* db) {
   return {};
 }
 
+// Every column the schema gives each table; a table that lost one takes no
+// write of ours, which names them all.
+constexpr std::pair<std::string_view, std::array<std::string_view, 20>> kColumnsOf[] = {
+    {"sessions", {"id", "pid", "tty", "terminal", "started_at", "ended_at"}},
+    {"commands", {"id", "session_id", "seq", "cmd", "cwd", "started_at", "ended_at", "status", "exit_code", "bytes",
+                  "omitted", "truncated", "partial", "interactive", "cols", "rows", "blob", "blob_bytes", "hook_seq",
+                  "branch"}},
+};
+
+// The text of a dangling symbolic link at `file`: none when it is none.
+std::optional<std::string> dangling_link(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  if (::stat(file.c_str(), &st) == 0) return std::nullopt;
+  std::error_code ec;
+  const fs::path target = fs::read_symlink(file, ec);
+  return file.string() + " is a symbolic link to " + (ec ? std::string("?") : target.string()) +
+         ", which cannot be reached (" + fd::last_error().message() + ")";
+}
+
 bool is_busy(const StoreError& e) {
   int primary = e.sqlite_primary();
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
@@ -149,6 +171,25 @@ bool is_busy(const StoreError& e) {
 
 // Moves the unreadable database and its output files into damaged-<ms>/,
 // which it returns.
+// The data directory locked against other processes' moving of its files
+// (flock: released when the descriptor closes, also by a crash).
+std::expected<fd::UniqueFd, StoreError> lock_dir(const fs::path& dir) {
+  fd::UniqueFd lock(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lock) return std::unexpected(io_errno());
+  while (::flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return std::unexpected(io_errno());
+  }
+  return lock;
+}
+
+// SQLite's close removes the -wal and -shm files by their names. A
+// connection whose file was replaced or removed must not: those names may
+// be another store's now.
+void keep_journal(sqlite3* db) {
+  int keep = 1;
+  if (db) (void)sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
+
 std::expected<fs::path, StoreError> move_aside(const fs::path& dir) {
   fs::path damaged = dir / ("damaged-" + std::to_string(unix_ms(Clock::now())));
   if (auto made = create_private_dir(damaged); !made) return std::unexpected(made.error());
@@ -202,6 +243,28 @@ std::expected<void, StoreError> create_private_dir(const fs::path& path) {
   return chmod_retrying(path, 0700);
 }
 
+std::expected<void, StoreError> schema_intact(sqlite3* db) {
+  if (auto present = tables_present(db); !present) return present;
+  for (const auto& [table, columns] : kColumnsOf) {
+    auto stmt = sql::Statement::prepare(db, "SELECT name FROM pragma_table_info(?1)");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(table); !b) return std::unexpected(b.error());
+    std::vector<std::string> present;
+    for (;;) {
+      auto row = stmt->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+      present.emplace_back(stmt->text(0));
+    }
+    for (std::string_view column : columns) {
+      if (!column.empty() && std::ranges::find(present, column) == present.end())
+        return std::unexpected(
+            not_a_store("the table " + std::string(table) + " has lost its column " + std::string(column)));
+    }
+  }
+  return {};
+}
+
 std::expected<std::int64_t, StoreError> user_version(sqlite3* db) {
   return sql::query_integer(db, "PRAGMA user_version");
 }
@@ -218,26 +281,43 @@ void Store::Close::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db)
 Store::Store(std::unique_ptr<sqlite3, Close> db, fs::path dir) : db_(std::move(db)), dir_(std::move(dir)) {}
 Store::Store(Store&&) noexcept = default;
 Store& Store::operator=(Store&&) noexcept = default;
-Store::~Store() = default;
+Store::~Store() {
+  // The -wal and -shm files at the database's names may be another
+  // store's by now: closing would remove them.
+  if (db_ && lost_its_file()) keep_journal(db_.get());
+}
 
-std::expected<Store, StoreError> open_once(const fs::path& dir) {
+std::expected<Store, StoreError> open_once(const fs::path& dir, int busy_timeout_ms) {
   const fs::path file = dir / "db.sqlite";
   // Looked at before SQLite opens it: a fifo would hold the open forever.
   struct stat before {};
-  if (::stat(file.c_str(), &before) == 0 && !S_ISREG(before.st_mode))
+  const bool exists = ::stat(file.c_str(), &before) == 0;
+  if (exists && !S_ISREG(before.st_mode))
     return std::unexpected(not_a_store("the database's path is not a file"));
+  // A store in WAL mode keeps its header in the file from its first moment.
+  // No file, or an empty one, beside a journal with pages in it: the file was
+  // removed, replaced or emptied under a running connection, and SQLite
+  // would read that connection's journal as this file's.
+  // A dangling link is left as it is: its target may be on a disk that is
+  // not there yet.
+  const auto link = dangling_link(file);
+  struct stat wal {};
+  if (!link && (!exists || before.st_size == 0) && ::stat((dir / "db.sqlite-wal").c_str(), &wal) == 0 &&
+      wal.st_size > 0)
+    return std::unexpected(not_a_store("the database's file was removed or emptied under its journal"));
   sqlite3* raw = nullptr;
   // No URI flag: a data directory is a path, never a set of options.
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   std::unique_ptr<sqlite3, Store::Close> db(raw);
+  if (rc != SQLITE_OK && link) return std::unexpected(StoreError::Other{*link});
   if (rc != SQLITE_OK) return std::unexpected(sql::error(raw, rc));
   sqlite3_extended_result_codes(raw, 1);
 
   // SQLite gives the -wal and -shm files the database file's mode, so this
   // one chmod keeps all three private.
   if (auto m = chmod_retrying(file, 0600); !m) return std::unexpected(m.error());
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_busy_timeout(raw, busy_timeout_ms);
   if (auto r = sql::exec(raw, "PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
 
   // The version is checked before journal_mode: switching a file to WAL
@@ -251,7 +331,7 @@ std::expected<Store, StoreError> open_once(const fs::path& dir) {
 
   if (*v < kSchemaVersion) {
     if (auto m = migrate(raw); !m) return std::unexpected(m.error());
-  } else if (auto present = tables_present(raw); !present) {
+  } else if (auto present = schema_intact(raw); !present) {
     return std::unexpected(present.error());
   }
 
@@ -269,24 +349,46 @@ std::expected<Store, StoreError> open_once(const fs::path& dir) {
   return store;
 }
 
-std::expected<Store, StoreError> retry_busy(const fs::path& dir) {
-  const auto deadline = steady_clock::now() + kOpenDeadline;
+namespace {
+
+// retry_busy within `patience`, each statement of an attempt waiting at most
+// that long for a lock. The opened store waits the usual time from then on.
+std::expected<Store, StoreError> retry_busy_within(const fs::path& dir, milliseconds patience) {
+  const auto deadline = steady_clock::now() + patience;
+  const int wait_ms = static_cast<int>(std::min<std::int64_t>(patience.count(), kBusyTimeoutMs));
   // Spread the retries of processes that collide by their pid.
   const std::uint64_t pid = static_cast<std::uint32_t>(::getpid());
-  auto result = open_once(dir);
+  auto result = open_once(dir, wait_ms);
   for (std::uint64_t n = 0; !result && is_busy(result.error()) && steady_clock::now() < deadline; ++n) {
-    std::this_thread::sleep_for(milliseconds((7 * n + 7 + pid) % 20 + 5));  // resumes after EINTR
-    result = open_once(dir);
+    std::this_thread::sleep_for(
+        std::min<milliseconds>(milliseconds((7 * n + 7 + pid) % 20 + 5),
+                               std::chrono::ceil<milliseconds>(deadline - steady_clock::now())));  // resumes after EINTR
+    result = open_once(dir, wait_ms);
   }
+  if (result) sqlite3_busy_timeout(result->connection(), kBusyTimeoutMs);
   return result;
 }
 
-std::expected<Store, StoreError> Store::open(const fs::path& given) {
+}  // namespace
+
+std::expected<Store, StoreError> retry_busy(const fs::path& dir) { return retry_busy_within(dir, kOpenDeadline); }
+
+std::expected<Store, StoreError> Store::open(const fs::path& given) { return open(given, kOpenDeadline); }
+
+std::expected<Store, StoreError> Store::open(const fs::path& given, milliseconds patience) {
   const fs::path dir = absolute_lexically(given);
   if (auto made = create_private_dir(dir); !made) return std::unexpected(made.error());
   if (auto made = create_private_dir(dir / "blobs"); !made) return std::unexpected(made.error());
 
-  auto store = retry_busy(dir);
+  auto store = retry_busy_within(dir, patience);
+  if (store || !is_damaged(store.error())) return store;
+
+  // One process at a time moves files: another one that found the same
+  // damage may have made a fresh store here meanwhile, which is looked at
+  // again under the lock.
+  auto lock = lock_dir(dir);
+  if (!lock) return std::unexpected(lock.error());
+  store = retry_busy_within(dir, patience);
   if (store || !is_damaged(store.error())) return store;
 
   // The history is lost either way; keeping the damaged files aside lets the
@@ -295,7 +397,7 @@ std::expected<Store, StoreError> Store::open(const fs::path& given) {
   auto moved = move_aside(dir);
   if (!moved) return std::unexpected(moved.error());
   if (auto made = create_private_dir(dir / "blobs"); !made) return std::unexpected(made.error());
-  auto fresh = retry_busy(dir);
+  auto fresh = retry_busy_within(dir, patience);
   if (fresh) fresh->recovered_.push_back(std::move(*moved));
   return fresh;
 }
@@ -319,25 +421,24 @@ std::expected<void, StoreError> Store::recover_lost() {
 
 bool Store::recover(const StoreError& error) {
   // A failure other than damage may still come from damage SQLite does not
-  // report as such: tables dropped under this connection.
+  // report as such: tables or columns dropped under this connection.
   const bool damaged = is_damaged(error) || (error.sqlite_primary() == SQLITE_ERROR && db_ &&
-                                             !tables_present(db_.get()).has_value());
+                                             !schema_intact(db_.get()).has_value());
   if (!damaged) return false;
   // One process at a time moves files, and only the file this connection
   // reads: another process may have moved it already and made a fresh one.
-  fd::UniqueFd lock(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  auto lock = lock_dir(dir_);
   if (!lock) return false;
-  while (::flock(lock.get(), LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-  }
-  // This connection closes first: closed later, it would remove the -wal
-  // and -shm files by name, and by then those names are the fresh store's.
-  // Its kept statements would hold it open.
-  statements_.clear();
-  db_.reset();
   struct stat st {};
   const bool found = ::stat((dir_ / "db.sqlite").c_str(), &st) == 0;
   const bool ours = found && st.st_dev == file_dev_ && st.st_ino == file_ino_;
+  // This connection closes first: closed later, it would remove the -wal
+  // and -shm files by name, and by then those names are the fresh store's.
+  // When they already are another store's, it closes keeping them.
+  // Its kept statements would hold it open.
+  if (!ours) keep_journal(db_.get());
+  statements_.clear();
+  db_.reset();
   // What stands there now is moved too when it is no file at all: no
   // process can have made a fresh store of it.
   auto set_aside = [&] {

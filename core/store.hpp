@@ -92,6 +92,10 @@ std::expected<void, StoreError> create_private_dir(const std::filesystem::path& 
 /// PRAGMA user_version of the connection.
 std::expected<std::int64_t, StoreError> user_version(sqlite3* db);
 
+/// Whether both tables are there with every column of the schema: a store
+/// that lost one is damaged (NOTADB, naming what is missing).
+std::expected<void, StoreError> schema_intact(sqlite3* db);
+
 /// Whether table `commands` has a column named `name`.
 std::expected<bool, StoreError> has_column(sqlite3* db, std::string_view name);
 
@@ -113,6 +117,10 @@ class Store {
   /// it is busy and moves a damaged database aside (into damaged-<ms>/) for a
   /// fresh one. A database of a newer schema is refused untouched (TooNew).
   static std::expected<Store, StoreError> open(const std::filesystem::path& dir);
+  /// The same, waiting at most `patience` (instead of 2 s) for another
+  /// process's lock before the busy error: for a caller that must not stall
+  /// and tries again later itself.
+  static std::expected<Store, StoreError> open(const std::filesystem::path& dir, std::chrono::milliseconds patience);
 
   Store(Store&&) noexcept;
   Store& operator=(Store&&) noexcept;
@@ -205,7 +213,7 @@ class Store {
                                                   const std::optional<std::string>& blob, std::int64_t blob_bytes);
   std::expected<void, StoreError> gc_rows(const RetentionPolicy& policy,
                                           const std::function<bool(std::uint32_t)>& alive);
-  friend std::expected<Store, StoreError> open_once(const std::filesystem::path& dir);
+  friend std::expected<Store, StoreError> open_once(const std::filesystem::path& dir, int busy_timeout_ms);
 
   // Runs `op`; when it meets a damaged database, recovers and runs it once
   // more on the fresh store. A store whose recovery could not open a fresh

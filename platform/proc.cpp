@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 namespace brumlet_platform::proc {
@@ -21,6 +24,7 @@ std::optional<Stat> parse_stat(std::string_view text) {
   std::string_view rest = text.substr(close + 1);
   // " S 1234 ..." : skip the blank, the one-letter state and the next blank.
   if (rest.size() < 4 || rest[0] != ' ' || rest[2] != ' ') return std::nullopt;
+  out.state = rest[1];
   rest.remove_prefix(3);
   // Then parent, process group and session, blank-separated.
   for (pid_t* field : {&out.ppid, &out.pgrp, &out.session}) {
@@ -63,6 +67,56 @@ std::optional<Stat> read_stat(pid_t pid) {
   const std::string_view line = read_line(("/proc/" + std::to_string(pid) + "/stat").c_str(), buf);
   if (line.empty()) return std::nullopt;
   return parse_stat(line);
+}
+
+std::optional<std::uint64_t> parse_start_ticks(std::string_view stat) {
+  const auto close = stat.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = stat.substr(close + 1);
+  // After the name: the state is field 3, so the start is the 20th word.
+  for (int word = 0;; ++word) {
+    const auto begin = rest.find_first_not_of(" \n");
+    if (begin == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(begin);
+    const auto end = std::min(rest.find_first_of(" \n"), rest.size());
+    if (word == 19) {
+      std::uint64_t ticks = 0;
+      auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + end, ticks);
+      if (ec != std::errc{} || ptr != rest.data() + end) return std::nullopt;
+      return ticks;
+    }
+    rest.remove_prefix(end);
+  }
+}
+
+namespace {
+
+// The boot time in Unix seconds, from the "btime" line of /proc/stat.
+std::optional<std::int64_t> boot_time() {
+  std::ifstream in("/proc/stat");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("btime ")) continue;
+    std::int64_t seconds = 0;
+    auto [ptr, ec] = std::from_chars(line.data() + 6, line.data() + line.size(), seconds);
+    if (ec != std::errc{}) return std::nullopt;
+    return seconds;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> started_at_ms(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  std::array<char, 4096> buf;
+  const std::string_view line = read_line(("/proc/" + std::to_string(pid) + "/stat").c_str(), buf);
+  auto ticks = parse_start_ticks(line);
+  if (!ticks) return std::nullopt;
+  static const std::optional<std::int64_t> boot = boot_time();
+  static const long per_second = ::sysconf(_SC_CLK_TCK);
+  if (!boot || per_second <= 0) return std::nullopt;
+  return *boot * 1000 + static_cast<std::int64_t>(*ticks * 1000 / static_cast<std::uint64_t>(per_second));
 }
 
 std::string application_name(pid_t pid, std::string_view comm) {

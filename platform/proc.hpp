@@ -5,6 +5,7 @@
 // cannot be read or parsed, gives no answer rather than an error.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace brumlet_platform::proc {
 /// What /proc/<pid>/stat says of a process that matters here.
 struct Stat {
   std::string comm;   ///< the kernel's short command name, raw bytes
+  char state = '?';   ///< R, S, D, Z (exited, not yet reaped), ...
   pid_t ppid = 0;     ///< the parent's process id
   pid_t pgrp = 0;     ///< process group
   pid_t session = 0;  ///< session id
@@ -29,6 +31,15 @@ std::optional<Stat> parse_stat(std::string_view text);
 
 /// Reads and parses /proc/<pid>/stat; none for a negative or vanished pid.
 std::optional<Stat> read_stat(pid_t pid);
+
+/// The start of a process in clock ticks after boot (the 22nd field of the
+/// text of /proc/<pid>/stat); none when the line holds no such number.
+std::optional<std::uint64_t> parse_start_ticks(std::string_view stat);
+
+/// When process `pid` started, in Unix milliseconds; none when it is gone
+/// or cannot be read. Up to a second early (the boot time is kept in whole
+/// seconds), never late, while the wall clock is not set back.
+std::optional<std::int64_t> started_at_ms(pid_t pid);
 
 /// The name a process's application goes by: its identity wherever the
 /// system keys a table by application (the wrapper's launching terminal, the

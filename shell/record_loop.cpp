@@ -119,6 +119,13 @@ Sinks make_sinks(const RecorderSetup& setup, const std::optional<std::filesystem
                                                          storage.config, debug_log);
     store_sink->gc();
     sinks.push_back(std::move(store_sink));
+  } else if (storage.may_come && storage.dir) {
+    // A lock at the start is waited out like a lock later on.
+    log("store not ready (will retry): " + storage.disabled.value_or(""));
+    sinks.push_back(std::make_unique<sink::StoreSink>(
+        sink::StoreSink::Unstarted{*storage.dir, new_session(setup.session_id, setup.terminal),
+                                   std::move(storage.unstarted)},
+        storage.config, debug_log));
   } else if (storage.disabled) {
     log("storage disabled: " + *storage.disabled);
   }

@@ -269,10 +269,10 @@ int wrap_shell(const std::string& shell, const std::optional<wrap::Terminal>& te
       terminal ? std::optional<std::string>(terminal->name()) : std::nullopt;
   // The store is ready before the shell's first command: it never queues
   // behind the store's creation. A store another process holds locked is
-  // left to the recorder thread: the shell does not wait for it.
+  // left to the recorder thread, which waits for it with the session's
+  // events: the shell does not wait for it.
   auto storage = std::make_shared<record::Storage>(
       record::start_storage(*session_id, terminal_name, record::kStartLockWait));
-  if (storage->locked) storage.reset();
 
   auto child = pty::spawn(pair->slave, command);
   pair->slave.reset();  // only the shell holds the slave from now on

@@ -22,7 +22,13 @@ struct Storage {
   std::optional<std::filesystem::path> dir;
   std::optional<brumlet_core::store::Store> store;  // open, the session started
   std::optional<std::string> disabled;              // why there is no store
-  bool locked = false;  // the session row waited in vain for another process's lock
+  bool locked = false;  // the store or the session row waited in vain for another process's lock
+  /// The store could not be used now but may be later (locked, its file
+  /// not reachable yet): the session's events wait for it. False for what
+  /// lasts: no data directory, a store of a newer program.
+  bool may_come = false;
+  /// Open, when only the session row could not be written yet.
+  std::optional<brumlet_core::store::Store> unstarted;
 };
 
 /// The longest the session row waits for another process's lock before the
@@ -30,11 +36,15 @@ struct Storage {
 /// bound, off the terminal's path.
 inline constexpr std::chrono::milliseconds kStartLockWait{100};
 
+/// The session's row as this process writes it.
+brumlet_core::store::NewSession new_session(const std::string& session_id, const std::optional<std::string>& terminal);
+
 /// Loads the configuration and starts session `session_id` in the store:
 /// opened (created, migrated, retried while busy), the session row written
 /// with this process's id, the tty of standard input and `terminal` (waiting
-/// at most `lock_wait` for a lock when given), and the change signal raised.
-/// Never fails: a problem leaves `store` empty and says why in `disabled`.
+/// at most `lock_wait` for a lock when given, opening included), and the
+/// change signal raised. Never fails: a problem leaves `store` empty and says
+/// why in `disabled`.
 Storage start_storage(const std::string& session_id, const std::optional<std::string>& terminal,
                       std::optional<std::chrono::milliseconds> lock_wait = std::nullopt);
 

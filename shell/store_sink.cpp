@@ -35,11 +35,26 @@ StoreSink::StoreSink(brumlet_core::store::Store store, std::string session,
                      brumlet_core::config::Config config,
                      std::optional<std::filesystem::path> debug_log, std::size_t max_queued)
     : store_(std::move(store)),
+      dir_(store_->dir()),
       session_(std::move(session)),
       config_(std::move(config)),
       max_queued_(max_queued),
       debug_log_(std::move(debug_log)) {
-  sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
+  sqlite3_busy_timeout(store_->connection(), lock_wait_ms_);
+  log_recoveries();
+}
+
+StoreSink::StoreSink(Unstarted unstarted, brumlet_core::config::Config config,
+                     std::optional<std::filesystem::path> debug_log, std::size_t max_queued)
+    : store_(std::move(unstarted.open)),
+      dir_(std::move(unstarted.dir)),
+      to_start_(std::move(unstarted.session)),
+      session_(to_start_->id),
+      config_(std::move(config)),
+      max_queued_(max_queued),
+      debug_log_(std::move(debug_log)),
+      // Starting just failed: the next try is a turn away, event or not.
+      failed_at_(std::chrono::steady_clock::now()) {
   log_recoveries();
 }
 
@@ -48,7 +63,8 @@ void StoreSink::log(std::string_view line) const {
 }
 
 void StoreSink::log_recoveries() {
-  for (const auto& moved : store_.take_recovered())
+  if (!store_) return;
+  for (const auto& moved : store_->take_recovered())
     log("store damaged: moved aside into " + moved.string() + ", recording goes on in a new store");
 }
 
@@ -64,6 +80,7 @@ std::size_t StoreSink::holding_output() const {
 }
 
 void StoreSink::handle(RecorderEvent event) {
+  if (gave_up_) return;
   // A directory report writes nothing: it must not take a place in the
   // queue that a command's row needs while the store is locked.
   if (std::holds_alternative<RecorderEvent::Cwd>(event.value)) {
@@ -89,7 +106,7 @@ void StoreSink::spool_waiting() {
 
 void StoreSink::spool(Queued& q) {
   auto& record = std::get<RecorderEvent::Finished>(q.event.value).record;
-  const auto& dir = store_.dir();
+  const auto& dir = dir_;
   // Output that will not be kept never reaches the disk.
   const bool kept = !config_.is_private(record.cmd) &&
                     !brumlet_core::pause::overlaps(dir, session_, unix_millis(record.started_at),
@@ -97,7 +114,7 @@ void StoreSink::spool(Queued& q) {
   if (kept) {
     const std::string name = session_ + "-" + std::to_string(++spooled_count_) + "." +
                              std::string(brumlet_core::store::retention::kSpooledExtension);
-    const std::filesystem::path path = store_.blobs_dir() / name;
+    const std::filesystem::path path = dir_ / "blobs" / name;
     auto written = [&]() -> std::expected<std::uint64_t, std::string> {
       auto encoded = q.encoded ? std::expected<std::string, brumlet_core::blob::BlobError>(std::move(*q.encoded))
                                : brumlet_core::blob::encode_and_release(record);
@@ -126,7 +143,7 @@ void StoreSink::say_dropped(const RecorderEvent::Started& started) {
   const std::int64_t at = unix_millis(started.at);
   log("store locked too long: command " + (started.seq ? std::to_string(*started.seq) : std::string("?")) +
       " started at " + std::to_string(at) + " (Unix ms) left out, with its output");
-  (void)brumlet_core::dropped::append(store_.dir(), {at, session_, started.seq});
+  (void)brumlet_core::dropped::append(dir_, {at, session_, started.seq});
 }
 
 void StoreSink::drop_oldest() {
@@ -160,7 +177,7 @@ void StoreSink::retry() {
 }
 
 std::optional<std::chrono::steady_clock::time_point> StoreSink::retry_at() const {
-  if (queue_.empty()) return std::nullopt;
+  if (gave_up_ || (queue_.empty() && started())) return std::nullopt;
   if (failed_at_) return *failed_at_ + kRetryEvery;
   return more_at_;
 }
@@ -172,6 +189,12 @@ void StoreSink::drain_queue(bool log_failure) {
     if (log_failure) log("store write failed (will retry): " + error.text());
   };
   more_at_.reset();
+  if (gave_up_) return;
+  if (!started()) {
+    auto begun = start();
+    if (!begun && begun.error().is<brumlet_core::store::StoreError::TooNew>()) return give_up(begun.error());
+    if (!begun) return failed(begun.error());
+  }
   if (queue_.empty()) {
     failed_at_.reset();
     return;
@@ -183,7 +206,7 @@ void StoreSink::drain_queue(bool log_failure) {
   }
   // A damaged store is replaced by a new connection, which starts with the
   // library's own lock wait: ours is set again before every round.
-  sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
+  sqlite3_busy_timeout(store_->connection(), lock_wait_ms_);
   const auto until = std::chrono::steady_clock::now() + kDrainSlice;
   while (!queue_.empty()) {
     auto written = write(queue_.front());
@@ -199,19 +222,47 @@ void StoreSink::drain_queue(bool log_failure) {
   failed_at_.reset();
 }
 
+std::expected<void, brumlet_core::store::StoreError> StoreSink::start() {
+  if (!store_) {
+    // No longer than a write waits: the recorder must stay free.
+    auto opened = brumlet_core::store::Store::open(dir_, std::chrono::milliseconds(lock_wait_ms_));
+    if (!opened) return std::unexpected(opened.error());
+    store_.emplace(std::move(*opened));
+    log_recoveries();
+  }
+  sqlite3_busy_timeout(store_->connection(), lock_wait_ms_);
+  auto begun = store_->start_session(*to_start_);
+  log_recoveries();
+  if (!begun) return std::unexpected(begun.error());
+  to_start_.reset();
+  log("store open: the session is recorded from here, with the commands that waited");
+  brumlet_core::notify::signal_change(dir_);
+  gc();
+  return {};
+}
+
+void StoreSink::give_up(const brumlet_core::store::StoreError& error) {
+  gave_up_ = true;
+  log("storage disabled: " + error.text());
+  for (auto& q : queue_)
+    if (q.spooled) ::unlink(q.spooled->c_str());
+  queue_.clear();
+  failed_at_.reset();
+}
+
 std::expected<void, brumlet_core::store::StoreError> StoreSink::writable() {
-  auto tx = brumlet_core::store::sql::ImmediateTransaction::begin(store_.connection());
+  auto tx = brumlet_core::store::sql::ImmediateTransaction::begin(store_->connection());
   if (!tx) return std::unexpected(tx.error());
   return {};  // rolled back as it goes
 }
 
 std::expected<void, brumlet_core::store::StoreError> StoreSink::write(Queued& queued) {
-  const auto& dir = store_.dir();
+  const auto& dir = dir_;
 
   if (const auto* started = std::get_if<RecorderEvent::Started>(&queued.event.value)) {
     skip_ = brumlet_core::pause::covers(dir, session_, unix_millis(started->at));
     if (skip_) return {};
-    auto row = store_.insert_running(session_, started->cmd, started->cwd, started->at,
+    auto row = store_->insert_running(session_, started->cmd, started->cwd, started->at,
                                      started->seq);
     if (!row) return std::unexpected(row.error());
     current_row_ = *row;
@@ -229,7 +280,7 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::write(Queued& qu
     if (!current_row_) {
       // Its Started was dropped from the queue (or never came): the row is
       // inserted now, silently, and completed below.
-      auto row = store_.insert_running(session_, record.cmd, record.cwd, record.started_at,
+      auto row = store_->insert_running(session_, record.cmd, record.cwd, record.started_at,
                                        record.seq);
       if (!row) return std::unexpected(row.error());
       current_row_ = *row;
@@ -253,9 +304,9 @@ std::expected<void, brumlet_core::store::StoreError> StoreSink::write(Queued& qu
     }
     const brumlet_core::store::FinishFlags flags{.no_output = no_output};
     const auto end = brumlet_core::store::CommandEnd::of(record);
-    auto done = queued.spooled ? store_.finish_spooled(*current_row_, end, flags, *queued.spooled, queued.spooled_size)
-                : queued.encoded ? store_.finish_encoded(*current_row_, end, flags, *queued.encoded)
-                                 : store_.finish_encoded(*current_row_, end, flags, std::nullopt);
+    auto done = queued.spooled ? store_->finish_spooled(*current_row_, end, flags, *queued.spooled, queued.spooled_size)
+                : queued.encoded ? store_->finish_encoded(*current_row_, end, flags, *queued.encoded)
+                                 : store_->finish_encoded(*current_row_, end, flags, std::nullopt);
     if (!done) return std::unexpected(done.error());
     current_row_.reset();
     brumlet_core::notify::signal_change(dir);
@@ -276,7 +327,8 @@ void StoreSink::gc() {
       .max_bytes = 500LL * 1024 * 1024,
       .max_age = std::chrono::seconds(30LL * 24 * 3600),
   };
-  auto done = store_.gc(policy, pid_alive);
+  if (!started()) return;
+  auto done = store_->gc(policy, pid_alive);
   log_recoveries();
   if (!done) log("gc failed: " + done.error().text());
 }
@@ -284,19 +336,21 @@ void StoreSink::gc() {
 void StoreSink::finish() {
   // The shell is gone: a lock may be waited for, within the session's stop.
   lock_wait_ms_ = kFinishLockWaitMs;
-  sqlite3_busy_timeout(store_.connection(), lock_wait_ms_);
+  if (store_) sqlite3_busy_timeout(store_->connection(), lock_wait_ms_);
   failed_at_.reset();
   drain();
+  if (gave_up_) return;
   // The store still refuses: what waits is lost, and said so.
   for (auto& q : queue_) {
     if (const auto* started = std::get_if<RecorderEvent::Started>(&q.event.value)) say_dropped(*started);
     if (q.spooled) ::unlink(q.spooled->c_str());
   }
   queue_.clear();
-  auto ended = store_.end_session(session_);
+  if (!started()) return;  // the store never let the session in: said above
+  auto ended = store_->end_session(session_);
   log_recoveries();
   if (ended)
-    brumlet_core::notify::signal_change(store_.dir());
+    brumlet_core::notify::signal_change(dir_);
   else
     log("end session failed: " + ended.error().text());
 }

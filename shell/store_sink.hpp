@@ -14,7 +14,10 @@
 // written to blobs/ at once under a spooled name and leaves memory; only its
 // small row waits. Past `kMaxQueued` events the oldest waiting commands are
 // left out whole, each named in the debug log and in the data directory's
-// `dropped` file (core/dropped), which `bm doctor` reads. Lives on the
+// `dropped` file (core/dropped), which `bm doctor` reads. A store that could
+// not be opened when the session began (locked, its file not reachable yet)
+// is waited for the same way: the sink opens it and writes the session's row
+// at a later turn, and the queue is written behind it. Lives on the
 // recorder thread alone.
 #pragma once
 
@@ -62,6 +65,18 @@ class StoreSink final : public record::Sink {
             brumlet_core::config::Config config, std::optional<std::filesystem::path> debug_log,
             std::size_t max_queued = kMaxQueued);
 
+  /// A store the session could not start in yet: `dir`'s store, or `open`
+  /// when it is open but the session's row is not written.
+  struct Unstarted {
+    std::filesystem::path dir;
+    brumlet_core::store::NewSession session;
+    std::optional<brumlet_core::store::Store> open = std::nullopt;
+  };
+  /// A sink that opens the store and starts the session at its first turn
+  /// the store allows; events wait until then.
+  StoreSink(Unstarted unstarted, brumlet_core::config::Config config,
+            std::optional<std::filesystem::path> debug_log, std::size_t max_queued = kMaxQueued);
+
   void handle(brumlet_core::capture::RecorderEvent event) override;
   /// Writes what is still queued, then ends the session row. What the store
   /// still refuses is left out and named.
@@ -79,6 +94,8 @@ class StoreSink final : public record::Sink {
   void gc();
 
   std::size_t queued() const { return queue_.size(); }
+  /// Whether the store is open and the session's row written.
+  bool started() const { return store_ && !to_start_; }
   /// Queued events that still hold output in memory (none once spooled).
   std::size_t holding_output() const;
 
@@ -94,6 +111,11 @@ class StoreSink final : public record::Sink {
   };
 
   void drain_queue(bool log_failure);
+  // Opens the store and writes the session's row, where not done yet.
+  std::expected<void, brumlet_core::store::StoreError> start();
+  // A store this program must not write (a newer one's): nothing more is
+  // kept, and what waits is let go.
+  void give_up(const brumlet_core::store::StoreError& error);
   // Writes one event.
   std::expected<void, brumlet_core::store::StoreError> write(Queued& queued);
   // Whether the store takes a write now: a lock taken and given back at once.
@@ -111,7 +133,9 @@ class StoreSink final : public record::Sink {
   bool has_output(const Queued& queued) const;
 
   std::optional<std::int64_t> current_row_;
-  brumlet_core::store::Store store_;
+  std::optional<brumlet_core::store::Store> store_;  // none until it could be opened
+  std::filesystem::path dir_;
+  std::optional<brumlet_core::store::NewSession> to_start_;  // the session's row, until written
   std::string session_;
   brumlet_core::config::Config config_;
   std::deque<Queued> queue_;
@@ -120,6 +144,7 @@ class StoreSink final : public record::Sink {
   std::uint32_t writes_ = 0;
   std::uint64_t spooled_count_ = 0;
   bool skip_ = false;
+  bool gave_up_ = false;
   // The Started of the command running now was left out: so is its Finished.
   bool drop_next_finished_ = false;
   // When the last write failed; none while writes succeed.

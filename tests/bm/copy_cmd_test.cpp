@@ -3,6 +3,9 @@
 // over a store that holds what that terminal ran.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -10,6 +13,7 @@
 #include <iterator>
 
 #include "tests/bm/fixture.hpp"
+#include "tests/support/process.hpp"
 #include "tests/shell/outer_terminal.hpp"
 
 namespace {
@@ -167,10 +171,20 @@ TEST_F(Prompt, Osc52InsideTmuxSaysOnceHowTmuxPassesItOn) {
 TEST_F(Prompt, WaitSaysWhichCommandItWaitsFor) {
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  // The other terminal's wrapper, killed outright while bm waits.
+  brumlet_test::NamedProcess wrapper("brumlet-shell");
+  store_.exec("UPDATE sessions SET pid = " + std::to_string(wrapper.pid()) + ", started_at = " + std::to_string(now) +
+              " WHERE id = '" + kOther + "'");
   const auto id = store_.add({.session = kOther, .cmd = "make watch\n  --all", .status = "running", .exit_code = {},
                               .started_at = now - 125'000, .hook_seq = 2});
-  // No live socket: the terminal is gone, which bm finds at its next look.
-  auto r = run_bm({"wait"}, env(), std::chrono::seconds(30));
+  auto waiting = std::async(std::launch::async, [&] { return run_bm({"wait"}, env(), std::chrono::seconds(30)); });
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !brumlet_test::child_waits_on_inotify("bm");) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(wrapper.pid(), SIGKILL);  // not reaped until the end: gone all the same
+  auto r = waiting.get();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "waiting for " + std::to_string(id) + " · make watch … (started 2m ago)\n"
                    "bm: the terminal running that command is gone\n");

@@ -24,6 +24,7 @@
 
 #include "core/blob.hpp"
 #include "core/store.hpp"
+#include "tests/support/named_process.hpp"
 
 // Fixtures are written with designated initializers that leave the other
 // members at their defaults, which is what -Wextra warns about in g++ 12.
@@ -77,6 +78,12 @@ struct Cmd {
   bool truncated = false;
 };
 
+// A process that stands for a live wrapper for the whole test program.
+inline std::uint32_t live_wrapper_pid() {
+  static brumlet_test::NamedProcess wrapper("brumlet-shell");
+  return static_cast<std::uint32_t>(wrapper.pid());
+}
+
 // A store made by the core store API, as the wrapper makes it.
 class Store {
  public:
@@ -93,9 +100,11 @@ class Store {
     }
   }
 
+  // The session is recorded by `pid`, by default a live process under the
+  // wrapper's name: readers take a session whose wrapper is gone as ended.
   void session(const std::string& id, bool ended = false, std::optional<std::string> tty = "/dev/pts/3",
-               std::optional<std::string> terminal = "kitty") {
-    store_.start_session({id, 4242, tty, terminal}).value();
+               std::optional<std::string> terminal = "kitty", std::optional<std::uint32_t> pid = std::nullopt) {
+    store_.start_session({id, pid.value_or(live_wrapper_pid()), tty, terminal}).value();
     if (ended) store_.end_session(id).value();
   }
 

@@ -100,3 +100,54 @@ TEST_F(QueriesTest, NewestGivesTheScopesNewestRowsByIdDescending) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal whose wrapper was killed outright left its session open and a
+// command running in the store: every query reads them ended; a live
+// terminal's stay as they are.
+TEST(GoneTerminal, ItsRunningRowsAndSessionReadAsEnded) {
+  bm_test::TempDir tmp;
+  bm_test::Store store(tmp.path());
+  store.session(kA);
+  store.session(kB, false, "/dev/pts/4", "kitty", static_cast<std::uint32_t>(brumlet_test::gone_pid()));
+  const std::int64_t live = store.add({.session = kA, .cmd = "sleep 1", .status = "running"});
+  store.add({.session = kB, .cmd = "make", .started_at = 1'700'000'000'000, .ended_at = 1'700'000'005'000});
+  const std::int64_t dead = store.add({.session = kB, .cmd = "sleep 2", .status = "running",
+                                        .started_at = 1'700'000'009'000});
+
+  auto reader = Reader::open(tmp.path()).value();
+  ASSERT_TRUE(reader);
+  const auto gone = reader->command(dead).value();
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, "unterminated");
+  EXPECT_TRUE(gone->gone);
+  EXPECT_EQ(reader->command(live).value()->status, "running");
+
+  const auto newest = reader->newest({}, 10).value();
+  ASSERT_EQ(newest.size(), 3u);
+  EXPECT_EQ(newest[0].status, "unterminated");
+  EXPECT_EQ(newest[2].status, "running");
+
+  const auto running = reader->running_any().value();
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(running[0].id, live);
+  EXPECT_TRUE(reader->running_in(kB).value().empty());
+
+  const auto open = reader->sessions(false).value();
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].id, kA);
+  const auto all = reader->sessions(true).value();
+  ASSERT_EQ(all.size(), 2u);
+  for (const auto& s : all) {
+    // Ended at its last sign of life: the start of its last command here.
+    if (s.id == kB) {
+      EXPECT_EQ(s.ended_at, std::max<std::int64_t>(s.started_at, 1'700'000'009'000));
+    } else {
+      EXPECT_FALSE(s.ended_at);
+    }
+  }
+  EXPECT_TRUE(reader->session(kB).value()->ended_at);
+}
+
+}  // namespace

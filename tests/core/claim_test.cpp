@@ -1,6 +1,7 @@
 #include "core/claim.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -9,10 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "platform/proc.hpp"
 #include "tests/support/named_process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -22,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using brumlet_test::NamedProcess;
 using brumlet_test::TempDir;
+using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
 
@@ -134,6 +139,47 @@ TEST_F(ClaimTest, RegisterRemovesStaleClaimsAndKeepsLiveOnes) {
   for (const Claim& c : list(claims())) names.push_back(c.tty);
   std::ranges::sort(names);
   EXPECT_EQ(names, (std::vector<std::string>{"pts-1", "pts-4"}));
+}
+
+std::int64_t unix_now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+TEST(SessionAlive, OnlyALiveWrapperStartedBeforeTheSession) {
+  const std::int64_t now_ms = unix_now_ms();
+  NamedProcess wrapper("brumlet-shell");
+  NamedProcess other("vim");
+  struct Case {
+    const char* what;
+    std::int64_t pid;
+    std::int64_t session_started_ms;
+    bool alive;
+  };
+  const Case cases[] = {
+      {"its wrapper, started before the session", wrapper.pid(), now_ms + 100, true},
+      {"a wrapper started after the session: the pid was reused", wrapper.pid(), now_ms - 60'000, false},
+      {"another program under that pid", other.pid(), now_ms + 100, false},
+      {"no process", brumlet_test::gone_pid(), now_ms + 100, false},
+      {"no pid at all", 0, now_ms, false},
+      {"a pid beyond any process", std::int64_t{1} << 40, now_ms, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(session_alive(c.pid, c.session_started_ms), c.alive) << c.what;
+}
+
+TEST(SessionAlive, AWrapperThatExitedIsGoneBeforeItIsReaped) {
+  const std::int64_t now_ms = unix_now_ms();
+  NamedProcess wrapper("brumlet-shell");
+  ASSERT_TRUE(session_alive(wrapper.pid(), now_ms + 100));
+  ::kill(wrapper.pid(), SIGKILL);
+  // Not reaped yet: the kernel keeps its entry, a zombie, until the destructor waits.
+  for (auto deadline = std::chrono::steady_clock::now() + 5s; session_alive(wrapper.pid(), now_ms + 100);) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    std::this_thread::sleep_for(5ms);
+  }
+  auto stat = brumlet_platform::proc::read_stat(wrapper.pid());
+  ASSERT_TRUE(stat);
+  EXPECT_EQ(stat->state, 'Z');
 }
 
 TEST_F(ClaimTest, ClaimedByALiveWrapperOfThisUser) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <random>
 #include <string>
@@ -39,6 +40,27 @@ TEST(ParseStat, NameRunsFromFirstOpenToLastClose) {
     EXPECT_EQ(got->pgrp, c.pgrp);
     EXPECT_EQ(got->session, c.session);
   }
+}
+
+TEST(StartTime, IsTheTwentySecondFieldAfterTheName) {
+  // Fields 8 to 21 between the terminal and the start.
+  const std::string tail = " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 ";
+  EXPECT_EQ(parse_start_ticks("42 (a) (b) S 1 2 3 4" + tail + "12345 0 0\n"), 12345u);
+  EXPECT_EQ(parse_start_ticks("42 (x) S 1 2 3 4" + tail + "777"), 777u);
+  EXPECT_EQ(parse_start_ticks("42 (x) S 1 2 3 4" + tail), std::nullopt);  // cut short
+  EXPECT_EQ(parse_start_ticks("42 (x) S 1 2 3 4" + tail + "-1 0"), std::nullopt);
+  EXPECT_EQ(parse_start_ticks("no name at all"), std::nullopt);
+
+  // A child started now started now, give or take the boot time's second.
+  const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  brumlet_test::NamedProcess child("sleeper");
+  auto started = started_at_ms(child.pid());
+  ASSERT_TRUE(started);
+  EXPECT_GT(*started, now_ms - 2000);
+  EXPECT_LT(*started, now_ms + 2000);
+  EXPECT_EQ(started_at_ms(brumlet_test::gone_pid()), std::nullopt);
 }
 
 // Whatever a process calls itself (blanks, parentheses, text that looks like

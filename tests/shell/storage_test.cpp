@@ -82,6 +82,10 @@ TEST_F(StartStorage, AStoreLockedByAnotherProcessIsLeftToTheRecorder) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1500ms);
   EXPECT_TRUE(s.locked);
   EXPECT_FALSE(s.store);
+  // The recorder's store sink writes the session's row once the lock goes,
+  // into the store opened here.
+  EXPECT_TRUE(s.may_come);
+  EXPECT_TRUE(s.unstarted);
   ASSERT_TRUE(s.disabled);
   EXPECT_NE(s.disabled->find("locked"), std::string::npos) << *s.disabled;
 }
@@ -90,6 +94,7 @@ TEST_F(StartStorage, WithoutADataDirectoryStorageIsOff) {
   Storage s = start_storage(kSession, std::nullopt, kStartLockWait);
   EXPECT_FALSE(s.store);
   EXPECT_FALSE(s.locked);
+  EXPECT_FALSE(s.may_come);
   EXPECT_EQ(s.disabled, "no data directory (HOME unset)");
 }
 

@@ -17,6 +17,7 @@
 #include "core/hooks.hpp"
 #include "core/pause.hpp"
 #include "tests/shell/outer_terminal.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace brumlet_test {
@@ -117,8 +118,16 @@ class WrappedSession : public testing::TestWithParam<ShellCase> {
   fs::path data() const { return home_ / "data"; }
 
   sqlite3* db() {
-    if (!db_ && sqlite3_open_v2((data() / "db.sqlite").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-      sqlite3_busy_timeout(db_, 1000);
+    if (!db_) {
+      // SQLite hands out a connection even when opening fails: it is closed,
+      // and the next call tries again.
+      if (sqlite3_open_v2((data() / "db.sqlite").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db_, 1000);
+      } else {
+        sqlite3_close(db_);
+        db_ = nullptr;
+      }
+    }
     return db_;
   }
 
@@ -191,6 +200,17 @@ class WrappedSession : public testing::TestWithParam<ShellCase> {
       if (auto* g = std::get_if<brumlet_core::blob::BlobEvent::Gap>(&e.value); g && gap) *gap += g->count;
     }
     return kept;
+  }
+
+  // bm over this data directory, run as the application runs it: no
+  // terminal of its own, no session.
+  RunResult bm(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(BRUMLET_BIN_DIR) + "/bm");
+    RunOptions o;
+    o.env = {"BRUMLET_HOME=" + data().string(), "HOME=" + home_.path().string(), "BRUMLET_CONFIG=/nonexistent",
+             "BRUMLET_SESSION", "BRUMLET_CMD_SEQ", "COLUMNS=300"};
+    o.timeout = 30s;
+    return brumlet_test::run(args, o);
   }
 
   std::string log() {

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/fd.hpp"
 
@@ -126,6 +129,27 @@ RunResult run(const std::vector<std::string>& argv, std::vector<std::string> env
   RunOptions options;
   options.env = std::move(env_changes);
   return run(argv, options);
+}
+
+bool child_waits_on_inotify(const std::string& name) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || line.substr(open + 1, close - open - 1) != name)
+      continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    long ppid = 0;
+    if (!(rest >> state >> ppid) || ppid != ::getpid()) continue;
+    for (const auto& fd : std::filesystem::directory_iterator(e.path() / "fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec).string() == "anon_inode:inotify") return true;
+  }
+  return false;
 }
 
 }  // namespace brumlet_test

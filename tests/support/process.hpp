@@ -36,6 +36,10 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options = 
 /// run() with only environment changes.
 RunResult run(const std::vector<std::string>& argv, std::vector<std::string> env_changes);
 
+/// Whether a child of this process whose command name is `name` holds an
+/// inotify descriptor: a bm that has reached its wait on the store's changes.
+bool child_waits_on_inotify(const std::string& name);
+
 /// The environment of this process with `changes` applied (same rules as
 /// RunOptions::env), as "NAME=value" texts.
 std::vector<std::string> environment_with(const std::vector<std::string>& changes);
