@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include <toml++/toml.h>
 
@@ -18,10 +19,6 @@ namespace brumlet_core::config {
 namespace text = brumlet_platform::text;
 
 namespace {
-
-// A configuration file is a few hundred bytes; this only stops a runaway
-// read of something that is not one.
-constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 using Warnings = std::vector<std::string>;
 
@@ -94,8 +91,11 @@ std::optional<std::size_t> count(const toml::node& node, const std::string& sett
 // warning, repeated strings skipped, order of first appearance kept.
 std::vector<std::string> strings(const toml::node& node, const std::string& setting, Warnings& warnings) {
   std::vector<std::string> out;
+  // A set, not a search of `out`: a list of many thousands stays linear.
+  // The views point into the document, which outlives this call.
+  std::unordered_set<std::string_view> seen;
   auto take = [&](const std::string& s) {
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    if (seen.insert(s).second) out.push_back(s);
   };
   if (auto s = node.as_string()) {
     take(s->get());
