@@ -28,6 +28,8 @@ constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kInternalError = -32603;
+// The first of the codes JSON-RPC leaves to the server.
+constexpr int kBusy = -32000;
 
 // A request larger than this is refused without being kept in memory.
 constexpr std::size_t kMaxLine = 4 * 1024 * 1024;
@@ -210,8 +212,7 @@ class Waiting {
     // A cancelled call is on its way out and no longer counts.
     const auto live = std::ranges::count_if(calls_, [](const auto& c) { return !c.second.stop.stop_requested(); });
     if (static_cast<std::size_t>(live) >= kMaxWaiting)
-      return error(id, kInvalidRequest,
-                   "Invalid Request: " + std::to_string(kMaxWaiting) + " calls are waiting already; cancel one first");
+      return error(id, kBusy, "Busy: " + std::to_string(kMaxWaiting) + " calls are waiting already; cancel one first");
     std::stop_source stop;
     try {
       threads_.emplace_back([this, key = step.id, later = std::move(step.later), id, token = stop.get_token()] {

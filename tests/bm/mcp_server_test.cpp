@@ -477,6 +477,7 @@ TEST_F(McpWaiting, CallsBeyondTheLimitAreRefusedUntilOneEnds) {
   auto refused = c.next();
   ASSERT_TRUE(refused) << c.unread();
   EXPECT_EQ((*refused)["id"], "one too many");
+  EXPECT_EQ((*refused)["error"]["code"], -32000) << *refused;
   EXPECT_THAT((*refused)["error"]["message"].get<std::string>(), HasSubstr("waiting already"));
   c.send(cancelled(0));
   c.send(call("room again", "wait_for_command", {{"id", running_}, {"timeout_seconds", 0}}));
