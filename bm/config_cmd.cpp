@@ -565,6 +565,10 @@ Outcome command(const CommandOptions& options, bool json, const std::optional<fs
     if (*made) return Outcome::ok("created " + file->string() + " (every setting commented out, with its default)\n");
     return Outcome::ok(file->string() + " is already there: left as it is\n");
   }
+  // A refused id is said with the option that gave it.
+  for (const auto& [given, name] : {std::pair{&options.add, "--add-terminal"}, std::pair{&options.remove, "--remove-terminal"}})
+    if (*given)
+      if (auto why = refuse_terminal_id(**given)) return Outcome::failure(std::string(name) + ": " + *why);
   std::expected<std::vector<std::string>, std::string> list;
   if (options.terminals) list = terminals(*file);
   else if (options.add) list = change_terminals(*file, Change::Add, *options.add);
