@@ -135,8 +135,13 @@ bool read_setting(std::string_view section, std::string_view key, const toml::no
     else if (key == "default_ignore") r.default_ignore = boolean(node, setting, warnings);
     else return false;
   } else if (section == "redact") {
-    if (key == "patterns") values.redact.patterns = strings(node, setting, warnings);
-    else return false;
+    if (key != "patterns") return false;
+    values.redact.patterns = strings(node, setting, warnings);
+    // Taken, as any list setting takes one string; but a string of patterns
+    // (commas, several lines) is one pattern here, which the user may not
+    // have meant.
+    if (node.is_string())
+      warnings.push_back(setting + " is one string, taken as one pattern; a list of several is written [\"a\", \"b\"]");
   } else {
     OutputSection& o = values.output;
     if (key == "mode") o.mode = mode_text(node, setting, warnings);
@@ -241,7 +246,13 @@ std::optional<toml::table> salvage(std::string_view text, Warnings& warnings) {
       }
     } else if (document && section) {
       toml::table& target = *salvaged[*section].as_table();
-      for (auto&& [key, value] : *document) target.insert_or_assign(key, std::move(value));
+      for (auto&& [key, value] : *document) {
+        // A valid file names a setting once; which one was meant is a guess.
+        if (target.contains(key.str()))
+          warnings.push_back("line " + std::to_string(number) + ": " + *section + "." + std::string(key.str()) +
+                             " is set again (this later one counts)");
+        target.insert_or_assign(key, std::move(value));
+      }
       used = true;
       continue;
     }
