@@ -460,7 +460,7 @@ std::optional<std::string> unreadable(std::string_view text) {
   using brumlet_core::config::kMaxFileBytes;
   if (text.size() > kMaxFileBytes)
     return std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxFileBytes >> 20) +
-           " MiB Brumlet reads of its configuration (it would read none of it)";
+           " MiB Brumlet reads of its configuration, so none of it would count";
   if (!brumlet_platform::text::is_valid_utf8(text)) return std::string("not UTF-8 text, which Brumlet does not read");
   return std::nullopt;
 }
@@ -544,7 +544,7 @@ std::expected<std::vector<std::string>, std::string> change_terminals(const fs::
   if (!after) return std::unexpected(file.string() + ": " + after.error() + "; edit it by hand");
   // Written, it would be read as no list at all: refused before the write.
   if (auto why = unreadable(*after))
-    return std::unexpected(file.string() + " would be " + *why + " with this change; left as it is");
+    return std::unexpected(file.string() + " would be " + *why + ", with this change; left as it is");
   if (*after != before || !*current) {
     if (auto dir = private_parent(*target); !dir) return std::unexpected(dir.error());
     if (auto w = dotfile::write_atomic(*target, *after, 0600); !w) return std::unexpected(w.error());

@@ -175,7 +175,7 @@ TEST(ConfigFile, RefusesWhatTheReaderWouldNotRead) {
   const Case cases[] = {
       {"at the limit, and over it with one more", full,
        "would be " + std::to_string(kMaxFileBytes + std::string("  \"kitty\",\n").size()) +
-           " bytes, more than the 1 MiB Brumlet reads of its configuration (it would read none of it) with this "
+           " bytes, more than the 1 MiB Brumlet reads of its configuration, so none of it would count, with this "
            "change; left as it is"},
       {"over the limit already", full + "\n", "is " + std::to_string(kMaxFileBytes + 1) + " bytes, more than the 1 MiB"},
       {"not UTF-8", "[record]\nterminals = [\"a\"] # \xff\n", "is not UTF-8 text"},
