@@ -35,7 +35,7 @@ inline constexpr std::string_view kVersions[] = {"2025-11-25", "2025-06-18", "20
 /// At most this many calls wait at once: each holds a thread, a watch on
 /// the store (inotify instances are few per user) and a database
 /// connection. A call beyond them is refused.
-inline constexpr std::size_t kMaxWaiting = 16;
+inline constexpr std::size_t kMaxWaiting = 8;
 
 /// What one line of input asks of the server.
 struct Step {

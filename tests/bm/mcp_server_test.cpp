@@ -471,7 +471,8 @@ TEST_F(McpWaiting, ACancelledWaitStopsAndSendsNoAnswer) {
 
 TEST_F(McpWaiting, CallsBeyondTheLimitAreRefusedUntilOneEnds) {
   Conversation c = talk();
-  for (std::size_t i = 0; i < 16; ++i)
+  // Each wait holds an inotify instance, of which a user has few: eight at once.
+  for (std::size_t i = 0; i < 8; ++i)
     c.send(call(static_cast<int>(i), "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
   c.send(call("one too many", "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
   auto refused = c.next();
@@ -488,13 +489,13 @@ TEST_F(McpWaiting, CallsBeyondTheLimitAreRefusedUntilOneEnds) {
   // Every other wait ends with the command, in some order.
   finish_running();
   std::set<Json> ids;
-  for (std::size_t i = 1; i < 16; ++i) {
+  for (std::size_t i = 1; i < 8; ++i) {
     auto a = c.next();
     ASSERT_TRUE(a) << c.unread();
     EXPECT_EQ((*a)["result"]["structuredContent"]["status"], "completed") << *a;
     ids.insert((*a)["id"]);
   }
-  EXPECT_EQ(ids.size(), 15u);
+  EXPECT_EQ(ids.size(), 7u);
   EXPECT_FALSE(ids.contains(0));
 }
 
