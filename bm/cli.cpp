@@ -256,6 +256,12 @@ class Scanner {
       out_.words.push_back(name);
       return i;
     }
+    // CLI11 would take "--mode=" for "--mode" and the next word for its
+    // value; no option of bm has a use for an empty one.
+    if (value->empty()) {
+      fail(name + " needs " + std::string(kind.what) + ", not an empty value");
+      return i;
+    }
     if (kind.number && !is_number(*value)) {
       fail(name + " takes " + std::string(kind.what) + ", not \"" + *value + "\"");
       return i;
@@ -379,7 +385,7 @@ std::optional<int> parse_and_run(const std::vector<std::string>& args, Context& 
   app.add_flag("--running", g.running, "The output so far of a command still running");
   app.add_flag("--print", g.print, "Print instead of copying");
   app.add_flag("--version", g.version, "Print the version");
-  app.add_option("--mode", mode_word, "Output kept: smart (default), full or errors")->type_name("MODE");
+  CLI::Option* mode = app.add_option("--mode", mode_word, "Output kept: smart (default), full or errors")->type_name("MODE");
   app.add_option("--id", g.ids, "That command (repeatable)")->type_name("ID");
   app.add_option("--last", g.last, "The last N commands in one paste, oldest first")->type_name("COUNT");
   auto* list = app.add_option("--list", g.list_limit, "Recent commands with their ids (default 20)")
@@ -423,7 +429,8 @@ std::optional<int> parse_and_run(const std::vector<std::string>& args, Context& 
   }
 
   g.list = list->count() > 0;
-  if (!mode_word.empty()) {
+  // Given empty, it is still given: said, not taken for the default.
+  if (mode->count() > 0) {
     g.mode = cut::parse_mode(mode_word);
     if (!g.mode) {
       usage_error(ctx, "--mode takes smart, full or errors, not \"" + mode_word + "\"", scan.usage_of);

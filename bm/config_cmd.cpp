@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <toml++/toml.h>
 
 #include "bm/dotfile.hpp"
 #include "core/config.hpp"
@@ -272,6 +273,30 @@ std::optional<std::string> element_value(std::string_view literal) {
   return parsed->config.terminals.front();
 }
 
+// The values of the `count` elements of the array `literal` stand for, in
+// order (none for an element that is no string), read in one parse: a parse
+// per element would make a long list slow. None when the list does not read
+// as `count` elements.
+std::optional<std::vector<std::optional<std::string>>> element_values(std::string_view literal, std::size_t count) {
+  const std::string document = "v = " + std::string(literal) + "\n";
+  if (brumlet_core::toml_guard::refuse(document)) return std::nullopt;
+  toml::table table;
+  try {
+    table = toml::parse(document);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const toml::array* array = table["v"].as_array();
+  if (!array || array->size() != count) return std::nullopt;
+  std::vector<std::optional<std::string>> values;
+  values.reserve(count);
+  for (const toml::node& element : *array) {
+    if (const auto* s = element.as_string()) values.emplace_back(s->get());
+    else values.emplace_back();
+  }
+  return values;
+}
+
 std::size_t line_start(std::string_view text, std::size_t at) {
   const std::size_t nl = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
   return nl == std::string_view::npos ? 0 : nl + 1;
@@ -352,8 +377,9 @@ std::expected<std::string, std::string> edit(std::string_view text, std::string_
   std::vector<Span> elements;
   Scanner s(text);
   if (!s.array_elements(value.begin, elements)) return std::unexpected(std::string("[record] terminals is not a list"));
-  std::vector<std::optional<std::string>> values;
-  for (const Span& e : elements) values.push_back(element_value(text.substr(e.begin, e.end - e.begin)));
+  auto read = element_values(literal, elements.size());
+  if (!read) return std::unexpected(std::string("[record] terminals is written in a form this command does not change"));
+  const std::vector<std::optional<std::string>>& values = *read;
 
   const bool present = std::ranges::find(values, std::optional<std::string>(id)) != values.end();
   if (add == present) return out;
@@ -428,6 +454,17 @@ std::expected<std::string, std::string> checked(std::string_view text, std::stri
   return changed;
 }
 
+// Why the configuration reader would read none of `text`: a list it does
+// not read is no list at all.
+std::optional<std::string> unreadable(std::string_view text) {
+  using brumlet_core::config::kMaxFileBytes;
+  if (text.size() > kMaxFileBytes)
+    return std::to_string(text.size()) + " bytes, more than the " + std::to_string(kMaxFileBytes >> 20) +
+           " MiB Brumlet reads of its configuration, so none of it would count";
+  if (!brumlet_platform::text::is_valid_utf8(text)) return std::string("not UTF-8 text, which Brumlet does not read");
+  return std::nullopt;
+}
+
 // A missing folder for the file is made private (0700): it is ours.
 std::expected<void, std::string> private_parent(const fs::path& file) {
   const fs::path dir = file.parent_path();
@@ -482,7 +519,9 @@ std::expected<std::vector<std::string>, std::string> terminals(const fs::path& f
   if (!target) return std::unexpected(target.error());
   auto text = dotfile::read(*target);
   if (!text) return std::unexpected(text.error());
-  return *text ? terminals_of(**text) : std::vector<std::string>{};
+  if (!*text) return std::vector<std::string>{};
+  if (auto why = unreadable(**text)) return std::unexpected(file.string() + " is " + *why);
+  return terminals_of(**text);
 }
 
 std::expected<std::vector<std::string>, std::string> change_terminals(const fs::path& file, Change change,
@@ -493,6 +532,8 @@ std::expected<std::vector<std::string>, std::string> change_terminals(const fs::
   auto current = dotfile::read(*target);
   if (!current) return std::unexpected(current.error());
   const std::string before = current->value_or(std::string(kTemplate));
+  if (auto why = unreadable(before))
+    return std::unexpected(file.string() + " is " + *why + "; mend it by hand");
   if (change == Change::Remove) {
     // Nothing to take out is said: a mistyped id must not pass for done.
     const auto listed = *current ? terminals_of(**current) : std::vector<std::string>{};
@@ -501,6 +542,9 @@ std::expected<std::vector<std::string>, std::string> change_terminals(const fs::
   }
   auto after = change == Change::Add ? add_terminal(before, id) : remove_terminal(before, id);
   if (!after) return std::unexpected(file.string() + ": " + after.error() + "; edit it by hand");
+  // Written, it would be read as no list at all: refused before the write.
+  if (auto why = unreadable(*after))
+    return std::unexpected(file.string() + " would be " + *why + ", with this change; left as it is");
   if (*after != before || !*current) {
     if (auto dir = private_parent(*target); !dir) return std::unexpected(dir.error());
     if (auto w = dotfile::write_atomic(*target, *after, 0600); !w) return std::unexpected(w.error());
@@ -521,6 +565,10 @@ Outcome command(const CommandOptions& options, bool json, const std::optional<fs
     if (*made) return Outcome::ok("created " + file->string() + " (every setting commented out, with its default)\n");
     return Outcome::ok(file->string() + " is already there: left as it is\n");
   }
+  // A refused id is said with the option that gave it.
+  for (const auto& [given, name] : {std::pair{&options.add, "--add-terminal"}, std::pair{&options.remove, "--remove-terminal"}})
+    if (*given)
+      if (auto why = refuse_terminal_id(**given)) return Outcome::failure(std::string(name) + ": " + *why);
   std::expected<std::vector<std::string>, std::string> list;
   if (options.terminals) list = terminals(*file);
   else if (options.add) list = change_terminals(*file, Change::Add, *options.add);

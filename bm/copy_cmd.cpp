@@ -202,6 +202,17 @@ std::function<Result(Context&)> define_copy(CLI::App&, Context&) {
       ctx.out += "bm " BRUMLET_VERSION "\n";
       return {};
     }
+    // Each of these picks the commands its own way; given together, one
+    // would be dropped without a word.
+    const std::pair<bool, const char*> pickers[] = {
+        {g.list, "--list"}, {!g.ids.empty(), "--id"}, {g.last.has_value(), "--last"}, {g.back.has_value(), "-N"}};
+    std::vector<const char*> given;
+    for (const auto& [on, name] : pickers)
+      if (on) given.push_back(name);
+    // -N with --last counts back from there: the last N up to the Nth previous.
+    const bool counted_back = given.size() == 2 && g.last && g.back;
+    if (given.size() >= 2 && !counted_back)
+      return std::unexpected(BmError::usage(std::string(given[0]) + " and " + given[1] + " do not go together"));
     const store_view::OutputSettings settings = store_view::load_settings();
     if (g.running) return running(ctx, g, settings);
     if (g.list) return list(ctx, g);

@@ -320,7 +320,7 @@ std::vector<std::int64_t> damaged_outputs(sqlite3* db, const fs::path& data_dir)
   namespace sql = brumlet_core::store::sql;
   std::vector<std::int64_t> out;
   auto stmt = sql::Statement::prepare(
-      db, "SELECT id, blob FROM commands WHERE blob IS NOT NULL ORDER BY id DESC LIMIT " +
+      db, "SELECT id, blob, blob_bytes FROM commands WHERE blob IS NOT NULL ORDER BY id DESC LIMIT " +
               std::to_string(kOutputsChecked));
   if (!stmt) return out;
   std::string bytes, scratch;
@@ -328,7 +328,7 @@ std::vector<std::int64_t> damaged_outputs(sqlite3* db, const fs::path& data_dir)
     auto row = stmt->step();
     if (!row || !*row) break;
     if (!stmt->is_integer(0) || !stmt->is_text(1)) continue;
-    const bool read = blob_file::read_stored_bytes(data_dir, std::string(stmt->text(1)), bytes) &&
+    const bool read = blob_file::read_stored_bytes(data_dir, std::string(stmt->text(1)), stmt->integer(2), bytes) &&
                       brumlet_core::blob::scan_bytes(bytes, scratch, [](std::string_view) {}).has_value();
     if (!read) out.push_back(stmt->integer(0));
   }

@@ -31,7 +31,7 @@ constexpr std::string_view kNothingRecorded = "nothing recorded yet";
 // is kept for the answer.
 class Args {
  public:
-  explicit Args(const Json& args) : args_(args) {}
+  Args(const Json& args, std::stop_token stop) : args_(args), stop_(std::move(stop)) {}
 
   std::optional<std::int64_t> integer(const char* key, std::int64_t min, std::int64_t max) {
     if (!args_.contains(key) || args_[key].is_null()) return std::nullopt;
@@ -79,12 +79,15 @@ class Args {
   }
 
   const std::optional<std::string>& problem() const { return problem_; }
+  /// Stopped when the call's answer is no longer wanted.
+  const std::stop_token& stop() const { return stop_; }
 
  private:
   void fail(std::string why) {
     if (!problem_) problem_ = std::move(why);
   }
   const Json& args_;
+  std::stop_token stop_;
   std::optional<std::string> problem_;
 };
 
@@ -217,8 +220,9 @@ Answer wait_for_command(Args& a) {
   if (!*found) return Answer::failure(nothing_running().message);
   const std::int64_t seconds = std::min(timeout.value_or(kDefaultWaitSeconds), kMaxWaitSeconds);
   auto row = cli::wait_until_finished(*store, std::move(**found),
-                                      std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+                                      std::chrono::steady_clock::now() + std::chrono::seconds(seconds), a.stop());
   if (!row) return Answer::failure(row.error().message);
+  if (a.stop().stop_requested()) return Answer::failure("cancelled");
   if (row->status == "running") {
     Answer still;
     still.record = store_view::row_json(*row);
@@ -272,6 +276,7 @@ struct Tool {
   std::function<Json()> properties;
   std::vector<const char*> required;
   Answer (*run)(Args&);
+  bool waits = false;
 };
 
 const std::vector<Tool>& tools() {
@@ -310,7 +315,7 @@ const std::vector<Tool>& tools() {
                       integer_schema("How long to wait at most (default 30, never more than 300)", 0)},
                      {"mode", mode_schema()}};
        },
-       {}, &wait_for_command},
+       {}, &wait_for_command, true},
       {"search_commands", "Search commands",
        "Commands whose command line contains the text, or whose output does among the last 200, newest first.",
        [] {
@@ -350,13 +355,17 @@ Json definitions() {
   return list;
 }
 
-std::optional<Answer> call(std::string_view name, const Json& arguments) {
+std::optional<Answer> call(std::string_view name, const Json& arguments, std::stop_token stop) {
   for (const Tool& t : tools()) {
     if (name != t.name) continue;
-    Args args(arguments);
+    Args args(arguments, std::move(stop));
     return t.run(args);
   }
   return std::nullopt;
+}
+
+bool waits(std::string_view name) {
+  return std::ranges::any_of(tools(), [&](const Tool& t) { return t.waits && name == t.name; });
 }
 
 }  // namespace brumlet_bm::mcp_tools

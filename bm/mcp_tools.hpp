@@ -3,10 +3,11 @@
 // running command's output so far, waiting for one to end, search). Each
 // answer is what bm prints for the same question with `--json`, redacted the
 // same way; nothing here writes, deletes, pauses or runs anything.
-// Used by the server's one thread.
+// Calls may run on several threads at once: each opens its own store.
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,12 @@ Json definitions();
 
 /// Runs tool `name` with `arguments` (an object); none when no tool has that
 /// name. Arguments of the wrong type or out of range give a failed answer.
-std::optional<Answer> call(std::string_view name, const Json& arguments);
+/// A tool that waits returns soon after `stop` is stopped, with an answer
+/// that is of no use.
+std::optional<Answer> call(std::string_view name, const Json& arguments, std::stop_token stop = {});
+
+/// Whether tool `name` may take long (it waits for something to happen), so
+/// that the server runs it beside its reading.
+bool waits(std::string_view name);
 
 }  // namespace brumlet_bm::mcp_tools

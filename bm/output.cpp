@@ -90,9 +90,9 @@ Output from_blob(const blob::Blob& blob, cut::Mode mode, const cut::Settings& se
   return out;
 }
 
-Output from_file(const std::filesystem::path& data_dir, const std::string& name, cut::Mode mode,
+Output from_file(const std::filesystem::path& data_dir, const std::string& name, std::int64_t size, cut::Mode mode,
                  const cut::Settings& settings) {
-  auto blob = blob_file::read_stored(data_dir, name);
+  auto blob = blob_file::read_stored(data_dir, name, size);
   if (!blob) {
     Output damaged;
     damaged.damaged = true;

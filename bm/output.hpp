@@ -43,9 +43,10 @@ std::uint64_t produced_bytes(const brumlet_core::blob::Blob& blob);
 
 Output from_blob(const brumlet_core::blob::Blob& blob, cut::Mode mode, const cut::Settings& settings);
 
-/// Reads `<dir>/blobs/<name>`; a missing or damaged file gives an Output
-/// without text, marked `damaged`.
-Output from_file(const std::filesystem::path& data_dir, const std::string& name, cut::Mode mode,
+/// Reads `<dir>/blobs/<name>`, which must be `size` bytes long (the row's
+/// `blob_bytes`); a missing or damaged file, or one of another size, gives
+/// an Output without text, marked `damaged`.
+Output from_file(const std::filesystem::path& data_dir, const std::string& name, std::int64_t size, cut::Mode mode,
                  const cut::Settings& settings);
 
 }  // namespace brumlet_bm::output

@@ -272,13 +272,18 @@ struct Worker {
   std::string file, scratch;
   PlainScan scan;
 
-  std::optional<std::string> line_in(const std::filesystem::path& data_dir, const std::string& name) {
-    if (!blob_file::read_stored_bytes(data_dir, name, file)) return std::nullopt;
+  // The rendered line that holds the needle; none when no line does, or
+  // when the file cannot be read back whole (`unreadable` is then set).
+  std::optional<std::string> line_in(const std::filesystem::path& data_dir, const queries::CommandRow& row,
+                                     bool& unreadable) {
+    unreadable = !blob_file::read_stored_bytes(data_dir, *row.blob, row.blob_bytes, file);
+    if (unreadable) return std::nullopt;
     scan.clear();
     // Only an output that holds the text is decoded whole, from the bytes
     // the scan decompressed.
     auto decoded = blob::scan_then_decode(
         file, scratch, [&](std::string_view data) { scan.feed(data); }, [&] { return scan.found(); });
+    unreadable = !decoded;
     if (!decoded || !*decoded) return std::nullopt;
     return rendered_line(**decoded, needle_lower);
   }
@@ -417,7 +422,9 @@ void Finder::work() {
     }
     if (!row.blob) continue;
     if (!worker) worker.emplace(needle_lower_);
-    auto line = worker->line_in(data_dir_, *row.blob);
+    bool unreadable = false;
+    auto line = worker->line_in(data_dir_, row, unreadable);
+    if (unreadable) unreadable_.fetch_add(1);
     if (!line) continue;
     matched_[i] = std::move(line);
     found_.fetch_add(1);

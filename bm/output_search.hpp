@@ -141,6 +141,9 @@ class Finder {
   /// have. `ends_process` as for `run_together`.
   void run(unsigned threads, bool ends_process = false);
   std::vector<Match> matches();
+  /// How many of the outputs read could not be (damaged, missing, or not
+  /// the size their rows record); once every `work` has returned.
+  std::size_t unreadable() const { return unreadable_.load(); }
 
  private:
   std::filesystem::path data_dir_;
@@ -152,6 +155,7 @@ class Finder {
   std::vector<std::optional<std::string>> matched_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> found_{0};
+  std::atomic<std::size_t> unreadable_{0};
   std::atomic<bool> stop_{false};
 };
 

@@ -24,7 +24,7 @@ using brumlet_core::store::kSchemaVersion;
 
 constexpr const char* kColumns =
     "id, session_id, cmd, cwd, started_at, ended_at, status, exit_code, bytes, omitted, "
-    "truncated, blob, hook_seq, branch";
+    "truncated, blob, hook_seq, branch, blob_bytes";
 
 BmError failed(const StoreError& e) { return BmError::failure(e.text()); }
 
@@ -53,6 +53,7 @@ CommandRow read_command(const Statement& s) {
   r.blob = opt_text(s, 11);
   r.hook_seq = opt_int(s, 12);
   r.branch = opt_text(s, 13);
+  r.blob_bytes = s.integer(14);
   return r;
 }
 

@@ -33,6 +33,7 @@ struct CommandRow {
   std::uint64_t omitted = 0;
   bool truncated = false;
   std::optional<std::string> blob;  // file name inside blobs/
+  std::int64_t blob_bytes = 0;       // that file's size
   std::optional<std::int64_t> hook_seq;
   std::optional<std::string> branch;
   /// Running in the store, but the terminal that ran it is gone (killed

@@ -66,6 +66,10 @@ std::expected<std::string, BmError> command_to_save(Context& ctx) {
   return rows->front().cmd;
 }
 
+// A note is what a saved command is found by: one of blanks only finds
+// nothing and reads as nothing in the list.
+bool blank(const std::string& note) { return note.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 std::string shown_entry(const saved_file::Entry& e) {
   return "#" + std::to_string(e.id) + " " + e.note + "  ·  " + secrets::scrub(e.command).text;
 }
@@ -115,7 +119,10 @@ Result edit(Context& ctx, const SavedOptions& o, const fs::path& path, std::vect
         return std::unexpected(BmError::failure("saved command #" + std::to_string(other.id) + " is that command already"));
     e.command = o.command;
   }
-  if (o.note_opt->count()) e.note = o.note;
+  if (o.note_opt->count()) {
+    if (blank(o.note)) return std::unexpected(BmError::usage("--note needs the note's text"));
+    e.note = o.note;
+  }
   auto stored = saved_file::store(path, entries);
   if (!stored) return std::unexpected(stored.error());
   ctx.err += "changed " + shown_entry(e) + "\n";
@@ -161,6 +168,8 @@ std::function<Result(Context&)> define_save(CLI::App& sub, Context&) {
   sub.footer("Saving the same command again updates its note. bm saved --path shows where they are kept.");
   sub.add_option("note", *note, "What the command is for: the words you will look for")->required()->type_name("NOTE");
   return [note](Context& ctx) -> Result {
+    if (blank(*note))
+      return std::unexpected(BmError::usage("save needs a note saying what the command is for (bm save \"builds the docs\")"));
     (void)store_view::load_settings();  // the user's redaction patterns, for the line printed
     auto path = saved_path();
     if (!path) return std::unexpected(path.error());

@@ -189,6 +189,7 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
   if (!found) return std::unexpected(found.error());
   std::vector<queries::CommandRow> rows = std::move(*found);
   std::map<std::int64_t, std::string> matched;  // id → the output line that matched
+  std::size_t unreadable = 0;                   // outputs searched that could not be read
 
   if (static_cast<std::int64_t>(rows.size()) < limit && window_start) {
     auto oldest = store->oldest_id();
@@ -279,7 +280,10 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
       for (auto& row : **older_rows) rows.push_back(std::move(row));
     }
     std::vector<output_search::Match> outputs;
-    if (finder) outputs = finder->matches();
+    if (finder) {
+      outputs = finder->matches();
+      unreadable = finder->unreadable();
+    }
     if (static_cast<std::int64_t>(rows.size()) < limit) {
       for (auto& match : outputs) {
         auto row = std::find_if(recent.begin(), recent.end(), [&](const auto& r) { return r.id == match.id; });
@@ -299,6 +303,12 @@ Result search(Context& ctx, const std::string& query, std::int64_t limit) {
     ctx.out += records::dump(arr) + "\n";
     return {};
   }
+  // Said, so that an output that holds the text but cannot be read is not
+  // taken for one that does not hold it.
+  if (unreadable > 0)
+    ctx.err += copy_form::thousands(unreadable) + (unreadable == 1 ? " output" : " outputs") +
+               " could not be read and went unsearched: " + (unreadable == 1 ? "its file is" : "their files are") +
+               " damaged (bm doctor names them)\n";
   if (rows.empty()) return std::unexpected(BmError::failure("no command matches \"" + query + "\""));
   const auto style = list_rows::Style::from_env();
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {

@@ -112,7 +112,7 @@ Shown show_output(queries::CommandRow row, output::Output out) {
 
 Shown show(const queries::Reader& store, queries::CommandRow row, cut::Mode mode, const OutputSettings& settings) {
   output::Output out;
-  if (row.blob) out = output::from_file(store.dir(), *row.blob, mode, settings.cut);
+  if (row.blob) out = output::from_file(store.dir(), *row.blob, row.blob_bytes, mode, settings.cut);
   return show_output(std::move(row), std::move(out));
 }
 

@@ -74,20 +74,22 @@ std::expected<std::optional<queries::CommandRow>, BmError> wait_target(queries::
 }
 
 std::expected<queries::CommandRow, BmError> wait_until_finished(
-    queries::Reader& store, queries::CommandRow row, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    queries::Reader& store, queries::CommandRow row, std::optional<std::chrono::steady_clock::time_point> deadline,
+    std::stop_token stop) {
   using std::chrono::steady_clock;
   // Watch before the next read, so a change between them is not missed.
   auto watch = ChangeWatch::open(store.dir());
   if (!watch) return std::unexpected(watch.error());
   if (row.gone) return std::unexpected(terminal_gone());
-  while (row.status == "running") {
+  while (row.status == "running" && !stop.stop_requested()) {
     auto until = steady_clock::now() + kRecheck;
     if (deadline) {
       if (steady_clock::now() >= *deadline) return row;
       until = std::min(until, *deadline);
     }
-    auto changed = watch->wait_until(until);
+    auto changed = watch->wait_until(until, stop);
     if (!changed) return std::unexpected(changed.error());
+    if (stop.stop_requested()) break;
     // Read again either way: the row tells whether its terminal still runs.
     auto again = store.command(row.id);
     if (!again) return std::unexpected(again.error());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 #include <toml++/toml.h>
 
@@ -18,10 +19,6 @@ namespace brumlet_core::config {
 namespace text = brumlet_platform::text;
 
 namespace {
-
-// A configuration file is a few hundred bytes; this only stops a runaway
-// read of something that is not one.
-constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 using Warnings = std::vector<std::string>;
 
@@ -94,8 +91,11 @@ std::optional<std::size_t> count(const toml::node& node, const std::string& sett
 // warning, repeated strings skipped, order of first appearance kept.
 std::vector<std::string> strings(const toml::node& node, const std::string& setting, Warnings& warnings) {
   std::vector<std::string> out;
+  // A set, not a search of `out`: a list of many thousands stays linear.
+  // The views point into the document, which outlives this call.
+  std::unordered_set<std::string_view> seen;
   auto take = [&](const std::string& s) {
-    if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    if (seen.insert(s).second) out.push_back(s);
   };
   if (auto s = node.as_string()) {
     take(s->get());
@@ -135,8 +135,13 @@ bool read_setting(std::string_view section, std::string_view key, const toml::no
     else if (key == "default_ignore") r.default_ignore = boolean(node, setting, warnings);
     else return false;
   } else if (section == "redact") {
-    if (key == "patterns") values.redact.patterns = strings(node, setting, warnings);
-    else return false;
+    if (key != "patterns") return false;
+    values.redact.patterns = strings(node, setting, warnings);
+    // Taken, as any list setting takes one string; but a string of patterns
+    // (commas, several lines) is one pattern here, which the user may not
+    // have meant.
+    if (node.is_string())
+      warnings.push_back(setting + " is one string, taken as one pattern; a list of several is written [\"a\", \"b\"]");
   } else {
     OutputSection& o = values.output;
     if (key == "mode") o.mode = mode_text(node, setting, warnings);
@@ -241,7 +246,13 @@ std::optional<toml::table> salvage(std::string_view text, Warnings& warnings) {
       }
     } else if (document && section) {
       toml::table& target = *salvaged[*section].as_table();
-      for (auto&& [key, value] : *document) target.insert_or_assign(key, std::move(value));
+      for (auto&& [key, value] : *document) {
+        // A valid file names a setting once; which one was meant is a guess.
+        if (target.contains(key.str()))
+          warnings.push_back("line " + std::to_string(number) + ": " + *section + "." + std::string(key.str()) +
+                             " is set again (this later one counts)");
+        target.insert_or_assign(key, std::move(value));
+      }
       used = true;
       continue;
     }

@@ -134,6 +134,11 @@ struct Parsed {
 /// when no line of an invalid file could be used.
 std::expected<Parsed, std::string> parse(std::string_view text);
 
+/// The most of a file `load` reads: a configuration file is a few hundred
+/// bytes, and this stops a runaway read of something that is not one. A
+/// larger file gives the defaults and a warning.
+inline constexpr std::size_t kMaxFileBytes = 1 << 20;
+
 /// A loaded configuration and, when anything was wrong, one warning text
 /// beginning with the file's path.
 struct Loaded {

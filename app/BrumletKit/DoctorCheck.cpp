@@ -11,4 +11,8 @@ bool DoctorCheck::runsMissingHelper() const {
          what.endsWith(u", which is missing");
 }
 
+bool DoctorCheck::aboutRecordings() const {
+  return id == u"outputs" || id == u"moved_aside" || id == u"dropped";
+}
+
 }  // namespace BrumletKit

@@ -21,6 +21,10 @@ struct DoctorCheck {
   bool awaitsFirstCommand() const;
   /// The check saying the start-up lines run a program that is gone.
   bool runsMissingHelper() const;
+  /// A check on what was recorded (output files that no longer read, a
+  /// damaged store moved aside, commands left out under a lock), which no
+  /// change of the setup mends.
+  bool aboutRecordings() const;
 
   friend bool operator==(const DoctorCheck&, const DoctorCheck&) = default;
 };

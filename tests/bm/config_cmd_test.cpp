@@ -154,6 +154,60 @@ TEST(ConfigFile, AddingToNoFileStartsFromTheTemplate) {
   EXPECT_THAT(slurp(file), HasSubstr("[record]\nterminals = [\"foot\"]\n# Extra private commands"));
 }
 
+// A file the configuration reader would read none of is never written, and
+// its list is never shown as if it counted: over the reader's limit, before
+// or only after the change, or not UTF-8.
+TEST(ConfigFile, RefusesWhatTheReaderWouldNotRead) {
+  using brumlet_core::config::kMaxFileBytes;
+  TempDir dir;
+  const fs::path file = dir / "config.toml";
+  // A list that ends exactly at the limit: the reader takes it whole.
+  std::string full = "[record]\nterminals = [\n";
+  for (int i = 0; full.size() < kMaxFileBytes - 40; ++i) full += "  \"term-" + std::to_string(i) + "\",\n";
+  full += "]\n";
+  full += "#" + std::string(kMaxFileBytes - full.size() - 2, '-') + "\n";
+  ASSERT_EQ(full.size(), kMaxFileBytes);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> says;  // none: the addition is written
+  };
+  const Case cases[] = {
+      {"at the limit, and over it with one more", full,
+       "would be " + std::to_string(kMaxFileBytes + std::string("  \"kitty\",\n").size()) +
+           " bytes, more than the 1 MiB Brumlet reads of its configuration, so none of it would count, with this "
+           "change; left as it is"},
+      {"over the limit already", full + "\n", "is " + std::to_string(kMaxFileBytes + 1) + " bytes, more than the 1 MiB"},
+      {"not UTF-8", "[record]\nterminals = [\"a\"] # \xff\n", "is not UTF-8 text"},
+      {"well under the limit", full.substr(0, full.find('\n', 10'000) + 1) + "]\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(file, c.text);
+    auto added = change_terminals(file, Change::Add, "kitty");
+    if (!c.says) {
+      ASSERT_TRUE(added) << added.error();
+      EXPECT_EQ(added->back(), "kitty");
+      continue;
+    }
+    ASSERT_FALSE(added);
+    EXPECT_THAT(added.error(), HasSubstr(file.string() + " "));
+    EXPECT_THAT(added.error(), HasSubstr(*c.says));
+    EXPECT_EQ(slurp(file), c.text) << "left as it was";
+    // Through the command: a failure, with the file named.
+    const Outcome out = command({.add = "kitty"}, true, file);
+    EXPECT_EQ(out.status, 1);
+  }
+  // The list of a file the reader refuses is no list.
+  write_file(file, full + "\n");
+  auto listed = terminals(file);
+  ASSERT_FALSE(listed);
+  EXPECT_THAT(listed.error(), HasSubstr("more than the 1 MiB"));
+  EXPECT_EQ(brumlet_core::config::load(file).config.terminals, std::vector<std::string>{});
+  write_file(file, full);
+  EXPECT_EQ(terminals(file).value().size(), brumlet_core::config::load(file).config.terminals.size());
+}
+
 // The options of one command line: "--init", "--terminals", "--add-terminal ID", ...
 CommandOptions options(std::initializer_list<std::pair<std::string_view, std::string>> given) {
   CommandOptions o;

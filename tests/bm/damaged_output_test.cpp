@@ -1,9 +1,11 @@
 // Output files damaged after they were written (a flipped bit, a cut, a
-// zeroed or missing file): every form of bm says so and never hands out a
-// byte of them; the other commands of the same request are unharmed.
+// zeroed or missing file, another command's sound file put in its place):
+// every form of bm says so and never hands out a byte of them; the other
+// commands of the same request are unharmed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -76,6 +78,8 @@ TEST_F(DamagedOutput, EveryFormSaysItAndGivesNoneOfItsBytes) {
       {"zeroed", [](std::string f) { return std::string(f.size(), '\0'); }},
       {"empty", [](std::string) { return std::string(); }},
       {"missing", nullptr},
+      // Sound, but another command's: not the size this row records.
+      {"another command's file", [&](std::string) { return slurp(dir_.path() / "blobs" / (std::to_string(good_) + ".bmb")); }},
   };
   const std::string id = std::to_string(hurt_);
   const std::string clip = (dir_.path() / "clip").string();
@@ -118,6 +122,33 @@ TEST_F(DamagedOutput, EveryFormSaysItAndGivesNoneOfItsBytes) {
   EXPECT_EQ(printed.status, 0);
   EXPECT_EQ(printed.err, "");
   EXPECT_THAT(printed.out, HasSubstr("line 399 of the build"));
+}
+
+TEST_F(DamagedOutput, AnotherCommandsFileIsNamedByDoctorAndCountedBySearch) {
+  spill(file_, slurp(dir_.path() / "blobs" / (std::to_string(good_) + ".bmb")));
+  auto doctor = run_bm({"--json", "doctor"}, env());
+  const auto checks = nlohmann::json::parse(doctor.out, nullptr, false);
+  ASSERT_TRUE(checks.is_array()) << doctor.out << doctor.err;
+  const auto outputs = std::find_if(checks.begin(), checks.end(), [](const auto& c) { return c["id"] == "outputs"; });
+  ASSERT_NE(outputs, checks.end()) << doctor.out;
+  EXPECT_EQ((*outputs)["what"], "the output file of command " + std::to_string(hurt_) + " is damaged");
+
+  // Its own text is no longer found, and the search says why it may be missing.
+  auto searched = run_bm({"search", "of the build"}, env());
+  EXPECT_EQ(searched.status, 1);
+  EXPECT_EQ(searched.err,
+            "1 output could not be read and went unsearched: its file is damaged (bm doctor names them)\n"
+            "bm: no command matches \"of the build\"\n");
+  // The sound one is still found by its output, with the same word.
+  auto found = run_bm({"search", "fine", "-n", "5"}, env());
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_THAT(found.err, HasSubstr("1 output could not be read"));
+  EXPECT_THAT(found.out, HasSubstr("echo fine"));
+
+  spill(file_, original_);
+  auto mended = run_bm({"search", "of the build"}, env());
+  EXPECT_EQ(mended.status, 0);
+  EXPECT_EQ(mended.err, "");
 }
 
 }  // namespace

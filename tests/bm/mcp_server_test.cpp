@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "tests/bm/fixture.hpp"
 #include "tests/bm/steady_json.hpp"
 #include "tests/bm/live_server.hpp"
+#include "tests/support/named_process.hpp"
 
 namespace {
 
@@ -71,7 +73,8 @@ class McpServer : public ::testing::Test {
     return out;
   }
 
-  // Each call's result, in order, after an initialize with `version`.
+  // Each call's result, in the calls' order, after an initialize with
+  // `version`. Every call has an id of its own.
   std::vector<Json> results(const std::vector<Json>& calls, const std::string& version = "2025-06-18") {
     std::vector<std::string> lines = {request(0, "initialize", {{"protocolVersion", version},
                                                                 {"capabilities", Json::object()},
@@ -82,8 +85,13 @@ class McpServer : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     auto all = answers(r);
     EXPECT_EQ(all.size(), calls.size() + 1) << r.out;
+    // A call that waits answers when it ends, not in its turn: the results
+    // are put in the order of the calls by their ids.
     std::vector<Json> out;
-    for (std::size_t i = 1; i < all.size(); ++i) out.push_back(all[i].value("result", Json()));
+    for (const Json& c : calls) {
+      const auto answer = std::ranges::find_if(all, [&](const Json& a) { return a.value("id", Json()) == c["id"]; });
+      out.push_back(answer == all.end() ? Json() : answer->value("result", Json()));
+    }
     return out;
   }
 
@@ -282,6 +290,213 @@ TEST_F(McpServer, PrintsNothingButProtocolMessagesAndEndsWithItsInput) {
   auto empty = serve({});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.out, "");
+}
+
+// `bm mcp` spoken to a line at a time, as an agent does: the next answer is
+// read before the next request is written. The process is killed and reaped
+// when the object goes away.
+class Conversation {
+ public:
+  explicit Conversation(const std::map<std::string, std::string>& env) {
+    std::vector<std::string> env_s = {"PATH=/usr/bin:/bin"};
+    for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string bm = std::string(BRUMLET_BIN_DIR) + "/bm", word = "mcp";
+    char* argv[] = {bm.data(), word.data(), nullptr};
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv, envp.data()) != 0) throw std::runtime_error("spawn");
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~Conversation() {
+    close_input();
+    ::close(from_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void send(const Json& message) {
+    const std::string line = message.dump() + "\n";
+    ASSERT_EQ(::write(to_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+  void close_input() {
+    if (to_ >= 0) ::close(to_);
+    to_ = -1;
+  }
+
+  // The next answer; none when the output ended or nothing came in time.
+  std::optional<Json> next(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (const auto nl = buffered_.find('\n'); nl != std::string::npos) {
+        Json j = Json::parse(buffered_.substr(0, nl), nullptr, false);
+        buffered_.erase(0, nl + 1);
+        return j;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{from_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[65536];
+      const ssize_t n = ::read(from_, buf, sizeof buf);
+      if (n <= 0) return std::nullopt;
+      buffered_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  // The exit status, once the server has ended by itself within `limit`.
+  std::optional<int> exit_within(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      pollfd p{from_, POLLIN, 0};  // wakes when the output closes
+      (void)::poll(&p, 1, 50);
+      if (p.revents & POLLIN) {
+        char buf[4096];
+        const ssize_t n = ::read(from_, buf, sizeof buf);
+        if (n > 0) buffered_.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    return std::nullopt;
+  }
+  // What was written and not yet read as an answer.
+  const std::string& unread() const { return buffered_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  std::string buffered_;
+};
+
+Json cancelled(const Json& id) {
+  return {{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", id}, {"reason", "t"}}}};
+}
+
+// The running command's terminal is alive however a reader tells: its
+// socket answers, and its session's pid is a live brumlet-shell started
+// before the session.
+class McpWaiting : public McpServer {
+ protected:
+  void SetUp() override {
+    McpServer::SetUp();
+    store_.exec("UPDATE sessions SET pid = " + std::to_string(shell_.pid()) +
+                ", started_at = " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::system_clock::now().time_since_epoch())
+                                                        .count()) +
+                " WHERE id = '" + kServer + "'");
+  }
+
+  // The running command ends, as the recorder ends it, and says so.
+  void finish_running() {
+    store_.exec("UPDATE commands SET status = 'completed', exit_code = 0, ended_at = started_at + 1000 WHERE id = " +
+                std::to_string(running_));
+    Store::write_file(dir_.path() / "changed", "");
+  }
+
+  Conversation talk() {
+    Conversation c(env());
+    c.send(request(0, "initialize", {{"protocolVersion", "2025-06-18"}}));
+    EXPECT_EQ(c.next().value_or(Json())["id"], 0);
+    return c;
+  }
+
+  brumlet_test::NamedProcess shell_{"brumlet-shell"};
+  LiveServer live_{dir_.path(), kServer, live_reply(kRunningStart, "ready\r\n")};
+};
+
+TEST_F(McpWaiting, APingIsAnsweredWhileAWaitGoesOn) {
+  Conversation c = talk();
+  c.send(call("wait", "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
+  c.send(request("ping", "ping"));
+  // The ping's answer comes first: the wait has nothing to say yet.
+  auto first = c.next();
+  ASSERT_TRUE(first) << c.unread();
+  EXPECT_EQ(*first, Json({{"jsonrpc", "2.0"}, {"id", "ping"}, {"result", Json::object()}}));
+  // The command ends: the wait answers with it, finished.
+  finish_running();
+  auto waited = c.next();
+  ASSERT_TRUE(waited) << c.unread();
+  EXPECT_EQ((*waited)["id"], "wait");
+  EXPECT_EQ((*waited)["result"]["isError"], false) << *waited;
+  EXPECT_EQ((*waited)["result"]["structuredContent"]["status"], "completed") << *waited;
+  c.close_input();
+  EXPECT_EQ(c.exit_within(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(c.unread(), "");
+}
+
+TEST_F(McpWaiting, ACancelledWaitStopsAndSendsNoAnswer) {
+  Conversation c = talk();
+  // Ids of both kinds; a second call under an id still waiting is refused.
+  c.send(call("a", "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
+  c.send(call(7, "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
+  c.send(call(7, "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
+  auto refused = c.next();
+  ASSERT_TRUE(refused) << c.unread();
+  EXPECT_EQ((*refused)["id"], 7);
+  EXPECT_EQ((*refused)["error"]["code"], -32600) << *refused;
+  // A cancel of an id that is no call, and of "7" (a string, not the 7
+  // waiting), changes nothing.
+  c.send(cancelled("nothing"));
+  c.send(cancelled("7"));
+  c.send(cancelled("a"));
+  c.send(cancelled(7));
+  c.send(request("after", "ping"));
+  auto pong = c.next();
+  ASSERT_TRUE(pong) << c.unread();
+  EXPECT_EQ((*pong)["id"], "after");
+  // The end of input does not wait out the cancelled calls (300 s), and
+  // they never answer.
+  c.close_input();
+  EXPECT_EQ(c.exit_within(std::chrono::seconds(15)), 0);
+  EXPECT_EQ(c.unread(), "");
+}
+
+TEST_F(McpWaiting, CallsBeyondTheLimitAreRefusedUntilOneEnds) {
+  Conversation c = talk();
+  // Each wait holds an inotify instance, of which a user has few: eight at once.
+  for (std::size_t i = 0; i < 8; ++i)
+    c.send(call(static_cast<int>(i), "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
+  c.send(call("one too many", "wait_for_command", {{"id", running_}, {"timeout_seconds", 300}}));
+  auto refused = c.next();
+  ASSERT_TRUE(refused) << c.unread();
+  EXPECT_EQ((*refused)["id"], "one too many");
+  EXPECT_EQ((*refused)["error"]["code"], -32000) << *refused;
+  EXPECT_THAT((*refused)["error"]["message"].get<std::string>(), HasSubstr("waiting already"));
+  c.send(cancelled(0));
+  c.send(call("room again", "wait_for_command", {{"id", running_}, {"timeout_seconds", 0}}));
+  auto answered = c.next();
+  ASSERT_TRUE(answered) << c.unread();
+  EXPECT_EQ((*answered)["id"], "room again");
+  EXPECT_EQ((*answered)["result"]["structuredContent"]["status"], "running") << *answered;
+  // Every other wait ends with the command, in some order.
+  finish_running();
+  std::set<Json> ids;
+  for (std::size_t i = 1; i < 8; ++i) {
+    auto a = c.next();
+    ASSERT_TRUE(a) << c.unread();
+    EXPECT_EQ((*a)["result"]["structuredContent"]["status"], "completed") << *a;
+    ids.insert((*a)["id"]);
+  }
+  EXPECT_EQ(ids.size(), 7u);
+  EXPECT_FALSE(ids.contains(0));
 }
 
 }  // namespace

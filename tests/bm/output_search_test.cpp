@@ -158,6 +158,8 @@ class Find : public ::testing::Test {
       brumlet_bm::queries::CommandRow row;
       row.id = id;
       row.blob = std::to_string(id) + ".bmb";
+      // As the store records it: the file's size.
+      row.blob_bytes = static_cast<std::int64_t>(std::filesystem::file_size(dir_.path() / "blobs" / *row.blob));
       rows_.push_back(row);
     }
   }

@@ -111,6 +111,18 @@ mode = "a\tb\"c\\d\u001b\u0085")",
        {R"(output.mode must be "smart", "full" or "errors" (got "a\tb\"c\\d\u{1b}\u{85}") (ignored))"}},
       {"[record]\ndefault_ignore = \"no\"", {"record.default_ignore must be true or false (got \"no\") (ignored)"}},
       {"[record]\nterminals = 5", {"record.terminals must be a list of strings (got 5) (ignored)"}},
+      // One string is a list of one, and a pattern still counts; said for
+      // patterns, where "a, b" would be one pattern with a comma in it.
+      {"[redact]\npatterns = \"sk_[a-z]+, ghp_\"",
+       {"redact.patterns is one string, taken as one pattern; a list of several is written [\"a\", \"b\"]"}},
+      {"[record]\nterminals = \"foot\"", {}},
+      // A setting given twice makes the file invalid; salvaged, the later
+      // one counts and the repeat is said, in one section or across two
+      // headers of the same name.
+      {"[record]\nterminals = [\"a\"]\nterminals = [\"b\"]",
+       {"line 3: record.terminals is set again (this later one counts)"}},
+      {"[redact]\npatterns = [\"x\"]\n[output]\nmode = \"full\"\n[redact]\npatterns = [\"y\"]",
+       {"line 6: redact.patterns is set again (this later one counts)"}},
       {"[redact]\npatterns = {a = \"b\"}", {"redact.patterns must be a list of strings (got a table) (ignored)"}},
       {"[record]\nignore = [\"a\", 1, true]", {"record.ignore has 2 entries that aren't strings (ignored)"}},
       {"[record]\nignore = [[\"a\"]]", {"record.ignore has 1 entry that aren't strings (ignored)"}},
@@ -132,6 +144,8 @@ mode = "a\tb\"c\\d\u001b\u0085")",
         "record.allow: \"x\" is not in the built-in list (ignored)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(warnings_of(c.file), c.expected) << c.file;
+  // The one pattern said of still redacts.
+  EXPECT_EQ(config::parse("[redact]\npatterns = \"x+\"").value().config.patterns, (Strings{"x+"}));
 }
 
 TEST(ConfigParse, BadSettingsKeepDefaultsBesideGoodOnes) {
@@ -189,7 +203,8 @@ TEST(ConfigSalvage, BrokenArrayLosesOnlyItsOwnLines) {
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ(parsed->warnings,
             (Strings{"line 3: not valid TOML (a setting over several lines is lost with it)",
-                     "line 4: not valid TOML (a setting over several lines is lost with it)"}));
+                     "line 4: not valid TOML (a setting over several lines is lost with it)",
+                     "line 9: output.max_chars is set again (this later one counts)"}));
   EXPECT_EQ(parsed->config.terminals, (Strings{"xterm"}));
   EXPECT_EQ(parsed->config.max_chars, 200u);
   EXPECT_EQ(parsed->config.ignore.size(), 30u);
@@ -279,7 +294,7 @@ TEST_F(ConfigFiles, LoadPrefixesThePathAndJoinsWarnings) {
             patterns.string() + ": [x]: unknown section (ignored); redact pattern #1 is empty; "
                                 "redact pattern #3 is empty");
   EXPECT_EQ(config::load(patterns).config.patterns, (Strings{"", "ok+", "  "}));
-  auto invalid = config::load(write("invalid.toml", "[redact]\npatterns = \"(\"\n"));
+  auto invalid = config::load(write("invalid.toml", "[redact]\npatterns = [\"(\"]\n"));
   ASSERT_TRUE(invalid.warning.has_value());
   EXPECT_NE(invalid.warning->find(": redact pattern #1 is not a valid regex ("), std::string::npos)
       << *invalid.warning;

@@ -43,6 +43,9 @@ QString OverviewCard::stateText(const OverviewStatus& status, bool loaded) {
       return tr("Recording paused") + kDot + rest;
     }
     case Kind::needsAttention:
+      // Damaged output files are no fault of the setup: not called one.
+      if (status.check && status.check->aboutRecordings())
+        return tr("Recordings need attention: %1").arg(status.check->what);
       return tr("Setup needs attention: %1").arg(status.check ? status.check->what : QString());
     case Kind::notUpdated: return statsFailure(status.text, loaded);
     case Kind::recording: {

@@ -35,6 +35,8 @@ OverviewStatus status(Kind kind, const QString& text = {}, int running = 0,
 
 TEST(OverviewCardText, StateLineForEachStatus) {
   const DoctorCheck rc = ScriptedOverview::check(u"rc"_qs, Level::fail, u"no start-up lines in ~/.bashrc"_qs);
+  const DoctorCheck damaged =
+      ScriptedOverview::check(u"outputs"_qs, Level::warn, u"the output file of command 12 is damaged"_qs);
   struct Case {
     const char* what;
     OverviewStatus status;
@@ -53,6 +55,8 @@ TEST(OverviewCardText, StateLineForEachStatus) {
        u"Recording paused · until resumed"_qs},
       {"a failing check", status(Kind::needsAttention, {}, 0, rc), true,
        u"Setup needs attention: no start-up lines in ~/.bashrc"_qs},
+      {"damaged outputs are no setup problem", status(Kind::needsAttention, {}, 0, damaged), true,
+       u"Recordings need attention: the output file of command 12 is damaged"_qs},
       {"a later failed load", status(Kind::notUpdated, u"bm did not respond in time."_qs), true,
        u"Not updated: bm did not respond in time."_qs},
       {"a first failed load", status(Kind::notUpdated, u"bm did not respond in time."_qs), false,
