@@ -38,6 +38,10 @@ const ScreenInfo kMain{QStringLiteral("main"), QRect(0, 0, 1440, 900), QRect(0, 
 const ScreenInfo kSecond{QStringLiteral("HDMI-1"), QRect(1440, 0, 1920, 1080), QRect(1440, 0, 1920, 1080), 1, false};
 
 QString key(const char* k) { return QString::fromLatin1(k); }
+template <class S>
+QString key(const S& setting) {
+  return setting.name();
+}
 
 struct Rig {
   brumlet_test::PickerFixture picker;

@@ -92,7 +92,7 @@ TEST(IslandController, HoverExpandsAfterItsDelayAndCollapsesAfterLeaving) {
 
   // Without hover expansion the mouse opens nothing; a shortcut still does,
   // and an island opened by hover still closes when the mouse leaves.
-  r.defaults->set(QString::fromLatin1(Setting::hoverExpands), false);
+  r.defaults->set(Setting::hoverExpands.name(), false);
   r.at(true);
   EXPECT_EQ(r.queue.pendingCount(), 0);
   r.queue.advance(1);
@@ -100,12 +100,12 @@ TEST(IslandController, HoverExpandsAfterItsDelayAndCollapsesAfterLeaving) {
   r.c->toggle();
   EXPECT_EQ(r.phase(), IslandPhase::expanded);
   r.c->toggle();
-  r.defaults->set(QString::fromLatin1(Setting::hoverExpands), true);
+  r.defaults->set(Setting::hoverExpands.name(), true);
   r.at(false);
   r.at(true);
   r.queue.advance(0.15);
   ASSERT_EQ(r.phase(), IslandPhase::expanded);
-  r.defaults->set(QString::fromLatin1(Setting::hoverExpands), false);
+  r.defaults->set(Setting::hoverExpands.name(), false);
   r.at(false);
   r.queue.advance(0.05);
   EXPECT_EQ(r.phase(), IslandPhase::collapsed);
@@ -256,7 +256,7 @@ TEST(IslandController, SizesAreClampedAndNoNumberReadsAsTheDefault) {
                         {std::numeric_limits<double>::quiet_NaN(), 600}};
   for (const Case& c : cases) {
     Rig r;
-    r.defaults->set(QString::fromLatin1(Setting::maxWidth), c.width);
+    r.defaults->set(Setting::maxWidth.name(), c.width);
     r.c->show(false);
     EXPECT_EQ(r.c->model().size().maxWidth, c.expected) << c.width.toString().toStdString();
     r.c->show(true);
@@ -300,7 +300,7 @@ TEST(IslandController, TheFloatingPillStartsTopRightAndSettlesWhereItIsDropped) 
 TEST(IslandController, TheBodyGetsTheRoomItHasButNeverLessThan360) {
   Rig r;
   r.c->show(true);
-  r.defaults->set(QString::fromLatin1(Setting::maxHeight), 900);
+  r.defaults->set(Setting::maxHeight.name(), 900);
   // Opening down from the pill's top (kit y 480) to 12 above the usable
   // bottom, less the pill.
   r.c->layoutFloating(Rect{700, 450, 0, 0}, false);
@@ -339,7 +339,7 @@ TEST(IslandController, TheWindowIsTheStripWhileItRestsAndTheWholeIslandWhileItOp
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig r;
-    r.defaults->set(QString::fromLatin1(Setting::floatingStyle), QString::fromLatin1(c.style));
+    r.defaults->set(Setting::floatingStyle.name(), QString::fromLatin1(c.style));
     r.c->show(c.floating);
     if (c.pill) r.c->layoutFloating(*c.pill, false);
     const QRectF pill = r.pillOnScreen();

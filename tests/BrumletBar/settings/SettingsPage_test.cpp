@@ -3,6 +3,8 @@
 // exactly.
 #include "BrumletBar/settings/SettingsPage.hpp"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
