@@ -238,10 +238,13 @@ void ValueBadge::paintEvent(QPaintEvent*) {
   const QPalette& p = palette();
   const QRectF box(rect());
   const Shape shape = Shape::rounded(6, true);
-  shape.fill(painter, box, Theme::color(Theme::Color::Accent, p, 0.08));
-  shape.strokeInside(painter, box, Theme::color(Theme::Color::Accent, p, 0.25), 1.0);
+  // Greyed with its slider: the value of a setting that can't be changed now.
+  const Theme::Color ink = isEnabled() ? Theme::Color::Accent : Theme::Color::Muted;
+  const qreal fade = isEnabled() ? 1.0 : 0.6;
+  shape.fill(painter, box, Theme::color(ink, p, 0.08));
+  shape.strokeInside(painter, box, Theme::color(ink, p, 0.25), 1.0);
   painter.setFont(badgeFont());
-  painter.setPen(Theme::color(Theme::Color::Accent, p));
+  painter.setPen(Theme::color(ink, p, fade));
   painter.drawText(box, Qt::AlignCenter, text_);
 }
 
@@ -269,6 +272,7 @@ SliderRow::SliderRow(const Text& title, const std::optional<Text>& subtitle, Bin
   slider_->setSingleStep(1);
   slider_->setPageStep(1);
   slider_->setAccessibleName(plainOf(*titleLabel));
+  takeWheelOnlyWithFocus(*slider_);
   column->addWidget(slider_);
   if (subtitle) column->addWidget(subtitleLabel(*subtitle));
   contentLayout()->addLayout(column);
