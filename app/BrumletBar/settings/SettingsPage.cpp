@@ -60,7 +60,7 @@ QString pageSubtitle(SettingsPage page) {
   switch (page) {
     case SettingsPage::general: return tr("Brumlet at a glance, and how it starts.");
     case SettingsPage::island:
-      return tr("At the notch, floating anywhere, on the side of the screen, or in the menu bar.");
+      return tr("At the top of the screen, floating anywhere, on the side of the screen, or in the tray.");
     case SettingsPage::shortcuts: return tr("Copy and pick from any app, without switching to a terminal.");
     case SettingsPage::recording: return tr("What Brumlet keeps, for how long, and how to stop it.");
     case SettingsPage::agents: return tr("Let coding agents read what ran in your terminals.");
@@ -75,7 +75,7 @@ QString pageIcon(SettingsPage page) {
   switch (page) {
     case SettingsPage::general: return QStringLiteral("gearshape.fill");
     case SettingsPage::island: return QStringLiteral("capsule.tophalf.filled");
-    case SettingsPage::shortcuts: return QStringLiteral("command");
+    case SettingsPage::shortcuts: return QStringLiteral("keyboard");
     case SettingsPage::recording: return QStringLiteral("record.circle.fill");
     case SettingsPage::agents: return QStringLiteral("sparkles");
     case SettingsPage::guide: return QStringLiteral("book.fill");
