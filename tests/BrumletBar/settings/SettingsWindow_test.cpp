@@ -27,6 +27,7 @@
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
 #include "BrumletBar/settings/ModePreview.hpp"
+#include "BrumletBar/settings/OverviewCard.hpp"
 #include "BrumletBar/settings/PageHeader.hpp"
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/SettingsRoot.hpp"
@@ -577,6 +578,28 @@ TEST_F(SettingsWindowTest, ThePagesDrawInThePalettesOwnColours) {
       const QPointF inTop = brumlet_test::rectIn(preview, top).topLeft() + at;
       const QColor expected = desktop.pixelColor(at.toPoint());
       EXPECT_EQ(probe(appearance, {{inTop, expected, 6}}), "") << "the desktop picture at " << at.x() << "," << at.y();
+    }
+  }
+}
+
+TEST_F(SettingsWindowTest, TheTilesLabelsShareOneSizeAndNoneIsCutInTheSmallestWindow) {
+  auto window = makeWindow();
+  window->show(QStringLiteral("/nonexistent/bm"), SettingsPage::general);
+  QWidget* top = window->window();
+  settle(*window->overview());
+  for (const QSize size : {SettingsWindow::kSize, top->minimumSize()}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    top->resize(size);
+    auto* card = window->root()->content()->findChild<OverviewCard*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return card->tiles().constFirst()->width() < size.width() / 3; }));
+    QCoreApplication::processEvents();
+    brumlet_test::saveArtifact(Render::grab(*top, 2.0), "settings-general-" + std::to_string(size.width()));
+    const qreal shared = card->tiles().constFirst()->labelSize();
+    for (const StatTile* tile : card->tiles()) {
+      EXPECT_EQ(tile->labelSize(), shared) << tile->accessibleName().toStdString();
+      const QStringList lines = tile->shownLabel();
+      EXPECT_EQ(lines.join(u' '), tile->accessibleName().toUpper()) << "cut: " << lines.join(u" / "_qs).toStdString();
     }
   }
 }
