@@ -111,7 +111,7 @@ TEST_F(RowsTest, OutsideTextIsShownLiterallyAndTheAppsOwnTextAsMarkdown) {
   SettingRow own(std::nullopt, Named::Gray, Text::inlineMarkdown(u"Run `bm setup`"_qs),
                  Text::plain(u"<b>x</b> & y"_qs), nullptr);
   EXPECT_EQ(own.title()->textFormat(), Qt::RichText);
-  EXPECT_TRUE(own.title()->text().contains(u"bm setup"_qs));
+  EXPECT_TRUE(own.title()->text().contains(u"<code>bm\u00A0setup</code>"_qs)) << own.title()->text().toStdString();
   EXPECT_FALSE(own.title()->text().contains(u'`'));
   EXPECT_EQ(own.subtitle()->text(), u"<b>x</b> & y"_qs);
 }
