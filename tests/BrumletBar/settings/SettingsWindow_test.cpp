@@ -156,6 +156,15 @@ class SettingsWindowTest : public testing::Test {
     }));
   }
 
+  /// A window shown on `page` in the palette of `scheme`, its overview settled.
+  std::unique_ptr<SettingsWindow> shownIn(Scheme scheme, SettingsPage page) {
+    auto window = makeWindow();
+    window->show(QStringLiteral("/nonexistent/bm"), page);
+    window->window()->setPalette(AppAppearance::palette(scheme));
+    settle(*window->overview());
+    return window;
+  }
+
   static int shownSettingsWindows() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -450,11 +459,8 @@ TEST_F(SettingsWindowTest, RendersInDarkAndLight) {
   for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
     const std::string name = scheme == Scheme::Dark ? "dark" : "light";
     SCOPED_TRACE(name);
-    auto window = makeWindow();
-    window->show(QStringLiteral("/nonexistent/bm"), SettingsPage::recording);
+    auto window = shownIn(scheme, SettingsPage::recording);
     QWidget* top = window->window();
-    top->setPalette(AppAppearance::palette(scheme));
-    settle(*window->overview());
     SettingsRoot* root = window->root();
     const auto color = [scheme](Theme::Color c) { return Theme::color(c, scheme); };
     const QImage image = Render::grab(*top, 2.0);
@@ -539,11 +545,8 @@ TEST_F(SettingsWindowTest, ThePagesDrawInThePalettesOwnColours) {
   for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
     const std::string name = scheme == Scheme::Dark ? "dark" : "light";
     SCOPED_TRACE(name);
-    auto window = makeWindow();
-    window->show(QStringLiteral("/nonexistent/bm"), SettingsPage::about);
+    auto window = shownIn(scheme, SettingsPage::about);
     QWidget* top = window->window();
-    top->setPalette(AppAppearance::palette(scheme));
-    settle(*window->overview());
     const QColor text = Theme::color(Theme::Color::Text, scheme);
 
     // The About card's name, and a title of a row in a panel: the palette's
