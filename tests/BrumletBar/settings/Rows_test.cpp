@@ -215,6 +215,29 @@ TEST_F(RowsTest, SliderBadgeReadsTheFormatInTheCLocaleAtEveryStep) {
   std::setlocale(LC_ALL, previous.c_str());
 }
 
+TEST_F(RowsTest, ADisabledSlidersBadgeIsGreyedWithIt) {
+  double stored = 600;
+  SliderRow row(Text::plain(u"Width"_qs), std::nullopt, {[&] { return stored; }, [&](double v) { stored = v; }}, 480,
+                900, 20, [](double v) { return SliderRow::cFormat("%.0f px", v); });
+  for (const Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+    SCOPED_TRACE(scheme == Scheme::Dark ? "dark" : "light");
+    row.setPalette(AppAppearance::palette(scheme));
+    row.resize(400, row.sizeHint().height());
+    const QColor accent = Theme::color(Theme::Color::Accent, scheme);
+    const auto accentInk = [&] {
+      const QImage badge = Render::grab(*row.badge(), 2.0);
+      int n = 0;
+      for (int y = 0; y < badge.height(); ++y)
+        for (int x = 0; x < badge.width(); ++x) n += Render::near(badge.pixelColor(x, y), accent, 40);
+      return n;
+    };
+    row.setEnabled(true);
+    EXPECT_GT(accentInk(), 10) << "the badge in the accent";
+    row.setEnabled(false);
+    EXPECT_EQ(accentInk(), 0) << "a disabled slider's badge keeps the accent";
+  }
+}
+
 TEST_F(RowsTest, StatTileShrinksBeforeItCutsOnOneLine) {
   Motion::setAnimationsEnabled(false);
   StatTile tile(u"12345"_qs, u"Today"_qs, u"clock"_qs, Named::Green);
