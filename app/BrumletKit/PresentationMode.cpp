@@ -33,7 +33,7 @@ QString PresentationMode::label() const {
     case island: return QCoreApplication::translate("PresentationMode", "Dynamic island");
     case floating: return QCoreApplication::translate("PresentationMode", "Floating bubble");
     case edge: return QCoreApplication::translate("PresentationMode", "Side dock");
-    case menuBar: return QCoreApplication::translate("PresentationMode", "Menu bar only");
+    case menuBar: return QCoreApplication::translate("PresentationMode", "Tray only");
   }
   return {};
 }
@@ -54,7 +54,7 @@ QString PresentationMode::detail() const {
     case menuBar:
       return QCoreApplication::translate(
           "PresentationMode",
-          "Only the menu bar icon and its menu; the pick shortcut opens the terminals in the middle of the screen.");
+          "Only the tray icon and its menu; the pick shortcut opens the terminals in the middle of the screen.");
   }
   return {};
 }

@@ -249,9 +249,10 @@ void run(std::optional<BmClient> bm, QObject* context, Done done) {
     dialog.activateWindow();
   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return done(Outcome::cancelled());
-  write(dialog.selectedFiles().constFirst(), std::move(bm), context, [done](Outcome outcome) {
-    if (outcome.kind == Outcome::Kind::saved) FileManager::reveal(outcome.text);
-    done(std::move(outcome));
+  write(dialog.selectedFiles().constFirst(), std::move(bm), context, [context, done](Outcome outcome) {
+    if (outcome.kind != Outcome::Kind::saved) return done(std::move(outcome));
+    const QString zip = outcome.text;
+    FileManager::reveal(zip, context, [done, zip](bool shown) { done(Outcome::saved(zip, shown)); });
   });
 }
 

@@ -28,9 +28,10 @@ namespace BrumletBar::DiagnosticsExport {
 struct Outcome {
   enum class Kind { saved, failed, cancelled };
   Kind kind = Kind::cancelled;
-  QString text;  ///< saved: the zip's path; failed: the readable message
+  QString text;       ///< saved: the zip's path; failed: the readable message
+  bool shown = true;  ///< saved by `run`: whether a file manager showed it
 
-  static Outcome saved(QString path) { return {Kind::saved, std::move(path)}; }
+  static Outcome saved(QString path, bool shown = true) { return {Kind::saved, std::move(path), shown}; }
   static Outcome failed(QString message) { return {Kind::failed, std::move(message)}; }
   static Outcome cancelled() { return {Kind::cancelled, {}}; }
   friend bool operator==(const Outcome&, const Outcome&) = default;
@@ -39,7 +40,8 @@ using Done = std::function<void(Outcome)>;
 
 /// Asks for the destination in a file chooser (zip files; the default name
 /// "Brumlet Diagnostics <date>.zip"), writes there, and shows the written zip
-/// in the file manager. Cancelling writes nothing and gives `cancelled`.
+/// in the file manager; `saved` comes once the desktop has answered, saying
+/// whether it was shown. Cancelling writes nothing and gives `cancelled`.
 void run(std::optional<BrumletKit::BmClient> bm, QObject* context, Done done);
 /// Writes the zip at `zip` (any name: a path without ".zip" is used as it
 /// is); `saved` with that same path, or `failed`. Without a client the zip

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -91,7 +92,11 @@ AboutPage::AboutPage(const QString& bmPath, std::function<void()> checkForUpdate
   if (!services_.locate) {
     services_.locate = [] { return BrumletKit::BmClient::locate(QCoreApplication::applicationDirPath(), QDir::homePath()); };
   }
-  if (!services_.reveal) services_.reveal = FileManager::reveal;
+  if (!services_.reveal) {
+    services_.reveal = [this](const QString& path, std::function<void(bool)> answered) {
+      FileManager::reveal(path, this, std::move(answered));
+    };
+  }
   if (!services_.open) services_.open = [](const QUrl& url) { BrumletBar::Opener::open(url); };
 
   auto* column = new QVBoxLayout(this);
@@ -208,7 +213,15 @@ Panel* AboutPage::toolsPanel(const QString& bmPath, const QString& notices) {
     panel->addRow(noticesRow_);
   }
   auto* reveal = button(tr("Show in File Manager"));
-  connect(reveal, &QAbstractButton::clicked, this, [this, bmPath] { services_.reveal(bmPath); });
+  connect(reveal, &QAbstractButton::clicked, this, [this, bmPath] {
+    const QPointer<AboutPage> page(this);
+    services_.reveal(bmPath, [page, bmPath](bool shown) {
+      if (!page) return;
+      auto* note = qobject_cast<ToneLabel*>(page->toolRow_->subtitle());
+      note->setTone(shown ? Theme::Color::Muted : Theme::Color::Coral);
+      setText(*note, Text::plain(shown ? bmPath : tr("No file manager could show %1.").arg(bmPath)));
+    });
+  });
   revealButton_ = reveal;
   // The path is shown exactly as given: plain text, not translated.
   toolRow_ = new SettingRow(QStringLiteral("terminal.fill"), Tint::Gray, tr("Command-line tool"), bmPath, reveal);
@@ -237,13 +250,21 @@ void AboutPage::startExport() {
 
 void AboutPage::exported(const Outcome& outcome) {
   setExporting(false);
+  auto* note = qobject_cast<ToneLabel*>(exportRow_->subtitle());
   switch (outcome.kind) {
-    case Outcome::Kind::saved:
-      setText(*exportRow_->subtitle(),
-              Text::plain(tr("Saved %1. Attach it to your report.").arg(QFileInfo(outcome.text).fileName())));
+    case Outcome::Kind::saved: {
+      const QFileInfo zip(outcome.text);
+      // Written, but where? Without a file manager the note names the folder.
+      note->setTone(outcome.shown ? Theme::Color::Muted : Theme::Color::Coral);
+      setText(*note, Text::plain(outcome.shown ? tr("Saved %1. Attach it to your report.").arg(zip.fileName())
+                                               : tr("Saved %1 in %2; no file manager could show it. Attach it to "
+                                                    "your report.")
+                                                     .arg(zip.fileName(), QDir::toNativeSeparators(zip.path()))));
       break;
+    }
     case Outcome::Kind::failed:
-      setText(*exportRow_->subtitle(), Text::plain(tr("Could not export: %1").arg(outcome.text)));
+      note->setTone(Theme::Color::Muted);
+      setText(*note, Text::plain(tr("Could not export: %1").arg(outcome.text)));
       break;
     case Outcome::Kind::cancelled: break;
   }

@@ -4,7 +4,9 @@
 //
 // The export runs through DiagnosticsExport (a file chooser, the zip, the
 // file manager); the page only starts it and shows its outcome in place of
-// the row's explanation. The page's state (exporting, the last outcome)
+// the row's explanation, in coral when no file manager showed the zip. The
+// tool's "Show in File Manager" that no file manager answers says so in
+// place of the tool's path, naming the path. The page's state (exporting, the last outcome)
 // starts afresh with every build of the page.
 //
 // Main thread only.
@@ -39,8 +41,9 @@ class AboutPage : public QWidget {
     std::function<void(std::optional<BrumletKit::BmClient>, QObject*, DiagnosticsExport::Done)> exporter;
     /// The tool for the report: BmClient::locate beside this program.
     std::function<std::optional<BrumletKit::BmClient>()> locate;
-    /// Shows a file in the file manager.
-    std::function<void(const QString&)> reveal;
+    /// Shows a file in the file manager (FileManager::reveal); `answered`
+    /// hears whether it was shown.
+    std::function<void(const QString& path, std::function<void(bool shown)> answered)> reveal;
     /// Opens a web address or a file with its default application:
     /// Opener::open.
     std::function<void(const QUrl&)> open;

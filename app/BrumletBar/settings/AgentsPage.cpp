@@ -31,6 +31,7 @@ AgentsPage::AgentsPage(QString bmPath, Desktop desktop, QWidget* parent)
   for (const BmClient::AgentClient& client : BmClient::agentClients()) picker_->addItem(client.name, client.id);
   picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  takeWheelOnlyWithFocus(*picker_);
   copy_ = new QPushButton(tr("Copy Config"));
   copy_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(copy_, &QPushButton::clicked, this, &AgentsPage::copyAgentConfig);

@@ -1,8 +1,12 @@
 #include "BrumletBar/settings/Controls.hpp"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -11,6 +15,51 @@
 #include "BrumletBar/widgets/Shape.hpp"
 
 namespace BrumletBar::settings {
+
+// The wheel ----------------------------------------------------------------------
+
+namespace {
+
+bool focusWithin(const QWidget& control) {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == &control || control.isAncestorOf(focus));
+}
+
+/// Turns a control's wheel events away while the focus is elsewhere.
+class WheelGate : public QObject {
+ public:
+  explicit WheelGate(QWidget& control) : QObject(&control), control_(control) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Wheel || focusWithin(control_)) return false;
+    // Taken from the control but not accepted: Qt hands an ignored wheel
+    // event on to the parent, and so to the scroll area.
+    event->ignore();
+    return true;
+  }
+
+ private:
+  QWidget& control_;
+};
+
+}  // namespace
+
+void takeWheelOnlyWithFocus(QWidget& control) {
+  // Pop-up pickers take the focus from the wheel itself, which would let
+  // the very wheel that passes over them change them.
+  if (control.focusPolicy() == Qt::WheelFocus) control.setFocusPolicy(Qt::StrongFocus);
+  control.installEventFilter(new WheelGate(control));
+}
+
+int WheelNotches::take(const QWheelEvent& event) {
+  const QPoint delta = event.angleDelta();
+  // A horizontal wheel counts too (right as down), as for Qt's sliders.
+  rest_ += delta.y() != 0 ? delta.y() : -delta.x();
+  const int notches = rest_ / 120;
+  rest_ -= notches * 120;
+  return notches;
+}
 
 // Switch ---------------------------------------------------------------------
 
@@ -142,6 +191,19 @@ void SegmentedPicker::refresh() {
   update();
 }
 
+void SegmentedPicker::wheelEvent(QWheelEvent* event) {
+  if (!focusWithin(*this)) return event->ignore();
+  event->accept();
+  const int notches = wheel_.take(*event);
+  if (notches == 0) return;
+  const int from = std::max(0, selected());
+  const int to = std::clamp(from - notches, 0, int(group_->buttons().size()) - 1);
+  QAbstractButton* segment = group_->button(to);
+  if (!segment || (to == from && selected() >= 0)) return;
+  segment->setFocus(Qt::OtherFocusReason);
+  segment->click();
+}
+
 void SegmentedPicker::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -170,6 +232,12 @@ Stepper::Stepper(int min, int max, Binding<int> value, const QString& accessible
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void Stepper::wheelEvent(QWheelEvent* event) {
+  if (!focusWithin(*this)) return event->ignore();
+  event->accept();
+  if (const int notches = wheel_.take(*event)) step(notches);
+}
+
 void Stepper::step(int by) {
   const int next = std::clamp(value() + by, min_, max_);
   if (next != value() && value_.set) value_.set(next);
@@ -180,6 +248,41 @@ void Stepper::refresh() {
   const int now = value();
   minus_->setEnabled(now > min_);
   plus_->setEnabled(now < max_);
+}
+
+// MenuButton -------------------------------------------------------------------
+
+MenuButton::MenuButton(const QString& text, QWidget* parent) : QToolButton(parent) {
+  setText(text);
+  setPopupMode(QToolButton::InstantPopup);
+  setToolButtonStyle(Qt::ToolButtonTextOnly);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize MenuButton::sizeHint() const { return QToolButton::sizeHint() + QSize(kArrowRoom, 0); }
+
+QRect MenuButton::arrowRect() const {
+  constexpr int side = 8;
+  return {width() - kArrowRoom - 2, (height() - side) / 2, side, side};
+}
+
+void MenuButton::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  option.features &= ~QStyleOptionToolButton::HasMenu;
+  // The frame first, across the whole button, then the text left of the
+  // arrow and the arrow itself.
+  const QString text = option.text;
+  option.text.clear();
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  option.text = text;
+  option.rect = rect().adjusted(0, 0, -kArrowRoom, 0);
+  painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+  QStyleOption arrow;
+  arrow.initFrom(this);
+  arrow.rect = arrowRect();
+  painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
 }
 
 }  // namespace BrumletBar::settings

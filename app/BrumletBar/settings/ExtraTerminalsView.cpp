@@ -37,12 +37,9 @@ ElidedLabel* oneLine(const QString& text, ElidedLabel::Elide elide) {
 }  // namespace
 
 ExtraTerminalsView::ExtraTerminalsView(ExtraTerminals& model, QWidget* parent)
-    : QWidget(parent), model_(model), add_(new QToolButton), menu_(new QMenu(this)), rowsLayout_(new QVBoxLayout),
+    : QWidget(parent), model_(model), add_(new MenuButton(tr("Add a running app…"))), menu_(new QMenu(this)), rowsLayout_(new QVBoxLayout),
       errorRow_(new PanelRow(0)), errorText_(plainLabel({})) {
-  add_->setText(tr("Add a running app…"));
-  add_->setPopupMode(QToolButton::InstantPopup);
   add_->setMenu(menu_);
-  add_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -54,6 +54,8 @@ GeneralPage::GeneralPage(BrumletKit::OverviewModel& overview, std::function<void
   language_ = new QComboBox;
   language_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   language_->setAccessibleName(tr("App language"));
+  // Choosing restarts Brumlet: a wheel passing over it must not choose.
+  takeWheelOnlyWithFocus(*language_);
   language_->addItem(tr("System default"), QString());
   for (const QString& code : AppLanguage::available()) language_->addItem(AppLanguage::displayName(code), code);
   language_->setCurrentIndex(std::max(0, language_->findData(AppLanguage::current())));

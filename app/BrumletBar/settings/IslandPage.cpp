@@ -58,7 +58,7 @@ EdgeSpot shownSpot(const Defaults& defaults) {
   return spot.value_or(EdgeSpot::initial);
 }
 
-QString points(double value) { return QString::number(static_cast<qint64>(std::trunc(value))) + u" pt"_qs; }
+QString pixels(double value) { return QString::number(static_cast<qint64>(std::trunc(value))) + u" px"_qs; }
 QString seconds(double value) { return SliderRow::cFormat("%.2f s", value); }
 
 QPushButton* resetButton(std::function<void()> action) {
@@ -341,10 +341,10 @@ QWidget* IslandPage::sizePanel() {
   };
   // The same ranges the island and the side dock clamp these settings to.
   auto* width = new SliderRow(plain("Width"), std::nullopt, bound(IslandSetting::maxWidth), IslandSetting::maxWidth,
-                              points);
+                              pixels);
   auto* height = new SliderRow(plain("Height, at most"),
                                plain("Past this height the terminals scroll inside the panel."),
-                               bound(IslandSetting::maxHeight), IslandSetting::maxHeight, points);
+                               bound(IslandSetting::maxHeight), IslandSetting::maxHeight, pixels);
   refreshers_.push_back([width, height] {
     width->refresh();
     height->refresh();
@@ -361,7 +361,7 @@ QWidget* IslandPage::terminalsPanel() {
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Terminals panel"));
   panel->addRow(new SettingRow(u"rectangle.center.inset.filled"_qs, Named::Indigo,
                                plain("Opens in the middle of the screen"),
-                               plain("With the pick shortcut, or Pick a Command\u2026 in the menu bar menu."),
+                               plain("With the pick shortcut, or Pick a Command\u2026 in the tray menu."),
                                new KeyCaps(keys(pick))));
   return panel;
 }

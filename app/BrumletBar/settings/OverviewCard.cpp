@@ -1,5 +1,6 @@
 #include "BrumletBar/settings/OverviewCard.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -125,6 +126,13 @@ OverviewCard::OverviewCard(OverviewModel& model, std::function<void()> setup, QW
     connect(&model_, changed, this, &OverviewCard::refresh);
   }
   refresh();
+}
+
+bool OverviewCard::event(QEvent* event) {
+  const bool handled = HeroSurface::event(event);
+  // The tiles have their widths once the card is laid out.
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) StatTile::shareLabelLook(tiles_);
+  return handled;
 }
 
 void OverviewCard::refresh() {

@@ -58,6 +58,7 @@ class OverviewCard : public HeroSurface {
 
  private:
   void refresh();
+  bool event(QEvent* event) override;
 
   BrumletKit::OverviewModel& model_;
   std::function<void()> setup_;

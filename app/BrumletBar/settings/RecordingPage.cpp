@@ -48,10 +48,7 @@ RecordingPage::RecordingPage(QString bmPath, BrumletKit::OverviewModel& overview
   stack->setSpacing(kPanelSpacing);
 
   // Recording: one of the two status rows, and the last failure under it.
-  pause_ = new QToolButton;
-  pause_->setText(tr("Pause"));
-  pause_->setPopupMode(QToolButton::InstantPopup);
-  pause_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  pause_ = new MenuButton(tr("Pause"));
   pauseMenu_ = new QMenu(this);
   const std::pair<QString, QString> durations[] = {
       {tr("For 15 minutes"), u"15m"_qs}, {tr("For 1 hour"), u"1h"_qs}, {tr("For 8 hours"), u"8h"_qs}};
@@ -91,11 +88,8 @@ RecordingPage::RecordingPage(QString bmPath, BrumletKit::OverviewModel& overview
 
   // Data.
   show_ = button(tr("Show in File Manager"));
-  connect(show_, &QPushButton::clicked, this, [] { FileManager::reveal(BrumletKit::OverviewModel::dataDirectory()); });
-  sizeRow_ = new SettingRow(u"internaldrive.fill"_qs, Tint::Orange, QString(),
-                            tr("200 commands per terminal, 30 days, 500 MB at most; older ones are removed by "
-                               "themselves."),
-                            show_);
+  connect(show_, &QPushButton::clicked, this, &RecordingPage::showDataFolder);
+  sizeRow_ = new SettingRow(u"internaldrive.fill"_qs, Tint::Orange, QString(), sizeSubtitle(), show_);
   erase_ = button(tr("Erase…"));
   connect(erase_, &QPushButton::clicked, this, &RecordingPage::confirmErase);
   auto* data = new Panel(tr("Data"));
@@ -147,6 +141,19 @@ void RecordingPage::showError() {
 
 void RecordingPage::showSize() {
   setText(*sizeRow_->title(), Text::plain(tr("%1 on this computer").arg(overview_.sizeText())));
+}
+
+void RecordingPage::showDataFolder() {
+  const QString folder = BrumletKit::OverviewModel::dataDirectory();
+  FileManager::reveal(folder, this, [this, folder](bool shown) {
+    ToneLabel* subtitle = subtitleOf(sizeRow_);
+    subtitle->setTone(shown ? Theme::Color::Muted : Theme::Color::Coral);
+    setText(*subtitle, Text::plain(shown ? sizeSubtitle() : tr("No file manager could show %1.").arg(folder)));
+  });
+}
+
+QString RecordingPage::sizeSubtitle() {
+  return tr("200 commands per terminal, 30 days, 500 MB at most; older ones are removed by themselves.");
 }
 
 void RecordingPage::setConfigError(std::optional<QString> error) {

@@ -10,6 +10,7 @@
 // client of the page's own, with the page as context: a page deleted by a
 // switch never gets a late answer. Every text that comes from bm (the pause
 // text, failures, the configuration path) is shown as plain text.
+// Failures are said on the page, in coral, never only in the log.
 //
 // Main thread only.
 #pragma once
@@ -97,6 +98,10 @@ class RecordingPage : public QWidget {
   void showPause();
   void showError();
   void showSize();
+  /// Shows the data folder; when no file manager can, the size row says so
+  /// in coral, naming the folder.
+  void showDataFolder();
+  static QString sizeSubtitle();
   void setConfigError(std::optional<QString> error);
 
   QString bmPath_;

@@ -238,10 +238,13 @@ void ValueBadge::paintEvent(QPaintEvent*) {
   const QPalette& p = palette();
   const QRectF box(rect());
   const Shape shape = Shape::rounded(6, true);
-  shape.fill(painter, box, Theme::color(Theme::Color::Accent, p, 0.08));
-  shape.strokeInside(painter, box, Theme::color(Theme::Color::Accent, p, 0.25), 1.0);
+  // Greyed with its slider: the value of a setting that can't be changed now.
+  const Theme::Color ink = isEnabled() ? Theme::Color::Accent : Theme::Color::Muted;
+  const qreal fade = isEnabled() ? 1.0 : 0.6;
+  shape.fill(painter, box, Theme::color(ink, p, 0.08));
+  shape.strokeInside(painter, box, Theme::color(ink, p, 0.25), 1.0);
   painter.setFont(badgeFont());
-  painter.setPen(Theme::color(Theme::Color::Accent, p));
+  painter.setPen(Theme::color(ink, p, fade));
   painter.drawText(box, Qt::AlignCenter, text_);
 }
 
@@ -274,6 +277,7 @@ SliderRow::SliderRow(const Text& title, const std::optional<Text>& subtitle, Bin
   slider_->setSingleStep(1);
   slider_->setPageStep(1);
   slider_->setAccessibleName(plainOf(*titleLabel));
+  takeWheelOnlyWithFocus(*slider_);
   column->addWidget(slider_);
   if (subtitle) column->addWidget(subtitleLabel(*subtitle));
   contentLayout()->addLayout(column);
@@ -331,16 +335,89 @@ bool asCount(const QString& text, qlonglong& out) {
 
 StatTile::StatTile(const QString& value, const QString& label, const QString& symbol, const Theme::Tint& tint,
                    QWidget* parent)
-    : QWidget(parent), value_(value), shown_(value), label_(label), symbol_(symbol), tint_(tint) {
+    : QWidget(parent),
+      labelSize_(Theme::label().pointSizeF()),
+      value_(value),
+      shown_(value),
+      label_(label),
+      symbol_(symbol),
+      tint_(tint) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setAccessibleName(label);
 }
 
 QFont StatTile::valueFont(qreal size) const { return Fonts::system(size, QFont::Light, Fonts::Design::Monospaced); }
 
+QFont StatTile::labelFont(qreal size) const {
+  QFont font = Theme::label();
+  font.setPointSizeF(size);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  return font;
+}
+
+// The label starts right of the symbol and ends at the padding.
+QRectF StatTile::labelRect() const {
+  const qreal left = kTileHorizontal + kHeadSize + 6;
+  return {left, static_cast<qreal>(kTileVertical), std::max<qreal>(0, width() - kTileHorizontal - left),
+          labelLines_ * QFontMetricsF(labelFont(labelSize_)).height()};
+}
+
+void StatTile::setLabelLook(qreal size, int lines) {
+  lines = std::clamp(lines, 1, 2);
+  if (qFuzzyCompare(size, labelSize_) && lines == labelLines_) return;
+  labelSize_ = size;
+  labelLines_ = lines;
+  updateGeometry();
+  update();
+}
+
+std::optional<qreal> StatTile::oneLineSize() const {
+  const QString label = label_.toUpper();
+  const qreal full = Theme::label().pointSizeF();
+  const qreal room = std::max<qreal>(0, width() - 2.0 * kTileHorizontal - kHeadSize - 6);
+  for (qreal size = full; size >= full * 0.8 - 0.001; size -= 0.25) {
+    if (QFontMetricsF(labelFont(size)).horizontalAdvance(label) <= room) return size;
+  }
+  return std::nullopt;
+}
+
+void StatTile::shareLabelLook(const QList<StatTile*>& tiles) {
+  const qreal full = Theme::label().pointSizeF();
+  qreal size = full;
+  for (const StatTile* tile : tiles) {
+    const std::optional<qreal> fits = tile->oneLineSize();
+    if (!fits) {
+      for (StatTile* t : tiles) t->setLabelLook(full * 0.8, 2);
+      return;
+    }
+    size = std::min(size, *fits);
+  }
+  for (StatTile* tile : tiles) tile->setLabelLook(size, 1);
+}
+
+QStringList StatTile::shownLabel() const {
+  const QFontMetricsF metrics(labelFont(labelSize_));
+  const qreal room = labelRect().width();
+  const QString label = label_.toUpper();
+  if (labelLines_ == 1) return {metrics.elidedText(label, Qt::ElideRight, room)};
+  // Two lines: as many words as fit on the first, the rest (cut if it must
+  // be) on the second.
+  const QStringList words = label.split(u' ', Qt::SkipEmptyParts);
+  QString first;
+  qsizetype used = 0;
+  for (; used < words.size(); ++used) {
+    const QString longer = first.isEmpty() ? words[used] : first + u' ' + words[used];
+    if (!first.isEmpty() && metrics.horizontalAdvance(longer) > room) break;
+    first = longer;
+  }
+  const QString rest = words.mid(used).join(u' ');
+  QStringList lines{metrics.elidedText(first, Qt::ElideRight, room)};
+  if (!rest.isEmpty()) lines << metrics.elidedText(rest, Qt::ElideRight, room);
+  return lines;
+}
+
 QRectF StatTile::valueRect() const {
-  const QFontMetricsF head(Theme::label());
-  const qreal top = kTileVertical + head.height() + 8;
+  const qreal top = kTileVertical + labelRect().height() + 8;
   return {static_cast<qreal>(kTileHorizontal), top, std::max<qreal>(0, width() - 2.0 * kTileHorizontal),
           QFontMetricsF(valueFont(kValueSize)).height()};
 }
@@ -406,25 +483,20 @@ void StatTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QPalette& p = palette();
-  // The head: symbol and label, centred on one line.
-  QFont head = Theme::label();
-  head.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-  const qreal headHeight = QFontMetricsF(head).height();
-  const qreal headTop = kTileVertical;
-  const QRectF symbolRect(kTileHorizontal, headTop + (headHeight - kHeadSize) / 2, kHeadSize, kHeadSize);
+  // The head: the symbol centred on the label's first line, then the label
+  // in the look the tiles share.
+  const QFont head = labelFont(labelSize_);
+  const qreal lineHeight = QFontMetricsF(head).height();
+  const QRectF symbolRect(kTileHorizontal, kTileVertical + (lineHeight - kHeadSize) / 2, kHeadSize, kHeadSize);
   Symbols::draw(painter, symbolRect, symbol_, QFont::DemiBold, Theme::color(Theme::tone(tint_), p));
-  const QRectF labelRect(symbolRect.right() + 6, headTop, width() - kTileHorizontal - symbolRect.right() - 6,
-                         headHeight);
-  // A label longer than its tile (the texts run longer in some languages)
-  // shrinks to 80 % before it is cut.
-  const QString label = label_.toUpper();
-  const qreal full = head.pointSizeF();
-  while (head.pointSizeF() > full * 0.8 && QFontMetricsF(head).horizontalAdvance(label) > labelRect.width())
-    head.setPointSizeF(std::max(full * 0.8, head.pointSizeF() - 0.25));
   painter.setFont(head);
   painter.setPen(Theme::color(Theme::Color::Muted, p));
-  painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(head).elidedText(label, Qt::ElideRight, labelRect.width()));
+  QRectF labelLine = labelRect();
+  labelLine.setHeight(lineHeight);
+  for (const QString& text : shownLabel()) {
+    painter.drawText(labelLine, Qt::AlignLeft | Qt::AlignVCenter, text);
+    labelLine.translate(0, lineHeight);
+  }
 
   const QRectF line = valueRect();
   if (placeholder_) {

@@ -187,6 +187,10 @@ class SliderRow : public PanelRow {
 /// monospaced) on one line: a value too wide first shrinks, to 60 % at
 /// most, and only then is cut with "…". A rising value counts up through
 /// Motion. Without a value yet, bars stand in for the figures.
+///
+/// Tiles side by side share their label's look (setLabelLook): one size for
+/// all, the largest down to 80 % at which every label fits its line, else
+/// 80 % and two lines each, so no label is cut and the values stay in line.
 class StatTile : public QWidget {
   Q_OBJECT
  public:
@@ -205,12 +209,27 @@ class StatTile : public QWidget {
   qreal shownSize() const;
   QSize sizeHint() const override;
 
+  /// The label's size and lines (1 or 2); by default the full size, one line.
+  void setLabelLook(qreal size, int lines);
+  qreal labelSize() const { return labelSize_; }
+  /// The label as drawn: its lines, "…" ending a line that is cut.
+  QStringList shownLabel() const;
+  /// The largest size, from Theme::label's down to 80 % of it, at which the
+  /// label fits one line at this width; nothing when even 80 % is too wide.
+  std::optional<qreal> oneLineSize() const;
+  /// setLabelLook for `tiles` together, at their present widths.
+  static void shareLabelLook(const QList<StatTile*>& tiles);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QFont valueFont(qreal size) const;
+  QFont labelFont(qreal size) const;
+  QRectF labelRect() const;
   QRectF valueRect() const;
+  qreal labelSize_;
+  int labelLines_ = 1;
   QString value_;
   QString shown_;
   QString label_;

@@ -1,5 +1,6 @@
 #include "BrumletBar/settings/SettingsRoot.hpp"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include "BrumletBar/settings/SettingsSelection.hpp"
 #include "BrumletBar/settings/SettingsSidebar.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
+#include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
 
@@ -101,8 +103,10 @@ SettingsRoot::SettingsRoot(QString bmPath, ExtraTerminals& extraTerminals, Setti
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->viewport()->setAutoFillBackground(false);
   ThinScrollBar::apply(scroll_->verticalScrollBar());
-  // The top of the scrolled content fades in over 10 px instead of being cut.
+  // The top of the scrolled content fades in over 10 px instead of being cut;
+  // below them it is drawn as it is (the effect's own opacity is 0.7 unless set).
   auto* fade = new QGraphicsOpacityEffect(scroll_->viewport());
+  fade->setOpacity(1.0);
   QLinearGradient mask(0, 0, 0, kFade);
   mask.setColorAt(0, Qt::transparent);
   mask.setColorAt(1, Qt::black);
@@ -118,7 +122,27 @@ SettingsRoot::SettingsRoot(QString bmPath, ExtraTerminals& extraTerminals, Setti
   stack->addWidget(scroll_, 1);
 
   connect(&selection_, &SettingsSelection::pageChanged, this, &SettingsRoot::rebuild);
+  useTextColour();
   rebuild();
+}
+
+void SettingsRoot::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) useTextColour();
+}
+
+// Every text that names no colour of its own (row titles, tile values, the
+// legend's titles) is the palette's text, not the style's white or black.
+// Disabled texts keep the style's grey.
+void SettingsRoot::useTextColour() {
+  const QColor text = Theme::color(Theme::Color::Text, palette());
+  if (palette().color(QPalette::Active, QPalette::WindowText) == text &&
+      palette().color(QPalette::Inactive, QPalette::WindowText) == text)
+    return;
+  QPalette p = palette();
+  p.setColor(QPalette::Active, QPalette::WindowText, text);
+  p.setColor(QPalette::Inactive, QPalette::WindowText, text);
+  setPalette(p);
 }
 
 void SettingsRoot::rebuild() {

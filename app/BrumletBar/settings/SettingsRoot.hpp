@@ -4,7 +4,8 @@
 // at every selection (makePageContent) and the old one is deleted at once,
 // so each page's own state starts afresh; the change fades and slides by
 // 8 px (Motion: at once while motion is off). The scroll area's top 10 px
-// fade out, and its scroll bar is the thin one.
+// fade out, and its scroll bar is the thin one. Texts without a colour of
+// their own are drawn in the palette's text colour.
 //
 // Main thread only.
 #pragma once
@@ -53,7 +54,11 @@ class SettingsRoot : public QWidget {
   PageHeader* header() const { return header_; }
   QScrollArea* scrollArea() const { return scroll_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void useTextColour();
   void rebuild();
   void leave(QWidget* page);
   void enter(QWidget* page);

@@ -40,10 +40,19 @@ QFont bodyFont() { return Fonts::system(13); }
 QFont calloutFont() { return Fonts::system(12); }
 QFont captionFont() { return Fonts::system(10); }
 
+/// The colour of a text in `color`. Orange text on the light window reads at
+/// 2:1: the warnings take a darker orange there (4.9:1 on the window), as
+/// legible as the window's other texts; their symbols keep the bright one.
+QColor textColor(Color color, const QPalette& palette) {
+  if (color == Color::Orange && NamedColors::schemeOf(palette) == NamedColors::Scheme::Light)
+    return QColor(0xA3, 0x52, 0x00);
+  return NamedColors::color(color, palette);
+}
+
 /// Paints the widget's text in a named colour of the scheme of `palette`.
 void tint(QWidget* widget, Color color, const QPalette& palette) {
   QPalette p;
-  p.setColor(QPalette::WindowText, NamedColors::color(color, palette));
+  p.setColor(QPalette::WindowText, textColor(color, palette));
   widget->setPalette(p);
 }
 

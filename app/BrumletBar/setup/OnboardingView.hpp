@@ -53,6 +53,8 @@ class OnboardingView : public QWidget {
   QWidget* previewBox() const { return previewBox_; }
   QPlainTextEdit* previewText() const { return previewText_; }
   QLabel* errorLabel() const;
+  /// The install location's warning on the intro page.
+  QLabel* warningLabel() const { return warning_; }
   /// The page on show: 0 the intro, 1 the done page.
   int page() const;
 

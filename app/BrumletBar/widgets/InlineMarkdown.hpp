@@ -1,5 +1,6 @@
 // The little Markdown the application's own paragraphs use, as Qt rich text:
-// `code` spans in the monospaced font and **bold**. Everything else is
+// `code` spans in the monospaced font, each wrapping as one word, and
+// **bold**. Everything else is
 // escaped, so a paragraph shows its angle brackets and ampersands as
 // written; a marker without its partner stays as typed. Only for texts the
 // application writes itself: text from bm or recordings is plain text.

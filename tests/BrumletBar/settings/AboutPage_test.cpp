@@ -53,7 +53,7 @@ AboutPage::Services quiet() {
   AboutPage::Services services;
   services.exporter = [](auto, QObject*, DiagnosticsExport::Done) { ADD_FAILURE() << "export started"; };
   services.locate = [] { return std::nullopt; };
-  services.reveal = [](const QString&) { ADD_FAILURE() << "revealed"; };
+  services.reveal = [](const QString&, std::function<void(bool)>) { ADD_FAILURE() << "revealed"; };
   services.open = [](const QUrl& url) { ADD_FAILURE() << "opened " << url.toString().toStdString(); };
   services.notices = QString();
   services.links = WebLinks{};
@@ -139,7 +139,17 @@ TEST(AboutPage, TheExportShowsItsOutcomeAndKeepsTheNoteWhenCancelled) {
   exportOnce(Outcome::saved(u"/x/<i>%1 & co.zip"_qs));
   EXPECT_EQ(note->textFormat(), Qt::PlainText);
   EXPECT_EQ(note->text(), u"Saved <i>%1 & co.zip. Attach it to your report."_qs);
-  EXPECT_EQ(runs, 4);
+  // Saved, but no file manager showed it: the note names the folder, in coral.
+  auto* toned = qobject_cast<ToneLabel*>(note);
+  ASSERT_TRUE(toned);
+  EXPECT_EQ(toned->tone(), Theme::Color::Muted);
+  exportOnce(Outcome::saved(u"/home/u/Reports/brumlet-diagnostics.zip"_qs, false));
+  EXPECT_EQ(note->text(), u"Saved brumlet-diagnostics.zip in /home/u/Reports; no file manager could show it. Attach "
+                          u"it to your report."_qs);
+  EXPECT_EQ(toned->tone(), Theme::Color::Coral);
+  exportOnce(Outcome::failed(u"Could not write the zip file."_qs));
+  EXPECT_EQ(toned->tone(), Theme::Color::Muted);
+  EXPECT_EQ(runs, 6);
 }
 
 TEST(AboutPage, TheExportGoesOnWithoutATool) {
@@ -219,7 +229,11 @@ TEST(AboutPage, AcknowledgementsOnlyWithTheirFileAndTheToolsPathAsGiven) {
   AboutPage::Services services = quiet();
   services.notices = QString::fromStdString(notices.string());
   QStringList revealed;
-  services.reveal = [&](const QString& p) { revealed << p; };
+  std::function<void(bool)> answer;
+  services.reveal = [&](const QString& p, std::function<void(bool)> answered) {
+    revealed << p;
+    answer = std::move(answered);
+  };
   QList<QUrl> opened;
   services.open = [&](const QUrl& url) { opened << url; };
   AboutPage page(path, {}, services);
@@ -232,6 +246,18 @@ TEST(AboutPage, AcknowledgementsOnlyWithTheirFileAndTheToolsPathAsGiven) {
   ASSERT_EQ(buttonsNamed(page, u"Show in File Manager"_qs).size(), 1);
   page.revealButton()->click();
   EXPECT_EQ(revealed, QStringList{path});
+
+  // No file manager answered: the row says so in coral, still naming the
+  // path; a later show that works puts the path back.
+  auto* note = qobject_cast<ToneLabel*>(page.toolRow()->subtitle());
+  ASSERT_TRUE(answer);
+  std::exchange(answer, nullptr)(false);
+  EXPECT_EQ(note->text(), u"No file manager could show "_qs + path + u"."_qs);
+  EXPECT_EQ(note->tone(), Theme::Color::Coral);
+  page.revealButton()->click();
+  std::exchange(answer, nullptr)(true);
+  EXPECT_EQ(note->text(), path);
+  EXPECT_EQ(note->tone(), Theme::Color::Muted);
 }
 
 TEST(AboutPage, ABuildTreeReadsTheNoticesFromTheSource) {

@@ -257,7 +257,7 @@ TEST_F(PageTest, DraggingTheWidthPostsOncePerStepAndNothingOnRelease) {
   open();
   SliderRow* width = slider(u"Width"_qs);
   ASSERT_NE(width, nullptr);
-  EXPECT_EQ(width->badge()->text(), u"600 pt"_qs);
+  EXPECT_EQ(width->badge()->text(), u"600 px"_qs);
   QSlider* bar = width->slider();
   const int start = bar->value();
   std::vector<double> stored;
@@ -276,7 +276,7 @@ TEST_F(PageTest, DraggingTheWidthPostsOncePerStepAndNothingOnRelease) {
   settle();
   EXPECT_EQ(posts_.size(), 4);
   EXPECT_EQ(slider(u"Width"_qs), width);  // the same slider all along
-  EXPECT_EQ(width->badge()->text(), u"680 pt"_qs);
+  EXPECT_EQ(width->badge()->text(), u"680 px"_qs);
   // The hover settings are written without a post.
   slider(u"Hover delay"_qs)->setValue(0.5);
   EXPECT_EQ(posts_.size(), 4);

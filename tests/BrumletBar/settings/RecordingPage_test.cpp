@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -256,6 +257,27 @@ TEST_F(Page, RendersInBothSchemes) {
     const QRectF paused = rectIn(page_->pausedRow(), page_.get());
     EXPECT_EQ(probe(image, {{QPointF(paused.right() - 2, paused.top() + 3), surface}}), "");
   }
+}
+
+TEST(RecordingPageErase, TheConfirmationIsBrumletsWindowAndReadsInTwoLines) {
+  const std::unique_ptr<QMessageBox> alert = RecordingPage::eraseAlert();
+  EXPECT_EQ(alert->windowTitle(), u"Brumlet"_qs);
+  EXPECT_EQ(alert->text(), u"Erase all recordings?"_qs);
+  alert->show();
+  QCoreApplication::processEvents();
+  const QImage image = Render::grab(*alert);
+  brumlet_test::saveArtifact(image, "erase-confirmation");
+  // The heading on one line, the explanation on two at most (the box was
+  // sized for the heading and wrapped it to three).
+  for (const auto& [name, lines] : {std::pair{"qt_msgbox_label", 1}, std::pair{"qt_msgbox_informativelabel", 2}}) {
+    auto* label = alert->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr) << name;
+    const QRect wrapped = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                                            Qt::TextWordWrap, label->text());
+    EXPECT_LT(wrapped.height(), (lines + 1) * label->fontMetrics().lineSpacing())
+        << name << ": " << label->text().toStdString();
+  }
+  alert->close();
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(RowsTest, OutsideTextIsShownLiterallyAndTheAppsOwnTextAsMarkdown) {
   SettingRow own(std::nullopt, Named::Gray, Text::inlineMarkdown(u"Run `bm setup`"_qs),
                  Text::plain(u"<b>x</b> & y"_qs), nullptr);
   EXPECT_EQ(own.title()->textFormat(), Qt::RichText);
-  EXPECT_TRUE(own.title()->text().contains(u"bm setup"_qs));
+  EXPECT_TRUE(own.title()->text().contains(u"<code>bm\u00A0setup</code>"_qs)) << own.title()->text().toStdString();
   EXPECT_FALSE(own.title()->text().contains(u'`'));
   EXPECT_EQ(own.subtitle()->text(), u"<b>x</b> & y"_qs);
 }
@@ -213,6 +213,29 @@ TEST_F(RowsTest, SliderBadgeReadsTheFormatInTheCLocaleAtEveryStep) {
 
   QLocale::setDefault(previousDefault);
   std::setlocale(LC_ALL, previous.c_str());
+}
+
+TEST_F(RowsTest, ADisabledSlidersBadgeIsGreyedWithIt) {
+  double stored = 600;
+  SliderRow row(Text::plain(u"Width"_qs), std::nullopt, {[&] { return stored; }, [&](double v) { stored = v; }}, 480,
+                900, 20, [](double v) { return SliderRow::cFormat("%.0f px", v); });
+  for (const Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+    SCOPED_TRACE(scheme == Scheme::Dark ? "dark" : "light");
+    row.setPalette(AppAppearance::palette(scheme));
+    row.resize(400, row.sizeHint().height());
+    const QColor accent = Theme::color(Theme::Color::Accent, scheme);
+    const auto accentInk = [&] {
+      const QImage badge = Render::grab(*row.badge(), 2.0);
+      int n = 0;
+      for (int y = 0; y < badge.height(); ++y)
+        for (int x = 0; x < badge.width(); ++x) n += Render::near(badge.pixelColor(x, y), accent, 40);
+      return n;
+    };
+    row.setEnabled(true);
+    EXPECT_GT(accentInk(), 10) << "the badge in the accent";
+    row.setEnabled(false);
+    EXPECT_EQ(accentInk(), 0) << "a disabled slider's badge keeps the accent";
+  }
 }
 
 TEST_F(RowsTest, StatTileShrinksBeforeItCutsOnOneLine) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -25,7 +26,10 @@
 
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
+#include "BrumletBar/settings/ModePreview.hpp"
+#include "BrumletBar/settings/OverviewCard.hpp"
 #include "BrumletBar/settings/PageHeader.hpp"
+#include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/SettingsRoot.hpp"
 #include "BrumletBar/settings/SettingsSidebar.hpp"
 #include "BrumletBar/settings/SidebarFooter.hpp"
@@ -34,10 +38,13 @@
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
+#include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/OverviewModel.hpp"
 #include "core/notify.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/rig/LinuxTexts.hpp"
+#include "tests/BrumletBar/settings/PageTest.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace BrumletBar::settings {
@@ -147,6 +154,15 @@ class SettingsWindowTest : public testing::Test {
       idle = overview.isRefreshing() ? 0 : idle + 1;
       return idle >= 10;
     }));
+  }
+
+  /// A window shown on `page` in the palette of `scheme`, its overview settled.
+  std::unique_ptr<SettingsWindow> shownIn(Scheme scheme, SettingsPage page) {
+    auto window = makeWindow();
+    window->show(QStringLiteral("/nonexistent/bm"), page);
+    window->window()->setPalette(AppAppearance::palette(scheme));
+    settle(*window->overview());
+    return window;
   }
 
   static int shownSettingsWindows() {
@@ -443,11 +459,8 @@ TEST_F(SettingsWindowTest, RendersInDarkAndLight) {
   for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
     const std::string name = scheme == Scheme::Dark ? "dark" : "light";
     SCOPED_TRACE(name);
-    auto window = makeWindow();
-    window->show(QStringLiteral("/nonexistent/bm"), SettingsPage::recording);
+    auto window = shownIn(scheme, SettingsPage::recording);
     QWidget* top = window->window();
-    top->setPalette(AppAppearance::palette(scheme));
-    settle(*window->overview());
     SettingsRoot* root = window->root();
     const auto color = [scheme](Theme::Color c) { return Theme::color(c, scheme); };
     const QImage image = Render::grab(*top, 2.0);
@@ -510,6 +523,117 @@ TEST_F(SettingsWindowTest, RendersInDarkAndLight) {
     painter.end();
     brumlet_test::saveArtifact(symbols, "sidebar-symbols-" + name);
   }
+}
+
+/// The inkiest pixel of `area` (device-independent): the darkest on a light
+/// ground, the lightest on a dark one. Antialiased text reaches its own
+/// colour only in its strokes' middles.
+QColor inkiest(const QImage& image, const QRectF& area, Scheme scheme) {
+  const qreal ratio = image.devicePixelRatio();
+  const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & image.rect();
+  QColor best = scheme == Scheme::Light ? QColor(Qt::white) : QColor(Qt::black);
+  for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (scheme == Scheme::Light ? c.lightness() < best.lightness() : c.lightness() > best.lightness()) best = c;
+    }
+  }
+  return best;
+}
+
+TEST_F(SettingsWindowTest, ThePagesDrawInThePalettesOwnColours) {
+  for (Scheme scheme : {Scheme::Dark, Scheme::Light}) {
+    const std::string name = scheme == Scheme::Dark ? "dark" : "light";
+    SCOPED_TRACE(name);
+    auto window = shownIn(scheme, SettingsPage::about);
+    QWidget* top = window->window();
+    const QColor text = Theme::color(Theme::Color::Text, scheme);
+
+    // The About card's name, and a title of a row in a panel: the palette's
+    // text colour, at full strength.
+    const QImage about = Render::grab(*top, 2.0);
+    brumlet_test::saveArtifact(about, "settings-window-about-" + name);
+    const auto labelled = [&](const QString& wanted) -> QLabel* {
+      for (QLabel* label : window->root()->content()->findChildren<QLabel*>())
+        if (label->text() == wanted && label->isVisible()) return label;
+      return nullptr;
+    };
+    for (const QString& wanted : {u"Brumlet"_qs, u"Website"_qs}) {
+      QLabel* label = labelled(wanted);
+      ASSERT_NE(label, nullptr) << wanted.toStdString();
+      const QColor ink = inkiest(about, brumlet_test::rectIn(label, top), scheme);
+      EXPECT_TRUE(Render::near(ink, text, 8)) << wanted.toStdString() << ": " << ink.name().toStdString()
+                                               << ", the palette's " << text.name().toStdString();
+    }
+
+    // Inside a mode preview, the desktop picture in the palette's gradient.
+    window->selection().setPage(SettingsPage::island);
+    const QList<ModePreview*> previews = window->root()->content()->findChildren<ModePreview*>();
+    ASSERT_FALSE(previews.isEmpty());
+    // Laid out on the next turns of the loop.
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return previews.constFirst()->height() == int(ModePreview::kHeight); }));
+    const QImage appearance = Render::grab(*top, 2.0);
+    brumlet_test::saveArtifact(appearance, "settings-window-appearance-" + name);
+    ModePreview* preview = previews.constFirst();
+    QImage desktop(preview->size(), QImage::Format_ARGB32);
+    QPainter(&desktop).fillRect(desktop.rect(), Theme::desktop(QRectF(0, 0, preview->width(), ModePreview::kHeight)));
+    for (const QPointF at : {QPointF(6, ModePreview::kHeight - 6), QPointF(preview->width() - 30, ModePreview::kHeight - 6)}) {
+      const QPointF inTop = brumlet_test::rectIn(preview, top).topLeft() + at;
+      const QColor expected = desktop.pixelColor(at.toPoint());
+      EXPECT_EQ(probe(appearance, {{inTop, expected, 6}}), "") << "the desktop picture at " << at.x() << "," << at.y();
+    }
+  }
+}
+
+TEST_F(SettingsWindowTest, TheTilesLabelsShareOneSizeAndNoneIsCutInTheSmallestWindow) {
+  auto window = makeWindow();
+  window->show(QStringLiteral("/nonexistent/bm"), SettingsPage::general);
+  QWidget* top = window->window();
+  settle(*window->overview());
+  for (const QSize size : {SettingsWindow::kSize, top->minimumSize()}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    top->resize(size);
+    auto* card = window->root()->content()->findChild<OverviewCard*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return card->tiles().constFirst()->width() < size.width() / 3; }));
+    QCoreApplication::processEvents();
+    brumlet_test::saveArtifact(Render::grab(*top, 2.0), "settings-general-" + std::to_string(size.width()));
+    const qreal shared = card->tiles().constFirst()->labelSize();
+    for (const StatTile* tile : card->tiles()) {
+      EXPECT_EQ(tile->labelSize(), shared) << tile->accessibleName().toStdString();
+      const QStringList lines = tile->shownLabel();
+      EXPECT_EQ(lines.join(u' '), tile->accessibleName().toUpper()) << "cut: " << lines.join(u" / "_qs).toStdString();
+    }
+  }
+}
+
+TEST_F(SettingsWindowTest, NoTextOfAnyPageNamesWhatOnlyAMacHas) {
+  auto window = makeWindow();
+  window->show(QStringLiteral("/nonexistent/bm"), SettingsPage::general);
+  QWidget* top = window->window();
+  settle(*window->overview());
+  BrumletKit::Defaults& defaults = BrumletKit::Defaults::standard();
+  int texts = 0;
+  // The Appearance page in each of its presentations (and a stored text that
+  // is none), since each shows panels of its own.
+  for (const char* presentation : {"island", "panel", "edge", "menuBar", "other"}) {
+    defaults.set(u"presentationMode"_qs, QString::fromLatin1(presentation));
+    for (SettingsPage page : allPages()) {
+      window->selection().setPage(page);
+      QCoreApplication::processEvents();
+      SCOPED_TRACE(rawValue(page).toStdString() + " " + presentation);
+      for (const QString& text : brumlet_test::shownTexts(*top)) {
+        ++texts;
+        if (const std::optional<QString> found = brumlet_test::macOnly(text))
+          ADD_FAILURE() << '"' << found->toStdString() << "\" in: " << text.toStdString();
+      }
+      for (const GlyphWell* well : top->findChildren<GlyphWell*>())
+        EXPECT_NE(well->symbol(), u"command"_qs) << "the ⌘ sign";
+      EXPECT_NE(pageIcon(page), u"command"_qs) << "the ⌘ sign in the sidebar";
+    }
+    window->selection().setPage(SettingsPage::general);
+  }
+  EXPECT_GT(texts, 500) << "the sweep read the pages";
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/setup/OnboardingView.hpp"
 #include "BrumletBar/widgets/Render.hpp"
@@ -292,6 +295,33 @@ int pixelsNear(const QImage& image, const QRect& rect, const QColor& colour, int
 }
 
 QRect inWindow(QWidget& widget, QWidget& window) { return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size()); }
+
+/// WCAG's contrast ratio of two opaque colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(OnboardingWindowTest, TheLocationWarningReadsInBothSchemes) {
+  auto w = make(InstallLocation::translocated);
+  w->show();
+  QLabel* warning = w->view()->warningLabel();
+  ASSERT_TRUE(spinUntil([&] { return warning->isVisibleTo(w->window()); }));
+  for (NamedColors::Scheme scheme : {NamedColors::Scheme::Light, NamedColors::Scheme::Dark}) {
+    SCOPED_TRACE(scheme == NamedColors::Scheme::Dark ? "dark" : "light");
+    const QPalette palette = BrumletBar::AppAppearance::palette(scheme);
+    w->window()->setPalette(palette);
+    const QColor ink = warning->palette().color(QPalette::WindowText);
+    EXPECT_GE(contrast(ink, palette.color(QPalette::Window)), 4.5) << ink.name().toStdString();
+    // Still an orange: red well above blue.
+    EXPECT_GT(ink.red(), ink.blue() + 100) << ink.name().toStdString();
+  }
+}
 
 TEST_F(OnboardingWindowTest, RendersOfTheIntroAndTheDonePageInBothSchemes) {
   bm_.answer("doctor", SetupBm::kMissing, 1);

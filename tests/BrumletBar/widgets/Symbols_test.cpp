@@ -26,7 +26,7 @@ const QStringList kNames = {"terminal", "exclamationmark.triangle", "magnifyingg
                             "arrow.up.left.and.arrow.down.right", "pause.circle.fill", "doc.text.fill",
                             "lock.shield.fill", "trash.fill", "list.bullet.rectangle.fill", "doc.plaintext.fill",
                             "dot.radiowaves.left.and.right", "hourglass", "gearshape.fill", "capsule.tophalf.filled",
-                            "command", "record.circle.fill", "sparkles", "book.fill", "info.circle.fill"};
+                            "keyboard", "record.circle.fill", "sparkles", "book.fill", "info.circle.fill"};
 
 /// Opaque pixels, and how many of them differ from `tint` scaled by their
 /// coverage (premultiplied: each channel = tint × alpha).
