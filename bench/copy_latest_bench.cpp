@@ -97,16 +97,16 @@ void BM_CopyLatestPressToClipboard(benchmark::State& state) {
   QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
   auto defaults = BrumletKit::Defaults::inMemory();
   BrumletKit::PresentationMode(BrumletKit::PresentationMode::menuBar).save(*defaults);
-  BrumletBar::AppDelegate::Parts parts;
-  parts.defaults = defaults.get();
-  parts.locate = [] { return std::optional(client()); };
-  parts.hud = std::make_unique<Silent>();
-  parts.front = &front;
-  parts.setClipboard = [&copied, &loop](const QString& text) {
+  BrumletBar::AppDelegate::Wiring wiring;
+  wiring.defaults = defaults.get();
+  wiring.locate = [] { return std::optional(client()); };
+  wiring.hud = std::make_unique<Silent>();
+  wiring.front = &front;
+  wiring.setClipboard = [&copied, &loop](const QString& text) {
     copied = text;
     loop.quit();
   };
-  BrumletBar::AppDelegate delegate(std::move(parts));
+  BrumletBar::AppDelegate delegate(std::move(wiring));
   delegate.applicationDidFinishLaunching();
   const auto id = newestId();
   if (!id) return state.SkipWithError("no store");
