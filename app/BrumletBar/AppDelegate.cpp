@@ -429,9 +429,12 @@ void AppDelegate::checkForUpdates() {
   if (UpdateController* controller = updater_->controller()) controller->checkForUpdates();
 }
 
-void AppDelegate::showSettings() {
+void AppDelegate::showSettings() { showSettings(std::nullopt); }
+
+void AppDelegate::showSettings(const std::optional<QString>& page) {
   if (!bm_) return;
-  settings().show(bm_->executable, std::nullopt);
+  if (page) AppLog::info(AppLog::app(), "settings: opened at the %{public}s page", *page);
+  settings().show(bm_->executable, page);
 }
 
 void AppDelegate::showSetup() {

@@ -14,9 +14,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/BrumletBar/rig/RealApp.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -144,6 +146,31 @@ TEST(BrumletApp, WithoutASessionBusALaterStartEndsAndSaysItCannotHandOver) {
   while (count(readAll(log), " launched ") < 2 && Clock::now() - again < 20s) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(count(readAll(log), " launched "), 2u) << readAll(log);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+TEST(BrumletApp, TheStartAfterAChangeOfLanguageOpensTheGeneralPageInThatLanguage) {
+  // What the language switch starts: the relaunch mark, and a German
+  // desktop with no choice stored.
+  ::setenv("BRUMLET_RELAUNCH", "1", 1);
+  ::setenv("LANG", "de_DE.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_MESSAGES");
+  Running app;
+  ::unsetenv("BRUMLET_RELAUNCH");
+  ::unsetenv("LANG");
+  ASSERT_GT(app.pid(), 0);
+  const fs::path log = brumlet_test::appDirs().stateHome / "brumlet/app.log";
+  const auto started = Clock::now();
+  std::vector<std::string> windows;
+  while (windows.empty() && Clock::now() - started < 30s) {
+    windows = brumlet_test::RealApp::visibleWindows(app.pid(), "^Brumlet-Einstellungen$");
+    if (windows.empty()) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(windows.size(), 1u) << readAll(log);
+  EXPECT_EQ(count(readAll(log), "settings: opened at the general page"), 1u) << readAll(log);
+  ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+  EXPECT_EQ(app.waitExit(10s), 0);
 }
 
 // --unregister-login-item, through the program as a user would run it.

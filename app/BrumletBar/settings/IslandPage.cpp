@@ -91,7 +91,7 @@ QPushButton* resetButton(std::function<void()> action) {
   return button;
 }
 
-Text plain(const char* text) { return Text::plain(QCoreApplication::translate("IslandPage", text)); }
+Text plain(const QString& text) { return Text::plain(text); }
 
 }  // namespace
 
@@ -205,9 +205,9 @@ QWidget* IslandPage::themePanel() {
   picker->setAccessibleName(QCoreApplication::translate("IslandPage", "Light or dark"));
   refreshers_.push_back([picker] { picker->refresh(); });
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Theme"));
-  panel->addRow(new SettingRow(u"circle.lefthalf.filled"_qs, Named::Indigo, plain("Light or dark"),
-                               plain("Settings, the terminals panel and the notices follow the system, or stay light "
-                                     "or dark. The island is always dark."),
+  panel->addRow(new SettingRow(u"circle.lefthalf.filled"_qs, Named::Indigo, plain(tr("Light or dark")),
+                               plain(tr("Settings, the terminals panel and the notices follow the system, or stay light "
+                                     "or dark. The island is always dark.")),
                                picker));
   return panel;
 }
@@ -250,8 +250,8 @@ QWidget* IslandPage::stylePanel() {
 
 QWidget* IslandPage::bubblePanel() {
   Defaults& defaults = services_.defaults;
-  auto* name = new ToggleRow(u"text.badge.plus"_qs, Named::Indigo, plain("Name the running command"),
-                             plain("The bubble widens while a command runs, toward the side it opens from."),
+  auto* name = new ToggleRow(u"text.badge.plus"_qs, Named::Indigo, plain(tr("Name the running command")),
+                             plain(tr("The bubble widens while a command runs, toward the side it opens from.")),
                              {[&defaults] {
                                 return defaults.string(kFloatingStyle).value_or(u"detailed"_qs) == u"detailed";
                               },
@@ -262,9 +262,9 @@ QWidget* IslandPage::bubblePanel() {
   refreshers_.push_back([name] { name->refresh(); });
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Bubble"));
   panel->addRow(name);
-  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Teal, plain("Position"),
-                               plain("Drag the bubble anywhere; it snaps to the edges of the screen and opens toward "
-                                     "the side with room."),
+  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Teal, plain(tr("Position")),
+                               plain(tr("Drag the bubble anywhere; it snaps to the edges of the screen and opens toward "
+                                     "the side with room.")),
                                resetButton([this] { post(AppNotifications::brumletFloatingReset); })));
   return panel;
 }
@@ -284,9 +284,9 @@ QWidget* IslandPage::edgePanel() {
   picker->setAccessibleName(QCoreApplication::translate("IslandPage", "Side"));
   const QString icon = spot.side() == EdgeSide::left ? u"sidebar.left"_qs : u"sidebar.right"_qs;
   Defaults& defaults = services_.defaults;
-  auto* thin = new ToggleRow(u"line.diagonal"_qs, Named::Cyan, plain("Thin line when idle"),
-                             plain("Shrinks to a line of light in the status color; it grows back when the mouse "
-                                   "reaches it."),
+  auto* thin = new ToggleRow(u"line.diagonal"_qs, Named::Cyan, plain(tr("Thin line when idle")),
+                             plain(tr("Shrinks to a line of light in the status color; it grows back when the mouse "
+                                   "reaches it.")),
                              {[&defaults] { return flag(defaults, kEdgeThin); },
                               [this](bool on) {
                                 services_.defaults.set(kEdgeThin, on);
@@ -295,11 +295,11 @@ QWidget* IslandPage::edgePanel() {
   refreshers_.push_back([thin] { thin->refresh(); });
 
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Side dock"));
-  panel->addRow(new SettingRow(icon, Named::Teal, plain("Side"),
-                               plain("Or drag the tab across the screen: it moves to the nearer edge."), picker));
+  panel->addRow(new SettingRow(icon, Named::Teal, plain(tr("Side")),
+                               plain(tr("Or drag the tab across the screen: it moves to the nearer edge.")), picker));
   panel->addRow(thin);
-  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Indigo, plain("Position"),
-                               plain("Drag the tab up or down the edge; Brumlet remembers where."),
+  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Indigo, plain(tr("Position")),
+                               plain(tr("Drag the tab up or down the edge; Brumlet remembers where.")),
                                resetButton([this] { post(AppNotifications::brumletEdgeReset); })));
   return panel;
 }
@@ -307,17 +307,17 @@ QWidget* IslandPage::edgePanel() {
 QWidget* IslandPage::expansionPanel(bool peeks) {
   Defaults& defaults = services_.defaults;
   auto* hover = new ToggleRow(u"cursorarrow.motionlines"_qs, Named::Purple,
-                              peeks ? plain("Show the latest on hover") : plain("Expand on hover"),
-                              peeks ? plain("A click or the pick shortcut opens the terminals.")
-                                    : plain("Otherwise it opens on a click or the pick shortcut."),
+                              peeks ? plain(tr("Show the latest on hover")) : plain(tr("Expand on hover")),
+                              peeks ? plain(tr("A click or the pick shortcut opens the terminals."))
+                                    : plain(tr("Otherwise it opens on a click or the pick shortcut.")),
                               {[&defaults] { return flag(defaults, kHoverExpands); },
                                [&defaults](bool on) { defaults.set(kHoverExpands, on); }});
   const auto bound = [&defaults](const QString& key) {
     return Binding<double>{[&defaults, key] { return number(defaults, key); },
                            [&defaults, key](double value) { defaults.set(key, value); }};
   };
-  auto* delay = new SliderRow(plain("Hover delay"), std::nullopt, bound(kHoverDelay), 0.05, 1.5, 0.05, seconds);
-  auto* collapse = new SliderRow(plain("Collapse delay"), plain("How long the panel stays after the mouse leaves it."),
+  auto* delay = new SliderRow(plain(tr("Hover delay")), std::nullopt, bound(kHoverDelay), 0.05, 1.5, 0.05, seconds);
+  auto* collapse = new SliderRow(plain(tr("Collapse delay")), plain(tr("How long the panel stays after the mouse leaves it.")),
                                  bound(kCollapseDelay), 0, 2, 0.05, seconds);
   // Both delays follow the hover setting: shown, kept, but not to be changed.
   const auto update = [&defaults, hover, delay, collapse] {
@@ -346,9 +346,9 @@ QWidget* IslandPage::sizePanel() {
                            }};
   };
   // The same ranges the island and the side dock clamp these keys to.
-  auto* width = new SliderRow(plain("Width"), std::nullopt, bound(kMaxWidth), 480, 900, 20, points);
-  auto* height = new SliderRow(plain("Height, at most"),
-                               plain("Past this height the terminals scroll inside the panel."),
+  auto* width = new SliderRow(plain(tr("Width")), std::nullopt, bound(kMaxWidth), 480, 900, 20, points);
+  auto* height = new SliderRow(plain(tr("Height, at most")),
+                               plain(tr("Past this height the terminals scroll inside the panel.")),
                                bound(kMaxHeight), 360, 900, 20, points);
   refreshers_.push_back([width, height] {
     width->refresh();
@@ -365,8 +365,8 @@ QWidget* IslandPage::terminalsPanel() {
       BrumletKit::HotKeyCombo::load(services_.defaults, u"hotkeyPick"_qs, BrumletKit::HotKeyCombo::defaultPick);
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Terminals panel"));
   panel->addRow(new SettingRow(u"rectangle.center.inset.filled"_qs, Named::Indigo,
-                               plain("Opens in the middle of the screen"),
-                               plain("With the pick shortcut, or Pick a Command\u2026 in the menu bar menu."),
+                               plain(tr("Opens in the middle of the screen")),
+                               plain(tr("With the pick shortcut, or Pick a Command\u2026 in the menu bar menu.")),
                                new KeyCaps(keys(pick))));
   return panel;
 }
@@ -375,18 +375,18 @@ QWidget* IslandPage::quietPanel(bool fullScreenRow) {
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Recording and full screen"));
   // No X11 or Wayland window can be left out of captures: the row says so,
   // off and disabled, and the stored value is neither shown nor changed.
-  auto* capture = new ToggleRow(u"record.circle"_qs, Named::Red, plain("Hide from screen recordings and shares"),
-                                plain("Linux desktops show every window in screenshots, recordings and shared "
-                                      "screens; Brumlet can't leave its own out."),
+  auto* capture = new ToggleRow(u"record.circle"_qs, Named::Red, plain(tr("Hide from screen recordings and shares")),
+                                plain(tr("Linux desktops show every window in screenshots, recordings and shared "
+                                      "screens; Brumlet can't leave its own out.")),
                                 {[] { return false; }, [](bool) {}});
   capture->setEnabled(false);
   panel->addRow(capture);
   if (fullScreenRow) {
     Defaults& defaults = services_.defaults;
     auto* fullScreen = new ToggleRow(
-        u"arrow.up.left.and.arrow.down.right"_qs, Named::Gray, plain("Hide over full-screen videos, slides and games"),
-        plain("Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. "
-              "Full-screen browsers, editors and terminals keep it."),
+        u"arrow.up.left.and.arrow.down.right"_qs, Named::Gray, plain(tr("Hide over full-screen videos, slides and games")),
+        plain(tr("Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. "
+              "Full-screen browsers, editors and terminals keep it.")),
         {[&defaults] { return flag(defaults, kFullScreen); },
          [this](bool on) {
            services_.defaults.set(kFullScreen, on);

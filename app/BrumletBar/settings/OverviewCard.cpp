@@ -1,6 +1,7 @@
 #include "BrumletBar/settings/OverviewCard.hpp"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,7 +25,14 @@ const QString kDash = QStringLiteral("—");
 /// A word-wrapped label that shows at most `lines` lines.
 void limitLines(QLabel& label, int lines) {
   label.setWordWrap(true);
-  label.setMaximumHeight(QFontMetrics(label.font()).lineSpacing() * lines);
+  // Measured as the label lays lines out, which can be a pixel taller each
+  // than the font's line spacing.
+  QLabel measure;
+  measure.setFont(label.font());
+  measure.setWordWrap(true);
+  measure.setTextFormat(Qt::PlainText);
+  measure.setText(QStringList(lines, u"X"_qs).join(u'\n'));
+  label.setMaximumHeight(measure.heightForWidth(QWIDGETSIZE_MAX / 2));
 }
 
 }  // namespace
@@ -47,7 +55,7 @@ QString OverviewCard::stateText(const OverviewStatus& status, bool loaded) {
     case Kind::notUpdated: return statsFailure(status.text, loaded);
     case Kind::recording: {
       const QString line = tr("Recording, all checks pass");
-      return status.running > 0 ? line + kDot + tr("%1 running").arg(status.running) : line;
+      return status.running > 0 ? line + kDot + tr("%n running", nullptr, status.running) : line;
     }
   }
   return {};

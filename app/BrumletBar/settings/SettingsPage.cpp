@@ -10,7 +10,8 @@ constexpr std::array kPages{SettingsPage::general, SettingsPage::island,  Settin
                             SettingsPage::about};
 static_assert(kPages.size() == pageCount);
 
-QString tr(const char* text) { return QCoreApplication::translate("SettingsPage", text); }
+// The context is the one lupdate gives a tr() in this namespace.
+QString tr(const char* text) { return QCoreApplication::translate("BrumletBar::settings", text); }
 
 }  // namespace
 

@@ -318,6 +318,8 @@ void UISnapshot::save(QWidget& view, const QString& name) {
     return;
   }
   save(image, view.size(), name);
+  // Longer languages must fit too: a text cut short gets a line of its own.
+  for (const QString& text : Render::cutTexts(view)) report_ << u"cut text in %1: %2"_qs.arg(name, text);
 }
 
 void UISnapshot::save(const QImage& image, const QSize& size, const QString& name) {
