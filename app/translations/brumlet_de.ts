@@ -120,7 +120,7 @@
     </message>
     <message>
         <source>Click for all terminals</source>
-        <translation>Klicken für alle Terminals</translation>
+        <translation>Klick für alle</translation>
     </message>
     <message>
         <source>running · %1</source>
@@ -476,7 +476,7 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>In der Dateiverwaltung zeigen</translation>
+        <translation>Im Dateimanager zeigen</translation>
     </message>
     <message>
         <source>Command-line tool</source>
@@ -554,7 +554,7 @@
     <name>BrumletBar::settings::ExtraTerminalsView</name>
     <message>
         <source>Add a running app…</source>
-        <translation>Laufende Anwendung hinzufügen…</translation>
+        <translation>Anwendung hinzufügen…</translation>
     </message>
     <message>
         <source>Also record these apps</source>
@@ -1142,11 +1142,11 @@
     </message>
     <message>
         <source>Edit Config…</source>
-        <translation>Konfiguration bearbeiten…</translation>
+        <translation>Bearbeiten…</translation>
     </message>
     <message>
         <source>Output, ignored commands, your own secret patterns</source>
-        <translation>Ausgabe, ignorierte Befehle, eigene Muster für Geheimnisse</translation>
+        <translation>Ausgabe, ignorierte Befehle, eigene Geheimnismuster</translation>
     </message>
     <message>
         <source>A text file; every option is documented in it.</source>
@@ -1170,7 +1170,7 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>In der Dateiverwaltung zeigen</translation>
+        <translation>Im Dateimanager zeigen</translation>
     </message>
     <message>
         <source>200 commands per terminal, 30 days, 500 MB at most; older ones are removed by themselves.</source>

@@ -120,7 +120,7 @@
     </message>
     <message>
         <source>Click for all terminals</source>
-        <translation>Cliquez pour tous les terminaux</translation>
+        <translation>Tous d’un clic</translation>
     </message>
     <message>
         <source>running · %1</source>
@@ -476,7 +476,7 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>Afficher dans le gestionnaire de fichiers</translation>
+        <translation>Afficher le dossier</translation>
     </message>
     <message>
         <source>Command-line tool</source>
@@ -554,7 +554,7 @@
     <name>BrumletBar::settings::ExtraTerminalsView</name>
     <message>
         <source>Add a running app…</source>
-        <translation>Ajouter une application en cours…</translation>
+        <translation>Ajouter une application…</translation>
     </message>
     <message>
         <source>Also record these apps</source>
@@ -1142,11 +1142,11 @@
     </message>
     <message>
         <source>Edit Config…</source>
-        <translation>Modifier la configuration…</translation>
+        <translation>Modifier…</translation>
     </message>
     <message>
         <source>Output, ignored commands, your own secret patterns</source>
-        <translation>Sortie, commandes ignorées, vos propres motifs de secrets</translation>
+        <translation>Sortie, commandes ignorées, vos motifs de secrets</translation>
     </message>
     <message>
         <source>A text file; every option is documented in it.</source>
@@ -1170,7 +1170,7 @@
     </message>
     <message>
         <source>Show in File Manager</source>
-        <translation>Afficher dans le gestionnaire de fichiers</translation>
+        <translation>Afficher le dossier</translation>
     </message>
     <message>
         <source>200 commands per terminal, 30 days, 500 MB at most; older ones are removed by themselves.</source>

@@ -200,7 +200,11 @@ void UISnapshot::applicationDidFinishLaunching() {
     layout->addWidget(new settings::SettingsRoot(bm.executable, *pageTerminals_,
                                                  settings::SettingsActions{[] {}, [] {}}, *shown.selection,
                                                  *shown.overview));
-    shown.window->setGeometry(QRect(QPoint(offScreen, offScreen), kPageWindow));
+    // BRUMLET_SNAPSHOT_PAGES=minimum: at the smallest size the settings
+    // window can be given, where long languages are tightest.
+    const bool smallest = qEnvironmentVariable("BRUMLET_SNAPSHOT_PAGES") == u"minimum"_qs;
+    shown.window->setGeometry(
+        QRect(QPoint(offScreen, offScreen), smallest ? shown.window->minimumSizeHint() : kPageWindow));
     shown.window->show();
   }
 

@@ -59,13 +59,13 @@ QString Render::check(const QImage& image, std::span<const Probe> probes) {
 }
 
 namespace {
-/// Whether a parent between `widget` and `root` cuts off part of its width
-/// (a page wider than the scroll area it sits in, say). Height is not
-/// looked at: scrolling down is how long pages are read.
+/// Whether `widget`, or a parent of it below `root`, reaches past the
+/// sides of its own parent, which then cuts it off (a page wider than the
+/// scroll area it sits in, say). Height is not looked at: scrolling down is
+/// how long pages are read.
 bool cutAcross(const QWidget& widget, const QWidget& root) {
-  QRect area = widget.rect();
   for (const QWidget* w = &widget; w != &root && w->parentWidget(); w = w->parentWidget()) {
-    area.translate(w->pos());
+    const QRect area = w->geometry();
     if (area.left() < 0 || area.right() >= w->parentWidget()->width()) return true;
   }
   return false;
