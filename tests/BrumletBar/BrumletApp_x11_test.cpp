@@ -14,11 +14,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/BrumletBar/rig/RealApp.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -162,12 +160,14 @@ TEST(BrumletApp, TheStartAfterAChangeOfLanguageOpensTheGeneralPageInThatLanguage
   ASSERT_GT(app.pid(), 0);
   const fs::path log = brumlet_test::appDirs().stateHome / "brumlet/app.log";
   const auto started = Clock::now();
-  std::vector<std::string> windows;
+  std::string windows;
   while (windows.empty() && Clock::now() - started < 30s) {
-    windows = brumlet_test::RealApp::visibleWindows(app.pid(), "^Brumlet-Einstellungen$");
+    windows = brumlet_test::run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(app.pid()),
+                                 "--name", "^Brumlet-Einstellungen$"})
+                  .out;
     if (windows.empty()) std::this_thread::sleep_for(50ms);
   }
-  EXPECT_EQ(windows.size(), 1u) << readAll(log);
+  EXPECT_EQ(count(windows, "\n"), 1u) << readAll(log);
   EXPECT_EQ(count(readAll(log), "settings: opened at the general page"), 1u) << readAll(log);
   ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
   EXPECT_EQ(app.waitExit(10s), 0);
