@@ -1058,13 +1058,19 @@
         <source>Fix Setup…</source>
         <translation>Einrichtung reparieren…</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>terminals recorded</source>
-        <translation>Terminals aufgezeichnet</translation>
+        <translation>
+            <numerusform>Terminal aufgezeichnet</numerusform>
+            <numerusform>Terminals aufgezeichnet</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>commands today</source>
-        <translation>Befehle heute</translation>
+        <translation>
+            <numerusform>Befehl heute</numerusform>
+            <numerusform>Befehle heute</numerusform>
+        </translation>
     </message>
     <message>
         <source>stored on this computer</source>

@@ -40,6 +40,20 @@
             <numerusform>%n running</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>terminals recorded</source>
+        <translation>
+            <numerusform>terminal recorded</numerusform>
+            <numerusform>terminals recorded</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>commands today</source>
+        <translation>
+            <numerusform>command today</numerusform>
+            <numerusform>commands today</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>BrumletBar::settings::SidebarIdentity</name>

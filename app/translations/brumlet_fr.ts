@@ -1058,13 +1058,19 @@
         <source>Fix Setup…</source>
         <translation>Réparer l’installation…</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>terminals recorded</source>
-        <translation>terminaux enregistrés</translation>
+        <translation>
+            <numerusform>terminal enregistré</numerusform>
+            <numerusform>terminaux enregistrés</numerusform>
+        </translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>commands today</source>
-        <translation>commandes aujourd’hui</translation>
+        <translation>
+            <numerusform>commande aujourd’hui</numerusform>
+            <numerusform>commandes aujourd’hui</numerusform>
+        </translation>
     </message>
     <message>
         <source>stored on this computer</source>

@@ -206,8 +206,8 @@ QWidget* IslandPage::themePanel() {
   refreshers_.push_back([picker] { picker->refresh(); });
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Theme"));
   panel->addRow(new SettingRow(u"circle.lefthalf.filled"_qs, Named::Indigo, plain(tr("Light or dark")),
-                               plain(tr("Settings, the terminals panel and the notices follow the system, or stay light "
-                                     "or dark. The island is always dark.")),
+                               plain(tr("Settings, the terminals panel and the notices follow the system, or stay "
+                                        "light or dark. The island is always dark.")),
                                picker));
   return panel;
 }
@@ -263,8 +263,8 @@ QWidget* IslandPage::bubblePanel() {
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Bubble"));
   panel->addRow(name);
   panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Teal, plain(tr("Position")),
-                               plain(tr("Drag the bubble anywhere; it snaps to the edges of the screen and opens toward "
-                                     "the side with room.")),
+                               plain(tr("Drag the bubble anywhere; it snaps to the edges of the screen and opens "
+                                        "toward the side with room.")),
                                resetButton([this] { post(AppNotifications::brumletFloatingReset); })));
   return panel;
 }
@@ -317,8 +317,9 @@ QWidget* IslandPage::expansionPanel(bool peeks) {
                            [&defaults, key](double value) { defaults.set(key, value); }};
   };
   auto* delay = new SliderRow(plain(tr("Hover delay")), std::nullopt, bound(kHoverDelay), 0.05, 1.5, 0.05, seconds);
-  auto* collapse = new SliderRow(plain(tr("Collapse delay")), plain(tr("How long the panel stays after the mouse leaves it.")),
-                                 bound(kCollapseDelay), 0, 2, 0.05, seconds);
+  auto* collapse =
+      new SliderRow(plain(tr("Collapse delay")), plain(tr("How long the panel stays after the mouse leaves it.")),
+                    bound(kCollapseDelay), 0, 2, 0.05, seconds);
   // Both delays follow the hover setting: shown, kept, but not to be changed.
   const auto update = [&defaults, hover, delay, collapse] {
     hover->refresh();
@@ -384,9 +385,10 @@ QWidget* IslandPage::quietPanel(bool fullScreenRow) {
   if (fullScreenRow) {
     Defaults& defaults = services_.defaults;
     auto* fullScreen = new ToggleRow(
-        u"arrow.up.left.and.arrow.down.right"_qs, Named::Gray, plain(tr("Hide over full-screen videos, slides and games")),
-        plain(tr("Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. "
-              "Full-screen browsers, editors and terminals keep it.")),
+        u"arrow.up.left.and.arrow.down.right"_qs, Named::Gray,
+        plain(tr("Hide over full-screen videos, slides and games")),
+        plain(tr("Steps aside while a video player, a slide show or a game fills the screen, and is back when it "
+                 "leaves. Full-screen browsers, editors and terminals keep it.")),
         {[&defaults] { return flag(defaults, kFullScreen); },
          [this](bool on) {
            services_.defaults.set(kFullScreen, on);

@@ -94,8 +94,9 @@ OverviewCard::OverviewCard(OverviewModel& model, std::function<void()> setup, QW
   auto* tileRow = new QHBoxLayout;
   tileRow->setContentsMargins(0, 0, 0, 0);
   tileRow->setSpacing(0);
-  tiles_ << new StatTile({}, tr("terminals recorded"), QStringLiteral("terminal.fill"), Named::Indigo)
-         << new StatTile({}, tr("commands today"), QStringLiteral("chevron.forward.2"), Named::Teal)
+  // The counted captions are set with their counts (refresh).
+  tiles_ << new StatTile({}, {}, QStringLiteral("terminal.fill"), Named::Indigo)
+         << new StatTile({}, {}, QStringLiteral("chevron.forward.2"), Named::Teal)
          << new StatTile({}, tr("stored on this computer"), QStringLiteral("internaldrive.fill"), Named::Orange);
   for (StatTile* tile : tiles_) {
     if (tile != tiles_.front()) tileRow->addWidget(new Hairline(Qt::Vertical));
@@ -147,7 +148,9 @@ void OverviewCard::refresh() {
   // Counts of a failed first load would read as a real zero.
   const bool countsKnown = loaded || !statsError;
   tiles_[0]->setValue(countsKnown ? QString::number(model_.openTerminals()) : kDash);
+  tiles_[0]->setLabel(tr("terminals recorded", nullptr, countsKnown ? model_.openTerminals() : 0));
   tiles_[1]->setValue(countsKnown ? QString::number(model_.today()) : kDash);
+  tiles_[1]->setLabel(tr("commands today", nullptr, countsKnown ? model_.today() : 0));
   tiles_[2]->setValue(model_.sizeText());
   const bool ready = loaded || statsError.has_value();
   for (StatTile* tile : tiles_) tile->setPlaceholder(!ready);

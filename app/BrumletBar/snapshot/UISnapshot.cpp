@@ -316,6 +316,10 @@ void UISnapshot::saveEdgeDock(PickerModel& picker) {
 }
 
 void UISnapshot::save(QWidget& view, const QString& name) {
+  // Layouts asked for by a text that changed a moment ago (a load that
+  // answered late on a busy machine) settle first: the picture and the
+  // cut-text check are of the end state.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   const QImage image = Render::grab(view, 1.0);
   if (image.isNull()) {
     report_ << name + u": FAIL could not render"_qs;

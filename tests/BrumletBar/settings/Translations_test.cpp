@@ -146,6 +146,9 @@ TEST(Translations, CountedTextsTakeTheirLanguagesPluralFormFor0And1And2) {
   const auto recording = [](int n) {
     return QCoreApplication::translate("BrumletBar::settings::SidebarIdentity", "Recording %n terminals", nullptr, n);
   };
+  const auto tile = [](int n) {
+    return QCoreApplication::translate("BrumletBar::settings::OverviewCard", "terminals recorded", nullptr, n);
+  };
   struct Case {
     const char* language;
     std::function<QString(int)> text;
@@ -155,6 +158,9 @@ TEST(Translations, CountedTextsTakeTheirLanguagesPluralFormFor0And1And2) {
       {"en", recording, {"Recording 0 terminals", "Recording 1 terminal", "Recording 2 terminals"}},
       {"de", recording, {"Zeichnet 0 Terminals auf", "Zeichnet 1 Terminal auf", "Zeichnet 2 Terminals auf"}},
       {"fr", recording, {"Enregistre 0 terminal", "Enregistre 1 terminal", "Enregistre 2 terminaux"}},
+      {"en", tile, {"terminals recorded", "terminal recorded", "terminals recorded"}},
+      {"de", tile, {"Terminals aufgezeichnet", "Terminal aufgezeichnet", "Terminals aufgezeichnet"}},
+      {"fr", tile, {"terminal enregistré", "terminal enregistré", "terminaux enregistrés"}},
       {"en", headline, {"ls", "ls +1 line", "ls +2 lines"}},
       {"de", headline, {"ls", "ls +1 Zeile", "ls +2 Zeilen"}},
       {"fr", headline, {"ls", "ls +1 ligne", "ls +2 lignes"}},

@@ -84,7 +84,8 @@ TEST(Render, CutTextsAreTheLabelsAndButtonsTooSmallOrReachingPastTheirPlace) {
   window.show();
 
   EXPECT_EQ(Render::cutTexts(window),
-            (QStringList{u"a single line cut short"_qs, sentence, u"on a page too wide"_qs, u"Erase All Recordings"_qs}));
+            (QStringList{u"a single line cut short"_qs, sentence, u"on a page too wide"_qs,
+                         u"Erase All Recordings"_qs}));
   // Hidden ones are not looked at.
   page->hide();
   button->hide();

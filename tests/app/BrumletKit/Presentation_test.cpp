@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QTranslator>
 #include <clocale>
-#include <memory>
 #include <locale>
 #include <stdexcept>
 
+#include "tests/app/BrumletKit/EnglishPlurals.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 
 namespace {
@@ -19,29 +17,6 @@ namespace {
 using namespace BrumletKit;
 using namespace BrumletKit::Presentation;
 using Status = CommandInfo::Status;
-
-/// English's plural forms ("1 line"), from the build's translation as the
-/// application loads it at start.
-class EnglishPlurals : public testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "Presentation_test";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-    ASSERT_TRUE(translator_.load(QStringLiteral("brumlet_en"), QStringLiteral(BRUMLET_BIN_DIR "/../translations")));
-    QCoreApplication::installTranslator(&translator_);
-  }
-  void TearDown() override {
-    QCoreApplication::removeTranslator(&translator_);
-    app_.reset();
-  }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-  QTranslator translator_;
-};
-testing::Environment* const kEnglishPlurals = testing::AddGlobalTestEnvironment(new EnglishPlurals);
 
 CommandInfo row(std::int64_t id, QString cmd, Status status = Status::completed, std::optional<int> exit = 0) {
   CommandInfo c;
