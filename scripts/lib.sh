@@ -9,7 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   bash zsh fish tmux sqlite3 zstd procps util-linux vim-tiny less
   xvfb xdotool xclip dbus x11-utils xterm
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libxcb1-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-shape0-dev libxcb-res0-dev
   fonts-dejavu-core xauth ccache locales-all
   libzip-dev unzip xdg-utils

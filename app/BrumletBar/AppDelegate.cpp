@@ -427,8 +427,12 @@ void AppDelegate::checkForUpdates() {
   if (UpdateController* controller = updater_->controller()) controller->checkForUpdates();
 }
 
-void AppDelegate::showSettings() {
-  if (bm_ && settings_) settings_->show(bm_->executable, std::nullopt);
+void AppDelegate::showSettings() { showSettings(std::nullopt); }
+
+void AppDelegate::showSettings(const std::optional<QString>& page) {
+  if (!bm_ || !settings_) return;
+  if (page) AppLog::info(AppLog::app(), "settings: opened at the %{public}s page", *page);
+  settings_->show(bm_->executable, page);
 }
 
 void AppDelegate::showSetup() {

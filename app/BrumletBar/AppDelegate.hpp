@@ -140,6 +140,9 @@ class AppDelegate : public QObject {
   bool applicationShouldHandleReopen();
   /// URL commands, in order (queued while there is no client).
   void application(const QList<QUrl>& urls);
+  /// The settings window at `page` (a settings::rawValue), or at its
+  /// current page; nothing while bm is missing.
+  void showSettings(const std::optional<QString>& page);
 
   // Copy roads.
   void copyLatest();

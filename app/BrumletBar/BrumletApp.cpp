@@ -15,6 +15,7 @@
 #include "BrumletBar/LaunchMode.hpp"
 #include "BrumletBar/SingleInstance.hpp"
 #include "BrumletBar/settings/AppLanguage.hpp"
+#include "BrumletBar/settings/SettingsPage.hpp"
 #include "BrumletKit/AppCommand.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/LoginItem.hpp"
@@ -145,6 +146,8 @@ int BrumletApp::main(int argc, char** argv) {
   // for every part and take the place of the setup window's offer.
   delegate.application(urls);
   delegate.applicationDidFinishLaunching();
+  // A change of language shows its result where it was made.
+  if (relaunched) delegate.showSettings(settings::rawValue(settings::SettingsPage::general));
   return QApplication::exec();
 }
 

@@ -15,6 +15,7 @@
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/BrumletApp.hpp"
 #include "BrumletBar/diagnostics/DiagnosticsExport.hpp"
+#include "BrumletBar/settings/AppLanguage.hpp"
 #include "BrumletBar/snapshot/UISnapshot.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletKit/AppLog.hpp"
@@ -130,6 +131,9 @@ int BrumletApp::uiSnapshot(int argc, char** argv, const std::string& dir) {
   Motion::setAnimationsEnabled(false);
   // The pages read the settings the application would see.
   AppDelegate::registerDefaults(BrumletKit::Defaults::standard());
+  // In the language the application would start in (LANGUAGE, LANG or the
+  // stored choice), so pictures can be made in each.
+  settings::AppLanguage::installTranslator(app);
 
   UISnapshot snapshot(QFile::decodeName(dir.c_str()));
   QTimer::singleShot(0, &app, [&snapshot] { snapshot.applicationDidFinishLaunching(); });

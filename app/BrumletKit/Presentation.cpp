@@ -10,10 +10,12 @@
 namespace BrumletKit::Presentation {
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("Presentation", text); }
-// %n texts; counts beyond int are not shown truthfully anyway, so they stop there.
-QString tr(const char* text, std::int64_t n) {
-  return QCoreApplication::translate("Presentation", text, nullptr,
+// The context is the one lupdate gives a tr() in this namespace.
+QString tr(const char* text) { return QCoreApplication::translate("BrumletKit::Presentation", text); }
+// Counted texts: `n` picks the plural form (and fills %n). Counts beyond int
+// are not shown truthfully anyway, so they stop there.
+QString tr(const char* text, const char* disambiguation, std::int64_t n) {
+  return QCoreApplication::translate("BrumletKit::Presentation", text, disambiguation,
                                      int(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max())));
 }
 
@@ -56,9 +58,8 @@ QString outputPart(const CommandInfo& row) {
   }
   const std::int64_t original = *row.originalLines;
   if (original < 1) return tr("no output");
-  if (!row.keptLines || *row.keptLines >= original)
-    return original == 1 ? tr("1 line") : tr("%1 lines").arg(thousands(original));
-  return tr("%1 → %2 lines").arg(thousands(original), thousands(*row.keptLines));
+  if (!row.keptLines || *row.keptLines >= original) return tr("%1 lines", nullptr, original).arg(thousands(original));
+  return tr("%1 → %2 lines", nullptr, *row.keptLines).arg(thousands(original), thousands(*row.keptLines));
 }
 
 // The whole seconds between `ms` and `now`, never negative.
@@ -184,8 +185,7 @@ QString headline(const QString& cmd) {
     if (QString line = piece.trimmed(); !line.isEmpty()) lines << line;
   if (lines.isEmpty()) return tr("(blank command)");
   if (lines.size() == 1) return lines[0];
-  if (lines.size() == 2) return lines[0] + u' ' + tr("+1 line");
-  return lines[0] + u' ' + tr("+%n lines", lines.size() - 1);
+  return lines[0] + u' ' + tr("+%n lines", nullptr, lines.size() - 1);
 }
 
 QString truncate(const QString& text, int limit) {
@@ -197,7 +197,7 @@ QString truncate(const QString& text, int limit) {
 
 QString hud(const CommandInfo& row) {
   QStringList parts{icon(row) + u' ' + truncate(headline(row.cmd), 48), row.statusText, outputPart(row)};
-  if (row.redactions.value_or(0) > 0) parts << tr("%n redacted", *row.redactions);
+  if (row.redactions.value_or(0) > 0) parts << tr("%n redacted", nullptr, *row.redactions);
   return parts.join(u" · ");
 }
 
@@ -205,11 +205,12 @@ QString hudForMany(const QList<CommandInfo>& rows) {
   if (rows.isEmpty()) return {};
   if (rows.size() == 1) return hud(rows[0]);
   const auto failed = std::ranges::count_if(rows, &CommandInfo::failed);
-  QStringList parts{(failed ? u"✗ "_qs : u"✓ "_qs) + tr("%n commands", rows.size())};
-  if (failed) parts << tr("%n failed", failed);
-  parts << tr("%1 lines").arg(thousands(sumOf(rows, &CommandInfo::keptLines)));
+  QStringList parts{(failed ? u"✗ "_qs : u"✓ "_qs) + tr("%n commands", nullptr, rows.size())};
+  if (failed) parts << tr("%n failed", nullptr, failed);
+  const std::int64_t kept = sumOf(rows, &CommandInfo::keptLines);
+  parts << tr("%1 lines", nullptr, kept).arg(thousands(kept));
   if (const std::int64_t redacted = sumOf(rows, &CommandInfo::redactions); redacted > 0)
-    parts << tr("%n redacted", redacted);
+    parts << tr("%n redacted", nullptr, redacted);
   return parts.join(u" · ");
 }
 
@@ -235,10 +236,10 @@ QString thousands(std::int64_t n) {
 
 QString relativeAge(std::int64_t ms, const QDateTime& now) {
   const std::int64_t s = secondsSince(ms, now);
-  if (s < 60) return tr("%ns ago", s);
-  if (s < 3600) return tr("%nm ago", s / 60);
-  if (s >= 86400) return tr("%nd ago", s / 86400);
-  return tr("%nh ago", s / 3600);
+  if (s < 60) return tr("%ns ago", nullptr, s);
+  if (s < 3600) return tr("%nm ago", nullptr, s / 60);
+  if (s >= 86400) return tr("%nd ago", nullptr, s / 86400);
+  return tr("%nh ago", nullptr, s / 3600);
 }
 
 QString elapsed(std::int64_t sinceMs, const QDateTime& now) {

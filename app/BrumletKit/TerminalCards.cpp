@@ -13,7 +13,8 @@
 namespace BrumletKit::TerminalCards {
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("TerminalCards", text); }
+// The context is the one lupdate gives a tr() in this namespace.
+QString tr(const char* text) { return QCoreApplication::translate("BrumletKit::TerminalCards", text); }
 
 QSet<QString>& customStore() {
   static QSet<QString> ids;

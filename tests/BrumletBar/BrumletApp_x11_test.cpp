@@ -146,6 +146,46 @@ TEST(BrumletApp, WithoutASessionBusALaterStartEndsAndSaysItCannotHandOver) {
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
+TEST(BrumletApp, TheStartAfterAChangeOfLanguageOpensTheGeneralPageInThatLanguage) {
+  // What the language switch starts: the relaunch mark, on a German desktop,
+  // with no choice stored (the desktop's language) and with French chosen.
+  struct Case {
+    const char* stored;  ///< the "AppleLanguages" line, or none
+    const char* title;   ///< the settings window's title in the language it starts in
+  };
+  const fs::path log = brumlet_test::appDirs().stateHome / "brumlet/app.log";
+  const fs::path settings = brumlet_test::appDirs().configHome / "brumlet/BrumletBar.ini";
+  size_t opened = 0;
+  for (const Case& c : {Case{nullptr, "Brumlet-Einstellungen"}, Case{"fr", "Paramètres de Brumlet"}}) {
+    SCOPED_TRACE(c.title);
+    if (c.stored) {
+      fs::create_directories(settings.parent_path());
+      brumlet_test::write_file(settings, std::string("[General]\nAppleLanguages=") + c.stored + "\n");
+    }
+    ::setenv("BRUMLET_RELAUNCH", "1", 1);
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    Running app;
+    ::unsetenv("BRUMLET_RELAUNCH");
+    ::unsetenv("LANG");
+    ASSERT_GT(app.pid(), 0);
+    const auto started = Clock::now();
+    std::string windows;
+    while (windows.empty() && Clock::now() - started < 30s) {
+      windows = brumlet_test::run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(app.pid()),
+                                   "--name", std::string("^") + c.title + "$"})
+                    .out;
+      if (windows.empty()) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(count(windows, "\n"), 1u) << readAll(log);
+    EXPECT_EQ(count(readAll(log), "settings: opened at the general page"), ++opened) << readAll(log);
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    EXPECT_EQ(app.waitExit(10s), 0);
+  }
+}
+
 // --unregister-login-item, through the program as a user would run it.
 TEST(BrumletApp, UnregisterLoginItemMode) {
   const auto& dirs = brumlet_test::appDirs();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
@@ -152,15 +153,28 @@ void apply(const QString& code) {
 }
 
 bool installTranslator(QCoreApplication& app) {
-  const QString code = current();
-  if (code.isEmpty() || code == kSource) return false;
+  // English has a file too: the plural forms of its counted texts. A
+  // language Brumlet lacks reads English, so it loads that file as well.
+  const QString chosen = current();
+  const QString code = chosen.isEmpty() ? kSource : chosen;
   auto* translator = new QTranslator(&app);
   if (!translator->load(kPrefix + code, system().translations)) {
     AppLog::error(AppLog::app(), "language: no usable translation for \"%{public}s\"", code);
     delete translator;
     return false;
   }
-  return QCoreApplication::installTranslator(translator);
+  if (!QCoreApplication::installTranslator(translator)) return false;
+  // Qt's own texts (standard buttons, file dialogs, edit menus) in the same
+  // language, when the system has them.
+  if (code != kSource) {
+    auto* qt = new QTranslator(&app);
+    if (qt->load(u"qtbase_"_qs + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(qt);
+    } else {
+      delete qt;
+    }
+  }
+  return true;
 }
 
 }  // namespace BrumletBar::settings::AppLanguage

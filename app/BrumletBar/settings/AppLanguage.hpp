@@ -2,7 +2,8 @@
 // choice, and switching (which restarts Brumlet).
 //
 // The translations are the `brumlet_<code>.qm` files of the program's
-// translations folder, plus "en", the language the texts are written in.
+// translations folder, plus "en", the language the texts are written in
+// (its file holds only the plural forms of counted texts).
 // The choice is kept under `kKey` in the standard Defaults as a
 // one-element list, absent while the system's language is followed; it
 // takes effect at the next start, when `installTranslator` loads it, so
@@ -74,8 +75,9 @@ QString match(const QString& preferred, const QStringList& available);
 /// The language's own name for itself, each word capitalised ("en":
 /// "English"); the code itself when the platform has no name for it.
 QString displayName(const QString& code);
-/// Loads the translation of current() into `app`, before any window is
-/// made; false when there is none to load (English, or the file is unusable).
+/// Loads the translation of current() (English when that is empty) into
+/// `app`, and Qt's own for that language when the system has it, before any
+/// window is made; false when Brumlet's file is missing or unusable.
 bool installTranslator(QCoreApplication& app);
 
 }  // namespace BrumletBar::settings::AppLanguage

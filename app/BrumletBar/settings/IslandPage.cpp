@@ -68,7 +68,7 @@ QPushButton* resetButton(std::function<void()> action) {
   return button;
 }
 
-Text plain(const char* text) { return Text::plain(QCoreApplication::translate("IslandPage", text)); }
+Text plain(const QString& text) { return Text::plain(text); }
 
 }  // namespace
 
@@ -192,9 +192,9 @@ QWidget* IslandPage::themePanel() {
   picker->setAccessibleName(QCoreApplication::translate("IslandPage", "Light or dark"));
   refreshers_.push_back([picker] { picker->refresh(); });
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Theme"));
-  panel->addRow(new SettingRow(u"circle.lefthalf.filled"_qs, Named::Indigo, plain("Light or dark"),
-                               plain("Settings, the terminals panel and the notices follow the system, or stay light "
-                                     "or dark. The island is always dark."),
+  panel->addRow(new SettingRow(u"circle.lefthalf.filled"_qs, Named::Indigo, plain(tr("Light or dark")),
+                               plain(tr("Settings, the terminals panel and the notices follow the system, or stay "
+                                        "light or dark. The island is always dark.")),
                                picker));
   return panel;
 }
@@ -240,8 +240,8 @@ QWidget* IslandPage::stylePanel() {
 
 QWidget* IslandPage::bubblePanel() {
   Defaults& defaults = services_.defaults;
-  auto* name = new ToggleRow(u"text.badge.plus"_qs, Named::Indigo, plain("Name the running command"),
-                             plain("The bubble widens while a command runs, toward the side it opens from."),
+  auto* name = new ToggleRow(u"text.badge.plus"_qs, Named::Indigo, plain(tr("Name the running command")),
+                             plain(tr("The bubble widens while a command runs, toward the side it opens from.")),
                              {[&defaults] {
                                 const QString detailed = QString::fromLatin1(IslandSetting::floatingStyle.fallback);
                                 return defaults.string(kFloatingStyle).value_or(detailed) == detailed;
@@ -254,9 +254,9 @@ QWidget* IslandPage::bubblePanel() {
   refreshers_.push_back([name] { name->refresh(); });
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Bubble"));
   panel->addRow(name);
-  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Teal, plain("Position"),
-                               plain("Drag the bubble anywhere; it snaps to the edges of the screen and opens toward "
-                                     "the side with room."),
+  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Teal, plain(tr("Position")),
+                               plain(tr("Drag the bubble anywhere; it snaps to the edges of the screen and opens "
+                                        "toward the side with room.")),
                                resetButton([this] { post(AppNotifications::brumletFloatingReset); })));
   return panel;
 }
@@ -277,9 +277,9 @@ QWidget* IslandPage::edgePanel() {
   picker->setAccessibleName(QCoreApplication::translate("IslandPage", "Side"));
   const QString icon = spot.side() == EdgeSide::left ? u"sidebar.left"_qs : u"sidebar.right"_qs;
   Defaults& defaults = services_.defaults;
-  auto* thin = new ToggleRow(u"line.diagonal"_qs, Named::Cyan, plain("Thin line when idle"),
-                             plain("Shrinks to a line of light in the status color; it grows back when the mouse "
-                                   "reaches it."),
+  auto* thin = new ToggleRow(u"line.diagonal"_qs, Named::Cyan, plain(tr("Thin line when idle")),
+                             plain(tr("Shrinks to a line of light in the status color; it grows back when the mouse "
+                                   "reaches it.")),
                              {[&defaults] { return defaults.get(DockSetting::thin); },
                               [this](bool on) {
                                 if (services_.defaults.set(DockSetting::thin, on))
@@ -288,11 +288,11 @@ QWidget* IslandPage::edgePanel() {
   refreshers_.push_back([thin] { thin->refresh(); });
 
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Side dock"));
-  panel->addRow(new SettingRow(icon, Named::Teal, plain("Side"),
-                               plain("Or drag the tab across the screen: it moves to the nearer edge."), picker));
+  panel->addRow(new SettingRow(icon, Named::Teal, plain(tr("Side")),
+                               plain(tr("Or drag the tab across the screen: it moves to the nearer edge.")), picker));
   panel->addRow(thin);
-  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Indigo, plain("Position"),
-                               plain("Drag the tab up or down the edge; Brumlet remembers where."),
+  panel->addRow(new SettingRow(u"hand.draw.fill"_qs, Named::Indigo, plain(tr("Position")),
+                               plain(tr("Drag the tab up or down the edge; Brumlet remembers where.")),
                                resetButton([this] { post(AppNotifications::brumletEdgeReset); })));
   return panel;
 }
@@ -300,18 +300,18 @@ QWidget* IslandPage::edgePanel() {
 QWidget* IslandPage::expansionPanel(bool peeks) {
   Defaults& defaults = services_.defaults;
   auto* hover = new ToggleRow(u"cursorarrow.motionlines"_qs, Named::Purple,
-                              peeks ? plain("Show the latest on hover") : plain("Expand on hover"),
-                              peeks ? plain("A click or the pick shortcut opens the terminals.")
-                                    : plain("Otherwise it opens on a click or the pick shortcut."),
+                              peeks ? plain(tr("Show the latest on hover")) : plain(tr("Expand on hover")),
+                              peeks ? plain(tr("A click or the pick shortcut opens the terminals."))
+                                    : plain(tr("Otherwise it opens on a click or the pick shortcut.")),
                               {[&defaults] { return defaults.get(IslandSetting::hoverExpands); },
                                [&defaults](bool on) { defaults.set(IslandSetting::hoverExpands, on); }});
   const auto bound = [&defaults](const BrumletKit::RangedSetting<double>& setting) {
     return Binding<double>{[&defaults, setting] { return defaults.get(setting); },
                            [&defaults, setting](double value) { defaults.set(setting, value); }};
   };
-  auto* delay = new SliderRow(plain("Hover delay"), std::nullopt, bound(IslandSetting::hoverDelay),
+  auto* delay = new SliderRow(plain(tr("Hover delay")), std::nullopt, bound(IslandSetting::hoverDelay),
                               IslandSetting::hoverDelay, seconds);
-  auto* collapse = new SliderRow(plain("Collapse delay"), plain("How long the panel stays after the mouse leaves it."),
+  auto* collapse = new SliderRow(plain(tr("Collapse delay")), plain(tr("How long the panel stays after the mouse leaves it.")),
                                  bound(IslandSetting::collapseDelay), IslandSetting::collapseDelay, seconds);
   // Both delays follow the hover setting: shown, kept, but not to be changed.
   const auto update = [&defaults, hover, delay, collapse] {
@@ -340,10 +340,10 @@ QWidget* IslandPage::sizePanel() {
                            }};
   };
   // The same ranges the island and the side dock clamp these settings to.
-  auto* width = new SliderRow(plain("Width"), std::nullopt, bound(IslandSetting::maxWidth), IslandSetting::maxWidth,
+  auto* width = new SliderRow(plain(tr("Width")), std::nullopt, bound(IslandSetting::maxWidth), IslandSetting::maxWidth,
                               pixels);
-  auto* height = new SliderRow(plain("Height, at most"),
-                               plain("Past this height the terminals scroll inside the panel."),
+  auto* height = new SliderRow(plain(tr("Height, at most")),
+                               plain(tr("Past this height the terminals scroll inside the panel.")),
                                bound(IslandSetting::maxHeight), IslandSetting::maxHeight, pixels);
   refreshers_.push_back([width, height] {
     width->refresh();
@@ -360,8 +360,8 @@ QWidget* IslandPage::terminalsPanel() {
       BrumletKit::ShortcutSettings::pick.load(services_.defaults);
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Terminals panel"));
   panel->addRow(new SettingRow(u"rectangle.center.inset.filled"_qs, Named::Indigo,
-                               plain("Opens in the middle of the screen"),
-                               plain("With the pick shortcut, or Pick a Command\u2026 in the tray menu."),
+                               plain(tr("Opens in the middle of the screen")),
+                               plain(tr("With the pick shortcut, or Pick a Command\u2026 in the tray menu.")),
                                new KeyCaps(keys(pick))));
   return panel;
 }
@@ -370,18 +370,18 @@ QWidget* IslandPage::quietPanel(bool fullScreenRow) {
   auto* panel = new Panel(QCoreApplication::translate("IslandPage", "Recording and full screen"));
   // No X11 or Wayland window can be left out of captures: the row says so,
   // off and disabled, and the stored value is neither shown nor changed.
-  auto* capture = new ToggleRow(u"record.circle"_qs, Named::Red, plain("Hide from screen recordings and shares"),
-                                plain("Linux desktops show every window in screenshots, recordings and shared "
-                                      "screens; Brumlet can't leave its own out."),
+  auto* capture = new ToggleRow(u"record.circle"_qs, Named::Red, plain(tr("Hide from screen recordings and shares")),
+                                plain(tr("Linux desktops show every window in screenshots, recordings and shared "
+                                      "screens; Brumlet can't leave its own out.")),
                                 {[] { return false; }, [](bool) {}});
   capture->setEnabled(false);
   panel->addRow(capture);
   if (fullScreenRow) {
     Defaults& defaults = services_.defaults;
     auto* fullScreen = new ToggleRow(
-        u"arrow.up.left.and.arrow.down.right"_qs, Named::Gray, plain("Hide over full-screen videos, slides and games"),
-        plain("Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. "
-              "Full-screen browsers, editors and terminals keep it."),
+        u"arrow.up.left.and.arrow.down.right"_qs, Named::Gray, plain(tr("Hide over full-screen videos, slides and games")),
+        plain(tr("Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. "
+              "Full-screen browsers, editors and terminals keep it.")),
         {[&defaults] { return defaults.get(QuietSetting::hideInFullScreen); },
          [this](bool on) {
            if (services_.defaults.set(QuietSetting::hideInFullScreen, on)) post(AppNotifications::brumletQuietChanged);

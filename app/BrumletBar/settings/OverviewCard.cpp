@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,7 +26,14 @@ const QString kDash = QStringLiteral("—");
 /// A word-wrapped label that shows at most `lines` lines.
 void limitLines(QLabel& label, int lines) {
   label.setWordWrap(true);
-  label.setMaximumHeight(QFontMetrics(label.font()).lineSpacing() * lines);
+  // Measured as the label lays lines out, which can be a pixel taller each
+  // than the font's line spacing.
+  QLabel measure;
+  measure.setFont(label.font());
+  measure.setWordWrap(true);
+  measure.setTextFormat(Qt::PlainText);
+  measure.setText(QStringList(lines, u"X"_qs).join(u'\n'));
+  label.setMaximumHeight(measure.heightForWidth(QWIDGETSIZE_MAX / 2));
 }
 
 }  // namespace
@@ -51,7 +59,7 @@ QString OverviewCard::stateText(const OverviewStatus& status, bool loaded) {
     case Kind::notUpdated: return statsFailure(status.text, loaded);
     case Kind::recording: {
       const QString line = tr("Recording, all checks pass");
-      return status.running > 0 ? line + kDot + tr("%1 running").arg(status.running) : line;
+      return status.running > 0 ? line + kDot + tr("%n running", nullptr, status.running) : line;
     }
   }
   return {};
@@ -90,8 +98,9 @@ OverviewCard::OverviewCard(OverviewModel& model, std::function<void()> setup, QW
   auto* tileRow = new QHBoxLayout;
   tileRow->setContentsMargins(0, 0, 0, 0);
   tileRow->setSpacing(0);
-  tiles_ << new StatTile({}, tr("terminals recorded"), QStringLiteral("terminal.fill"), Named::Indigo)
-         << new StatTile({}, tr("commands today"), QStringLiteral("chevron.forward.2"), Named::Teal)
+  // The counted captions are set with their counts (refresh).
+  tiles_ << new StatTile({}, {}, QStringLiteral("terminal.fill"), Named::Indigo)
+         << new StatTile({}, {}, QStringLiteral("chevron.forward.2"), Named::Teal)
          << new StatTile({}, tr("stored on this computer"), QStringLiteral("internaldrive.fill"), Named::Orange);
   for (StatTile* tile : tiles_) {
     if (tile != tiles_.front()) tileRow->addWidget(new Hairline(Qt::Vertical));
@@ -150,7 +159,9 @@ void OverviewCard::refresh() {
   // Counts of a failed first load would read as a real zero.
   const bool countsKnown = loaded || !statsError;
   tiles_[0]->setValue(countsKnown ? QString::number(model_.openTerminals()) : kDash);
+  tiles_[0]->setLabel(tr("terminals recorded", nullptr, countsKnown ? model_.openTerminals() : 0));
   tiles_[1]->setValue(countsKnown ? QString::number(model_.today()) : kDash);
+  tiles_[1]->setLabel(tr("commands today", nullptr, countsKnown ? model_.today() : 0));
   tiles_[2]->setValue(model_.sizeText());
   const bool ready = loaded || statsError.has_value();
   for (StatTile* tile : tiles_) tile->setPlaceholder(!ready);

@@ -427,6 +427,12 @@ QSize StatTile::sizeHint() const {
   return {160, static_cast<int>(std::ceil(line.bottom() + kTileVertical))};
 }
 
+void StatTile::setLabel(const QString& label) {
+  if (label == label_) return;
+  label_ = label;
+  update();
+}
+
 void StatTile::setValue(const QString& value) {
   if (value == value_) return;
   const QString from = shown_;

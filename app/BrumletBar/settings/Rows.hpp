@@ -201,6 +201,9 @@ class StatTile : public QWidget {
            QWidget* parent = nullptr);
   QString value() const { return value_; }
   void setValue(const QString& value);
+  QString label() const { return label_; }
+  /// The caption under the value (a counted one follows its number).
+  void setLabel(const QString& label);
   /// Bars in place of the figures (the overview card while it loads).
   void setPlaceholder(bool placeholder);
   bool placeholder() const { return placeholder_; }

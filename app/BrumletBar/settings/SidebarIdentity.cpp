@@ -21,10 +21,6 @@ constexpr qreal kLineSize = 10;
 constexpr qreal kLeastScale = 0.8;
 constexpr qreal kShadowRadius = 3;
 
-QString localized(const char* text, int n = -1) {
-  return QCoreApplication::translate("SidebarIdentity", text, nullptr, n);
-}
-
 }  // namespace
 
 // The icon with a soft shadow below it, which reaches past the icon's box
@@ -81,13 +77,13 @@ class SidebarIdentity::Line : public QWidget {
 SidebarIdentity::Status SidebarIdentity::statusOf(const BrumletKit::OverviewModel& overview) {
   using Kind = BrumletKit::OverviewStatus::Kind;
   switch (overview.status().kind) {
-    case Kind::paused: return {localized("Recording paused"), Theme::Color::Amber, false};
+    case Kind::paused: return {tr("Recording paused"), Theme::Color::Amber, false};
     case Kind::recording:
-      if (!overview.loaded()) return {localized("Recording"), Theme::Color::Accent, true};
-      return {localized("Recording %n terminals", overview.openTerminals()), Theme::Color::Accent, true};
-    case Kind::checking: return {localized("Checking…"), Theme::Color::Dim, false};
+      if (!overview.loaded()) return {tr("Recording"), Theme::Color::Accent, true};
+      return {tr("Recording %n terminals", nullptr, overview.openTerminals()), Theme::Color::Accent, true};
+    case Kind::checking: return {tr("Checking…"), Theme::Color::Dim, false};
     case Kind::needsAttention:
-    case Kind::notUpdated: return {localized("Needs attention"), Theme::Color::Coral, false};
+    case Kind::notUpdated: return {tr("Needs attention"), Theme::Color::Coral, false};
   }
   return {};
 }
@@ -107,7 +103,7 @@ SidebarIdentity::SidebarIdentity(BrumletKit::OverviewModel& overview, QWidget* p
   auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  auto* name = new ToneLabel(Theme::Color::Text, Text::plain(localized("Brumlet")));
+  auto* name = new ToneLabel(Theme::Color::Text, Text::plain(u"Brumlet"_qs));
   name->setFont(Fonts::system(kNameSize, QFont::DemiBold));
   column->addWidget(name);
   auto* status = new QHBoxLayout;

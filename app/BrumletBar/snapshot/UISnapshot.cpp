@@ -200,7 +200,11 @@ void UISnapshot::applicationDidFinishLaunching() {
     layout->addWidget(new settings::SettingsRoot(bm.executable, *pageTerminals_,
                                                  settings::SettingsActions{[] {}, [] {}}, *shown.selection,
                                                  *shown.overview));
-    shown.window->setGeometry(QRect(QPoint(offScreen, offScreen), kPageWindow));
+    // BRUMLET_SNAPSHOT_PAGES=minimum: at the smallest size the settings
+    // window can be given, where long languages are tightest.
+    const bool smallest = qEnvironmentVariable("BRUMLET_SNAPSHOT_PAGES") == u"minimum"_qs;
+    shown.window->setGeometry(
+        QRect(QPoint(offScreen, offScreen), smallest ? shown.window->minimumSizeHint() : kPageWindow));
     shown.window->show();
   }
 
@@ -312,12 +316,18 @@ void UISnapshot::saveEdgeDock(PickerModel& picker) {
 }
 
 void UISnapshot::save(QWidget& view, const QString& name) {
+  // Layouts asked for by a text that changed a moment ago (a load that
+  // answered late on a busy machine) settle first: the picture and the
+  // cut-text check are of the end state.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   const QImage image = Render::grab(view, 1.0);
   if (image.isNull()) {
     report_ << name + u": FAIL could not render"_qs;
     return;
   }
   save(image, view.size(), name);
+  // Longer languages must fit too: a text cut short gets a line of its own.
+  for (const QString& text : Render::cutTexts(view)) report_ << u"cut text in %1: %2"_qs.arg(name, text);
 }
 
 void UISnapshot::save(const QImage& image, const QSize& size, const QString& name) {

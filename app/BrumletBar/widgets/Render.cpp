@@ -1,5 +1,7 @@
 #include "BrumletBar/widgets/Render.hpp"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLayout>
 #include <QWidget>
 
@@ -54,6 +56,35 @@ QString Render::check(const QImage& image, std::span<const Probe> probes) {
                .arg(describe(probe.expected), describe(found));
   }
   return out;
+}
+
+namespace {
+/// Whether `widget`, or a parent of it below `root`, reaches past the
+/// sides of its own parent, which then cuts it off (a page wider than the
+/// scroll area it sits in, say). Height is not looked at: scrolling down is
+/// how long pages are read.
+bool cutAcross(const QWidget& widget, const QWidget& root) {
+  for (const QWidget* w = &widget; w != &root && w->parentWidget(); w = w->parentWidget()) {
+    const QRect area = w->geometry();
+    if (area.left() < 0 || area.right() >= w->parentWidget()->width()) return true;
+  }
+  return false;
+}
+}  // namespace
+
+QStringList Render::cutTexts(const QWidget& root) {
+  QStringList cut;
+  for (const QLabel* label : root.findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || !label->isVisibleTo(&root)) continue;
+    const bool fits = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                        : label->width() >= label->sizeHint().width();
+    if (!fits || cutAcross(*label, root)) cut << label->text();
+  }
+  for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+    if (button->text().isEmpty() || !button->isVisibleTo(&root)) continue;
+    if (button->width() < button->sizeHint().width() || cutAcross(*button, root)) cut << button->text();
+  }
+  return cut;
 }
 
 }  // namespace BrumletBar

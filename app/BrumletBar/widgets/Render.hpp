@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -44,6 +45,10 @@ class Render {
   static QString check(const QImage& image, std::initializer_list<Probe> probes) {
     return check(image, std::span<const Probe>(probes.begin(), probes.size()));
   }
+  /// The texts cut short in `root` as laid out now: a shown label that
+  /// wraps and is lower than its text needs, or one that does not wrap, or a
+  /// button, narrower than its text needs. Texts drawn by hand are not seen.
+  static QStringList cutTexts(const QWidget& root);
 };
 
 }  // namespace BrumletBar

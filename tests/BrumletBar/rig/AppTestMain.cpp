@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QStyle>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "test rig: DejaVu Sans is missing (install fonts-dejavu-core)\n");
     return 1;
   }
+  // English as the application starts in it: with its plural forms ("1 line").
+  QTranslator english;
+  if (!english.load(QStringLiteral("brumlet_en"), QStringLiteral(BRUMLET_BIN_DIR "/../translations"))) {
+    std::fprintf(stderr, "test rig: the build's brumlet_en.qm is missing\n");
+    return 1;
+  }
+  QApplication::installTranslator(&english);
 
   testing::UnitTest::GetInstance()->listeners().Append(new PerTestFolders);
   return RUN_ALL_TESTS();

@@ -146,7 +146,7 @@ TEST_F(AppLanguageTest, AnUnreadableTranslationIsNotInstalled) {
   defaults_->set(QString::fromLatin1(AppLanguage::kKey), QStringList{u"de"_qs});
   EXPECT_FALSE(AppLanguage::installTranslator(*QCoreApplication::instance())) << "brumlet_de.qm is empty";
   defaults_->set(QString::fromLatin1(AppLanguage::kKey), QStringList{u"en"_qs});
-  EXPECT_FALSE(AppLanguage::installTranslator(*QCoreApplication::instance())) << "English needs no file";
+  EXPECT_FALSE(AppLanguage::installTranslator(*QCoreApplication::instance())) << "no brumlet_en.qm here";
 }
 
 TEST_F(AppLanguageTest, TheChoiceSurvivesTheSettingsFile) {

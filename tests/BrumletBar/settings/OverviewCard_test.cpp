@@ -137,6 +137,9 @@ TEST_F(OverviewCardTest, RecordingWithRunningCommandsRingsInTheAccent) {
     EXPECT_EQ(shown->state()->text(), u"Recording, all checks pass · 2 running"_qs);
     EXPECT_TRUE(ringing(*shown));
     EXPECT_EQ(tileValues(*shown), (std::vector<QString>{u"1"_qs, u"1"_qs, shown->tiles()[2]->value()}));
+    // The captions count along (English's plural forms come from the rig's translation).
+    EXPECT_EQ(shown->tiles()[0]->label(), u"terminal recorded"_qs);
+    EXPECT_EQ(shown->tiles()[1]->label(), u"command today"_qs);
     EXPECT_FALSE(placeholders(*shown));
     EXPECT_FALSE(shown->fixButton()->isVisible());
     expectDot(*shown, Theme::Color::Accent, scheme, "overview-recording");

@@ -60,8 +60,10 @@ std::optional<QSize> fixedSize(const std::string& name) {
   return std::nullopt;
 }
 
-/// Everything a complete run must show, whatever the machine's bm answers.
-void expectFullRun(const SnapshotRun& run, bool hotkeys) {
+/// Everything a complete run must show, whatever the machine's bm answers:
+/// among it, no "cut text in …" line (a label or button too small for its
+/// text). `setupTitle`: the setup window's title in the run's language.
+void expectFullRun(const SnapshotRun& run, bool hotkeys, const std::string& setupTitle = "Set Up Brumlet") {
   ASSERT_FALSE(run.result.timed_out);
   EXPECT_EQ(run.result.status, 0) << run.result.err;
   std::vector<std::string> keys;
@@ -78,7 +80,7 @@ void expectFullRun(const SnapshotRun& run, bool hotkeys) {
   const std::string menu = run.line("menu").value_or("");
   for (const char* command : {"pnpm dev", "cargo build", "make"}) EXPECT_TRUE(contains(menu, command)) << menu;
   EXPECT_FALSE(contains(menu, "bm --running")) << menu;
-  EXPECT_EQ(run.line("window titles"), "window titles: Set Up Brumlet");
+  EXPECT_EQ(run.line("window titles"), "window titles: " + setupTitle);
   EXPECT_EQ(run.line("island"), "island: notch none");
 
   static const std::regex pictureLine(R"(([a-z-]+): (\d+)x(\d+) → ([a-z-]+)\.png)");
@@ -122,6 +124,32 @@ bool backdropAt(const QImage& image, QPoint at) {
 
 /// The picker's list column below its first row, clear of the scroll bar.
 constexpr QRect kPickerListBelowFirstRow(12, 90, 440, 420);
+
+// The language comes from the environment as at a start of the application
+// (nothing is stored in the run's fresh HOME); German runs longest.
+TEST(UISnapshot, GermanAndFrenchDarkAndLightWithNoTextCut) {
+  struct Case {
+    const char* label;
+    const char* lang;
+    const char* appearance;
+    const char* setupTitle;
+    const char* menuItem;
+  };
+  const Case cases[] = {
+      {"de-dark", "de_DE.UTF-8", "dark", "Brumlet einrichten", "Neueste Ausgabe kopieren"},
+      {"de-light", "de_DE.UTF-8", "light", "Brumlet einrichten", "Neueste Ausgabe kopieren"},
+      {"fr-dark", "fr_FR.UTF-8", "dark", "Configurer Brumlet", "Copier la dernière sortie"},
+      {"fr-light", "fr_FR.UTF-8", "light", "Configurer Brumlet", "Copier la dernière sortie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SnapshotRun run =
+        runSnapshot(c.label, {std::string("LANG=") + c.lang, "LANGUAGE", "LC_ALL", "LC_MESSAGES",
+                              std::string("BRUMLET_SNAPSHOT_APPEARANCE=") + c.appearance});
+    expectFullRun(run, false, c.setupTitle);
+    EXPECT_TRUE(contains(run.line("menu").value_or(""), c.menuItem)) << run.result.out;
+  }
+}
 
 TEST(UISnapshot, DarkLightAndAgainWithAQuery) {
   const SnapshotRun dark = runSnapshot("dark", {"BRUMLET_SNAPSHOT_APPEARANCE=dark"});

@@ -1,7 +1,10 @@
-// Renders at a chosen ratio and the probes that check them.
+// Renders at a chosen ratio and the probes that check them; the texts a
+// layout cuts short.
 #include "BrumletBar/widgets/Render.hpp"
 
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,37 @@ TEST(Render, ProbesReportEveryMiss) {
   EXPECT_EQ(probe(image, {{{30, 2}, widget.palette().color(QPalette::Window), 0}}), "");
   // Transparent is transparent whatever colour it carries.
   EXPECT_TRUE(Render::near(QColor(0, 0, 0, 0), QColor(255, 255, 255, 0), 0));
+}
+
+TEST(Render, CutTextsAreTheLabelsAndButtonsTooSmallOrReachingPastTheirPlace) {
+  QWidget window;
+  window.resize(300, 200);
+  const auto label = [&](const QString& text, QRect at, bool wrap, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(wrap);
+    l->setGeometry(at);
+    return l;
+  };
+  const QString sentence = u"A sentence long enough to need three lines at this width"_qs;
+  label(u"fits"_qs, QRect(0, 0, 100, 20), false, &window);
+  label(u"a single line cut short"_qs, QRect(0, 20, 40, 20), false, &window);
+  QLabel* wrapped = label(sentence, QRect(0, 40, 120, 20), true, &window);
+  label(sentence + u" too"_qs, QRect(0, 40, 120, 200), true, &window)->resize(120, wrapped->heightForWidth(120) + 40);
+  auto* button = new QPushButton(u"Erase All Recordings"_qs, &window);
+  button->setGeometry(0, 120, 30, 30);
+  // A page wider than its place: its text fits the page, not the window.
+  auto* page = new QWidget(&window);
+  page->setGeometry(200, 150, 200, 40);
+  label(u"on a page too wide"_qs, QRect(0, 0, 150, 20), false, page);
+  window.show();
+
+  EXPECT_EQ(Render::cutTexts(window),
+            (QStringList{u"a single line cut short"_qs, sentence, u"on a page too wide"_qs,
+                         u"Erase All Recordings"_qs}));
+  // Hidden ones are not looked at.
+  page->hide();
+  button->hide();
+  EXPECT_EQ(Render::cutTexts(window), (QStringList{u"a single line cut short"_qs, sentence}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "BrumletKit/Presentation.hpp"
+#include "tests/app/BrumletKit/EnglishPlurals.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 #include "tests/app/BrumletKit/RealBm.hpp"
 #include "tests/shell/outer_terminal.hpp"

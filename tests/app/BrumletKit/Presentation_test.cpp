@@ -9,6 +9,7 @@
 #include <locale>
 #include <stdexcept>
 
+#include "tests/app/BrumletKit/EnglishPlurals.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 
 namespace {
