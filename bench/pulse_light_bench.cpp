@@ -5,7 +5,8 @@
 // island's breathing dot, a ringing dot, and three dots at once (rows of the
 // picker). Each run keeps the window up for `kSeconds`; `cpu_percent` is the
 // process's CPU time over that wall time, `wakeups_per_s` the main thread's
-// context switches per second (each one a return from waiting).
+// voluntary context switches per second (each one a wait that ended), and
+// `preempted_per_s` its involuntary ones, which follow the machine's load.
 // Runs under Xvfb, started by itself when no display is set:
 //   cmake --build build --target pulse_light_bench && build/bin/pulse_light_bench
 #include <sys/resource.h>
@@ -13,7 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <functional>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -51,10 +52,11 @@ double cpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-long threadSwitches() {
+/// The main thread's voluntary and involuntary context switches so far.
+std::pair<long, long> threadSwitches() {
   rusage usage{};
   ::getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_nvcsw + usage.ru_nivcsw;
+  return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 /// Shows a host with `lights` (each given its fields), lets the first frames
@@ -74,20 +76,23 @@ void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lig
   QTimer::singleShot(500, &loop, &QEventLoop::quit);
   loop.exec();
   double cpu = 0, wall = 0;
-  long switches = 0;
+  long waits = 0, preempted = 0;
   for (auto _ : state) {
     const double cpu0 = cpuSeconds();
-    const long switches0 = threadSwitches();
+    const auto [waits0, preempted0] = threadSwitches();
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     wall += static_cast<double>(clock.nsecsElapsed()) / 1e9;
     cpu += cpuSeconds() - cpu0;
-    switches += threadSwitches() - switches0;
+    const auto [waits1, preempted1] = threadSwitches();
+    waits += waits1 - waits0;
+    preempted += preempted1 - preempted0;
   }
   state.counters["cpu_percent"] = 100.0 * cpu / wall;
-  state.counters["wakeups_per_s"] = static_cast<double>(switches) / wall;
+  state.counters["wakeups_per_s"] = static_cast<double>(waits) / wall;
+  state.counters["preempted_per_s"] = static_cast<double>(preempted) / wall;
 }
 
 PulseLight::Fields dot(PulseLight::Kind kind) {
