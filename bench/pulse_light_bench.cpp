@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/under_xvfb.hpp"
 #include "BrumletBar/widgets/PulseLight.hpp"
 
 namespace {
@@ -139,15 +140,7 @@ BENCHMARK(BM_PulseThreeDots)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1440x900x24 -noreset")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    ::execvp("xvfb-run", args.data());
-    return 127;
-  }
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (!brumlet_bench::underXvfb(argc, argv)) return 127;
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
