@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/under_xvfb.hpp"
 #include "BrumletBar/desktop/Desktop.hpp"
 #include "BrumletBar/overlay/FullScreenQuiet.hpp"
 #include "BrumletBar/overlay/OverlayPanel.hpp"
@@ -104,15 +105,7 @@ BENCHMARK(BM_QuietCheck60);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1440x900x24 -noreset")};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    ::execvp("xvfb-run", args.data());
-    return 127;
-  }
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (!brumlet_bench::underXvfb(argc, argv)) return 127;
   ::unsetenv("QT_SCALE_FACTOR");
   if (startPlayer() <= 0) return 2;
   QApplication app(argc, argv);

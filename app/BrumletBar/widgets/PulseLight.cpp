@@ -1,12 +1,16 @@
 #include "BrumletBar/widgets/PulseLight.hpp"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "BrumletBar/widgets/Blur.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -20,6 +24,57 @@ QColor PulseLight::Color::in(const QPalette& palette) const {
   const Pair& pair = std::get<Pair>(value_);
   return QColor::fromRgb(NamedColors::schemeOf(palette) == NamedColors::Scheme::Dark ? pair.dark : pair.light);
 }
+
+/// One clock for every pulsing light of the thread: a single timer at 30
+/// frames a second, so any number of lights wakes the application no more
+/// often than one, and their repaints land in the same frame. Qt's animation
+/// timer would tick at the display's 60 Hz, twice what a slow breath needs.
+class PulseLight::Beat : public QObject {
+ public:
+  static constexpr int kFrameMs = 33;
+
+  /// The application's beat, made on first use; it goes with the application.
+  static Beat& instance() {
+    if (!beat_) beat_ = new Beat(QCoreApplication::instance());
+    return *beat_;
+  }
+  static Beat* existing() { return beat_.data(); }
+
+  void join(PulseLight* light) {
+    if (std::ranges::find(lights_, light) != lights_.end()) return;
+    lights_.push_back(light);
+    if (!timer_.isActive()) {
+      clock_.start();
+      timer_.start();
+    }
+  }
+
+  void leave(PulseLight* light) {
+    std::erase(lights_, light);
+    if (lights_.empty()) timer_.stop();
+  }
+
+ private:
+  explicit Beat(QObject* parent) : QObject(parent) {
+    timer_.setInterval(kFrameMs);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+  }
+
+  void tick() {
+    const int elapsed = static_cast<int>(clock_.restart());
+    // A light may leave while it advances (going off screen): walk a copy.
+    const std::vector<PulseLight*> lights = lights_;
+    for (PulseLight* light : lights) {
+      if (std::ranges::find(lights_, light) != lights_.end()) light->advance(elapsed);
+    }
+  }
+
+  static inline QPointer<Beat> beat_;
+  std::vector<PulseLight*> lights_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+};
 
 /// Paints the glow and the ring around the light, beneath it.
 class PulseLight::Halo : public QWidget {
@@ -38,6 +93,7 @@ class PulseLight::Halo : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!light_ || !light_->look_) return;
+    light_->resume();
     const Look& look = *light_->look_;
     const QRectF lightRect = light_->lightRect().translated(light_->pos() - pos());
     QPainter painter(this);
@@ -75,6 +131,18 @@ class PulseLight::Halo : public QWidget {
   QImage glow_;
 };
 
+QRect PulseLight::ringArea() const {
+  if (!halo_ || !look_) return {};
+  const QRectF lightRect = this->lightRect().translated(pos() - halo_->pos());
+  const QPointF centre = lightRect.center();
+  const QSizeF size = lightRect.size() * ringScale_;
+  // The 1-pt line grows with the outline; antialiasing reaches one pixel more.
+  const qreal line = ringScale_ / 2 + 1;
+  return QRectF(centre - QPointF(size.width(), size.height()) / 2, size)
+      .adjusted(-line, -line, line, line)
+      .toAlignedRect();
+}
+
 PulseLight::PulseLight(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -83,6 +151,7 @@ PulseLight::PulseLight(QWidget* parent) : QWidget(parent) {
 
 PulseLight::~PulseLight() {
   stopAnimation();
+  if (Beat* beat = Beat::existing()) beat->leave(this);
   delete halo_.data();
 }
 
@@ -132,10 +201,12 @@ QRect PulseLight::paintedArea() const { return halo_ && halo_->isVisible() ? hal
 
 void PulseLight::stopAnimation() {
   if (animation_) {
+    if (Beat* beat = Beat::existing()) beat->leave(this);
     animation_->disconnect(this);
     animation_->stop();
     animation_.reset();
   }
+  ringAreaShown_ = QRect();
   lightOpacity_ = 1.0;
   ringShown_ = false;
   ringScale_ = 1.0;
@@ -163,8 +234,11 @@ void PulseLight::apply() {
     animation->setDuration(static_cast<int>(std::lround(look_->kind.period * 1000.0)));
   }
   connect(animation.get(), &QVariantAnimation::valueChanged, this, &PulseLight::onTick);
-  if (!Motion::start(animation.get())) return;  // motion is off: the steady look stays
+  // The animation holds the phase and the values but is never started: the
+  // shared beat moves it on, at its own pace and only while it is seen.
+  if (Motion::motionOff()) return;  // the steady look stays
   animation_ = std::move(animation);
+  Beat::instance().join(this);
   if (look_->kind.type == Kind::Type::ring) {
     ringShown_ = true;
     onTick(animation_->currentValue());
@@ -183,8 +257,39 @@ void PulseLight::onTick(const QVariant& value) {
   } else {
     ringScale_ = 1.0 + (kRingScale - 1.0) * t;
     ringOpacity_ = 0.7 * (1.0 - t);
-    if (halo_) halo_->update();
+    if (halo_) {
+      // The outline drawn last is wiped where the new one does not cover it.
+      const QRect area = ringArea();
+      halo_->update(area.united(ringAreaShown_));
+      ringAreaShown_ = area;
+    }
   }
+}
+
+void PulseLight::advance(int elapsedMs) {
+  if (!animation_) return;
+  if (!onScreen()) {
+    // Nothing to draw: the beat lets go until a paint shows the light again.
+    Beat::instance().leave(this);
+    return;
+  }
+  const int duration = animation_->duration();
+  int time = animation_->currentTime();
+  // Only the phase within a loop matters; folding keeps a light that runs for
+  // weeks from overflowing the animation's clock.
+  if (duration > 0 && time > 1'000'000'000) time %= duration;
+  animation_->setCurrentTime(time + std::max(0, elapsedMs));
+}
+
+void PulseLight::resume() {
+  if (animation_) Beat::instance().join(this);
+}
+
+bool PulseLight::onScreen() const {
+  if (!isVisible()) return false;
+  const QWindow* window = this->window()->windowHandle();
+  if (window && !window->isExposed()) return false;
+  return !visibleRegion().isEmpty() || (halo_ && !halo_->visibleRegion().isEmpty());
 }
 
 void PulseLight::placeHalo() {
@@ -204,6 +309,7 @@ void PulseLight::placeHalo() {
 
 void PulseLight::paintEvent(QPaintEvent*) {
   if (!look_) return;
+  resume();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(lightOpacity_);

@@ -20,6 +20,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QSizeF>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <memory>
@@ -111,6 +112,8 @@ class PulseLight : public QWidget {
   QSize sizeHint() const override;
 
   /// The running animation, null when none runs (for tests and snapshots).
+  /// It is moved on by a clock shared by all lights, 30 frames a second, and
+  /// only while the light is on screen, so its state is never Running.
   QVariantAnimation* animation() const { return animation_.get(); }
   /// The light's current opacity (breathing moves it).
   qreal lightOpacity() const { return lightOpacity_; }
@@ -131,6 +134,7 @@ class PulseLight : public QWidget {
 
  private:
   class Halo;
+  class Beat;
 
   void apply();
   void stopAnimation();
@@ -139,6 +143,13 @@ class PulseLight : public QWidget {
   qreal reach() const;
   QRectF lightRect() const;
   void onTick(const QVariant& value);
+  /// One frame of the shared clock, `elapsedMs` after the last one.
+  void advance(int elapsedMs);
+  /// Back on the clock after a paint showed the light again.
+  void resume();
+  bool onScreen() const;
+  /// Where the ring draws now, in the halo's coordinates.
+  QRect ringArea() const;
 
   std::optional<Look> look_;
   std::unique_ptr<QVariantAnimation> animation_;
@@ -147,6 +158,7 @@ class PulseLight : public QWidget {
   bool ringShown_ = false;
   qreal ringScale_ = 1.0;
   qreal ringOpacity_ = 0.0;
+  QRect ringAreaShown_;
 };
 
 }  // namespace BrumletBar

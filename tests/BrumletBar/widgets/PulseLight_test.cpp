@@ -1,12 +1,16 @@
 // The status light: its shape and glow in pixels, when it animates, that an
 // equal look leaves the animation alone, that clicks pass through it, and
-// that its animation repaints only the area it draws.
+// that its animation repaints only the area it draws, at most 30 frames a
+// second however many lights pulse, and not at all while it is out of sight.
 #include "BrumletBar/widgets/PulseLight.hpp"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
@@ -263,6 +267,57 @@ TEST_F(PulseLightTest, AnimationRepaintsOnlyWhatTheLightDraws) {
                                    << outside.boundingRect().y() << " " << outside.boundingRect().width() << "×"
                                    << outside.boundingRect().height();
   }
+}
+
+TEST_F(PulseLightTest, LightsShareOneClockOfAtMostThirtyFramesASecond) {
+  Host host;
+  std::vector<PulseLight*> lights;
+  for (int i = 0; i < 3; ++i) {
+    auto* light = new PulseLight(&host);
+    light->set(fields(i == 2 ? 4 : 0, 1.0F, i == 1 ? Kind::ring(0.9) : Kind::breathe(0.35F, 0.9), true));
+    light->move(15 + 35 * i, 30);
+    lights.push_back(light);
+  }
+  host.show();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return host.isVisible(); }));
+  int frames = 0;
+  QObject::connect(lights[0]->animation(), &QVariantAnimation::valueChanged, [&] { ++frames; });
+  brumlet_test::PaintRecorder paints(host);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return frames >= 2; }));
+  paints.clear();
+  frames = 0;
+  QElapsedTimer clock;
+  clock.start();
+  brumlet_test::waitFor([&] { return clock.elapsed() >= 1000; });
+  const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+  // A loaded machine gives fewer frames, never more.
+  EXPECT_GT(frames, 3);
+  EXPECT_LE(frames, 33 * seconds + 2);
+  // The three lights' repaints land together: one paint of the window a frame.
+  EXPECT_LE(paints.count(), 33 * seconds + 2);
+  // Each light keeps its own phase on the shared clock.
+  for (PulseLight* light : lights) EXPECT_GT(light->animation()->currentTime(), 0);
+}
+
+TEST_F(PulseLightTest, AnOutOfSightLightStandsStillAndGoesOnWhenSeenAgain) {
+  Scene scene(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true));
+  QVariantAnimation* animation = scene.light->animation();
+  ASSERT_NE(animation, nullptr);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return animation->currentTime() >= 100; }));
+  // Moved beyond its host's edge: shown, yet nothing of it can be seen.
+  scene.light->move(300, 300);
+  ASSERT_TRUE(scene.light->isVisible());
+  QElapsedTimer clock;
+  clock.start();
+  brumlet_test::waitFor([&] { return clock.elapsed() >= 150; });  // the beat lets go within a frame
+  const int stopped = animation->currentTime();
+  clock.restart();
+  brumlet_test::waitFor([&] { return clock.elapsed() >= 300; });
+  EXPECT_EQ(animation->currentTime(), stopped);
+  EXPECT_EQ(scene.light->animation(), animation);
+  // Back in sight, its next paint puts it back on the clock.
+  scene.light->move(20, 20);
+  EXPECT_TRUE(brumlet_test::waitFor([&] { return animation->currentTime() > stopped + 100; }));
 }
 
 }  // namespace

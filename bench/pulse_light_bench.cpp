@@ -1,0 +1,150 @@
+// What a pulsing status light costs the application while a command runs:
+// its CPU share and how often it wakes the main thread, against the same
+// window at rest. A small white window under Xvfb holds the light as the
+// overlays hold theirs: the side dock's glowing sliver, the picker's and
+// island's breathing dot, a ringing dot, and three dots at once (rows of the
+// picker). Each run keeps the window up for `kSeconds`; `cpu_percent` is the
+// process's CPU time over that wall time, `wakeups_per_s` the main thread's
+// voluntary context switches per second (each one a wait that ended), and
+// `preempted_per_s` its involuntary ones, which follow the machine's load.
+// Runs under Xvfb, started by itself when no display is set:
+//   cmake --build build --target pulse_light_bench && build/bin/pulse_light_bench
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/under_xvfb.hpp"
+#include "BrumletBar/widgets/PulseLight.hpp"
+
+namespace {
+
+using BrumletBar::NamedColors;
+using BrumletBar::PulseLight;
+
+constexpr int kSeconds = 3;
+
+class Host : public QWidget {
+ public:
+  Host() {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(160, 80);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+};
+
+double cpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+/// The main thread's voluntary and involuntary context switches so far.
+std::pair<long, long> threadSwitches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+/// Shows a host with `lights` (each given its fields), lets the first frames
+/// settle, then measures `kSeconds` of the event loop.
+void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lights) {
+  Host host;
+  int x = 20;
+  for (const PulseLight::Fields& f : lights) {
+    auto* light = new PulseLight(&host);
+    light->set(f);
+    light->move(x, 30);
+    light->resize(light->sizeHint());
+    x += 40;
+  }
+  host.show();
+  QEventLoop loop;
+  QTimer::singleShot(500, &loop, &QEventLoop::quit);
+  loop.exec();
+  double cpu = 0, wall = 0;
+  long waits = 0, preempted = 0;
+  for (auto _ : state) {
+    const double cpu0 = cpuSeconds();
+    const auto [waits0, preempted0] = threadSwitches();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    wall += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    cpu += cpuSeconds() - cpu0;
+    const auto [waits1, preempted1] = threadSwitches();
+    waits += waits1 - waits0;
+    preempted += preempted1 - preempted0;
+  }
+  state.counters["cpu_percent"] = 100.0 * cpu / wall;
+  state.counters["wakeups_per_s"] = static_cast<double>(waits) / wall;
+  state.counters["preempted_per_s"] = static_cast<double>(preempted) / wall;
+}
+
+PulseLight::Fields dot(PulseLight::Kind kind) {
+  PulseLight::Fields f;
+  f.color = NamedColors::Color::Blue;
+  f.size = QSizeF(7, 7);
+  f.glowOpacity = 0.8F;
+  f.kind = kind;
+  f.pulsing = true;
+  return f;
+}
+
+PulseLight::Fields sliver() {
+  PulseLight::Fields f;
+  f.color = NamedColors::Color::Green;
+  f.size = QSizeF(2, 40);
+  f.glow = 4;
+  f.glowOpacity = 0.9F;
+  f.kind = PulseLight::Kind::breathe(0.4F, 0.65);
+  f.pulsing = true;
+  return f;
+}
+
+void BM_PulseAtRest(benchmark::State& state) {
+  auto steady = dot(PulseLight::Kind::breathe(0.35F, 0.9));
+  steady.pulsing = false;
+  measure(state, {steady});
+}
+
+void BM_PulseBreathingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::breathe(0.35F, 0.9))}); }
+void BM_PulseRingingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::ring(0.9))}); }
+void BM_PulseGlowingSliver(benchmark::State& state) { measure(state, {sliver()}); }
+void BM_PulseThreeDots(benchmark::State& state) {
+  const auto d = dot(PulseLight::Kind::breathe(0.35F, 0.9));
+  measure(state, {d, d, d});
+}
+
+BENCHMARK(BM_PulseAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseBreathingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseRingingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseGlowingSliver)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseThreeDots)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!brumlet_bench::underXvfb(argc, argv)) return 127;
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
