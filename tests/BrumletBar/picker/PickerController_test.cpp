@@ -355,7 +355,7 @@ TEST(PickerController, LightAndDarkAndASwitchWhileOpen) {
     Shown shown;
     shown.image = Render::grab(*rig.picker.panel());
     brumlet_test::saveArtifact(shown.image, name);
-    shown.ground = Render::pixel(shown.image, {480, 540});
+    shown.ground = Render::pixel(shown.image, {700, 540});  // the footer between its hints
     shown.text = rig.picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->palette().color(QPalette::Text);
     return shown;
   };
