@@ -213,8 +213,8 @@
 <context>
     <name>BrumletBar::ModeChip</name>
     <message>
-        <source>Output mode (⇥ cycles): smart, full, errors only</source>
-        <translation>Ausgabemodus (⇥ wechselt): smart, vollständig, nur Fehler</translation>
+        <source>Output mode (%1 cycles): smart, full, errors only</source>
+        <translation>Ausgabemodus (%1 wechselt): smart, vollständig, nur Fehler</translation>
     </message>
 </context>
 <context>
@@ -338,73 +338,6 @@
     </message>
 </context>
 <context>
-    <name>BrumletBar::settings</name>
-    <message>
-        <source>General</source>
-        <translation>Allgemein</translation>
-    </message>
-    <message>
-        <source>Appearance</source>
-        <translation>Darstellung</translation>
-    </message>
-    <message>
-        <source>Shortcuts</source>
-        <translation>Tastenkürzel</translation>
-    </message>
-    <message>
-        <source>Recording</source>
-        <translation>Aufzeichnung</translation>
-    </message>
-    <message>
-        <source>Agents</source>
-        <translation>Agenten</translation>
-    </message>
-    <message>
-        <source>Guide</source>
-        <translation>Anleitung</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Über</translation>
-    </message>
-    <message>
-        <source>Brumlet at a glance, and how it starts.</source>
-        <translation>Brumlet auf einen Blick, und wie es startet.</translation>
-    </message>
-    <message>
-        <source>At the notch, floating anywhere, on the side of the screen, or in the menu bar.</source>
-        <translation>Oben am Bildschirm, frei schwebend, am Bildschirmrand oder im Infobereich.</translation>
-    </message>
-    <message>
-        <source>Copy and pick from any app, without switching to a terminal.</source>
-        <translation>Aus jeder Anwendung kopieren und auswählen, ohne zum Terminal zu wechseln.</translation>
-    </message>
-    <message>
-        <source>What Brumlet keeps, for how long, and how to stop it.</source>
-        <translation>Was Brumlet aufbewahrt, wie lange, und wie Sie es anhalten.</translation>
-    </message>
-    <message>
-        <source>Let coding agents read what ran in your terminals.</source>
-        <translation>Coding-Agenten lesen lassen, was in Ihren Terminals lief.</translation>
-    </message>
-    <message>
-        <source>How Brumlet is used, every key it answers to, and the bm commands worth knowing.</source>
-        <translation>Wie Brumlet benutzt wird, alle Tasten, auf die es reagiert, und die wichtigsten bm-Befehle.</translation>
-    </message>
-    <message>
-        <source>Version, updates and where to find help.</source>
-        <translation>Version, Aktualisierungen und wo es Hilfe gibt.</translation>
-    </message>
-    <message>
-        <source>Data</source>
-        <translation>Daten</translation>
-    </message>
-    <message>
-        <source>Brumlet</source>
-        <translation>Brumlet</translation>
-    </message>
-</context>
-<context>
     <name>BrumletBar::settings::AboutPage</name>
     <message>
         <source>Brumlet</source>
@@ -489,6 +422,14 @@
     <message>
         <source>Could not export: %1</source>
         <translation>Export fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>No file manager could show %1.</source>
+        <translation>Kein Dateimanager konnte %1 zeigen.</translation>
+    </message>
+    <message>
+        <source>Saved %1 in %2; no file manager could show it. Attach it to your report.</source>
+        <translation>%1 in %2 gespeichert; kein Dateimanager konnte es zeigen. Hängen Sie die Datei an Ihren Bericht an.</translation>
     </message>
 </context>
 <context>
@@ -993,10 +934,6 @@
         <translation>Öffnet sich in der Bildschirmmitte</translation>
     </message>
     <message>
-        <source>With the pick shortcut, or Pick a Command… in the menu bar menu.</source>
-        <translation>Mit dem Auswahl-Tastenkürzel oder über „Befehl auswählen…“ im Menü des Infobereichs.</translation>
-    </message>
-    <message>
         <source>Hide from screen recordings and shares</source>
         <translation>Bei Bildschirmaufnahmen und -freigaben verbergen</translation>
     </message>
@@ -1011,6 +948,10 @@
     <message>
         <source>Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. Full-screen browsers, editors and terminals keep it.</source>
         <translation>Tritt beiseite, solange ein Videoplayer, eine Präsentation oder ein Spiel den Bildschirm füllt, und kommt danach zurück. Browser, Editoren und Terminals im Vollbild behalten es.</translation>
+    </message>
+    <message>
+        <source>With the pick shortcut, or Pick a Command… in the tray menu.</source>
+        <translation>Mit dem Auswahl-Tastenkürzel oder über „Befehl auswählen…“ im Menü des Infobereichs.</translation>
     </message>
 </context>
 <context>
@@ -1075,6 +1016,10 @@
     <message>
         <source>stored on this computer</source>
         <translation>lokal gespeichert</translation>
+    </message>
+    <message>
+        <source>Recordings need attention: %1</source>
+        <translation>Aufzeichnungen brauchen Aufmerksamkeit: %1</translation>
     </message>
 </context>
 <context>
@@ -1229,6 +1174,10 @@
     <message>
         <source>no application is set to open it, and no text editor was found.</source>
         <translation>Keine Anwendung ist zum Öffnen eingestellt, und kein Texteditor wurde gefunden.</translation>
+    </message>
+    <message>
+        <source>No file manager could show %1.</source>
+        <translation>Kein Dateimanager konnte %1 zeigen.</translation>
     </message>
 </context>
 <context>
@@ -1582,6 +1531,10 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>Brumlet</source>
+        <translation>Brumlet</translation>
+    </message>
 </context>
 <context>
     <name>DiagnosticsExport</name>
@@ -1616,8 +1569,8 @@
         <translation>Brumlet läuft aus einer temporären Kopie: Beenden Sie es, installieren Sie es und öffnen Sie es dann erneut. Die Einrichtung verweist auf den Ort der Anwendung.</translation>
     </message>
     <message>
-        <source>Install Brumlet first: the setup refers to the app&apos;s location.</source>
-        <translation>Installieren Sie Brumlet zuerst: Die Einrichtung verweist auf den Ort der Anwendung.</translation>
+        <source>Brumlet is running from a temporary folder, which the system may empty: move it somewhere lasting first. The setup refers to the app&apos;s location.</source>
+        <translation>Brumlet läuft aus einem temporären Ordner, den das System leeren kann: Verschieben Sie es zuerst an einen dauerhaften Ort. Die Einrichtung verweist auf den Ort der Anwendung.</translation>
     </message>
 </context>
 <context>
@@ -1749,10 +1702,6 @@
         <translation>Seitendock</translation>
     </message>
     <message>
-        <source>Menu bar only</source>
-        <translation>Nur Symbol</translation>
-    </message>
-    <message>
         <source>A strip at the top of the screen shows what runs and how the last command went; hover or press the pick shortcut to open the terminals.</source>
         <translation>Ein Streifen oben am Bildschirm zeigt, was läuft und wie der letzte Befehl ausging; überfahren Sie ihn oder drücken Sie das Auswahl-Tastenkürzel, um die Terminals zu öffnen.</translation>
     </message>
@@ -1765,8 +1714,79 @@
         <translation>Ein kleiner Reiter am linken oder rechten Bildschirmrand, abseits von dem, was Sie lesen. Überfahren zeigt die neuesten Befehle; ein Klick öffnet die Terminals.</translation>
     </message>
     <message>
-        <source>Only the menu bar icon and its menu; the pick shortcut opens the terminals in the middle of the screen.</source>
+        <source>Tray only</source>
+        <translation>Nur Symbol</translation>
+    </message>
+    <message>
+        <source>Only the tray icon and its menu; the pick shortcut opens the terminals in the middle of the screen.</source>
         <translation>Nur das Symbol im Infobereich und sein Menü; das Auswahl-Tastenkürzel öffnet die Terminals in der Bildschirmmitte.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Brumlet at a glance, and how it starts.</source>
+        <translation>Brumlet auf einen Blick, und wie es startet.</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>At the top of the screen, floating anywhere, on the side of the screen, or in the tray.</source>
+        <translation>Oben am Bildschirm, frei schwebend, am Bildschirmrand oder im Infobereich.</translation>
+    </message>
+    <message>
+        <source>Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Copy and pick from any app, without switching to a terminal.</source>
+        <translation>Aus jeder Anwendung kopieren und auswählen, ohne zum Terminal zu wechseln.</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>What Brumlet keeps, for how long, and how to stop it.</source>
+        <translation>Was Brumlet aufbewahrt, wie lange, und wie Sie es anhalten.</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Daten</translation>
+    </message>
+    <message>
+        <source>Agents</source>
+        <translation>Agenten</translation>
+    </message>
+    <message>
+        <source>Let coding agents read what ran in your terminals.</source>
+        <translation>Coding-Agenten lesen lassen, was in Ihren Terminals lief.</translation>
+    </message>
+    <message>
+        <source>Guide</source>
+        <translation>Anleitung</translation>
+    </message>
+    <message>
+        <source>How Brumlet is used, every key it answers to, and the bm commands worth knowing.</source>
+        <translation>Wie Brumlet benutzt wird, alle Tasten, auf die es reagiert, und die wichtigsten bm-Befehle.</translation>
+    </message>
+    <message>
+        <source>Brumlet</source>
+        <translation>Brumlet</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version, updates and where to find help.</source>
+        <translation>Version, Aktualisierungen und wo es Hilfe gibt.</translation>
     </message>
 </context>
 <context>

@@ -213,8 +213,8 @@
 <context>
     <name>BrumletBar::ModeChip</name>
     <message>
-        <source>Output mode (⇥ cycles): smart, full, errors only</source>
-        <translation>Mode de sortie (⇥ pour changer)&#xa0;: smart, complète, erreurs seules</translation>
+        <source>Output mode (%1 cycles): smart, full, errors only</source>
+        <translation>Mode de sortie (%1 pour changer)&#xa0;: smart, complète, erreurs seules</translation>
     </message>
 </context>
 <context>
@@ -338,73 +338,6 @@
     </message>
 </context>
 <context>
-    <name>BrumletBar::settings</name>
-    <message>
-        <source>General</source>
-        <translation>Général</translation>
-    </message>
-    <message>
-        <source>Appearance</source>
-        <translation>Apparence</translation>
-    </message>
-    <message>
-        <source>Shortcuts</source>
-        <translation>Raccourcis</translation>
-    </message>
-    <message>
-        <source>Recording</source>
-        <translation>Enregistrement</translation>
-    </message>
-    <message>
-        <source>Agents</source>
-        <translation>Agents</translation>
-    </message>
-    <message>
-        <source>Guide</source>
-        <translation>Guide</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>À propos</translation>
-    </message>
-    <message>
-        <source>Brumlet at a glance, and how it starts.</source>
-        <translation>Brumlet en un coup d’œil, et son démarrage.</translation>
-    </message>
-    <message>
-        <source>At the notch, floating anywhere, on the side of the screen, or in the menu bar.</source>
-        <translation>En haut de l’écran, flottant n’importe où, sur le bord de l’écran ou dans la zone de notification.</translation>
-    </message>
-    <message>
-        <source>Copy and pick from any app, without switching to a terminal.</source>
-        <translation>Copiez et choisissez depuis n’importe quelle application, sans passer par un terminal.</translation>
-    </message>
-    <message>
-        <source>What Brumlet keeps, for how long, and how to stop it.</source>
-        <translation>Ce que Brumlet conserve, combien de temps, et comment l’arrêter.</translation>
-    </message>
-    <message>
-        <source>Let coding agents read what ran in your terminals.</source>
-        <translation>Laissez les agents de code lire ce qui s’est exécuté dans vos terminaux.</translation>
-    </message>
-    <message>
-        <source>How Brumlet is used, every key it answers to, and the bm commands worth knowing.</source>
-        <translation>Comment utiliser Brumlet, toutes les touches auxquelles il répond et les commandes bm à connaître.</translation>
-    </message>
-    <message>
-        <source>Version, updates and where to find help.</source>
-        <translation>Version, mises à jour et où trouver de l’aide.</translation>
-    </message>
-    <message>
-        <source>Data</source>
-        <translation>Données</translation>
-    </message>
-    <message>
-        <source>Brumlet</source>
-        <translation>Brumlet</translation>
-    </message>
-</context>
-<context>
     <name>BrumletBar::settings::AboutPage</name>
     <message>
         <source>Brumlet</source>
@@ -489,6 +422,14 @@
     <message>
         <source>Could not export: %1</source>
         <translation>Exportation impossible&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>No file manager could show %1.</source>
+        <translation>Aucun gestionnaire de fichiers n’a pu afficher %1.</translation>
+    </message>
+    <message>
+        <source>Saved %1 in %2; no file manager could show it. Attach it to your report.</source>
+        <translation>%1 enregistré dans %2&#x202f;; aucun gestionnaire de fichiers n’a pu l’afficher. Joignez-le à votre rapport.</translation>
     </message>
 </context>
 <context>
@@ -993,10 +934,6 @@
         <translation>S’ouvre au milieu de l’écran</translation>
     </message>
     <message>
-        <source>With the pick shortcut, or Pick a Command… in the menu bar menu.</source>
-        <translation>Avec le raccourci de choix, ou Choisir une commande… dans le menu de la zone de notification.</translation>
-    </message>
-    <message>
         <source>Hide from screen recordings and shares</source>
         <translation>Masquer des enregistrements et partages d’écran</translation>
     </message>
@@ -1011,6 +948,10 @@
     <message>
         <source>Steps aside while a video player, a slide show or a game fills the screen, and is back when it leaves. Full-screen browsers, editors and terminals keep it.</source>
         <translation>S’efface quand un lecteur vidéo, un diaporama ou un jeu occupe l’écran, et revient ensuite. Les navigateurs, éditeurs et terminaux en plein écran le gardent.</translation>
+    </message>
+    <message>
+        <source>With the pick shortcut, or Pick a Command… in the tray menu.</source>
+        <translation>Avec le raccourci de choix, ou Choisir une commande… dans le menu de la zone de notification.</translation>
     </message>
 </context>
 <context>
@@ -1075,6 +1016,10 @@
     <message>
         <source>stored on this computer</source>
         <translation>stockés localement</translation>
+    </message>
+    <message>
+        <source>Recordings need attention: %1</source>
+        <translation>Les enregistrements demandent votre attention&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -1229,6 +1174,10 @@
     <message>
         <source>no application is set to open it, and no text editor was found.</source>
         <translation>aucune application n’est définie pour l’ouvrir, et aucun éditeur de texte n’a été trouvé.</translation>
+    </message>
+    <message>
+        <source>No file manager could show %1.</source>
+        <translation>Aucun gestionnaire de fichiers n’a pu afficher %1.</translation>
     </message>
 </context>
 <context>
@@ -1582,6 +1531,10 @@
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
+    <message>
+        <source>Brumlet</source>
+        <translation>Brumlet</translation>
+    </message>
 </context>
 <context>
     <name>DiagnosticsExport</name>
@@ -1616,8 +1569,8 @@
         <translation>Brumlet s’exécute depuis une copie temporaire&#xa0;: quittez-le, installez-le, puis rouvrez-le. La configuration fait référence à l’emplacement de l’application.</translation>
     </message>
     <message>
-        <source>Install Brumlet first: the setup refers to the app&apos;s location.</source>
-        <translation>Installez d’abord Brumlet&#xa0;: la configuration fait référence à l’emplacement de l’application.</translation>
+        <source>Brumlet is running from a temporary folder, which the system may empty: move it somewhere lasting first. The setup refers to the app&apos;s location.</source>
+        <translation>Brumlet s’exécute depuis un dossier temporaire que le système peut vider&#xa0;: déplacez-le d’abord dans un emplacement durable. La configuration fait référence à l’emplacement de l’application.</translation>
     </message>
 </context>
 <context>
@@ -1749,10 +1702,6 @@
         <translation>Dock latéral</translation>
     </message>
     <message>
-        <source>Menu bar only</source>
-        <translation>Icône seule</translation>
-    </message>
-    <message>
         <source>A strip at the top of the screen shows what runs and how the last command went; hover or press the pick shortcut to open the terminals.</source>
         <translation>Une bande en haut de l’écran montre ce qui s’exécute et comment s’est terminée la dernière commande&#x202f;; survolez-la ou utilisez le raccourci de choix pour ouvrir les terminaux.</translation>
     </message>
@@ -1765,8 +1714,79 @@
         <translation>Un petit onglet sur le bord gauche ou droit de l’écran, à l’écart de ce que vous lisez. Survolez-le pour voir les dernières commandes&#x202f;; cliquez pour ouvrir les terminaux.</translation>
     </message>
     <message>
-        <source>Only the menu bar icon and its menu; the pick shortcut opens the terminals in the middle of the screen.</source>
+        <source>Tray only</source>
+        <translation>Icône seule</translation>
+    </message>
+    <message>
+        <source>Only the tray icon and its menu; the pick shortcut opens the terminals in the middle of the screen.</source>
         <translation>Seulement l’icône de la zone de notification et son menu&#x202f;; le raccourci de choix ouvre les terminaux au milieu de l’écran.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPage</name>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Brumlet at a glance, and how it starts.</source>
+        <translation>Brumlet en un coup d’œil, et son démarrage.</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Apparence</translation>
+    </message>
+    <message>
+        <source>At the top of the screen, floating anywhere, on the side of the screen, or in the tray.</source>
+        <translation>En haut de l’écran, flottant n’importe où, sur le bord de l’écran ou dans la zone de notification.</translation>
+    </message>
+    <message>
+        <source>Shortcuts</source>
+        <translation>Raccourcis</translation>
+    </message>
+    <message>
+        <source>Copy and pick from any app, without switching to a terminal.</source>
+        <translation>Copiez et choisissez depuis n’importe quelle application, sans passer par un terminal.</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Enregistrement</translation>
+    </message>
+    <message>
+        <source>What Brumlet keeps, for how long, and how to stop it.</source>
+        <translation>Ce que Brumlet conserve, combien de temps, et comment l’arrêter.</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Données</translation>
+    </message>
+    <message>
+        <source>Agents</source>
+        <translation>Agents</translation>
+    </message>
+    <message>
+        <source>Let coding agents read what ran in your terminals.</source>
+        <translation>Laissez les agents de code lire ce qui s’est exécuté dans vos terminaux.</translation>
+    </message>
+    <message>
+        <source>Guide</source>
+        <translation>Guide</translation>
+    </message>
+    <message>
+        <source>How Brumlet is used, every key it answers to, and the bm commands worth knowing.</source>
+        <translation>Comment utiliser Brumlet, toutes les touches auxquelles il répond et les commandes bm à connaître.</translation>
+    </message>
+    <message>
+        <source>Brumlet</source>
+        <translation>Brumlet</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version, updates and where to find help.</source>
+        <translation>Version, mises à jour et où trouver de l’aide.</translation>
     </message>
 </context>
 <context>
