@@ -97,8 +97,8 @@ TEST_F(DefaultsTest, AValueEqualToTheStoredOneAfterARestartWritesNothing) {
 
   EXPECT_TRUE(again->set("languages", QStringList{"fr"}));
   EXPECT_TRUE(again->set("seconds", 11));
-  EXPECT_TRUE(again->set("on", 1)) << "a number is no flag";
-  EXPECT_EQ(changes, (QStringList{"languages", "seconds", "on"}));
+  EXPECT_TRUE(again->set("delay", 0.2));
+  EXPECT_EQ(changes, (QStringList{"languages", "seconds", "delay"}));
 }
 
 TEST_F(DefaultsTest, HandEditedValuesReadAsText) {
