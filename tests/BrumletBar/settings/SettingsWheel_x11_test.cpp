@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BrumletKit/AppSettings.hpp"
 #include "BrumletBar/settings/AppLanguage.hpp"
 #include "BrumletBar/settings/Controls.hpp"
 #include "BrumletBar/settings/ExtraTerminals.hpp"
@@ -96,7 +97,8 @@ std::vector<Control> controlsOf(QWidget& page) {
                      Notch::down, [segments] { segments->segments().constFirst()->setFocus(); }});
     } else if (auto* stepper = qobject_cast<Stepper*>(w)) {
       out.push_back({stepper, "stepper " + stepper->accessibleName().toStdString(),
-                     [stepper] { return stepper->value(); }, GeneralPage::kMinimumSeconds, GeneralPage::kMaximumSeconds, Notch::up,
+                     [stepper] { return stepper->value(); }, BrumletKit::NotifySetting::afterSeconds.lower,
+                     BrumletKit::NotifySetting::afterSeconds.upper, Notch::up,
                      [stepper] { (stepper->plus()->isEnabled() ? stepper->plus() : stepper->minus())->setFocus(); }});
     }
   }
