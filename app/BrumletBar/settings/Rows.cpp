@@ -430,6 +430,7 @@ QSize StatTile::sizeHint() const {
 void StatTile::setLabel(const QString& label) {
   if (label == label_) return;
   label_ = label;
+  setAccessibleName(label);
   update();
 }
 

@@ -26,13 +26,17 @@ namespace brumlet_test {
 class RealApp {
  public:
   /// `bin`: the folder of the built programs.
-  explicit RealApp(const std::string& bin) : bm_(folder_.path(), bin) {
+  /// The copy is laid out as the build lays out its programs: bm beside it,
+  /// its translations in "../translations", so it starts as it would there.
+  explicit RealApp(const std::string& bin) : bm_(binFolder(folder_), bin) {
     namespace fs = std::filesystem;
     fs::copy_file(bin + "/BrumletBar", program());
     fs::permissions(program(), fs::perms::owner_all);
+    const fs::path translations = fs::path(bin) / ".." / "translations";
+    if (fs::is_directory(translations)) fs::copy(translations, folder_.path() / "translations");
   }
 
-  std::string program() const { return (folder_.path() / "BrumletBar").string(); }
+  std::string program() const { return (folder_.path() / "bin" / "BrumletBar").string(); }
   /// Every bm run so far, one line of arguments each.
   std::string runs() const { return bm_.runs(); }
 
@@ -61,6 +65,11 @@ class RealApp {
   }
 
  private:
+  static std::filesystem::path binFolder(const TempDir& folder) {
+    std::filesystem::create_directories(folder.path() / "bin");
+    return folder.path() / "bin";
+  }
+
   TempDir folder_;
   LoggedBm bm_;
 };

@@ -333,7 +333,7 @@ TEST_F(PageTest, AValueIsStoredAndPostedOncePerDistinctStepAndAnUnchangedOneNotA
   EXPECT_EQ(stored, expected);
   EXPECT_EQ(posts_.size(), qsizetype(expected.size()));
   EXPECT_EQ(posts_.count(kPresentationChanged), posts_.size());
-  EXPECT_EQ(width->badge()->text(), u"480 pt"_qs);
+  EXPECT_EQ(width->badge()->text(), u"480 px"_qs);
 
   // From here on nothing may touch the file. Every write replaces it (a new
   // file renamed over the old), so an untouched file keeps its inode.

@@ -22,7 +22,7 @@ TEST(SettingsPages, EveryPageKeepsItsRawValueNumberTextsAndSymbol) {
   } rows[] = {
       {SettingsPage::general, "general", 1, "General", "gearshape.fill"},
       {SettingsPage::island, "island", 2, "Appearance", "capsule.tophalf.filled"},
-      {SettingsPage::shortcuts, "shortcuts", 3, "Shortcuts", "command"},
+      {SettingsPage::shortcuts, "shortcuts", 3, "Shortcuts", "keyboard"},
       {SettingsPage::recording, "recording", 4, "Recording", "record.circle.fill"},
       {SettingsPage::agents, "agents", 5, "Agents", "sparkles"},
       {SettingsPage::guide, "guide", 6, "Guide", "book.fill"},
