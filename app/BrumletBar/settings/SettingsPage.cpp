@@ -83,8 +83,8 @@ static_assert(rowsInEnumOrder());
 
 const PageRow& row(SettingsPage page) { return kRows[static_cast<std::size_t>(page)]; }
 
-// The context is the one lupdate gives a tr() in this namespace.
-QString tr(const char* text) { return QCoreApplication::translate("BrumletBar::settings", text); }
+// The context the table's QT_TRANSLATE_NOOP entries give lupdate.
+QString tr(const char* text) { return QCoreApplication::translate("SettingsPage", text); }
 
 constexpr std::array<SettingsPage, pageCount> pages() {
   std::array<SettingsPage, pageCount> all{};

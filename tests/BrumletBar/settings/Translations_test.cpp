@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "BrumletBar/settings/AppLanguage.hpp"
+#include "BrumletBar/settings/SettingsPage.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/MenuState.hpp"
 #include "BrumletKit/Presentation.hpp"
@@ -131,6 +132,23 @@ class Installed {
  private:
   QTranslator translator_;
 };
+
+TEST(Translations, ThePageTableReadsInEachLanguage) {
+  // The table's texts are looked up under the context lupdate filed them in:
+  // a mismatch leaves every page title in English in a translated window.
+  using namespace BrumletBar::settings;
+  const struct {
+    QString language, general, appearance;
+  } cases[] = {{u"de"_qs, u"Allgemein"_qs, u"Darstellung"_qs}, {u"fr"_qs, u"Général"_qs, u"Apparence"_qs}};
+  const QString english = pageSubtitle(SettingsPage::general);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language.toStdString());
+    Installed installed(c.language);
+    EXPECT_EQ(pageTitle(SettingsPage::general), c.general);
+    EXPECT_EQ(pageTitle(SettingsPage::island), c.appearance);
+    EXPECT_NE(pageSubtitle(SettingsPage::general), english);
+  }
+}
 
 TEST(Translations, CountedTextsTakeTheirLanguagesPluralFormFor0And1And2) {
   namespace P = BrumletKit::Presentation;
