@@ -93,6 +93,9 @@ class BmCommandRow : public SettingRow {
       : SettingRow(std::nullopt, Theme::Tint(Tint::Gray), Text::plain(command), md(what), nullptr) {
     setObjectName(QStringLiteral("bmCommand"));
     title()->setFont(Fonts::system(12.5, QFont::Medium, Fonts::Design::Monospaced));
+    // A command line broken over two lines would read as two commands; the
+    // longest fits the smallest window.
+    title()->setWordWrap(false);
   }
 };
 
