@@ -16,7 +16,49 @@ int heightAt(const QLayoutItem& item, int width) {
   return std::max(wanted, item.minimumSize().height());
 }
 
+std::vector<QLayoutItem*> shownItems(const QLayout& layout) {
+  std::vector<QLayoutItem*> items;
+  for (int i = 0; i < layout.count(); ++i)
+    if (QLayoutItem* item = layout.itemAt(i); shown(item)) items.push_back(item);
+  return items;
+}
+
 }  // namespace
+
+// FoldingLine ----------------------------------------------------------------
+
+int FoldingLine::innerWidth(int width) const {
+  const QMargins margins = contentsMargins();
+  return width - margins.left() - margins.right();
+}
+
+int FoldingLine::foldedHeight(int width) const {
+  const QMargins margins = contentsMargins();
+  return placeFolded(QRect(0, 0, innerWidth(width), 0), false) + margins.top() + margins.bottom();
+}
+
+int FoldingLine::heightForWidth(int width) const {
+  return folds(width) ? foldedHeight(width) : QHBoxLayout::heightForWidth(width);
+}
+
+int FoldingLine::minimumHeightForWidth(int width) const {
+  return folds(width) ? foldedHeight(width) : QHBoxLayout::minimumHeightForWidth(width);
+}
+
+QSize FoldingLine::minimumSize() const {
+  const QSize side = QHBoxLayout::minimumSize();
+  const QMargins margins = contentsMargins();
+  return {std::min(side.width(), narrowest() + margins.left() + margins.right()), side.height()};
+}
+
+void FoldingLine::setGeometry(const QRect& rect) {
+  if (!folds(rect.width())) {
+    QHBoxLayout::setGeometry(rect);
+    return;
+  }
+  QLayout::setGeometry(rect);
+  placeFolded(rect.marginsRemoved(contentsMargins()), true);
+}
 
 // RowLine --------------------------------------------------------------------
 
@@ -41,100 +83,56 @@ int RowLine::leadingWidth() const {
   return shown(leading_) ? leading_->sizeHint().width() + std::max(0, spacing()) : 0;
 }
 
-int RowLine::innerWidth(int width) const {
-  const QMargins margins = contentsMargins();
-  return width - margins.left() - margins.right();
-}
-
-bool RowLine::folds(int width) const {
+bool RowLine::foldsWithin(int width) const {
   if (!texts_ || !shown(trailing_)) return false;
-  const int room = innerWidth(width) - leadingWidth() - std::max(0, spacing()) - trailing_->sizeHint().width();
+  const int room = width - leadingWidth() - std::max(0, spacing()) - trailing_->sizeHint().width();
   const int needed = std::max(texts_->minimumSize().width(), std::min(textRoom_, texts_->sizeHint().width()));
   return room < needed;
 }
 
-RowLine::Folded RowLine::fold(const QRect& rect) const {
-  Folded out;
+int RowLine::placeFolded(const QRect& rect, bool apply) const {
   const int textLeft = rect.x() + leadingWidth();
   const int textWidth = std::max(0, rect.right() + 1 - textLeft);
   const QSize well = shown(leading_) ? leading_->sizeHint() : QSize(0, 0);
   const int top = std::max(heightAt(*texts_, textWidth), well.height());
-  out.leading = QRect(rect.x(), rect.y() + (top - well.height()) / 2, well.width(), well.height());
-  out.texts = QRect(textLeft, rect.y(), textWidth, top);
 
   // Under the texts when it fits there, else from the row's leading edge.
   const QSize control = trailing_->sizeHint();
   const int left = control.width() <= textWidth ? textLeft : rect.x();
   const int room = rect.right() + 1 - left;
   const bool grows = trailing_->expandingDirections() & Qt::Horizontal;
-  out.trailing = QRect(left, rect.y() + top + kFoldSpacing, grows ? room : std::min(control.width(), room),
-                       control.height());
-  out.height = top + kFoldSpacing + control.height();
-  return out;
-}
-
-int RowLine::foldedHeight(int width) const {
-  const QMargins margins = contentsMargins();
-  return fold(QRect(0, 0, innerWidth(width), 0)).height + margins.top() + margins.bottom();
-}
-
-bool RowLine::hasHeightForWidth() const { return shown(trailing_) || QHBoxLayout::hasHeightForWidth(); }
-
-int RowLine::heightForWidth(int width) const {
-  return folds(width) ? foldedHeight(width) : QHBoxLayout::heightForWidth(width);
-}
-
-int RowLine::minimumHeightForWidth(int width) const {
-  return folds(width) ? foldedHeight(width) : QHBoxLayout::minimumHeightForWidth(width);
-}
-
-QSize RowLine::minimumSize() const {
-  const QSize side = QHBoxLayout::minimumSize();
-  if (!texts_ || !shown(trailing_)) return side;
-  // Folded, the control needs only its own width, under the texts or from the leading edge.
-  const QMargins margins = contentsMargins();
-  const int texts = leadingWidth() + texts_->minimumSize().width();
-  const int folded = std::max(texts, trailing_->minimumSize().width()) + margins.left() + margins.right();
-  return {std::min(side.width(), folded), side.height()};
-}
-
-void RowLine::setGeometry(const QRect& rect) {
-  if (!folds(rect.width())) {
-    QHBoxLayout::setGeometry(rect);
-    return;
+  if (apply) {
+    if (shown(leading_))
+      leading_->setGeometry(QRect(rect.x(), rect.y() + (top - well.height()) / 2, well.width(), well.height()));
+    texts_->setGeometry(QRect(textLeft, rect.y(), textWidth, top));
+    trailing_->setGeometry(QRect(left, rect.y() + top + kFoldSpacing,
+                                 grows ? room : std::min(control.width(), room), control.height()));
   }
-  QLayout::setGeometry(rect);
-  const Folded folded = fold(rect.marginsRemoved(contentsMargins()));
-  if (shown(leading_)) leading_->setGeometry(folded.leading);
-  texts_->setGeometry(folded.texts);
-  trailing_->setGeometry(folded.trailing);
+  return top + kFoldSpacing + control.height();
+}
+
+int RowLine::narrowest() const {
+  // Folded, the control needs only its own width, under the texts or from the leading edge.
+  if (!texts_) return 0;
+  const int texts = leadingWidth() + texts_->minimumSize().width();
+  return shown(trailing_) ? std::max(texts, trailing_->minimumSize().width()) : texts;
 }
 
 // CardLine -------------------------------------------------------------------
 
-CardLine::CardLine(QWidget* parent) : QHBoxLayout(parent) {}
+CardLine::CardLine(QWidget* parent) : FoldingLine(parent) {}
 
-namespace {
-std::vector<QLayoutItem*> shownItems(const QLayout& layout) {
-  std::vector<QLayoutItem*> items;
-  for (int i = 0; i < layout.count(); ++i)
-    if (QLayoutItem* item = layout.itemAt(i); shown(item)) items.push_back(item);
-  return items;
-}
-}  // namespace
-
-int CardLine::widestMinimum() const {
+int CardLine::narrowest() const {
   int widest = 0;
   for (const QLayoutItem* item : shownItems(*this)) widest = std::max(widest, item->minimumSize().width());
   return widest;
 }
 
-int CardLine::columns(int width) const {
+int CardLine::columnsWithin(int width) const {
   const int cards = static_cast<int>(shownItems(*this).size());
-  const QMargins margins = contentsMargins();
-  if (cards == 0 || QHBoxLayout::minimumSize().width() - margins.left() - margins.right() <= width) return cards;
+  if (cards == 0 || innerWidth(QHBoxLayout::minimumSize().width()) <= width) return cards;
   const int gap = std::max(0, spacing());
-  const int widest = widestMinimum();
+  const int widest = narrowest();
   int fit = cards - 1;
   while (fit > 1 && fit * widest + (fit - 1) * gap > width) --fit;
   // As few rows as that allows, the cards spread evenly over them: four
@@ -143,17 +141,22 @@ int CardLine::columns(int width) const {
   return (cards + rows - 1) / rows;
 }
 
-int CardLine::place(const QRect& rect, int columns, bool apply) const {
+bool CardLine::foldsWithin(int width) const {
+  return columnsWithin(width) < static_cast<int>(shownItems(*this).size());
+}
+
+int CardLine::placeFolded(const QRect& rect, bool apply) const {
   const std::vector<QLayoutItem*> items = shownItems(*this);
+  const int columns = std::max(1, columnsWithin(rect.width()));
   const int gap = std::max(0, spacing());
   const int inner = rect.width() - (columns - 1) * gap;
+  // The pixels that don't divide evenly go to the first columns.
+  const auto widthOf = [&](std::size_t column) {
+    return inner / columns + (static_cast<int>(column) < inner % columns ? 1 : 0);
+  };
   int y = rect.y();
   for (std::size_t first = 0; first < items.size(); first += columns) {
     const std::size_t end = std::min(items.size(), first + columns);
-    const auto widthOf = [&](std::size_t column) {
-      // The pixels that don't divide evenly go to the first columns.
-      return inner / columns + (static_cast<int>(column) < inner % columns ? 1 : 0);
-    };
     int height = 0;
     for (std::size_t i = first; i < end; ++i) height = std::max(height, heightAt(*items[i], widthOf(i - first)));
     int x = rect.x();
@@ -165,40 +168,6 @@ int CardLine::place(const QRect& rect, int columns, bool apply) const {
     y += height + gap;
   }
   return items.empty() ? 0 : y - gap - rect.y();
-}
-
-bool CardLine::hasHeightForWidth() const { return true; }
-
-int CardLine::heightForWidth(int width) const {
-  const QMargins margins = contentsMargins();
-  const int inner = width - margins.left() - margins.right();
-  const int fit = columns(inner);
-  if (fit == static_cast<int>(shownItems(*this).size())) return QHBoxLayout::heightForWidth(width);
-  return place(QRect(0, 0, inner, 0), fit, false) + margins.top() + margins.bottom();
-}
-
-int CardLine::minimumHeightForWidth(int width) const {
-  const QMargins margins = contentsMargins();
-  const int inner = width - margins.left() - margins.right();
-  const int fit = columns(inner);
-  if (fit == static_cast<int>(shownItems(*this).size())) return QHBoxLayout::minimumHeightForWidth(width);
-  return place(QRect(0, 0, inner, 0), fit, false) + margins.top() + margins.bottom();
-}
-
-QSize CardLine::minimumSize() const {
-  const QMargins margins = contentsMargins();
-  return {widestMinimum() + margins.left() + margins.right(), QHBoxLayout::minimumSize().height()};
-}
-
-void CardLine::setGeometry(const QRect& rect) {
-  const QRect inside = rect.marginsRemoved(contentsMargins());
-  const int fit = columns(inside.width());
-  if (fit == static_cast<int>(shownItems(*this).size())) {
-    QHBoxLayout::setGeometry(rect);
-    return;
-  }
-  QLayout::setGeometry(rect);
-  place(inside, fit, true);
 }
 
 }  // namespace BrumletBar::settings

@@ -25,7 +25,37 @@ class QWidget;
 
 namespace BrumletBar::settings {
 
-class RowLine : public QHBoxLayout {
+/// What both share: the box layout's own placement while the line is not
+/// folded, and its margins around what a folding line places itself.
+class FoldingLine : public QHBoxLayout {
+ public:
+  using QHBoxLayout::QHBoxLayout;
+
+  /// Whether the line is folded at `width` (the layout's, margins included).
+  bool folds(int width) const { return foldsWithin(innerWidth(width)); }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  int minimumHeightForWidth(int width) const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+
+ protected:
+  /// Whether the line folds with `width` inside its margins.
+  virtual bool foldsWithin(int width) const = 0;
+  /// Folded in `rect` (inside the margins): the height it takes, and its
+  /// items placed there when `apply`.
+  virtual int placeFolded(const QRect& rect, bool apply) const = 0;
+  /// The narrowest it can be folded, inside the margins.
+  virtual int narrowest() const = 0;
+
+  int innerWidth(int width) const;
+
+ private:
+  int foldedHeight(int width) const;
+};
+
+class RowLine : public FoldingLine {
  public:
   /// What the texts are given at least before the control goes under them
   /// (less when their natural width is less).
@@ -43,24 +73,13 @@ class RowLine : public QHBoxLayout {
   /// What the texts are given at least beside the control (kTextRoom unless set).
   void setTextRoom(int room) { textRoom_ = room; }
 
-  /// Whether the control goes under the texts at `width`.
-  bool folds(int width) const;
-
-  bool hasHeightForWidth() const override;
-  int heightForWidth(int width) const override;
-  int minimumHeightForWidth(int width) const override;
-  QSize minimumSize() const override;
-  void setGeometry(const QRect& rect) override;
+ protected:
+  bool foldsWithin(int width) const override;
+  int placeFolded(const QRect& rect, bool apply) const override;
+  int narrowest() const override;
 
  private:
-  struct Folded {
-    QRect leading, texts, trailing;
-    int height = 0;
-  };
-  Folded fold(const QRect& rect) const;
   int leadingWidth() const;
-  int innerWidth(int width) const;
-  int foldedHeight(int width) const;
 
   QLayoutItem* leading_ = nullptr;
   QLayoutItem* texts_ = nullptr;
@@ -68,23 +87,20 @@ class RowLine : public QHBoxLayout {
   int textRoom_ = kTextRoom;
 };
 
-class CardLine : public QHBoxLayout {
+class CardLine : public FoldingLine {
  public:
   explicit CardLine(QWidget* parent = nullptr);
 
-  /// How many cards go side by side at `width`.
-  int columns(int width) const;
+  /// How many cards go side by side at `width` (the layout's).
+  int columns(int width) const { return columnsWithin(innerWidth(width)); }
 
-  bool hasHeightForWidth() const override;
-  int heightForWidth(int width) const override;
-  int minimumHeightForWidth(int width) const override;
-  QSize minimumSize() const override;
-  void setGeometry(const QRect& rect) override;
+ protected:
+  bool foldsWithin(int width) const override;
+  int placeFolded(const QRect& rect, bool apply) const override;
+  int narrowest() const override;
 
  private:
-  /// Each card's place at `rect` in `columns` columns; the height they take.
-  int place(const QRect& rect, int columns, bool apply) const;
-  int widestMinimum() const;
+  int columnsWithin(int width) const;
 };
 
 }  // namespace BrumletBar::settings
