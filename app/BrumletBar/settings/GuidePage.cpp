@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "BrumletBar/desktop/Opener.hpp"
+#include "BrumletBar/settings/FoldingLayouts.hpp"
 #include "BrumletBar/settings/GuideDocs.hpp"
 #include "BrumletBar/settings/KeyLegend.hpp"
 #include "BrumletBar/settings/Rows.hpp"
@@ -65,22 +66,22 @@ class StepRow : public PanelRow {
   StepRow(int number, const QString& title, const QString& detail, const QList<KeyCapItem>& caps)
       : PanelRow(kInset) {
     setObjectName(QStringLiteral("step"));
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
+    auto* line = new RowLine;
     line->setSpacing(SettingRow::kSpacing);
-    line->addWidget(new StepBadge(number), 0, Qt::AlignVCenter);
+    line->addLeading(new StepBadge(number));
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(3);
     auto* titleLabel = new QLabel;
     setText(*titleLabel, md(title));
+    titleLabel->setWordWrap(true);
     texts->addWidget(titleLabel);
     auto* detailLabel = new ToneLabel(Theme::Color::Muted, md(detail));
     detailLabel->setWordWrap(true);
     detailLabel->setFont(Fonts::system(kCaptionSize));
     texts->addWidget(detailLabel);
-    line->addLayout(texts, 1);
-    if (!caps.isEmpty()) line->addWidget(new KeyCaps(caps), 0, Qt::AlignVCenter);
+    line->addTexts(texts);
+    if (!caps.isEmpty()) line->addTrailing(new KeyCaps(caps));
     contentLayout()->addLayout(line);
   }
 };
@@ -92,6 +93,9 @@ class BmCommandRow : public SettingRow {
       : SettingRow(std::nullopt, Theme::Tint(Tint::Gray), Text::plain(command), md(what), nullptr) {
     setObjectName(QStringLiteral("bmCommand"));
     title()->setFont(Fonts::system(12.5, QFont::Medium, Fonts::Design::Monospaced));
+    // A command line broken over two lines would read as two commands; the
+    // longest fits the smallest window.
+    title()->setWordWrap(false);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "BrumletBar/settings/FoldingLayouts.hpp"
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletKit/OverviewModel.hpp"
@@ -22,6 +23,8 @@ namespace {
 // The separator between the pieces of the state line; not translated.
 const QString kDot = QStringLiteral(" · ");
 const QString kDash = QStringLiteral("—");
+/// What the state line is given at least beside the fix button.
+constexpr int kStateRoom = 260;
 
 /// A word-wrapped label that shows at most `lines` lines.
 void limitLines(QLabel& label, int lines) {
@@ -78,22 +81,28 @@ Theme::Color OverviewCard::statusColor(Kind kind) {
 
 OverviewCard::OverviewCard(OverviewModel& model, std::function<void()> setup, QWidget* parent)
     : HeroSurface(Theme::Color::Dim, nullptr, parent), model_(model), setup_(std::move(setup)) {
-  auto* header = new QHBoxLayout;
+  auto* header = new RowLine;
   header->setContentsMargins(18, 14, 18, 14);
   header->setSpacing(10);
+  // Two lines of a long state (a setup problem in German) need about this
+  // much; a narrower card puts the button under the state instead.
+  header->setTextRoom(kStateRoom);
   dot_ = new PulseDot(Theme::Color::Dim, false);
-  header->addWidget(dot_, 0, Qt::AlignVCenter);
+  header->addLeading(dot_);
   state_ = new ToneLabel(Theme::Color::Text);
   state_->setFont(Fonts::system(12.5, QFont::Medium));
   limitLines(*state_, 2);
   state_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  header->addWidget(state_, 1, Qt::AlignVCenter);
+  auto* stateBox = new QVBoxLayout;
+  stateBox->setContentsMargins(0, 0, 0, 0);
+  stateBox->addWidget(state_, 1, Qt::AlignVCenter);
+  header->addTexts(stateBox);
   fix_ = new QPushButton(tr("Fix Setup…"));
   fix_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   connect(fix_, &QPushButton::clicked, this, [this] {
     if (setup_) setup_();
   });
-  header->addWidget(fix_, 0, Qt::AlignVCenter);
+  header->addTrailing(fix_);
 
   auto* tileRow = new QHBoxLayout;
   tileRow->setContentsMargins(0, 0, 0, 0);

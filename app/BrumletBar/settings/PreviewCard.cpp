@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "BrumletBar/settings/CardShadow.hpp"
+#include "BrumletBar/settings/FoldingLayouts.hpp"
 #include "BrumletBar/settings/Surfaces.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -177,7 +178,8 @@ void PreviewCard::paintEvent(QPaintEvent*) {
 }
 
 CardRow::CardRow(const QList<PreviewCard*>& cards, QWidget* parent) : QWidget(parent), cards_(cards) {
-  auto* row = new QHBoxLayout(this);
+  // Too narrow for all side by side (a small window), they go two and two.
+  auto* row = new CardLine(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(kSpacing);
   for (PreviewCard* card : cards_) row->addWidget(card, 1);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "BrumletBar/desktop/Opener.hpp"
+#include "BrumletBar/settings/FoldingLayouts.hpp"
 #include "BrumletBar/widgets/Blur.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -93,12 +94,14 @@ void GlyphWell::paintEvent(QPaintEvent*) {
 SettingRow::SettingRow(const std::optional<QString>& icon, const Theme::Tint& tint, const Text& title,
                        const std::optional<Text>& subtitle, QWidget* trailing, QWidget* parent)
     : PanelRow(icon ? kWell + kSpacing : 0, parent), title_(textLabel(title)), trailing_(trailing) {
-  auto* line = new QHBoxLayout;
-  line->setContentsMargins(0, 0, 0, 0);
+  // A narrow row wraps its title and, narrower still, puts the control
+  // under the texts: nothing is cut in a small window or a long language.
+  title_->setWordWrap(true);
+  auto* line = new RowLine;
   line->setSpacing(kSpacing);
   if (icon) {
     well_ = new GlyphWell(*icon, tint, kWell);
-    line->addWidget(well_, 0, Qt::AlignVCenter);
+    line->addLeading(well_);
   }
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
@@ -111,10 +114,10 @@ SettingRow::SettingRow(const std::optional<QString>& icon, const Theme::Tint& ti
   // Alone, the title takes the line's height and its text sits in the
   // middle, centred against the trailing control. (Aligning the column
   // instead would hold it to its natural height and cut a wrapped subtitle.)
-  line->addLayout(texts, 1);
+  line->addTexts(texts);
   // The flexible space of at least 12 is the layout's spacing: the texts
   // take what is left over.
-  if (trailing_) line->addWidget(trailing_, 0, Qt::AlignVCenter);
+  if (trailing_) line->addTrailing(trailing_);
   contentLayout()->addLayout(line);
 }
 

@@ -1,6 +1,7 @@
 #include "BrumletBar/widgets/Render.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
@@ -59,30 +60,70 @@ QString Render::check(const QImage& image, std::span<const Probe> probes) {
 }
 
 namespace {
+/// Whether `parent` is the part of a scroll area that its content scrolls in.
+bool scrollsIn(const QWidget& parent) {
+  const auto* area = qobject_cast<const QAbstractScrollArea*>(parent.parentWidget());
+  return area && area->viewport() == &parent;
+}
+
 /// Whether `widget`, or a parent of it below `root`, reaches past the
 /// sides of its own parent, which then cuts it off (a page wider than the
-/// scroll area it sits in, say). Height is not looked at: scrolling down is
-/// how long pages are read.
-bool cutAcross(const QWidget& widget, const QWidget& root) {
+/// scroll area it sits in, say), or past its top or bottom anywhere but in
+/// a scroll area: scrolling is how long pages are read.
+bool clipped(const QWidget& widget, const QWidget& root) {
   for (const QWidget* w = &widget; w != &root && w->parentWidget(); w = w->parentWidget()) {
     const QRect area = w->geometry();
-    if (area.left() < 0 || area.right() >= w->parentWidget()->width()) return true;
+    const QWidget& parent = *w->parentWidget();
+    if (area.left() < 0 || area.right() >= parent.width()) return true;
+    if ((area.top() < 0 || area.bottom() >= parent.height()) && !scrollsIn(parent)) return true;
   }
   return false;
+}
+
+/// What shows of `widget`'s contents in `root`'s coordinates: cut by every
+/// parent on the way, so a text scrolled away shows nowhere.
+QRect shownArea(const QWidget& widget, const QWidget& root) {
+  QRect area = widget.contentsRect();
+  for (const QWidget* w = &widget; w != &root && w->parentWidget(); w = w->parentWidget()) {
+    area.translate(w->pos());
+    area &= w->parentWidget()->rect();
+  }
+  return area;
+}
+
+bool within(const QWidget& widget, const QWidget& ancestor) {
+  return &widget == &ancestor || ancestor.isAncestorOf(&widget);
 }
 }  // namespace
 
 QStringList Render::cutTexts(const QWidget& root) {
   QStringList cut;
+  struct Shown {
+    const QWidget* widget;
+    QString text;
+  };
+  QList<Shown> texts;
   for (const QLabel* label : root.findChildren<QLabel*>()) {
     if (label->text().isEmpty() || !label->isVisibleTo(&root)) continue;
     const bool fits = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
                                         : label->width() >= label->sizeHint().width();
-    if (!fits || cutAcross(*label, root)) cut << label->text();
+    if (!fits || clipped(*label, root)) cut << label->text();
+    texts.push_back({label, label->text()});
   }
   for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
     if (button->text().isEmpty() || !button->isVisibleTo(&root)) continue;
-    if (button->width() < button->sizeHint().width() || cutAcross(*button, root)) cut << button->text();
+    if (button->width() < button->sizeHint().width() || clipped(*button, root)) cut << button->text();
+    texts.push_back({button, button->text()});
+  }
+  // A text drawn over another hides part of it, however well each fits its own place.
+  QList<QRect> areas;
+  for (const Shown& shown : std::as_const(texts)) areas << shownArea(*shown.widget, root);
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    for (qsizetype j = i + 1; j < texts.size(); ++j) {
+      if (!areas[i].intersects(areas[j])) continue;
+      if (within(*texts[i].widget, *texts[j].widget) || within(*texts[j].widget, *texts[i].widget)) continue;
+      cut << texts[i].text + QStringLiteral(" overlapping ") + texts[j].text;
+    }
   }
   return cut;
 }

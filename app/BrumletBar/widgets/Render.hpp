@@ -47,7 +47,10 @@ class Render {
   }
   /// The texts cut short in `root` as laid out now: a shown label that
   /// wraps and is lower than its text needs, or one that does not wrap, or a
-  /// button, narrower than its text needs. Texts drawn by hand are not seen.
+  /// button, narrower than its text needs; one that its parents clip (past
+  /// a side, or past the top or bottom of anything but a scroll area, where
+  /// it is scrolled to); and, as "A overlapping B", two that overlap where
+  /// they show. Texts drawn by hand are not seen.
   static QStringList cutTexts(const QWidget& root);
 };
 

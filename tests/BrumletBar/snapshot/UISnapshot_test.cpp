@@ -50,9 +50,15 @@ std::vector<std::string> expectedKeys() {
   return keys;
 }
 
+/// The page windows' size in a run, and at the smallest size the settings
+/// window can be given (BRUMLET_SNAPSHOT_PAGES=minimum).
+constexpr QSize kPageWindow(880, 640);
+constexpr QSize kSmallestPageWindow(720, 480);
+
 /// The size every run must give a picture (the others follow their content).
-std::optional<QSize> fixedSize(const std::string& name) {
-  if (name.starts_with("settings")) return QSize(880, 640);
+std::optional<QSize> fixedSize(const std::string& name, QSize pages) {
+  if (name.starts_with("settings-")) return pages;
+  if (name == "settings") return kPageWindow;
   if (name.starts_with("edge-")) return QSize(600, 684);
   if (name.starts_with("status-item-")) return QSize(22, 22);
   if (name == "setup") return QSize(560, 520);
@@ -62,8 +68,10 @@ std::optional<QSize> fixedSize(const std::string& name) {
 
 /// Everything a complete run must show, whatever the machine's bm answers:
 /// among it, no "cut text in …" line (a label or button too small for its
-/// text). `setupTitle`: the setup window's title in the run's language.
-void expectFullRun(const SnapshotRun& run, bool hotkeys, const std::string& setupTitle = "Set Up Brumlet") {
+/// text, or two texts over each other). `setupTitle`: the setup window's
+/// title in the run's language; `pages`: the size of the page windows.
+void expectFullRun(const SnapshotRun& run, bool hotkeys, const std::string& setupTitle = "Set Up Brumlet",
+                   QSize pages = kPageWindow) {
   ASSERT_FALSE(run.result.timed_out);
   EXPECT_EQ(run.result.status, 0) << run.result.err;
   std::vector<std::string> keys;
@@ -91,7 +99,7 @@ void expectFullRun(const SnapshotRun& run, bool hotkeys, const std::string& setu
     ASSERT_TRUE(std::regex_match(entry, m, pictureLine)) << entry;
     EXPECT_EQ(m[4].str(), name);
     const QSize reported(std::stoi(m[2].str()), std::stoi(m[3].str()));
-    if (const auto size = fixedSize(name)) { EXPECT_EQ(reported, *size); }
+    if (const auto size = fixedSize(name, pages)) { EXPECT_EQ(reported, *size); }
     const QImage image = run.picture(name);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), reported);
@@ -148,6 +156,32 @@ TEST(UISnapshot, GermanAndFrenchDarkAndLightWithNoTextCut) {
                               std::string("BRUMLET_SNAPSHOT_APPEARANCE=") + c.appearance});
     expectFullRun(run, false, c.setupTitle);
     EXPECT_TRUE(contains(run.line("menu").value_or(""), c.menuItem)) << run.result.out;
+  }
+}
+
+// At the settings window's smallest size every page still shows each text
+// whole, in each language and appearance: what is too long for a line wraps,
+// a control goes under its texts, and the rest scrolls.
+TEST(UISnapshot, SmallestSettingsPagesInEveryLanguageWithNoTextCut) {
+  struct Case {
+    const char* label;
+    const char* lang;
+    const char* setupTitle;
+  };
+  const Case cases[] = {
+      {"en", "en_US.UTF-8", "Set Up Brumlet"},
+      {"de", "de_DE.UTF-8", "Brumlet einrichten"},
+      {"fr", "fr_FR.UTF-8", "Configurer Brumlet"},
+  };
+  for (const Case& c : cases) {
+    for (const char* appearance : {"dark", "light"}) {
+      const std::string label = std::string("smallest-") + c.label + "-" + appearance;
+      SCOPED_TRACE(label);
+      const SnapshotRun run = runSnapshot(label, {std::string("LANG=") + c.lang, "LANGUAGE", "LC_ALL", "LC_MESSAGES",
+                                                  std::string("BRUMLET_SNAPSHOT_APPEARANCE=") + appearance,
+                                                  "BRUMLET_SNAPSHOT_PAGES=minimum"});
+      expectFullRun(run, false, c.setupTitle, kSmallestPageWindow);
+    }
   }
 }
 

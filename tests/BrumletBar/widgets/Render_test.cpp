@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -74,7 +77,7 @@ TEST(Render, CutTextsAreTheLabelsAndButtonsTooSmallOrReachingPastTheirPlace) {
   label(u"fits"_qs, QRect(0, 0, 100, 20), false, &window);
   label(u"a single line cut short"_qs, QRect(0, 20, 40, 20), false, &window);
   QLabel* wrapped = label(sentence, QRect(0, 40, 120, 20), true, &window);
-  label(sentence + u" too"_qs, QRect(0, 40, 120, 200), true, &window)->resize(120, wrapped->heightForWidth(120) + 40);
+  label(sentence + u" too"_qs, QRect(150, 40, 120, 200), true, &window)->resize(120, wrapped->heightForWidth(120) + 40);
   auto* button = new QPushButton(u"Erase All Recordings"_qs, &window);
   button->setGeometry(0, 120, 30, 30);
   // A page wider than its place: its text fits the page, not the window.
@@ -90,6 +93,41 @@ TEST(Render, CutTextsAreTheLabelsAndButtonsTooSmallOrReachingPastTheirPlace) {
   page->hide();
   button->hide();
   EXPECT_EQ(Render::cutTexts(window), (QStringList{u"a single line cut short"_qs, sentence}));
+}
+
+// A text scrolled out of sight is reachable, one clipped at a side or at the
+// bottom of a box that does not scroll is not; two texts laid over each other
+// are both hidden in part, however well each fits its own place.
+TEST(Render, CutTextsKnowScrollingClippingAndOverlap) {
+  QWidget window;
+  window.resize(300, 200);
+  auto* scroll = new QScrollArea(&window);
+  scroll->setGeometry(0, 0, 150, 100);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  for (int i = 0; i < 12; ++i) column->addWidget(new QLabel(u"row %1"_qs.arg(i)));
+  scroll->setWidget(content);
+  content->resize(130, content->sizeHint().height());
+  ASSERT_GT(content->height(), 2 * scroll->viewport()->height());
+
+  auto* box = new QWidget(&window);
+  box->setGeometry(160, 0, 140, 40);
+  (new QLabel(u"below a box's bottom"_qs, box))->setGeometry(0, 30, 140, 20);
+  (new QLabel(u"laid over"_qs, &window))->setGeometry(160, 100, 100, 20);
+  (new QLabel(u"another"_qs, &window))->setGeometry(200, 110, 100, 20);
+  (new QLabel(u"beside"_qs, &window))->setGeometry(160, 150, 60, 20);
+  (new QLabel(u"it"_qs, &window))->setGeometry(220, 150, 60, 20);
+  window.show();
+
+  const QStringList expected{u"below a box's bottom"_qs, u"laid over overlapping another"_qs};
+  EXPECT_EQ(Render::cutTexts(window), expected);
+  // Scrolled to its end, the first rows are out of sight above: still reachable.
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  EXPECT_EQ(Render::cutTexts(window), expected);
+  // Wider than the area that does not scroll sideways: cut.
+  content->resize(400, content->height());
+  EXPECT_EQ(Render::cutTexts(window).size(), expected.size() + 12);
 }
 
 }  // namespace
