@@ -13,6 +13,11 @@
 // cpu_ms beside each is the main thread's CPU time over the same span: on a
 // loaded machine the wall time is mostly waiting for a core.
 //
+// BRUMLET_PICKER_OPEN_BEFORE=<program>: another build of this bench (say,
+// these sources built against an earlier revision's library) measured in the
+// same run, as BM_FirstOpeningBefore/… and BM_LaterOpeningBefore/…, its
+// children started in turn with this program's.
+//
 // Under Xvfb (started by itself without a display), against the bm built
 // beside it. Run: cmake --build build --target picker_open_bench bm &&
 // build/bin/picker_open_bench (scripts/bench picker-first-panel …).
@@ -31,7 +36,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -205,13 +212,19 @@ struct Figures {
   bool ok = false;
 };
 
-/// One child process per presentation, shared by its benchmarks.
-const Figures& figures(const char* name) {
+/// One child process per presentation and program, shared by its benchmarks:
+/// this program, or with `other` the program BRUMLET_PICKER_OPEN_BEFORE names.
+const Figures& figures(const char* name, bool other = false) {
   static std::map<std::string, Figures> done;
-  if (auto it = done.find(name); it != done.end()) return it->second;
+  const std::string key = std::string(name) + (other ? "/before" : "");
+  if (auto it = done.find(key); it != done.end()) return it->second;
   Figures f;
   char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (const char* before = std::getenv("BRUMLET_PICKER_OPEN_BEFORE"); other && before) {
+    n = static_cast<ssize_t>(std::min(std::strlen(before), sizeof self - 1));
+    std::memcpy(self, before, static_cast<std::size_t>(n));
+  }
   int out[2];
   if (n > 0 && ::pipe(out) == 0) {
     self[n] = '\0';
@@ -237,13 +250,13 @@ const Figures& figures(const char* name) {
   }
   if (f.ok) {
     std::fprintf(stderr, "%s: first opening %.1f ms (main thread %.1f ms of CPU), later %.1f ms (%.1f); goal %.0f ms\n",
-                 name, f.first.wallMs, f.first.cpuMs, f.later.wallMs, f.later.cpuMs, kGoalMs);
+                 key.c_str(), f.first.wallMs, f.first.cpuMs, f.later.wallMs, f.later.cpuMs, kGoalMs);
   }
-  return done.emplace(name, f).first->second;
+  return done.emplace(key, f).first->second;
 }
 
-void report(benchmark::State& state, const char* name, Opening Figures::*which) {
-  const Figures& f = figures(name);
+void report(benchmark::State& state, const char* name, Opening Figures::*which, bool other = false) {
+  const Figures& f = figures(name, other);
   for (auto _ : state) benchmark::DoNotOptimize(f.ok);
   if (!f.ok) return state.SkipWithError("the picker was not drawn");
   state.counters["drawn_ms"] = (f.*which).wallMs;
@@ -278,6 +291,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("BM_LaterOpening/") + p.name).c_str(),
                                  [name = p.name](benchmark::State& s) { report(s, name, &Figures::later); })
         ->Iterations(1);
+    if (std::getenv("BRUMLET_PICKER_OPEN_BEFORE")) {
+      benchmark::RegisterBenchmark((std::string("BM_FirstOpeningBefore/") + p.name).c_str(),
+                                   [name = p.name](benchmark::State& s) { report(s, name, &Figures::first, true); })
+          ->Iterations(1);
+      benchmark::RegisterBenchmark((std::string("BM_LaterOpeningBefore/") + p.name).c_str(),
+                                   [name = p.name](benchmark::State& s) { report(s, name, &Figures::later, true); })
+          ->Iterations(1);
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
