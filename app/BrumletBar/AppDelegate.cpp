@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
 #include <utility>
 
 #include "BrumletBar/appearance/AppAppearance.hpp"
@@ -322,6 +323,10 @@ void AppDelegate::applyMode(PresentationMode mode) {
       if (island_) putAway(*island_);
       break;
   }
+  // After what starts now (the refresh, the overlay's first frames): the
+  // first pick then finds its surface made instead of making it while the
+  // user waits. A zero timer, not the queue, as it is no work anyone waits on.
+  QTimer::singleShot(0, this, [this] { prebuildPicker(); });
 }
 
 template <class Overlay>
@@ -392,6 +397,11 @@ void AppDelegate::observeSettings() {
     applyMode(PresentationMode::load(*defaults_, hasNotch()));
     if (Presenter* shown = presenter()) shown->applySize();
   });
+}
+
+void AppDelegate::prebuildPicker() {
+  if (Presenter* overlay = presenter()) return overlay->prebuild();
+  if (picker_) picker_->prebuild();
 }
 
 Presenter* AppDelegate::presenter() const {

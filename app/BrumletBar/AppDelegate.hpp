@@ -183,6 +183,9 @@ class AppDelegate : public QObject {
   void registerHotKeys();
   void observeSettings();
   Presenter* presenter() const;
+  /// Has the surface the pick shortcut opens in the present mode make what
+  /// its first opening needs; run once the start's own work is done.
+  void prebuildPicker();
   /// The delegate's close action of every picker surface.
   void closePicker();
   /// Collapses the presenter of the current mode, when it exists.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "BrumletBar/dock/EdgeDockView.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/overlay/TrackingHostingView.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
@@ -226,6 +227,10 @@ void EdgeDockController::update(const BrumletKit::MenuState& state, const std::o
 
 void EdgeDockController::preload() {
   if (model_->phase() != EdgePhase::expanded && !picker_.sample()) picker_.load();
+}
+
+void EdgeDockController::prebuild() {
+  if (model_->phase() != EdgePhase::expanded) IslandBody::prebuild(*body_);
 }
 
 void EdgeDockController::toggle() {

@@ -86,6 +86,7 @@ class EdgeDockController final : public QObject, public Presenter {
   bool isHiddenOverFullScreen() const override;
   void update(const BrumletKit::MenuState& state, const std::optional<QString>& running) override;
   void preload() override;
+  void prebuild() override;
   void applySize() override;
   void resetPosition() override;
   void applyCaptureSharing() override;

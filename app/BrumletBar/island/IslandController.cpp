@@ -263,6 +263,10 @@ void IslandController::preload() {
   if (model_->phase() != IslandPhase::expanded) load();
 }
 
+void IslandController::prebuild() {
+  if (model_->phase() != IslandPhase::expanded) IslandBody::prebuild(*model_);
+}
+
 void IslandController::applySize() {
   if (placement_ == Placement::floating) {
     const ScreenSpace space = ScreenSpace::of(screens_);

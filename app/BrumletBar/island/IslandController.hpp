@@ -85,6 +85,7 @@ class IslandController final : public QObject, public Presenter {
   bool isHiddenOverFullScreen() const override;
   void update(const BrumletKit::MenuState& state, const std::optional<QString>& running) override;
   void preload() override;
+  void prebuild() override;
   void applySize() override;
   void resetPosition() override;
   void applyCaptureSharing() override;

@@ -16,6 +16,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 #include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletBar/picker/CommandRow.hpp"
@@ -24,6 +25,7 @@
 #include "BrumletBar/picker/PickerKeyMap.hpp"
 #include "BrumletBar/picker/PickerLists.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
+#include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/picker/TerminalCardView.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
@@ -202,6 +204,14 @@ IslandBody::IslandBody(IslandModel& model, QWidget* parent)
 }
 
 IslandBody::~IslandBody() = default;
+
+void IslandBody::prebuild(IslandModel& model) {
+  static bool done = false;
+  if (std::exchange(done, true)) return;
+  IslandBody body(model);
+  PickerPrebuild::drawOnce(body, body.sizeHint().expandedTo(QSize(1, 1)));
+  PickerPrebuild::settleSprings();
+}
 
 qreal IslandBody::cardsHeight() const {
   qreal height = kGap;

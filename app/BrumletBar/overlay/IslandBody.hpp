@@ -53,6 +53,12 @@ class IslandBody : public QWidget {
   explicit IslandBody(IslandModel& model, QWidget* parent = nullptr);
   ~IslandBody() override;
 
+  /// Ahead of an overlay's first opening: a body over `model` made, drawn
+  /// once off screen and dropped, so what its first paint makes for the
+  /// process (glyphs, symbols, the style's pieces) is made. Once per process;
+  /// shows nothing and asks nothing of bm.
+  static void prebuild(IslandModel& model);
+
   /// The natural height of the card list: the cards as they are drawn, 8
   /// between them and 8 in all. Measured, not counted from a row's and a
   /// card's nominal heights (27 and 48): the fonts decide what a card

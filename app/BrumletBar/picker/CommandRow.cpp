@@ -93,7 +93,7 @@ QString CommandRow::metaText() const { return meta_->text(); }
 
 void CommandRow::moveSelection(bool selected) {
   if (spring_) spring_->stop();
-  spring_ = std::make_unique<SpringAnimation>(0.18, 0.85);
+  spring_ = std::make_unique<SpringAnimation>(kSelectionResponse, kSelectionDamping);
   spring_->setStartValue(selection_);
   spring_->setEndValue(selected ? 1.0 : 0.0);
   connect(spring_.get(), &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

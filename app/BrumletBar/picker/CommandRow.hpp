@@ -49,6 +49,10 @@ class CommandRow : public QWidget {
     static Context current();
   };
 
+  /// The spring that moves the selection's background.
+  static constexpr double kSelectionResponse = 0.18;
+  static constexpr double kSelectionDamping = 0.85;
+
   CommandRow(const Fields& fields, const Context& context, QWidget* parent = nullptr);
   ~CommandRow() override;
 

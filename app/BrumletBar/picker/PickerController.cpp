@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "BrumletBar/overlay/KeyPanel.hpp"
+#include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
 #include "BrumletBar/widgets/DrawingCaches.hpp"
 #include "BrumletBar/widgets/ScreenSpace.hpp"
@@ -136,6 +137,16 @@ void PickerController::applyCaptureSharing() {
     panel_->setCaptureSharing(
         OverlayPanel::captureSharingFor(defaults_->boolean(BrumletKit::QuietSetting::hideFromScreenCapture.name())));
   }
+}
+
+void PickerController::prebuild() {
+  if (isPanelVisible() || content_) return;
+  if (!panel_) makePanel();
+  makeContent();
+  const QSize size = QSizeF(width, height).toSize();
+  panel_->resize(size);
+  PickerPrebuild::drawOnce(*content_, size);
+  PickerPrebuild::settleSprings();
 }
 
 void PickerController::makePanel() {

@@ -78,6 +78,11 @@ class PickerController final : public QObject, public PickerSurface {
   void orderOut() override;
   void setOnClose(std::function<void()> onClose) override;
   void applyCaptureSharing() override;
+  /// The panel (its window made, never mapped) and its content laid out at
+  /// the panel's size and drawn once off screen, so the first `show()` finds
+  /// the view, its fonts' glyphs and its symbols' pictures made. Nothing
+  /// while the panel is open or its content already exists.
+  void prebuild() override;
 
   /// The window that was active when the panel last opened (none offscreen,
   /// without a window manager's answer, or when it was the panel itself).

@@ -237,7 +237,7 @@ void scrollIntoView(QScrollArea* scroll, QWidget* target, bool animated, std::un
     bar->setValue(value);
     return;
   }
-  spring = std::make_unique<SpringAnimation>(0.5, 0.85);
+  spring = std::make_unique<SpringAnimation>(kScrollResponse, kScrollDamping);
   spring->setStartValue(bar->value());
   spring->setEndValue(value);
   QObject::connect(spring.get(), &QVariantAnimation::valueChanged, bar,

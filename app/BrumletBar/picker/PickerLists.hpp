@@ -26,6 +26,10 @@ class PickerModel;
 
 namespace PickerLists {
 
+/// The spring that scrolls the selection into view.
+constexpr double kScrollResponse = 0.5;
+constexpr double kScrollDamping = 0.85;
+
 /// Makes the cards of a long list as stand-ins (see TerminalCardView) and
 /// builds each before it is drawn: when it comes within a viewport's height
 /// of what its scroll area shows, as the list scrolls, the viewport is

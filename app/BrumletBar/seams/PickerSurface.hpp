@@ -32,6 +32,9 @@ class PickerSurface {
   virtual void setOnClose(std::function<void()> onClose) = 0;
   /// Re-applies the screen-capture setting to the panel.
   virtual void applyCaptureSharing() = 0;
+  /// Makes ahead of time what the next `show()` would make, without showing
+  /// anything or asking bm: for when the application has nothing else to do.
+  virtual void prebuild() {}
   /// The shared model the overlays draw the picker from; none for a surface
   /// without one (then no overlay is built over it).
   virtual PickerModel* model() { return nullptr; }

@@ -30,6 +30,9 @@ class Presenter {
   virtual void update(const BrumletKit::MenuState& state, const std::optional<QString>& running) = 0;
   /// Loads what its expanded body shows, ahead of opening.
   virtual void preload() = 0;
+  /// Makes ahead of time what its first opening would make, without showing
+  /// anything or asking bm: for when the application has nothing else to do.
+  virtual void prebuild() {}
   /// Re-reads its size settings.
   virtual void applySize() = 0;
   /// Puts it back at its default place.

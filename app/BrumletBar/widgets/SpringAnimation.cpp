@@ -2,13 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace BrumletBar {
 
 namespace {
 constexpr double kMaxSeconds = 10.0;
 constexpr double kStep = 0.0005;
+
+// The springs in use are a few fixed pairs, so a short list searched in order
+// beats a hash map; the bound keeps a caller that makes springs from computed
+// values from growing it without end (past it, times are scanned each time).
+constexpr std::size_t kMaxRemembered = 64;
+
+struct Settled {
+  double response, damping, tolerance, seconds;
+};
+
+struct SettleCache {
+  std::mutex mutex;
+  std::vector<Settled> entries;
+};
+
+SettleCache& settleCache() {
+  static SettleCache cache;
+  return cache;
+}
 }  // namespace
 
 SpringAnimation::SpringAnimation(double response, double dampingFraction, QObject* parent)
@@ -39,6 +60,22 @@ double SpringAnimation::position(double response, double dampingFraction, double
 }
 
 double SpringAnimation::settleTime(double response, double dampingFraction, double tolerance) {
+  SettleCache& cache = settleCache();
+  {
+    const std::scoped_lock lock(cache.mutex);
+    for (const Settled& e : cache.entries) {
+      if (e.response == response && e.damping == dampingFraction && e.tolerance == tolerance) return e.seconds;
+    }
+  }
+  // Scanned outside the lock: two threads racing on a new pair both get the
+  // same figure, and at worst it is listed twice.
+  const double seconds = scanSettleTime(response, dampingFraction, tolerance);
+  const std::scoped_lock lock(cache.mutex);
+  if (cache.entries.size() < kMaxRemembered) cache.entries.push_back({response, dampingFraction, tolerance, seconds});
+  return seconds;
+}
+
+double SpringAnimation::scanSettleTime(double response, double dampingFraction, double tolerance) {
   // The last sample outside the band, from the far end backwards: the spring
   // may enter and leave the band several times before it stays.
   for (double t = kMaxSeconds; t > 0; t -= kStep) {

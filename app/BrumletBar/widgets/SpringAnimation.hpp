@@ -28,8 +28,12 @@ class SpringAnimation : public QVariantAnimation {
   /// The spring's position (0 at rest at the start, 1 at the end) after `t` seconds.
   static double position(double response, double dampingFraction, double t);
   /// Seconds until the position stays within `tolerance` of 1 for good
-  /// (capped at 10 s for a spring that barely damps).
+  /// (capped at 10 s for a spring that barely damps). Remembered per
+  /// (response, damping, tolerance): the views use a handful of springs and
+  /// make a new one on every move, and the scan behind it is not cheap.
   static double settleTime(double response, double dampingFraction, double tolerance = 0.001);
+  /// The same figure scanned afresh, never remembered.
+  static double scanSettleTime(double response, double dampingFraction, double tolerance = 0.001);
 
  protected:
   QVariant interpolated(const QVariant& from, const QVariant& to, qreal progress) const override;

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,61 @@ TEST(PickerController, AReopenBeforeTheReleaseKeepsTheContent) {
   EXPECT_TRUE(rig.picker.isPanelVisible());
   EXPECT_NE(view, nullptr);
   EXPECT_EQ(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), view.data());
+}
+
+// Made ahead while the application is idle, the panel and its view wait
+// unseen and without a question to bm; the first showing uses them as they
+// are, places and loads as ever, and is painted as a panel made at the show.
+TEST(PickerController, APrebuiltPanelWaitsUnseenAndShowsAsIfMadeAtTheShow) {
+  Rig rig;
+  rig.picker.prebuild();
+  ASSERT_NE(rig.picker.panel(), nullptr);
+  EXPECT_FALSE(rig.picker.isPanelVisible());
+  EXPECT_FALSE(rig.picker.panel()->isVisible());
+  const QPointer<BrumletBar::PickerView> view = rig.picker.panel()->findChild<BrumletBar::PickerView*>();
+  ASSERT_NE(view, nullptr);
+  rig.picker.prebuild();  // once is enough: the same view stays
+  EXPECT_EQ(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), view.data());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rig.bm.count("--json sessions --all"), 0);
+  EXPECT_EQ(rig.bm.count("--json --list 60 --global"), 0);
+
+  rig.picker.show();
+  EXPECT_EQ(rig.picker.panel()->findChild<BrumletBar::PickerView*>(), view.data());
+  EXPECT_EQ(rig.picker.panel()->geometry(), QRect(240, 78, 960, 560));
+  ASSERT_TRUE(rig.loaded());
+  EXPECT_TRUE(spinUntil([&] { return rig.field()->hasFocus(); }));
+
+  // The ground, the selected row, the preview's header and text, the
+  // footer's hints; read once ten grabs in a row agree (the selection's
+  // spring and the preview's load are over).
+  const QList<QPoint> probes{{480, 540}, {300, 95}, {700, 57}, {700, 300}, {60, 545}};
+  const auto settled = [&](PickerController& picker, QImage& image) {
+    QImage last;
+    int agreeing = 0;
+    return spinUntil([&] {
+      image = BrumletBar::Render::grab(*picker.panel());
+      const bool same = last.size() == image.size() && std::ranges::all_of(probes, [&](QPoint at) {
+                          return last.pixelColor(at) == image.pixelColor(at);
+                        });
+      last = image;
+      agreeing = same ? agreeing + 1 : 0;
+      return agreeing >= 10 &&
+             picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->toPlainText() == "ok";
+    });
+  };
+  QImage prebuilt;
+  ASSERT_TRUE(settled(rig.picker, prebuilt));
+  rig.picker.orderOut();
+
+  Rig fresh;
+  fresh.picker.show();
+  ASSERT_TRUE(fresh.loaded());
+  QImage made;
+  ASSERT_TRUE(settled(fresh.picker, made));
+  ASSERT_EQ(prebuilt.size(), made.size());
+  for (const QPoint at : probes) EXPECT_EQ(prebuilt.pixelColor(at), made.pixelColor(at)) << at.x() << "," << at.y();
+  brumlet_test::saveArtifact(prebuilt, "picker-panel-prebuilt");
 }
 
 TEST(PickerController, SampleModeNeverLoads) {

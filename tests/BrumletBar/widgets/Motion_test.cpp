@@ -81,6 +81,34 @@ TEST(SpringAnimation, CriticalAndOverdampedSpringsNeverOvershoot) {
   }
 }
 
+TEST(SpringAnimation, RememberedSettleTimesAreTheScannedOnes) {
+  struct Case {
+    double response, damping, tolerance;
+  };
+  // The views' springs, both sides of critical damping, a tolerance other
+  // than the default, pairs that differ only in one member (a cache keyed on
+  // too little would hand one the other's time), and clamped inputs.
+  const Case cases[] = {
+      {0.18, 0.85, 0.001}, {0.5, 0.85, 0.001}, {0.3, 0.8, 0.001},  {0.34, 0.88, 0.001}, {0.36, 0.86, 0.001},
+      {0.5, 0.85, 0.01},   {0.5, 0.86, 0.001}, {0.51, 0.85, 0.001}, {0.4, 1.0, 0.001},  {0.4, 1.5, 0.001},
+      {0.4, 20.0, 0.001},  {0.4, 0.02, 0.001}, {0.4, 0.0, 0.001},  {1e-3, 0.85, 0.001}, {0.0, 0.85, 0.001},
+      {3.0, 0.5, 0.0001},
+  };
+  for (int round = 0; round < 2; ++round) {  // first remembered, then read back
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " response " << c.response << " damping "
+                                      << c.damping << " tolerance " << c.tolerance);
+      EXPECT_EQ(SpringAnimation::settleTime(c.response, c.damping, c.tolerance),
+                SpringAnimation::scanSettleTime(c.response, c.damping, c.tolerance));
+    }
+  }
+  // An animation's duration is the scanned time, made or remembered.
+  for (int round = 0; round < 2; ++round) {
+    const SpringAnimation spring(0.42, 0.77);
+    EXPECT_EQ(spring.duration(), static_cast<int>(std::ceil(SpringAnimation::scanSettleTime(0.42, 0.77) * 1000.0)));
+  }
+}
+
 TEST(SpringAnimation, InterpolatesAnyValueType) {
   SpringAnimation spring(0.5, 0.85);
   spring.setStartValue(QRectF(0, 0, 100, 40));
