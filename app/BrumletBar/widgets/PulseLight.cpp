@@ -121,16 +121,22 @@ class PulseLight::Halo : public QWidget {
     QImage image;
   };
 
-  /// The ring at `phase`, drawn on first use. A scaled, translucent stroke
-  /// each frame cost a path, a stroker and a blend through the painter's
-  /// transform (which splits larger fills over Qt's worker threads, waking
-  /// them every frame); copying the finished step costs a small blit.
+  /// The ring at `phase`. A scaled, translucent stroke each frame cost a
+  /// path, a stroker and a fill that Qt splits over its worker threads,
+  /// waking them every frame; copying a finished step costs a small blit.
+  /// Every step is drawn at the first one, so that cost is paid once.
   const RingFrame& ringFrame(int phase, const Look& look, const QColor& color, const QRectF& lightRect) {
     const qreal ratio = devicePixelRatioF();
     if (!ringFrames_.empty() && ringFrames_.front().image.devicePixelRatio() != ratio) ringFrames_.clear();
-    if (ringFrames_.empty()) ringFrames_.resize(kRingPhases + 1);
-    RingFrame& frame = ringFrames_[static_cast<std::size_t>(phase)];
-    if (!frame.image.isNull()) return frame;
+    if (ringFrames_.empty()) {
+      ringFrames_.reserve(kRingPhases + 1);
+      for (int step = 0; step <= kRingPhases; ++step) ringFrames_.push_back(drawRing(step, look, color, lightRect, ratio));
+    }
+    return ringFrames_[static_cast<std::size_t>(phase)];
+  }
+
+  RingFrame drawRing(int phase, const Look& look, const QColor& color, const QRectF& lightRect, qreal ratio) const {
+    RingFrame frame;
     const qreal t = static_cast<qreal>(phase) / kRingPhases;
     const qreal scale = 1.0 + (kRingScale - 1.0) * t;
     frame.area = light_->ringArea(scale);
