@@ -127,8 +127,11 @@ class PulseLight::Halo : public QWidget {
   /// Every step is drawn at the first one, so that cost is paid once.
   const RingFrame& ringFrame(int phase, const Look& look, const QColor& color, const QRectF& lightRect) {
     const qreal ratio = devicePixelRatioF();
-    if (!ringFrames_.empty() && ringFrames_.front().image.devicePixelRatio() != ratio) ringFrames_.clear();
+    // A resized light sits elsewhere in its halo; another screen has another ratio.
+    if (ringFramesFor_ != lightRect || (!ringFrames_.empty() && ringFrames_.front().image.devicePixelRatio() != ratio))
+      ringFrames_.clear();
     if (ringFrames_.empty()) {
+      ringFramesFor_ = lightRect;
       ringFrames_.reserve(kRingPhases + 1);
       for (int step = 0; step <= kRingPhases; ++step) ringFrames_.push_back(drawRing(step, look, color, lightRect, ratio));
     }
@@ -166,6 +169,7 @@ class PulseLight::Halo : public QWidget {
   QPointer<PulseLight> light_;
   QImage glow_;
   std::vector<RingFrame> ringFrames_;  ///< by phase; empty until the ring first shows
+  QRectF ringFramesFor_;               ///< the light, in the halo, the steps were drawn around
 };
 
 QRect PulseLight::ringArea(qreal scale) const {
