@@ -3,7 +3,8 @@
 // window at rest. A small white window under Xvfb holds the light as the
 // overlays hold theirs: the side dock's glowing sliver, the picker's and
 // island's breathing dot, a ringing dot, and three dots at once (rows of the
-// picker). Each run keeps the window up for `kSeconds`; `cpu_percent` is the
+// picker). The clock alone (a timer at the lights' 30 frames a second that
+// draws nothing) is the floor a frame cannot go below on the machine. Each run keeps the window up for `kSeconds`; `cpu_percent` is the
 // process's CPU time over that wall time, `wakeups_per_s` the main thread's
 // voluntary context switches per second (each one a wait that ended), and
 // `preempted_per_s` its involuntary ones, which follow the machine's load.
@@ -123,6 +124,17 @@ void BM_PulseAtRest(benchmark::State& state) {
   measure(state, {steady});
 }
 
+void BM_PulseClockAlone(benchmark::State& state) {
+  auto steady = dot(PulseLight::Kind::breathe(0.35F, 0.9));
+  steady.pulsing = false;
+  QTimer clock;
+  clock.setInterval(33);
+  clock.setTimerType(Qt::PreciseTimer);
+  clock.callOnTimeout([] {});
+  clock.start();
+  measure(state, {steady});
+}
+
 void BM_PulseBreathingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::breathe(0.35F, 0.9))}); }
 void BM_PulseRingingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::ring(0.9))}); }
 void BM_PulseGlowingSliver(benchmark::State& state) { measure(state, {sliver()}); }
@@ -132,6 +144,7 @@ void BM_PulseThreeDots(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PulseAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseClockAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseBreathingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseRingingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseGlowingSliver)->Iterations(1)->Unit(benchmark::kMillisecond);

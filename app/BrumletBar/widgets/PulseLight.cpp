@@ -87,6 +87,7 @@ class PulseLight::Halo : public QWidget {
 
   void invalidate() {
     glow_ = QImage();
+    ringFrames_.clear();
     update();
   }
 
@@ -107,20 +108,58 @@ class PulseLight::Halo : public QWidget {
       painter.drawImage(lightRect.topLeft() - QPointF(reach, reach), glow_);
       painter.setOpacity(1.0);
     }
-    if (light_->ringShown_ && light_->ringOpacity_ > 0) {
-      const QPointF centre = lightRect.center();
-      painter.translate(centre);
-      painter.scale(light_->ringScale_, light_->ringScale_);
-      painter.translate(-centre);
-      painter.setOpacity(light_->ringOpacity_);
-      QPen pen(color, 1.0);
-      painter.setPen(pen);
-      painter.setBrush(Qt::NoBrush);
-      painter.drawPath(Shape::rounded(look.cornerRadius).path(lightRect));
+    if (light_->ringShown_ && light_->ringOpacity_ > 0 && light_->ringPhase_ >= 0) {
+      const RingFrame& frame = ringFrame(light_->ringPhase_, look, color, lightRect);
+      painter.drawImage(frame.area.topLeft(), frame.image);
     }
   }
 
  private:
+  /// One step of the ring, drawn where it shows in the halo.
+  struct RingFrame {
+    QRect area;
+    QImage image;
+  };
+
+  /// The ring at `phase`. A scaled, translucent stroke each frame cost a
+  /// path, a stroker and a fill that Qt splits over its worker threads,
+  /// waking them every frame; copying a finished step costs a small blit.
+  /// Every step is drawn at the first one, so that cost is paid once.
+  const RingFrame& ringFrame(int phase, const Look& look, const QColor& color, const QRectF& lightRect) {
+    const qreal ratio = devicePixelRatioF();
+    // A resized light sits elsewhere in its halo; another screen has another ratio.
+    if (ringFramesFor_ != lightRect || (!ringFrames_.empty() && ringFrames_.front().image.devicePixelRatio() != ratio))
+      ringFrames_.clear();
+    if (ringFrames_.empty()) {
+      ringFramesFor_ = lightRect;
+      ringFrames_.reserve(kRingPhases + 1);
+      for (int step = 0; step <= kRingPhases; ++step) ringFrames_.push_back(drawRing(step, look, color, lightRect, ratio));
+    }
+    return ringFrames_[static_cast<std::size_t>(phase)];
+  }
+
+  RingFrame drawRing(int phase, const Look& look, const QColor& color, const QRectF& lightRect, qreal ratio) const {
+    RingFrame frame;
+    const qreal t = static_cast<qreal>(phase) / kRingPhases;
+    const qreal scale = 1.0 + (kRingScale - 1.0) * t;
+    frame.area = light_->ringArea(scale);
+    frame.image = QImage(frame.area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.image.setDevicePixelRatio(ratio);
+    frame.image.fill(Qt::transparent);
+    QPainter painter(&frame.image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-frame.area.topLeft());
+    const QPointF centre = lightRect.center();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    painter.setOpacity(0.7 * (1.0 - t));
+    painter.setPen(QPen(color, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Shape::rounded(look.cornerRadius).path(lightRect));
+    return frame;
+  }
+
   /// The blurred shape in the light's colour, `reach` larger on each side.
   static QImage glowImage(const Look& look, const QColor& color, qreal ratio) {
     return Blur::blurred(Shape::rounded(look.cornerRadius).path(QRectF(QPointF(), look.size)), look.glow, color,
@@ -129,15 +168,17 @@ class PulseLight::Halo : public QWidget {
 
   QPointer<PulseLight> light_;
   QImage glow_;
+  std::vector<RingFrame> ringFrames_;  ///< by phase; empty until the ring first shows
+  QRectF ringFramesFor_;               ///< the light, in the halo, the steps were drawn around
 };
 
-QRect PulseLight::ringArea() const {
+QRect PulseLight::ringArea(qreal scale) const {
   if (!halo_ || !look_) return {};
   const QRectF lightRect = this->lightRect().translated(pos() - halo_->pos());
   const QPointF centre = lightRect.center();
-  const QSizeF size = lightRect.size() * ringScale_;
+  const QSizeF size = lightRect.size() * scale;
   // The 1-pt line grows with the outline; antialiasing reaches one pixel more.
-  const qreal line = ringScale_ / 2 + 1;
+  const qreal line = scale / 2 + 1;
   return QRectF(centre - QPointF(size.width(), size.height()) / 2, size)
       .adjusted(-line, -line, line, line)
       .toAlignedRect();
@@ -207,6 +248,8 @@ void PulseLight::stopAnimation() {
     animation_.reset();
   }
   ringAreaShown_ = QRect();
+  ringPhase_ = -1;
+  lightLevel_ = -1;
   lightOpacity_ = 1.0;
   ringShown_ = false;
   ringScale_ = 1.0;
@@ -252,14 +295,27 @@ void PulseLight::onTick(const QVariant& value) {
     static const QEasingCurve curve = Motion::easeInOut();
     const qreal eased = curve.valueForProgress(t <= 1.0 ? t : 2.0 - t);
     lightOpacity_ = 1.0 + (look_->kind.low - 1.0) * eased;
-    update();
-    if (halo_ && look_->glow > 0) halo_->update();
+    // Near the turns the curve is flat: frames that would blend the light in
+    // the same 255ths are not drawn at all.
+    const int level = static_cast<int>(std::lround(lightOpacity_ * 255.0));
+    if (level == lightLevel_) return;
+    lightLevel_ = level;
+    // The halo lies under the light: its repaint covers both.
+    if (halo_ && look_->glow > 0) {
+      halo_->update();
+    } else {
+      update();
+    }
   } else {
-    ringScale_ = 1.0 + (kRingScale - 1.0) * t;
-    ringOpacity_ = 0.7 * (1.0 - t);
+    const int phase = static_cast<int>(std::lround(std::clamp(t, 0.0, 1.0) * kRingPhases));
+    if (phase == ringPhase_) return;
+    ringPhase_ = phase;
+    const qreal stepped = static_cast<qreal>(phase) / kRingPhases;
+    ringScale_ = 1.0 + (kRingScale - 1.0) * stepped;
+    ringOpacity_ = 0.7 * (1.0 - stepped);
     if (halo_) {
       // The outline drawn last is wiped where the new one does not cover it.
-      const QRect area = ringArea();
+      const QRect area = ringArea(ringScale_);
       halo_->update(area.united(ringAreaShown_));
       ringAreaShown_ = area;
     }

@@ -12,6 +12,9 @@
 // running animation (object and phase) alone. It animates only while its look
 // says so (pulsing, reduced motion off), animations are on (`Motion`) and it
 // is shown; a palette change re-applies the look in the palette's colours.
+// A frame repaints only what it changes: nothing when the light's opacity
+// rounds to the same 255ths as the last one (at the turns of a breath), and
+// the ring is copied from steps drawn once rather than stroked each frame.
 //
 // Main thread only.
 #pragma once
@@ -95,6 +98,10 @@ class PulseLight : public QWidget {
 
   /// How far outside the light the ring reaches at its largest.
   static constexpr qreal kRingScale = 2.8;
+  /// The steps of one loop of the ring, each drawn once into an image and
+  /// then only copied: at 64 a 7-px light's ring grows by a tenth of a pixel
+  /// and fades by about 3/255 a step, too little to be seen as a step.
+  static constexpr int kRingPhases = 64;
 
   explicit PulseLight(QWidget* parent = nullptr);
   ~PulseLight() override;
@@ -119,6 +126,9 @@ class PulseLight : public QWidget {
   qreal lightOpacity() const { return lightOpacity_; }
   /// The ring is drawn (only while it rings).
   bool ringShown() const { return ringShown_; }
+  /// The ring's scale and opacity now: those of its nearest step.
+  qreal ringScale() const { return ringScale_; }
+  qreal ringOpacity() const { return ringOpacity_; }
   /// The rectangle, in the parent's coordinates, the glow and ring may paint:
   /// the light's geometry when they draw nothing outside it.
   QRect paintedArea() const;
@@ -148,8 +158,8 @@ class PulseLight : public QWidget {
   /// Back on the clock after a paint showed the light again.
   void resume();
   bool onScreen() const;
-  /// Where the ring draws now, in the halo's coordinates.
-  QRect ringArea() const;
+  /// Where the ring draws at `scale`, in the halo's coordinates.
+  QRect ringArea(qreal scale) const;
 
   std::optional<Look> look_;
   std::unique_ptr<QVariantAnimation> animation_;
@@ -159,6 +169,10 @@ class PulseLight : public QWidget {
   qreal ringScale_ = 1.0;
   qreal ringOpacity_ = 0.0;
   QRect ringAreaShown_;
+  /// The ring's step and the light's opacity in 255ths last asked to be
+  /// drawn (-1: none yet): a frame that would draw the same is skipped.
+  int ringPhase_ = -1;
+  int lightLevel_ = -1;
 };
 
 }  // namespace BrumletBar

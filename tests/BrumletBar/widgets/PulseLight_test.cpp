@@ -172,6 +172,80 @@ TEST_F(PulseLightTest, BreathingAfterRingingHidesTheRing) {
   EXPECT_EQ(probe(Render::grab(scene.host), {{onRing, kWhite, 0}}), "");
 }
 
+TEST_F(PulseLightTest, TheRingGrowsAndFadesInStepsTooSmallToSee) {
+  // The ring is drawn from a fixed number of steps a loop: frame after frame
+  // at 30 a second it stays within half a step of where it should be, moves
+  // on by at most one step more than a 30-frame ring would, and a step is
+  // too small to see (a tenth of a pixel, under 3/255 of opacity).
+  constexpr qreal kStep = 1.0 / PulseLight::kRingPhases;
+  constexpr qreal kRadius = 3.5;
+  EXPECT_LE((PulseLight::kRingScale - 1.0) * kStep * kRadius, 0.1);
+  EXPECT_LE(0.7 * kStep * 255, 3.0);
+  for (const double period : {0.9, 1.8}) {
+    SCOPED_TRACE(testing::Message() << "period " << period);
+    Scene scene(fields(0, 0, Kind::ring(period), true));
+    QVariantAnimation* ring = scene.light->animation();
+    ASSERT_NE(ring, nullptr);
+    const int duration = ring->duration();
+    qreal lastScale = 0;
+    qreal lastOpacity = 1;
+    int lastLoopTime = -1;
+    for (int time = 0; time < 2 * duration; time += 33) {
+      ring->setCurrentTime(time);
+      const qreal t = static_cast<qreal>(time % duration) / duration;
+      const qreal scale = scene.light->ringScale();
+      const qreal opacity = scene.light->ringOpacity();
+      EXPECT_NEAR(scale, 1.0 + (PulseLight::kRingScale - 1.0) * t, (PulseLight::kRingScale - 1.0) * kStep / 2 + 1e-9)
+          << "at " << time << " ms";
+      EXPECT_NEAR(opacity, 0.7 * (1.0 - t), 0.7 * kStep / 2 + 1e-9) << "at " << time << " ms";
+      if (lastLoopTime >= 0 && time % duration > lastLoopTime) {  // within a loop, not across its start
+        const qreal frame = 33.0 / duration;
+        EXPECT_GE(scale, lastScale) << "at " << time << " ms";
+        EXPECT_LE(scale - lastScale, (PulseLight::kRingScale - 1.0) * (frame + kStep) + 1e-9) << "at " << time << " ms";
+        EXPECT_LE(lastOpacity - opacity, 0.7 * (frame + kStep) + 1e-9) << "at " << time << " ms";
+      }
+      lastScale = scale;
+      lastOpacity = opacity;
+      lastLoopTime = time % duration;
+    }
+  }
+}
+
+TEST_F(PulseLightTest, AFrameThatWouldDrawTheSameIsNotDrawn) {
+  // At the top of a breath the curve is flat: a few milliseconds on, the
+  // light blends in the same 255ths, so nothing is repainted; further on it is.
+  struct Case {
+    const char* name;
+    PulseLight::Fields fields;
+    int still;   ///< ms from the start that draw the same
+    int moved;   ///< ms from the start that draw something else
+  };
+  const Case cases[] = {
+      {"breath", fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true), 3, 450},
+      {"glowing breath", fields(4, 1.0F, Kind::breathe(0.35F, 0.9), true), 3, 450},
+      {"ring", fields(0, 0, Kind::ring(0.9), true), 3, 450},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene(c.fields);
+    QVariantAnimation* animation = scene.light->animation();
+    ASSERT_NE(animation, nullptr);
+    brumlet_test::PaintRecorder paints(scene.host);
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return paints.count() >= 2; }));  // on screen and animating
+    // Update requests are delivered without running the shared clock.
+    const auto frame = [&](int ms) {
+      animation->setCurrentTime(ms);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    };
+    frame(0);
+    paints.clear();
+    frame(c.still);
+    EXPECT_EQ(paints.count(), 0);
+    frame(c.moved);
+    EXPECT_GT(paints.count(), 0);
+  }
+}
+
 TEST_F(PulseLightTest, APaletteChangeRecoloursAndRestarts) {
   Scene scene(fields(0, 0.8F, Kind::breathe(0.35F, 0.9), true));
   ASSERT_NE(scene.light->animation(), nullptr);
