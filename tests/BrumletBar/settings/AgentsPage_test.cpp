@@ -21,6 +21,7 @@
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/Render.hpp"
+#include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/OverviewModel.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
@@ -113,7 +114,14 @@ TEST_F(Page, ATemporaryCopyOnlyShowsTheNote) {
   EXPECT_EQ(subtitle(),
             "Brumlet is running from a temporary copy whose path changes at every launch: quit it, install it, "
             "open it again, then copy the config.");
-  EXPECT_FALSE(spinUntil([&] { return ranMcp(); }, 1000));
+  // A run of the same bm asked for after the click, and answered: one the
+  // click had started would be in the log by then.
+  bool answered = false;
+  QObject context;
+  BrumletKit::BmClient(QString::fromStdString(bm_.tool().string()))
+      .run({u"version"_qs}, &context, [&answered](BrumletKit::BmClient::Result<QByteArray>) { answered = true; });
+  ASSERT_TRUE(spinUntil([&] { return answered; }));
+  EXPECT_FALSE(ranMcp());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "what the user had");
 }
 
