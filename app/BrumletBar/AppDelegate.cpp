@@ -29,7 +29,6 @@
 #include "BrumletKit/KeyNames.hpp"
 #include "BrumletKit/MainQueue.hpp"
 #include "BrumletKit/Presentation.hpp"
-#include "BrumletKit/Quarantine.hpp"
 #include "BrumletKit/QuietSetting.hpp"
 
 namespace BrumletBar {
@@ -167,10 +166,6 @@ void AppDelegate::applicationDidFinishLaunching() {
   wiring_.installEditMenu();
 
   AppLog::info(AppLog::app(), "launched %{public}s", BRUMLET_VERSION);
-
-  // An archive may carry the download mark onto the helpers; what was
-  // cleared is of no further interest.
-  (void)BrumletKit::Quarantine::clear(programFolder());
 
   std::optional<BmClient> client = wiring_.locate();
   if (!client) {

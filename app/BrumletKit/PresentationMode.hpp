@@ -35,8 +35,6 @@ class PresentationMode {
   QString rawValue() const;
   QString label() const;
   QString detail() const;
-  /// Every mode but the menu-bar one shows its own overlay instead of the icon.
-  bool hidesMenuBarIcon() const { return value_ != menuBar; }
 
  private:
   Value value_;

@@ -2,8 +2,6 @@
 
 #include <QSet>
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace BrumletKit::QuietFullScreen {
 
@@ -28,48 +26,7 @@ const QSet<QString>& quietCategories() {
   return table;
 }
 
-// A number of the entry (never text or a flag, which QVariant would convert).
-std::optional<double> number(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float: return value.toDouble();
-    default: return std::nullopt;
-  }
-}
-
-// A whole number of type I; none when it does not fit (a cast would be undefined).
-template <class I>
-std::optional<I> whole(const QVariant& value) {
-  const auto n = number(value);
-  if (!n || !std::isfinite(*n)) return std::nullopt;
-  const double t = std::trunc(*n);
-  if (t < static_cast<double>(std::numeric_limits<I>::min()) || t >= -static_cast<double>(std::numeric_limits<I>::min()))
-    return std::nullopt;
-  return static_cast<I>(t);
-}
-
 }  // namespace
-
-std::optional<Window> Window::fromInfo(const QVariantMap& info) {
-  const auto pid = whole<std::int32_t>(info.value(QStringLiteral("kCGWindowOwnerPID")));
-  const auto layer = whole<std::int64_t>(info.value(QStringLiteral("kCGWindowLayer")));
-  const QVariant bounds = info.value(QStringLiteral("kCGWindowBounds"));
-  if (!pid || !layer || bounds.typeId() != QMetaType::QVariantMap) return std::nullopt;
-  const QVariantMap b = bounds.toMap();
-  const auto x = number(b.value(QStringLiteral("X"))), y = number(b.value(QStringLiteral("Y")));
-  const auto w = number(b.value(QStringLiteral("Width"))), h = number(b.value(QStringLiteral("Height")));
-  if (!x || !y || !w || !h) return std::nullopt;
-  const double alpha = number(info.value(QStringLiteral("kCGWindowAlpha"))).value_or(1);
-  return Window{*pid, *layer, QRectF(*x, *y, *w, *h), alpha};
-}
 
 bool isQuiet(const std::optional<QString>& bundleID, const std::optional<QString>& category) {
   if (bundleID && quietApplications().contains(*bundleID)) return true;

@@ -1,7 +1,6 @@
 // When the overlays step aside for full-screen media: which applications are
-// watching ones (players, slide shows, games), how one entry of the window
-// list is read, which part of a display a full-screen window must cover, the
-// coverage walk over the windows front to back, and when to hide and keep
+// watching ones (players, slide shows, games), which part of a display a
+// full-screen window must cover, the coverage walk over the windows front to back, and when to hide and keep
 // checking. Coordinates are the window list's: y grows downwards, like Qt's.
 // On Linux an application's "bundle identifier" is its executable name and its
 // category a desktop entry's category, so the tables carry those rows too.
@@ -10,7 +9,6 @@
 
 #include <QRectF>
 #include <QString>
-#include <QVariantMap>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,13 +22,6 @@ struct Window {
   std::int64_t layer = 0;  ///< 0: a normal application window; above: floating panels
   QRectF bounds;
   double alpha = 1;
-
-  /// An entry with the keys "kCGWindowOwnerPID", "kCGWindowLayer",
-  /// "kCGWindowBounds" (a map of "X", "Y", "Width", "Height") and optionally
-  /// "kCGWindowAlpha" (1 when missing). None when any of the first three or
-  /// a bounds value is missing or not a number, or the pid or layer does not
-  /// fit its type.
-  static std::optional<Window> fromInfo(const QVariantMap& info);
 
   friend bool operator==(const Window&, const Window&) = default;
 };

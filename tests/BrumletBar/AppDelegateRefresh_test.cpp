@@ -29,8 +29,10 @@
 #include "tests/BrumletBar/rig/LogCapture.hpp"
 
 #include "BrumletBar/desktop/FrontApp.hpp"
+#include "BrumletKit/ChangeObserver.hpp"
 #include "BrumletKit/DataDirectory.hpp"
 #include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/MainQueue.hpp"
 #include "tests/BrumletBar/rig/DelegateDoubles.hpp"
 #include "tests/app/BrumletKit/FakeBm.hpp"
 #include "tests/support/fake_bm.hpp"
@@ -158,6 +160,13 @@ class Refresh : public testing::Test {
   }
 
   std::vector<Argv> runs() const { return bm_.runs(); }
+  /// The runs after the first `count`, sorted (runs overlap).
+  std::vector<Argv> sortedRunsSince(size_t count) const {
+    const std::vector<Argv> all = runs();
+    std::vector<Argv> since(all.begin() + long(count), all.end());
+    std::sort(since.begin(), since.end());
+    return since;
+  }
   size_t runsOf(const Argv& argv) const {
     const std::vector<Argv> all = runs();
     return size_t(std::count(all.begin(), all.end(), argv));
@@ -198,12 +207,16 @@ TEST_F(Refresh, StampingTheStoreRunsOneRefreshOfTheOpenSessionsAndTheRecentComma
   EXPECT_EQ(recentIds(), (std::vector<std::int64_t>{3, 2}));
   EXPECT_GE(screen_.preloads, 2) << "the floating island is preloaded after every refresh";
 
-  // The quiet time is over before the refresh shows: a second one would have started by now.
-  QTest::qWait(500);
-  const std::vector<Argv> all = runs();
-  std::vector<Argv> after(all.begin() + long(before), all.end());
-  std::sort(after.begin(), after.end());
-  EXPECT_EQ(after, (std::vector<Argv>{kRecent, kSessions}));
+  // A quiet time after the refresh showed, every stamp's quiet time has
+  // passed; a refresh started after that and shown has its runs logged after
+  // those of a second refresh of the burst, had there been one.
+  QObject context;
+  bool quietOver = false;
+  BrumletKit::MainQueue::main().after(BrumletKit::ChangeObserver::delay, &context, [&] { quietOver = true; });
+  ASSERT_TRUE(spinUntil([&] { return quietOver; }));
+  refreshed();
+  EXPECT_EQ(sortedRunsSince(before), (std::vector<Argv>{kRecent, kRecent, kSessions, kSessions}))
+      << "one refresh of the burst and the test's own";
 }
 
 TEST_F(Refresh, AFailedRefreshShowsTheProblemAndKeepsTheListAndTheMark) {
@@ -443,7 +456,9 @@ TEST_F(Refresh, TheForgetAlertShowsTheHeadlineAsPlainTextAndCancelRunsNothing) {
     EXPECT_TRUE(seen.plain);
     EXPECT_TRUE(seen.onTop);
   }
-  QTest::qWait(200);
+  // A refresh asked for after the answers, and shown: a forget started
+  // before it would be in the log.
+  refreshed();
   EXPECT_EQ(runsOf(kForget7), 0u);
   EXPECT_TRUE(screen_.hud.empty());
 }
@@ -466,8 +481,11 @@ TEST_F(Refresh, AFailedForgetRunsNoRefresh) {
   const size_t refreshesBefore = runsOf(kRecent);
   delegate_->forget(command(7, u"make"_qs));
   ASSERT_TRUE(spinUntil([&] { return runsOf(kForget7) == 1u; }));
-  QTest::qWait(500);
-  EXPECT_EQ(runsOf(kRecent), refreshesBefore);
+  // The failure's notice comes from where a refresh would start; then one
+  // refresh of the test's own is shown, after the other would have been logged.
+  ASSERT_TRUE(spinUntil([&] { return !screen_.hud.empty(); }));
+  refreshed();
+  EXPECT_EQ(runsOf(kRecent), refreshesBefore + 1);
 }
 
 // The delegate runs with an island here, so notices are its toasts: never
@@ -494,8 +512,9 @@ TEST_F(Refresh, UrlsThatAreNoCommandRunNothing) {
   const size_t before = runs().size();
   delegate_->application({QUrl(u"brumlet://copy?id=0"_qs), QUrl(u"brumlet://nope"_qs), QUrl(u"https://x"_qs),
                           QUrl(u"brumlet://copy?mode=loud"_qs)});
-  QTest::qWait(300);
-  EXPECT_EQ(runs().size(), before);
+  // A refresh asked for after them, and shown: runs they started would be logged by now.
+  refreshed();
+  EXPECT_EQ(sortedRunsSince(before), (std::vector<Argv>{kRecent, kSessions}));
   EXPECT_TRUE(screen_.hud.empty());
 }
 

@@ -4,6 +4,7 @@
 // the user's; what it had to say is in its log file.
 #include <QString>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,17 @@ TEST_F(QuietStart, NothingOnTheTerminalThroughAStartAndACopy) {
   EXPECT_EQ(later.status, 0) << later.err;
   ASSERT_TRUE(spinUntil([&] { return brumlet_test::pastedClipboard().contains(u"$ echo quietly"_qs); }))
       << brumlet_test::pastedClipboard().toStdString();
-  // Room for anything said late.
-  spinUntil([] { return false; }, 500);
+  // A second copy asked for once the first was pasted: when bm is asked for
+  // it, the program has gone past everything the first one set off.
+  const auto copies = [&] {
+    std::istringstream runs(app.runs());
+    int n = 0;
+    for (std::string line; std::getline(runs, line);) n += line.find("--global --mode smart") != std::string::npos;
+    return n;
+  };
+  ASSERT_EQ(copies(), 1) << app.runs();
+  EXPECT_EQ(brumlet_test::run({app.program(), "brumlet://copy"}, env()).status, 0);
+  ASSERT_TRUE(spinUntil([&] { return copies() == 2; })) << app.runs();
   EXPECT_EQ(started.output(), "");
   EXPECT_TRUE(log().contains(u" launched "_qs)) << log().toStdString();
 }

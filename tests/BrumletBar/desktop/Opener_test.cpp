@@ -3,6 +3,10 @@
 // the real one does, and the failure becomes one line in the log.
 #include "BrumletBar/desktop/Opener.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include "tests/BrumletBar/rig/FakeXdgOpen.hpp"
@@ -14,6 +18,21 @@ namespace {
 
 using brumlet_test::LogCapture;
 using brumlet_test::spinUntil;
+
+/// Counts the runs of xdg-open whose end the application has dealt with:
+/// it lets go of a run's process object only after logging the outcome.
+class HandledRuns : public QObject {
+ public:
+  HandledRuns() { QCoreApplication::instance()->installEventFilter(this); }
+  ~HandledRuns() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    count += event->type() == QEvent::DeferredDelete && qobject_cast<QProcess*>(object);
+    return false;
+  }
+};
 
 TEST(Opener, AFailureIsOneLogLineAndNothingOnTheTerminal) {
   struct Case {
@@ -32,18 +51,19 @@ TEST(Opener, AFailureIsOneLogLineAndNothingOnTheTerminal) {
     SCOPED_TRACE(c.url.toString().toStdString());
     brumlet_test::FakeXdgOpen xdgOpen(c.status, "xdg-open: no method available for opening it");
     LogCapture log;
+    HandledRuns handled;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(BrumletBar::Opener::open(c.url));
-    const bool ran =
-        spinUntil([&] { return !xdgOpen.opened().isEmpty() && (c.line.isEmpty() || LogCapture::contains(c.line)); });
-    // Room for a line that should not come.
-    spinUntil([] { return false; }, 200);
+    // Its end dealt with: whatever it had to say has been said by then.
+    const bool ran = spinUntil([&] { return handled.count == 1; });
     const std::string terminal = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ran);
     EXPECT_EQ(xdgOpen.opened(), QStringList{c.opened});
     EXPECT_EQ(terminal.find("no method available"), std::string::npos) << terminal;
     if (c.line.isEmpty()) {
       EXPECT_FALSE(LogCapture::containsStartingWith(u"could not open"_qs));
+    } else {
+      EXPECT_TRUE(LogCapture::contains(c.line)) << c.line.toStdString();
     }
   }
 }

@@ -8,6 +8,7 @@
 // Over a full-screen player the dock steps aside, and it is back soon after
 // the player closes.
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,14 +45,34 @@ int rangeY(double fraction) {
 const QPoint kFirstTab(1440 - 17, rangeY(0.62));
 const QPoint kDroppedTab(17, rangeY(0.25));
 
-/// Lets the dock's springs come to rest, so a render shows where it stopped.
-void settle() { spinUntil([] { return false; }, 800); }
+std::string dockWindows() {
+  return brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet side dock$"}).out;
+}
+bool dockShown() { return !dockWindows().empty(); }
 
-bool dockShown() {
-  return !brumlet_test::run({"xdotool", "search", "--onlyvisible", "--name", "^Brumlet side dock$"}).out.empty();
+/// The keyboard focus is in the side dock's window.
+bool dockHasFocus() {
+  const std::string focus = brumlet_test::run({"xdotool", "getwindowfocus"}).out;
+  return !focus.empty() && ("\n" + dockWindows()).find("\n" + focus) != std::string::npos;
 }
 
 QImage grabRoot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+/// Waits for the dock's springs to come to rest, so a render shows where it
+/// stopped. Rest can only be seen over time: the screen the same for a span
+/// of many animation frames.
+void settle() {
+  QImage last = grabRoot();
+  QDeadlineTimer still(150);
+  EXPECT_TRUE(spinUntil([&] {
+    QImage now = grabRoot();
+    if (now != last) {
+      last = std::move(now);
+      still.setRemainingTime(150);
+    }
+    return still.hasExpired();
+  })) << "the screen never came to rest";
+}
 bool glass(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; }
 bool glassAt(QPoint at) { return glass(grabRoot().pixel(at)); }
 
@@ -122,9 +144,10 @@ TEST_F(EdgeDockEndToEnd, TheTabPeeksOpensOnAClickAndLetsClicksBesideItThrough) {
   brumlet_test::run({"xdotool", "click", "1"});
   const QPoint onBody(1440 - 500, kFirstTab.y());
   const bool opened = spinUntil([&] { return glassAt(onBody); });
-  settle();  // and the field has the focus
+  settle();
   brumlet_test::saveArtifact(grabRoot(), "edge_end_to_end_open");
   ASSERT_TRUE(opened) << "the click did not open the dock";
+  ASSERT_TRUE(spinUntil(dockHasFocus)) << "the keyboard is not in the dock";
   brumlet_test::run({"xdotool", "type", "--delay", "50", "zzq"});
   EXPECT_TRUE(spinUntil([&] { return app.runs().find("zzq") != std::string::npos; })) << app.runs();
 }

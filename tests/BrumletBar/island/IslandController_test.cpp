@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BrumletBar/island/IslandView.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/widgets/FakeScreens.hpp"
 #include "BrumletKit/AppNotifications.hpp"
@@ -369,8 +371,15 @@ TEST(IslandController, TheWindowIsTheStripWhileItRestsAndTheWholeIslandWhileItOp
 
     // A running command widens the detailed strip within the same window.
     const QRect resting = r.c->panel()->geometry();
+    auto* view = r.c->panel()->findChild<BrumletBar::IslandView*>();
+    ASSERT_NE(view, nullptr);
+    int rests = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(view, &BrumletBar::IslandView::cameToRest, [&rests] { ++rests; });
     r.c->update(BrumletKit::MenuState{1, false, std::nullopt}, QStringLiteral("cargo build"));
-    spinUntil([] { return false; }, 300);
+    // The wider strip stands at its measure, and the window has been fitted to it.
+    ASSERT_TRUE(spinUntil([&] { return rests > 0 && !view->moving(); }));
+    QObject::disconnect(counting);
     EXPECT_EQ(r.c->panel()->geometry(), resting);
     EXPECT_TRUE(QRectF(QPointF(0, 0), resting.size()).contains(r.c->visibleRect()));
   }

@@ -63,6 +63,14 @@ QImage grabRoot() { return QGuiApplication::primaryScreen()->grabWindow(0).toIma
 bool black(QRgb c) { return qRed(c) < 24 && qGreen(c) < 24 && qBlue(c) < 24; }
 bool white(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; }
 
+/// The island drawn at `island` on the screen: black inside, the white
+/// desktop just above and to the right.
+bool drawnOnScreen(QRect island) {
+  const QImage root = grabRoot();
+  return black(root.pixel(island.center())) && white(root.pixel(island.center().x(), island.top() - 2)) &&
+         white(root.pixel(island.right() + 3, island.center().y()));
+}
+
 struct Rig {
   brumlet_test::IslandFixture island;
   std::unique_ptr<BrumletKit::Defaults> defaults = BrumletKit::Defaults::inMemory();
@@ -89,7 +97,7 @@ TEST(IslandControllerX11, TheStripHangsBelowTheTopPanelAndOpensUnderThePointer) 
   Rig r;
   r.c->show(false);
   ASSERT_TRUE(spinUntil([&] { return r.c->panel()->isVisible(); }));
-  spinUntil([] { return false; }, 300);  // drawn
+  ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(r.onScreen()); })) << "the strip was not drawn";
   const QRect strip = r.onScreen();
   EXPECT_EQ(strip.top(), 33);
   EXPECT_EQ(strip.center().x() + 1, 720);  // QRect's centre rounds down
@@ -119,7 +127,7 @@ TEST(IslandControllerX11, ThePillStartsAtTheTopRightLess24) {
   move(QPoint(300, 650));  // away from where the pill comes (and from where the other test left it)
   r.c->show(true);
   ASSERT_TRUE(spinUntil([&] { return r.c->panel()->isVisible(); }));
-  spinUntil([] { return false; }, 300);
+  ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(r.onScreen()); })) << "the pill was not drawn";
   const QRect pill = r.onScreen();
   EXPECT_EQ(pill.right() + 1, 1440 - 24);
   EXPECT_EQ(pill.top(), 27 + 24);

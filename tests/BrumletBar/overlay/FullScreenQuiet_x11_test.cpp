@@ -29,6 +29,7 @@
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
 #include "tests/BrumletBar/rig/X11Wm.hpp"
+#include "tests/BrumletBar/rig/XEvents.hpp"
 #include "tests/support/process.hpp"
 
 namespace BrumletBar {
@@ -36,7 +37,6 @@ namespace {
 
 using brumlet_test::StandInApp;
 using brumlet_test::waitFor;
-using namespace std::chrono_literals;
 
 const QColor kOrange(255, 128, 0);
 const QColor kPlayerBlue(0x20, 0x50, 0xa0);
@@ -87,8 +87,8 @@ struct Desk {
     wm.activate(app.window());
   }
   bool aside() const { return quiet->hidden(); }
-  /// Lets the X events now under way reach the desktop layer.
-  void settle() { waitFor([] { return false; }, 300ms); }
+  /// Waits until the X events sent so far have reached the desktop layer.
+  void settle() { ASSERT_TRUE(brumlet_test::xEventsHandled()); }
 
   brumlet_test::Wm wm;
   std::unique_ptr<DesktopApps> apps;

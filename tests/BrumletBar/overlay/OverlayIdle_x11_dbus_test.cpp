@@ -72,6 +72,7 @@ TEST_F(OverlayIdle, AtRestEachPresentationSleepsAndAsksBmNothing) {
     const auto quietFor = [&](std::chrono::milliseconds span) {
       const long before = wakeups(running.pid());
       const std::string runs = app.runs();
+      // The span is the measurement: being idle is only seen over a length of time.
       std::this_thread::sleep_for(span);
       const long woken = wakeups(running.pid()) - before;
       std::printf("%s: %ld wakeups, bm %s in %lld ms\n", p.mode, woken, app.runs() == runs ? "idle" : "asked",

@@ -32,6 +32,7 @@
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/rig/X11Wm.hpp"
+#include "tests/BrumletBar/rig/XEvents.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -156,8 +157,8 @@ TEST(OverlayPanelX11, ClicksReachTheWindowBelowAndTheFocusStays) {
   ASSERT_EQ(click.status, 0) << click.err;
   ASSERT_TRUE(spinUntil([&] { return below.presses > 0; })) << "the click never reached the window below";
   EXPECT_EQ(below.lastGlobal.toPoint(), centre);
-  // Let any activation the click might cause arrive before judging.
-  spinUntil([] { return false; }, 300);
+  // Any activation the click caused has arrived before judging.
+  ASSERT_TRUE(brumlet_test::xEventsHandled());
   EXPECT_EQ(QApplication::activeWindow(), &below);
   EXPECT_EQ(inputFocus(), focusBefore);
   EXPECT_TRUE(panel.isVisible());

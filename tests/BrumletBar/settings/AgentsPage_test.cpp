@@ -21,6 +21,7 @@
 #include "BrumletBar/settings/Rows.hpp"
 #include "BrumletBar/settings/Theme.hpp"
 #include "BrumletBar/widgets/Render.hpp"
+#include "BrumletKit/BmClient.hpp"
 #include "BrumletKit/OverviewModel.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
@@ -113,7 +114,14 @@ TEST_F(Page, ATemporaryCopyOnlyShowsTheNote) {
   EXPECT_EQ(subtitle(),
             "Brumlet is running from a temporary copy whose path changes at every launch: quit it, install it, "
             "open it again, then copy the config.");
-  EXPECT_FALSE(spinUntil([&] { return ranMcp(); }, 1000));
+  // A run of the same bm asked for after the click, and answered: one the
+  // click had started would be in the log by then.
+  bool answered = false;
+  QObject context;
+  BrumletKit::BmClient(QString::fromStdString(bm_.tool().string()))
+      .run({u"version"_qs}, &context, [&answered](BrumletKit::BmClient::Result<QByteArray>) { answered = true; });
+  ASSERT_TRUE(spinUntil([&] { return answered; }));
+  EXPECT_FALSE(ranMcp());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "what the user had");
 }
 
@@ -134,13 +142,18 @@ TEST_F(Page, TheAgentsCheckShowsOnlyWhileItIsNotOk) {
       {"fail without a fix", {R"([{"id":"agents","level":"fail","what":"no agent set up"}])", 1}, u"no agent set up"_qs},
       {"doctor failed", {"", 3, "bm: the store is damaged\n"}, std::nullopt},
   };
+  const auto doctorRuns = [&] { return std::ranges::count(bm_.runs(), kDoctor); };
   bm_.answer(kDoctor, cases[0].doctor);
   make();
+  // Each showing's run has begun before the next answer is set: it reads its own.
+  ASSERT_TRUE(spinUntil([&] { return doctorRuns() == 1; }));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bm_.answer(kDoctor, c.doctor);
+    const auto before = doctorRuns();
     page_->hide();
     page_->show();
+    ASSERT_TRUE(spinUntil([&] { return doctorRuns() == before + 1; })) << "the showing asked bm nothing";
     ASSERT_TRUE(spinUntil([&] { return page_->problemRow()->isVisible() == c.shown.has_value(); }));
     if (c.shown) {
       EXPECT_EQ(plain(page_->problemLabel()), *c.shown);
@@ -149,7 +162,7 @@ TEST_F(Page, TheAgentsCheckShowsOnlyWhileItIsNotOk) {
       EXPECT_EQ(page_->agentProblem(), std::nullopt);
     }
   }
-  EXPECT_EQ(std::ranges::count(bm_.runs(), kDoctor), 5) << "the first showing and one per case";
+  EXPECT_EQ(doctorRuns(), 5) << "the first showing and one per case";
 }
 
 TEST_F(Page, RendersInBothSchemes) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QSignalSpy>
-#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -154,7 +153,14 @@ TEST_F(Model, AnAnswerAfterTheModelIsGoneIsDropped) {
   model->load();
   ASSERT_TRUE(spinUntil([&] { return bm_.runs().size() == 1; }));
   model.reset();
-  QTest::qWait(1500);
+  // A run as slow, started after it and answered, shows the dropped answer came first.
+  const Argv later = {"--json", "version"};
+  bm_.answer(later, {"{}", 0, "", 0.5});
+  bool answered = false;
+  QObject context;
+  BrumletKit::BmClient(QString::fromStdString(bm_.tool().string()))
+      .run({u"version"_qs}, &context, [&answered](BrumletKit::BmClient::Result<QByteArray>) { answered = true; });
+  ASSERT_TRUE(spinUntil([&] { return answered; }));
   EXPECT_TRUE(TerminalCards::customTerminals().isEmpty());
 }
 

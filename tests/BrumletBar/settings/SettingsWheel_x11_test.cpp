@@ -32,6 +32,7 @@
 #include "BrumletKit/PresentationMode.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
+#include "tests/BrumletBar/rig/XEvents.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -186,7 +187,8 @@ TEST_F(SettingsWheel, ANotchScrollsThePageUnlessTheControlHasTheFocusThenItChang
       if (bar->maximum() > 0) {
         EXPECT_NE(bar->value(), scrolled) << "the page did not scroll";
       }
-      QTest::qWait(100);
+      // The rest of the notch's events, and what they posted, have been handled.
+      ASSERT_TRUE(brumlet_test::xEventsHandled());
       ASSERT_TRUE(control.widget);
       EXPECT_EQ(control.value(), value);
       EXPECT_EQ(stored.count(), 0) << stored.value(0).value(0).toString().toStdString();

@@ -38,6 +38,7 @@
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/Symbols.hpp"
+#include "BrumletKit/ChangeObserver.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/OverviewModel.hpp"
 #include "core/notify.hpp"
@@ -274,8 +275,15 @@ TEST_F(SettingsWindowTest, ShowsLoadWhatTheyShouldAndAClosedWindowFollowsNoChang
   EXPECT_FALSE(model.isFollowingChanges());
   counts = source_.counts;
   doctors = source_.doctors;
+  // A watch of the test's own sees the stamp and waits out the same quiet
+  // time: a following model's load would have started by then.
+  bool stampSeen = false;
+  BrumletKit::ChangeObserver probe(QString::fromStdString(dataDirectory().string()), [&] { stampSeen = true; });
   brumlet_core::notify::signal_change(dataDirectory());
-  EXPECT_FALSE(brumlet_test::waitFor([&] { return source_.counts != counts || source_.doctors != doctors; }, 2s));
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return stampSeen; }));
+  settle(model);
+  EXPECT_EQ(source_.counts, counts);
+  EXPECT_EQ(source_.doctors, doctors);
 
   // Opened again: it loads and follows the stamps again.
   window->show(QStringLiteral("/nonexistent/bm"), std::optional<SettingsPage>());
@@ -400,13 +408,13 @@ TEST_F(SettingsWindowTest, TheIdentityLineFollowsTheOverview) {
   const auto answer = [&](BmClient::Result<QList<SessionInfo>> sessions,
                           BmClient::Result<QList<DoctorCheck>> checks) {
     model.load();
-    brumlet_test::waitFor([&] { return !source_.heldSessions.empty() && !source_.heldChecks.empty(); });
+    ASSERT_TRUE(brumlet_test::waitFor([&] { return !source_.heldSessions.empty() && !source_.heldChecks.empty(); }));
     source_.heldChecks.back()(checks);
     source_.heldChecks.clear();
     auto done = source_.heldSessions.back();
     source_.heldSessions.clear();
     done(sessions);
-    brumlet_test::waitFor([&] { return !model.isRefreshing(); }, 1s);
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return !model.isRefreshing(); }));
   };
 
   EXPECT_EQ(identity.status(), (Status{"Checking…", Theme::Color::Dim, false})) << "before the first checks";

@@ -22,7 +22,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using brumlet_test::waitFor;
 
 const std::string kBin = BRUMLET_BIN_DIR;
@@ -103,13 +102,17 @@ TEST(SettingsWindow, ALinkOpensOneWindowAtItsSizeAndClosingItKeepsTheProgram) {
 
   askToClose(static_cast<xcb_window_t>(std::stoul(window)));
   ASSERT_TRUE(waitFor([&] { return settingsWindows(running->pid()).empty(); })) << "closing hides the window";
-  EXPECT_FALSE(waitFor([&] { return !alive(running->pid()); }, 2s)) << "the program runs on";
 
-  // The next link shows it again, the one window still (its X window may
-  // be a new one: Qt gives a closed window a fresh native one).
+  // The program runs on: the next link reaches it and shows the window
+  // again, the one window still (its X window may be a new one: Qt gives a
+  // closed window a fresh native one). The show's doctor run comes after
+  // the window is shown, so a second window would be there by then.
+  const size_t shownBefore = count(app.runs(), "--json doctor");
   EXPECT_EQ(brumlet_test::run({app.program(), "brumlet:settings"}).status, 0);
-  EXPECT_TRUE(waitFor([&] { return settingsWindows(running->pid()).size() == 1; })) << logText();
-  EXPECT_FALSE(waitFor([&] { return settingsWindows(running->pid()).size() > 1; }, 1s));
+  EXPECT_TRUE(waitFor([&] { return settingsWindows(running->pid()).size() == 1; })) << "the program did not run on";
+  ASSERT_TRUE(waitFor([&] { return count(app.runs(), "--json doctor") > shownBefore; })) << app.runs();
+  EXPECT_TRUE(alive(running->pid()));
+  EXPECT_EQ(settingsWindows(running->pid()).size(), 1u);
 }
 
 }  // namespace

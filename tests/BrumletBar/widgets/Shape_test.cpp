@@ -145,6 +145,17 @@ TEST(Shape, RendersASheet) {
       Shape::capsule().fill(p, QRectF(310, 24, 7, 7), NamedColors::color(NamedColors::Color::Green, scheme));
     });
     brumlet_test::saveArtifact(image, ratio == 1.0 ? "shapes" : "shapes@2x");
+    // Probes in points: the card's corner stays the ground, its middle and
+    // the chip are tinted, the dot is green.
+    const auto at = [&](qreal x, qreal y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+    const QColor ground = at(2, 2);
+    EXPECT_EQ(at(10.5, 10.5), ground) << "the card's corner is rounded off";
+    EXPECT_NE(at(90, 40), ground);
+    EXPECT_NE(at(225, 32), ground);
+    EXPECT_EQ(at(190.5, 20.5), ground) << "the chip is a capsule";
+    const QColor dot = at(313.5, 27.5);
+    EXPECT_GT(dot.green(), dot.red());
+    EXPECT_GT(dot.green(), dot.blue());
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "BrumletBar/widgets/Render.hpp"
@@ -123,6 +125,19 @@ TEST(Symbols, RendersASheet) {
     }
     painter.end();
     brumlet_test::saveArtifact(sheet, ratio == 1.0 ? "symbols" : "symbols@2x");
+    // Every symbol leaves ink in its own cell, on the dark row and the light one.
+    const auto inked = [&](qreal x, qreal y, QRgb ground) {
+      int differing = 0;
+      for (int dy = 0; dy < int(20 * ratio); ++dy)
+        for (int dx = 0; dx < int(20 * ratio); ++dx)
+          differing += sheet.pixel(int(x * ratio) + dx, int(y * ratio) + dy) != ground;
+      return differing;
+    };
+    for (int i = 0; i < kNames.size(); ++i) {
+      SCOPED_TRACE(kNames[i].toStdString() + " at " + std::to_string(ratio));
+      EXPECT_GT(inked(20 + 28 * i, 10, qRgb(0, 0, 0)), 4 * ratio * ratio);
+      EXPECT_GT(inked(20 + 28 * i, 50, qRgb(255, 255, 255)), 4 * ratio * ratio);
+    }
   }
 }
 

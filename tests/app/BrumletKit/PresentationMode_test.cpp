@@ -36,7 +36,6 @@ TEST(PresentationMode, EveryModeSavesAndReadsBackWithItsTexts) {
   for (PresentationMode mode : PresentationMode::allCases) {
     mode.save(*defaults);
     EXPECT_EQ(PresentationMode::load(*defaults, mode != PresentationMode::island), mode);
-    EXPECT_EQ(mode.hidesMenuBarIcon(), mode != PresentationMode::menuBar);
     EXPECT_FALSE(mode.label().isEmpty());
     EXPECT_FALSE(mode.detail().isEmpty());
   }

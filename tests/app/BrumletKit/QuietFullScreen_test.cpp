@@ -36,39 +36,6 @@ TEST(QuietFullScreen, QuietByExactIdentifierOrByCategoryInAnyCase) {
         << c.bundleID.value_or("-").toStdString() << " " << c.category.value_or("-").toStdString();
 }
 
-QVariantMap entry(QVariant pid, QVariant layer, QVariantMap bounds) {
-  return {{"kCGWindowOwnerPID", pid}, {"kCGWindowLayer", layer}, {"kCGWindowBounds", bounds}};
-}
-
-TEST(QuietFullScreen, WindowListEntriesNeedOwnerLayerAndFourBoundsNumbers) {
-  const QVariantMap bounds{{"X", 0}, {"Y", 25.5}, {"Width", 1512}, {"Height", 950.0}};
-  EXPECT_EQ(Window::fromInfo(entry(42, 0, bounds)), (Window{42, 0, QRectF(0, 25.5, 1512, 950), 1}));
-  QVariantMap withAlpha = entry(qint64(42), 3u, bounds);
-  withAlpha["kCGWindowAlpha"] = 0.5;
-  EXPECT_EQ(Window::fromInfo(withAlpha), (Window{42, 3, QRectF(0, 25.5, 1512, 950), 0.5}));
-  withAlpha["kCGWindowAlpha"] = "0";  // not a number: as if missing
-  EXPECT_EQ(Window::fromInfo(withAlpha)->alpha, 1);
-
-  QVariantMap noHeight = bounds;
-  noHeight.remove("Height");
-  QVariantMap textWidth = bounds;
-  textWidth["Width"] = "1512";
-  QVariantMap noLayer = entry(42, 0, bounds);
-  noLayer.remove("kCGWindowLayer");
-  const QVariantMap refused[] = {
-      noLayer,
-      entry(42, 0, noHeight),
-      entry(42, 0, textWidth),
-      entry("42", 0, bounds),
-      entry(true, 0, bounds),
-      entry(qint64(1) << 40, 0, bounds),  // no 32-bit pid
-      entry(42, std::nan(""), bounds),
-      {{"kCGWindowOwnerPID", 42}, {"kCGWindowLayer", 0}, {"kCGWindowBounds", QVariant(QRectF(0, 0, 1, 1))}},
-      {},
-  };
-  for (std::size_t i = 0; i < std::size(refused); ++i) EXPECT_EQ(Window::fromInfo(refused[i]), std::nullopt) << i;
-}
-
 TEST(QuietFullScreen, FullScreenAreaLeavesOutTheTopStrip) {
   const QRectF display(0, 0, 1512, 982);
   EXPECT_EQ(QuietFullScreen::fullScreenArea(display, 32, 24), QRectF(0, 32, 1512, 950));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "BrumletKit/WindowProbe.hpp"
 #include "tests/app/BrumletKit/QtPrinting.hpp"
 
 namespace {
@@ -330,13 +329,6 @@ TEST_F(TerminalCardsTest, KeyboardWalk) {
   EXPECT_EQ(TC::cardMoved(201, -5, cards, {}), 101);
   EXPECT_EQ(TC::cardMoved(999, 0, cards, {}), 101);
   EXPECT_EQ(TC::cardMoved(std::nullopt, 1, {}, {}), std::nullopt);
-}
-
-TEST_F(TerminalCardsTest, WindowProbeReadsATtyPath) {
-  EXPECT_EQ(WindowProbe::tty(QString(" /dev/ttys003\n")), "/dev/ttys003");
-  EXPECT_EQ(WindowProbe::tty(QString("missing value")), std::nullopt);
-  EXPECT_EQ(WindowProbe::tty(std::nullopt), std::nullopt);
-  EXPECT_TRUE(WindowProbe::supported().isEmpty());
 }
 
 }  // namespace
