@@ -29,6 +29,7 @@
 
 #include "bench/under_xvfb.hpp"
 #include "BrumletBar/widgets/PulseLight.hpp"
+#include "BrumletBar/widgets/SocketPixels.hpp"
 
 namespace {
 
@@ -128,7 +129,7 @@ void BM_PulseClockAlone(benchmark::State& state) {
   auto steady = dot(PulseLight::Kind::breathe(0.35F, 0.9));
   steady.pulsing = false;
   QTimer clock;
-  clock.setInterval(33);
+  clock.setInterval(34);
   clock.setTimerType(Qt::PreciseTimer);
   clock.callOnTimeout([] {});
   clock.start();
@@ -154,7 +155,10 @@ BENCHMARK(BM_PulseThreeDots)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (!brumlet_bench::underXvfb(argc, argv)) return 127;
+  // The program's own way of sending its pixels to X.
+  BrumletBar::SocketPixels pixels;
   QApplication app(argc, argv);
+  pixels.applicationMade();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
