@@ -31,7 +31,8 @@ QColor PulseLight::Color::in(const QPalette& palette) const {
 /// timer would tick at the display's 60 Hz, twice what a slow breath needs.
 class PulseLight::Beat : public QObject {
  public:
-  static constexpr int kFrameMs = 33;
+  // 34 ms: 33 would be 30.3 frames a second.
+  static constexpr int kFrameMs = 34;
 
   /// The application's beat, made on first use; it goes with the application.
   static Beat& instance() {

@@ -190,7 +190,7 @@ TEST_F(PulseLightTest, TheRingGrowsAndFadesInStepsTooSmallToSee) {
     qreal lastScale = 0;
     qreal lastOpacity = 1;
     int lastLoopTime = -1;
-    for (int time = 0; time < 2 * duration; time += 33) {
+    for (int time = 0; time < 2 * duration; time += 34) {
       ring->setCurrentTime(time);
       const qreal t = static_cast<qreal>(time % duration) / duration;
       const qreal scale = scene.light->ringScale();
@@ -199,7 +199,7 @@ TEST_F(PulseLightTest, TheRingGrowsAndFadesInStepsTooSmallToSee) {
           << "at " << time << " ms";
       EXPECT_NEAR(opacity, 0.7 * (1.0 - t), 0.7 * kStep / 2 + 1e-9) << "at " << time << " ms";
       if (lastLoopTime >= 0 && time % duration > lastLoopTime) {  // within a loop, not across its start
-        const qreal frame = 33.0 / duration;
+        const qreal frame = 34.0 / duration;
         EXPECT_GE(scale, lastScale) << "at " << time << " ms";
         EXPECT_LE(scale - lastScale, (PulseLight::kRingScale - 1.0) * (frame + kStep) + 1e-9) << "at " << time << " ms";
         EXPECT_LE(lastOpacity - opacity, 0.7 * (frame + kStep) + 1e-9) << "at " << time << " ms";
@@ -366,9 +366,9 @@ TEST_F(PulseLightTest, LightsShareOneClockOfAtMostThirtyFramesASecond) {
   const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
   // A loaded machine gives fewer frames, never more.
   EXPECT_GT(frames, 3);
-  EXPECT_LE(frames, 33 * seconds + 2);
+  EXPECT_LE(frames, 30 * seconds + 2);
   // The three lights' repaints land together: one paint of the window a frame.
-  EXPECT_LE(paints.count(), 33 * seconds + 2);
+  EXPECT_LE(paints.count(), 30 * seconds + 2);
   // Each light keeps its own phase on the shared clock.
   for (PulseLight* light : lights) EXPECT_GT(light->animation()->currentTime(), 0);
 }
