@@ -189,16 +189,20 @@ Dock& dock() {
 
 void BM_DockLaterOpening(benchmark::State& state) {
   Dock& d = dock();
+  double toggling = 0;
   for (auto _ : state) {
     PaintCounter counter(d.dock->panel());
     QElapsedTimer clock;
     clock.start();
     d.dock->toggle();
+    toggling += static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (!spinUntil([&] { return counter.paints > 0; })) return state.SkipWithError("the dock was never painted");
     state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
     d.flip(false);
     spin(600);  // past the closing and the memory's release
   }
+  // Of which the toggle itself, before the event loop draws.
+  state.counters["toggle_ms"] = toggling / static_cast<double>(state.iterations());
 }
 
 void settledPaints(benchmark::State& state, bool open) {
