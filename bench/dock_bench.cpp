@@ -36,16 +36,13 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/IslandSetting.hpp"
 #include "BrumletKit/MainQueue.hpp"
+#include "tests/BrumletBar/picker/PickerFixture.hpp"
 
 namespace {
 
 using BrumletBar::EdgeDockController;
-using BrumletKit::CommandInfo;
-using BrumletKit::SessionInfo;
-
 constexpr int kCards = 12;
 constexpr int kPerCard = 12;
-constexpr std::int64_t kBaseMs = 1'700'000'000'000;
 /// Longest wait for anything, in ms.
 constexpr int kDeadline = 10'000;
 
@@ -127,31 +124,9 @@ struct Dock {
 
   Dock() {
     defaults->registerDefaults(BrumletKit::IslandSetting::defaults());
-    QList<SessionInfo> sessions;
-    QList<CommandInfo> recent;
-    for (int c = 0; c < kCards; ++c) {
-      SessionInfo s;
-      s.id = QStringLiteral("t%1").arg(c);
-      s.shortId = s.id;
-      s.pid = 100 + c;
-      s.startedAtMs = kBaseMs;
-      sessions << s;
-    }
-    for (std::int64_t id = kCards * kPerCard; id >= 1; --id) {
-      CommandInfo row;
-      row.id = id;
-      row.session = QStringLiteral("t%1").arg(id % kCards);
-      row.cmd = QStringLiteral("make target%1").arg(id);
-      row.cwd = QStringLiteral("/work/src");
-      row.status = CommandInfo::Status::completed;
-      row.exitCode = 0;
-      row.statusText = QStringLiteral("exit 0");
-      row.startedAtMs = kBaseMs + id * 1000;
-      row.endedAtMs = row.startedAtMs + 300;
-      row.durationMs = 300;
-      recent << row;
-    }
-    picker.useSample(sessions, recent, QStringLiteral("line\n").repeated(40));
+    // Finished commands only: no light pulses while the dock rests.
+    const brumlet_test::World world = brumlet_test::terminals(kCards, kPerCard);
+    picker.useSample(world.sessions, world.recent, QStringLiteral("line\n").repeated(40));
     dock = std::make_unique<EdgeDockController>(
         picker, BrumletBar::IslandActions{},
         EdgeDockController::Sources{*defaults, BrumletKit::MainQueue::main(), notifications});
