@@ -1,7 +1,6 @@
 #include "BrumletBar/dock/EdgeDockController.hpp"
 
 #include <QCursor>
-#include <QLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -131,9 +130,6 @@ KeyPanel* EdgeDockController::panel() const { return panel_.get(); }
 void EdgeDockController::makePanel() {
   view_ = new EdgeDockView(*model_);
   panel_ = makeOverlayPanel(QStringLiteral("Brumlet side dock"), view_, host_);
-  // The host keeps the whole frame's size while the window is only the
-  // part round the tab: it is placed by hand, not by the panel's layout.
-  delete panel_->layout();
   applyCaptureSharing();
   const QPointer<EdgeDockController> self(this);
   panel_->onResignKey = [self] {
@@ -150,8 +146,6 @@ void EdgeDockController::makePanel() {
     connect(model_.get(), signal, this, [this] { reshape(); });
   }
   connect(body_.get(), &IslandModel::sizeChanged, this, [this] { reshape(); });
-  // Settled at rest: the window shrinks to the tab.
-  connect(view_, &EdgeDockView::settled, this, [this] { reshape(); });
 }
 
 void EdgeDockController::show(bool) {
@@ -365,31 +359,7 @@ Point EdgeDockController::tabCenter(const Rect& frame) const {
 }
 
 Rect EdgeDockController::frame() const {
-  return ScreenSpace::rect(ScreenSpace::of(screens_).toKit(QRectF(full_)));
-}
-
-bool EdgeDockController::resting() const {
-  const EdgePhase phase = model_->phase();
-  if (phase != EdgePhase::tab && phase != EdgePhase::sliver) return false;
-  if (model_->detached() || dragStart_ || (move_ && move_->state() == QAbstractAnimation::Running)) return false;
-  const QVariantAnimation* moving = view_->animation();
-  return !moving || moving->state() != QAbstractAnimation::Running;
-}
-
-void EdgeDockController::fit() {
-  if (full_.isEmpty()) full_ = panel_->geometry();
-  if (host_->size() != full_.size()) host_->resize(full_.size());
-  // The view fills the host; before the host's layout has run it may not yet.
-  if (view_->size() != host_->size()) view_->resize(host_->size());
-  QRect window = full_;
-  if (resting()) {
-    // Everything the resting dock draws lies in its outline's rectangle,
-    // and every click it takes in the hit rectangle.
-    const QRect part = (hitRect().toAlignedRect() | view_->dockRect().toAlignedRect()) & QRect(QPoint(), full_.size());
-    if (!part.isEmpty()) window = part.translated(full_.topLeft());
-  }
-  if (panel_->geometry() != window) panel_->setGeometry(window);
-  host_->move(full_.topLeft() - window.topLeft());
+  return ScreenSpace::rect(ScreenSpace::of(screens_).toKit(QRectF(panel_->geometry())));
 }
 
 void EdgeDockController::drag(bool ended, std::optional<QPointF> global) {
@@ -483,33 +453,28 @@ void EdgeDockController::setFrame(const Rect& kitFrame, bool animate) {
   const QRect target(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
   if (move_) move_->stop();
   if (!animate || !panel_->isVisible()) {
-    full_ = target;
+    panel_->setGeometry(target);
     reshape();
     return;
   }
   auto* glide = new SpringAnimation(kAttachResponse, kAttachDamping, panel_.get());
-  glide->setStartValue(full_);
+  glide->setStartValue(panel_->geometry());
   glide->setEndValue(target);
-  connect(glide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    full_ = value.toRect();
-    fit();
+  KeyPanel* panel = panel_.get();
+  connect(glide, &QVariantAnimation::valueChanged, panel, [panel](const QVariant& value) {
+    panel->setGeometry(value.toRect());
   });
-  // Landed: the window shrinks to the tab.
-  connect(glide, &QAbstractAnimation::finished, this, [this] { reshape(); });
   move_ = glide;
   Motion::start(glide, QAbstractAnimation::DeleteWhenStopped);
-  if (glide->state() != QAbstractAnimation::Running) {
-    full_ = target;
-    reshape();
-  }
 }
 
 void EdgeDockController::reshape() {
   if (!panel_ || !host_) return;
-  fit();
-  const QPoint offset = host_->pos();
-  panel_->setInputRegion(QRegion(hitRect().toAlignedRect()).translated(offset));
-  panel_->setOutlinePath(view_->outline().path(view_->dockRect()).translated(offset));
+  // The host fills the panel; before the panel's layout has run it may not yet.
+  if (host_->size() != panel_->size()) host_->resize(panel_->size());
+  if (view_->size() != host_->size()) view_->resize(host_->size());
+  panel_->setInputRegion(QRegion(hitRect().toAlignedRect()));
+  panel_->setOutlinePath(view_->outline().path(view_->dockRect()));
 }
 
 }  // namespace BrumletBar

@@ -8,13 +8,8 @@
 // where it snaps back to the edge and is remembered under EdgeSpot's key
 // and DockSetting::screen.
 //
-// The dock has one frame for every phase (the expanded body plus 44), and
-// the view, as large as that frame, draws only the face at the model's
-// anchor. The window covers the whole frame while the dock opens, closes,
-// peeks, shows a toast or is dragged; settled at rest (tab or sliver) it is
-// only the part of the frame round the tab, so an idle dock keeps no
-// full-size window picture, and the view is placed in it where the frame
-// would have it: the tab stays exactly where it is drawn. The panel is a
+// The window has one frame for every phase (the expanded body plus 44);
+// the view draws only the face at the model's anchor, so the panel is a
 // bypassed KeyPanel titled "Brumlet side dock" whose input region is the
 // hit rectangle, and, without a compositor, whose bounding shape is the
 // outline as drawn. Placement works in the kit's coordinates (ScreenSpace)
@@ -107,9 +102,6 @@ class EdgeDockController final : public QObject, public Presenter {
   void hover(Zone zone);
   /// `global`: the mouse event's place on the screen, else the pointer's now.
   void drag(bool ended, std::optional<QPointF> global = {});
-  /// The dock's whole frame (Qt coordinates): the window's while the dock
-  /// is not at rest, the view's always.
-  QRect windowFrame() const { return full_; }
   /// The tab's centre in a window frame (kit coordinates), as the view draws it.
   BrumletKit::Point tabCenter(const BrumletKit::Rect& frame) const;
 
@@ -139,14 +131,9 @@ class EdgeDockController final : public QObject, public Presenter {
   void settle(QPointF dropped);
   /// Whether the pointer is on the tab (its hit rectangle) of a window frame.
   bool onTab(const BrumletKit::Rect& frame) const;
-  /// The dock's whole frame now, in kit coordinates.
+  /// The window's frame now, in kit coordinates.
   BrumletKit::Rect frame() const;
-  /// Settled at rest, not dragged and not gliding: the window may be the tab's part.
-  bool resting() const;
-  /// Puts the window at the whole frame or, at rest, the tab's part of it,
-  /// and the view where the whole frame has it.
-  void fit();
-  /// Puts the dock's frame at a kit frame, at once or gliding there on the spring.
+  /// Puts the window at a kit frame, at once or gliding there on the spring.
   void setFrame(const BrumletKit::Rect& frame, bool animate = false);
   /// The input region and, without a compositor, the outline, for now.
   void reshape();
@@ -176,8 +163,6 @@ class EdgeDockController final : public QObject, public Presenter {
   };
   std::optional<DragStart> dragStart_;
   QPointer<QVariantAnimation> move_;
-  /// The dock's whole frame (Qt coordinates); empty until first placed.
-  QRect full_;
 };
 
 }  // namespace BrumletBar
