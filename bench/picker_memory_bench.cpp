@@ -3,9 +3,10 @@
 // BrumletBar started in a home of its own, settled, its memory read from
 // /proc/<pid>/smaps_rollup before the picker opens, while it is open (its
 // load and preview in) and after it closed, then opened and closed once more.
-// Two presentations: the picker panel (menu-bar mode, with a tray host on the
-// bus) and the floating bubble, Linux's default, whose picker is the expanded
-// island. `ratio` is the Pss after closing over the Pss before opening, both
+// Four presentations: the picker panel (menu-bar mode, with a tray host on
+// the bus), the floating bubble, Linux's default, whose picker is the
+// expanded island, the island itself and the side dock (their pickers open
+// in place). `ratio` is the Pss after closing over the Pss before opening, both
 // measured in this run; every figure is also printed on stderr.
 //
 // The program copy runs beside a bm that logs each run, so the bench knows
@@ -227,6 +228,13 @@ std::optional<double> open(const App& app, bool panel) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+const char* label(const std::string& presentation) {
+  if (presentation == "menuBar") return "picker panel";
+  if (presentation == "island") return "island";
+  if (presentation == "edge") return "side dock";
+  return "floating bubble";
+}
+
 Figures measure(const std::string& presentation) {
   Figures f;
   const bool panel = presentation == "menuBar";
@@ -273,7 +281,7 @@ Figures measure(const std::string& presentation) {
   std::fprintf(stderr,
                "%s: Pss %.1f before, %.1f open, %.1f closed (%.3fx), %.1f reopened, %.1f closed again (%.3fx) MiB; "
                "Rss %.1f → %.1f (%.3fx); anonymous %.1f → %.1f; open %.0f ms, reopen %.0f ms\n",
-               panel ? "picker panel" : "floating bubble", f.before.pss, f.open.pss, f.closed.pss, f.closed.pss / f.before.pss,
+               label(presentation), f.before.pss, f.open.pss, f.closed.pss, f.closed.pss / f.before.pss,
                f.reopened.pss, f.closedAgain.pss, f.closedAgain.pss / f.before.pss, f.before.rss, f.closed.rss,
                f.closed.rss / f.before.rss, f.before.anon, f.closed.anon, f.openMs, f.reopenMs);
   return f;
@@ -313,6 +321,16 @@ void BM_BubbleOpen(benchmark::State& s) { report(s, "panel", &Figures::open); }
 void BM_BubbleAfterClose(benchmark::State& s) { report(s, "panel", &Figures::closed); }
 void BM_BubbleReopened(benchmark::State& s) { report(s, "panel", &Figures::reopened); }
 void BM_BubbleAfterSecondClose(benchmark::State& s) { report(s, "panel", &Figures::closedAgain); }
+void BM_IslandBeforeOpen(benchmark::State& s) { report(s, "island", &Figures::before); }
+void BM_IslandOpen(benchmark::State& s) { report(s, "island", &Figures::open); }
+void BM_IslandAfterClose(benchmark::State& s) { report(s, "island", &Figures::closed); }
+void BM_IslandReopened(benchmark::State& s) { report(s, "island", &Figures::reopened); }
+void BM_IslandAfterSecondClose(benchmark::State& s) { report(s, "island", &Figures::closedAgain); }
+void BM_DockBeforeOpen(benchmark::State& s) { report(s, "edge", &Figures::before); }
+void BM_DockOpen(benchmark::State& s) { report(s, "edge", &Figures::open); }
+void BM_DockAfterClose(benchmark::State& s) { report(s, "edge", &Figures::closed); }
+void BM_DockReopened(benchmark::State& s) { report(s, "edge", &Figures::reopened); }
+void BM_DockAfterSecondClose(benchmark::State& s) { report(s, "edge", &Figures::closedAgain); }
 
 BENCHMARK(BM_PanelBeforeOpen)->Iterations(1);
 BENCHMARK(BM_PanelOpen)->Iterations(1);
@@ -324,6 +342,16 @@ BENCHMARK(BM_BubbleOpen)->Iterations(1);
 BENCHMARK(BM_BubbleAfterClose)->Iterations(1);
 BENCHMARK(BM_BubbleReopened)->Iterations(1);
 BENCHMARK(BM_BubbleAfterSecondClose)->Iterations(1);
+BENCHMARK(BM_IslandBeforeOpen)->Iterations(1);
+BENCHMARK(BM_IslandOpen)->Iterations(1);
+BENCHMARK(BM_IslandAfterClose)->Iterations(1);
+BENCHMARK(BM_IslandReopened)->Iterations(1);
+BENCHMARK(BM_IslandAfterSecondClose)->Iterations(1);
+BENCHMARK(BM_DockBeforeOpen)->Iterations(1);
+BENCHMARK(BM_DockOpen)->Iterations(1);
+BENCHMARK(BM_DockAfterClose)->Iterations(1);
+BENCHMARK(BM_DockReopened)->Iterations(1);
+BENCHMARK(BM_DockAfterSecondClose)->Iterations(1);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -124,11 +126,19 @@ void EdgeDockView::resizeEvent(QResizeEvent*) { place(); }
 
 void EdgeDockView::rebuildFace(bool fade) {
   if (face_) {
-    // The old face leaves quickly while the outline starts to move.
+    // The old face leaves quickly while the outline starts to move. The
+    // open body is only hidden: the next opening shows it again instead of
+    // building the picker anew.
     const QPointer<QWidget> leaving = face_.data();
+    const bool kept = leaving == body_;
     face_ = nullptr;
-    OverlayFade::out(leaving, 0.06, Motion::easeIn(), [leaving] {
-      if (leaving) leaving->deleteLater();
+    OverlayFade::out(leaving, 0.06, Motion::easeIn(), [this, leaving, kept] {
+      if (!leaving) return;
+      if (!kept) return leaving->deleteLater();
+      // Opened again while it was fading out: it stays.
+      if (leaving == face_) return;
+      leaving->hide();
+      leaving->setGraphicsEffect(nullptr);
     });
   }
   facePhase_ = model_.phase();
@@ -144,11 +154,19 @@ void EdgeDockView::rebuildFace(bool fade) {
     case EdgePhase::peek: face = new EdgePeekFace(EdgeDock::peekRows(cards), dock_); break;
     case EdgePhase::toast: face = new EdgeToastFace(model_.toast().text, model_.toast().isError, dock_); break;
     case EdgePhase::expanded: {
-      face = new QWidget(dock_);
-      auto* column = new QVBoxLayout(face);
-      column->setContentsMargins(0, kBodyTop, 0, 0);
-      column->setSpacing(0);
-      column->addWidget(new IslandBody(model_.body(), face));
+      if (!body_) {
+        body_ = new QWidget(dock_);
+        auto* column = new QVBoxLayout(body_);
+        column->setContentsMargins(0, kBodyTop, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new IslandBody(model_.body(), body_));
+      } else if (auto* body = body_->findChild<IslandBody*>()) {
+        // As a new body would start: the cards from the top (the query,
+        // the selection and the focus follow the picker's model and the
+        // opening itself).
+        body->cardList()->verticalScrollBar()->setValue(0);
+      }
+      face = body_;
       face->setFixedWidth(static_cast<int>(std::lround(model_.body().size().maxWidth)));
       break;
     }
@@ -237,6 +255,10 @@ void EdgeDockView::place() {
   const QRectF area = EdgeFrameLayout{model_.side(), model_.anchor()}.place(QRectF(rect()), shown_.size);
   const QRect dock(QPoint(static_cast<int>(std::lround(area.left())), static_cast<int>(std::lround(area.top()))),
                    QSize(static_cast<int>(std::lround(area.width())), static_cast<int>(std::lround(area.height()))));
+  // A resized dock repaints itself; one that kept its pixel size repaints
+  // only when its outline changed, so the last frames of a spring, which
+  // move it by less than a pixel, draw nothing.
+  const bool resized = dock_->size() != dock.size();
   dock_->setGeometry(dock);
   if (face_) {
     const QSize ideal = idealSize(*face_);
@@ -245,7 +267,8 @@ void EdgeDockView::place() {
   }
   outline_->setGeometry(0, 0, dock.width(), dock.height());
   outline_->raise();
-  dock_->update();
+  if (!resized && drawnShape_ != shown_.shape) dock_->update();
+  drawnShape_ = shown_.shape;
   model_.setShapeSize(shown_.size);
 }
 

@@ -74,7 +74,8 @@ class EdgeDockView : public QWidget {
   void phaseChanged();
   void detachedChanged();
   /// Builds the face of the model's phase in place of the old one (which
-  /// fades out), fading the new one in when `fade`.
+  /// fades out), fading the new one in when `fade`; the expanded face is
+  /// built once and shown again at later openings.
   void rebuildFace(bool fade = true);
   /// Updates the face's values in place (state, dots, grip) without a new face.
   void refreshFace();
@@ -88,9 +89,13 @@ class EdgeDockView : public QWidget {
   OverlayGround* dock_;
   Outline* outline_;
   QPointer<QWidget> face_;
+  /// The expanded face, kept (hidden) between openings.
+  QPointer<QWidget> body_;
   BrumletKit::EdgePhase facePhase_ = BrumletKit::EdgePhase::tab;
 
   Box shown_;
+  /// The outline the dock was last drawn with.
+  EdgeShape drawnShape_;
   Box from_;
   Box to_;
   std::unique_ptr<QVariantAnimation> animation_;

@@ -9,7 +9,8 @@
 // marks, mode and query are the same wherever the picker is shown; copies
 // go through the model's operations.
 //
-// The body exists only while its overlay is expanded. It gives the search
+// The island builds the body at each expanding; the side dock keeps its
+// body hidden between openings. It gives the search
 // field the keyboard focus one turn of the event loop after it is shown and
 // after every new `focusTick` of the overlay's model. The overlay menu's
 // items that open a window run the model's `onLeave` first.

@@ -8,9 +8,16 @@
 #include <cmath>
 #include <limits>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "BrumletBar/dock/EdgeDockView.hpp"
+#include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/widgets/FakeScreens.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
@@ -21,6 +28,7 @@
 #include "BrumletKit/IslandSetting.hpp"
 #include "tests/BrumletBar/picker/PickerFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Interaction.hpp"
 
 namespace {
 
@@ -245,6 +253,47 @@ TEST(EdgeDockController, ToggleResignAndCollapseFollowTheTable) {
   // show() starts collapsed.
   r.c->show(false);
   EXPECT_EQ(r.phase(), EdgePhase::tab);
+}
+
+TEST(EdgeDockController, ALaterOpeningShowsTheKeptBodyAsFreshAsTheFirst) {
+  Rig r;
+  r.picker.load(brumlet_test::terminals(12, 4));
+  r.c->show(false);
+  r.c->toggle();
+  auto* body = r.c->view()->face()->findChild<BrumletBar::IslandBody*>();
+  ASSERT_NE(body, nullptr);
+  QApplication::setActiveWindow(r.c->panel());
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return body->searchField()->hasFocus(); }));
+  const auto first = r.picker.model.selected();
+  ASSERT_TRUE(first.has_value());
+
+  // Typed into, the selection moved down and the cards scrolled, then closed.
+  QTest::keyClicks(body->searchField(), "step");
+  ASSERT_EQ(body->list(), BrumletBar::IslandBody::List::rows);
+  QTest::keyClick(body->searchField(), Qt::Key_Down);
+  r.picker.model.setQuery({});
+  QTest::keyClick(body->searchField(), Qt::Key_Down);
+  QScrollBar* scroll = body->cardList()->verticalScrollBar();
+  scroll->setValue(scroll->maximum());
+  ASSERT_NE(r.picker.model.selected(), first);
+  QTest::keyClicks(body->searchField(), "make");
+  r.c->collapse();
+  ASSERT_EQ(r.phase(), EdgePhase::tab);
+  EXPECT_TRUE(body->isHidden() || !body->isVisibleTo(r.c->view())) << "kept out of sight while closed";
+
+  // Something else holds the focus when it opens again.
+  QLineEdit elsewhere(r.c->panel());
+  elsewhere.show();
+  elsewhere.setFocus();
+  r.c->toggle();
+  EXPECT_EQ(r.c->view()->face()->findChild<BrumletBar::IslandBody*>(), body) << "the same body, not a new one";
+  EXPECT_TRUE(body->isVisibleTo(r.c->view()));
+  EXPECT_EQ(body->searchField()->text(), "");
+  EXPECT_EQ(r.picker.model.query(), "");
+  EXPECT_EQ(body->list(), BrumletBar::IslandBody::List::cards);
+  EXPECT_EQ(r.picker.model.selected(), first);
+  EXPECT_EQ(scroll->value(), 0) << "the cards from the top";
+  EXPECT_TRUE(brumlet_test::waitFor([&] { return body->searchField()->hasFocus(); }));
 }
 
 TEST(EdgeDockController, TheHitRectangleIsTheInputRegionAndTheGripIsTheTabsLowerStrip) {

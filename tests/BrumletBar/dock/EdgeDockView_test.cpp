@@ -7,9 +7,13 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,41 @@ struct Dock {
   }
   QRectF rect() const { return view->dockRect(); }
 };
+
+/// The paint events of one window's widgets while it lives, and the union
+/// of what they painted, in the window's coordinates.
+class Paints : public QObject {
+ public:
+  explicit Paints(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+  ~Paints() override { qApp->removeEventFilter(this); }
+
+  int count = 0;
+  QRegion painted;
+
+  void clear() {
+    count = 0;
+    painted = {};
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::Paint || !widget || widget->window() != window_) return false;
+    ++count;
+    painted += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window_, QPoint(0, 0)));
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
+/// Lets the event loop run for `ms`: the time paints would need to show.
+void run(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 class EdgeDockViewTest : public testing::Test {
  protected:
@@ -223,6 +262,57 @@ TEST_F(EdgeDockViewTest, AFaceReplacedBeforeOrWhileItFadesInGoesForGood) {
     EXPECT_EQ(std::ranges::count_if(faces, [](QWidget* w) { return qobject_cast<BrumletBar::EdgePeekFace*>(w); }), 0);
     Motion::setAnimationsEnabled(false);
   }
+}
+
+TEST_F(EdgeDockViewTest, SettledItPaintsNothingAndTheGripRepaintsOnlyTheTab) {
+  // Nothing runs: no light pulses.
+  Dock d(false);
+  d.island.picker.sample(brumlet_test::terminals(3, 3));
+  d.model.setState(MenuState{0, false, std::nullopt});
+  // The search field's blinking caret is the field's, not the dock's.
+  const int flash = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0);
+  Motion::setAnimationsEnabled(true);
+  Paints paints(d.view.get());
+  const auto settled = [&] {
+    const bool moving = std::ranges::any_of(d.view->findChildren<QAbstractAnimation*>(), [](QAbstractAnimation* a) {
+      return a->state() == QAbstractAnimation::Running;
+    });
+    return !moving && (!d.view->animation() || d.view->animation()->state() == QAbstractAnimation::Stopped) &&
+           d.view->face()->graphicsEffect() == nullptr;
+  };
+  // The last frame, asked for as the fade-in ended, is drawn.
+  const auto drawn = [] {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  };
+  for (const EdgePhase phase : {EdgePhase::expanded, EdgePhase::peek, EdgePhase::tab, EdgePhase::expanded}) {
+    SCOPED_TRACE(int(phase));
+    paints.clear();
+    d.model.setPhase(phase);
+    ASSERT_TRUE(brumlet_test::waitFor(settled)) << "it never settled";
+    drawn();
+    EXPECT_GT(paints.count, 0) << "the change was drawn";
+    paints.clear();
+    run(300);
+    EXPECT_EQ(paints.count, 0) << "painted at rest";
+    EXPECT_TRUE(paints.painted.isEmpty());
+  }
+
+  // Settled on the tab, the grip lights up: only the tab is drawn again.
+  d.model.setPhase(EdgePhase::tab);
+  ASSERT_TRUE(brumlet_test::waitFor(settled));
+  drawn();
+  paints.clear();
+  d.model.setHovering(true);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return paints.count > 0; }));
+  ASSERT_TRUE(brumlet_test::waitFor(settled));
+  drawn();
+  const QRect tab(d.view->face()->mapTo(d.view.get(), QPoint(0, 0)), d.view->face()->size());
+  EXPECT_TRUE(tab.contains(paints.painted.boundingRect()))
+      << "painted " << paints.painted.boundingRect().x() << "," << paints.painted.boundingRect().y() << " "
+      << paints.painted.boundingRect().width() << "x" << paints.painted.boundingRect().height();
+  QApplication::setCursorFlashTime(flash);
 }
 
 TEST_F(EdgeDockViewTest, TheOpenDockIsAsHighAsItsBodyWants) {
