@@ -32,7 +32,6 @@
 #include "BrumletBar/dock/EdgeDockView.hpp"
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
-#include "BrumletBar/widgets/SocketPixels.hpp"
 #include "BrumletKit/AppNotifications.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/IslandSetting.hpp"
@@ -225,9 +224,7 @@ BENCHMARK(BM_DockRestingPaints)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (!brumlet_bench::underXvfb(argc, argv)) return 127;
-  BrumletBar::SocketPixels pixels;  // the program's own way of sending its pixels to X
   QApplication app(argc, argv);
-  pixels.applicationMade();
   // The search field's blinking caret is no paint of the dock's own.
   QApplication::setCursorFlashTime(0);
   benchmark::Initialize(&argc, argv);

@@ -51,7 +51,6 @@
 #include "BrumletBar/AppDelegate.hpp"
 #include "BrumletBar/notifications/Notifier.hpp"
 #include "BrumletBar/shortcuts/HotKeys.hpp"
-#include "BrumletBar/widgets/SocketPixels.hpp"
 #include "BrumletKit/AppNotifications.hpp"
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/PresentationMode.hpp"
@@ -277,9 +276,7 @@ int main(int argc, char** argv) {
     if (!arg.starts_with(prefix)) continue;
     for (const Presentation& p : kPresentations) {
       if (arg.substr(prefix.size()) == p.name) {
-        BrumletBar::SocketPixels pixels;  // the program's own way of sending its pixels to X
         QApplication app(argc, argv);
-        pixels.applicationMade();
         QApplication::setQuitOnLastWindowClosed(false);
         return measureIn(p.mode);
       }

@@ -29,7 +29,6 @@
 
 #include "bench/under_xvfb.hpp"
 #include "BrumletBar/widgets/PulseLight.hpp"
-#include "BrumletBar/widgets/SocketPixels.hpp"
 
 namespace {
 
@@ -155,10 +154,7 @@ BENCHMARK(BM_PulseThreeDots)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (!brumlet_bench::underXvfb(argc, argv)) return 127;
-  // The program's own way of sending its pixels to X.
-  BrumletBar::SocketPixels pixels;
   QApplication app(argc, argv);
-  pixels.applicationMade();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

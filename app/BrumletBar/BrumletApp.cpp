@@ -16,7 +16,6 @@
 #include "BrumletBar/SingleInstance.hpp"
 #include "BrumletBar/settings/AppLanguage.hpp"
 #include "BrumletBar/settings/SettingsPage.hpp"
-#include "BrumletBar/widgets/SocketPixels.hpp"
 #include "BrumletKit/AppCommand.hpp"
 #include "BrumletKit/AppLog.hpp"
 #include "BrumletKit/LoginItem.hpp"
@@ -89,9 +88,7 @@ int BrumletApp::main(int argc, char** argv) {
   // Before any thread starts.
   BrumletKit::tuneAllocator();
   AppLog::install();
-  SocketPixels pixels;
   QApplication app(argc, argv);
-  pixels.applicationMade();
   QApplication::setApplicationName(QStringLiteral("BrumletBar"));
   QApplication::setApplicationVersion(QStringLiteral(BRUMLET_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("dev.brumlet.app"));
