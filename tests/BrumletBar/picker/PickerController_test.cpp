@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -261,20 +262,22 @@ TEST(PickerController, APrebuiltPanelWaitsUnseenAndShowsAsIfMadeAtTheShow) {
   EXPECT_TRUE(spinUntil([&] { return rig.field()->hasFocus(); }));
 
   // The ground, the selected row, the preview's header and text, the
-  // footer's hints; read once ten grabs in a row agree (the selection's
-  // spring and the preview's load are over).
+  // footer's hints; read once the grabs have agreed for half a second (the
+  // selection's spring and the preview's load are over). A count of grabs
+  // was not enough: on a loaded machine ten of them could fall between two
+  // frames of the selection's fade.
   const QList<QPoint> probes{{480, 540}, {300, 95}, {700, 57}, {700, 300}, {60, 545}};
   const auto settled = [&](PickerController& picker, QImage& image) {
     QImage last;
-    int agreeing = 0;
+    QElapsedTimer agreeing;
     return spinUntil([&] {
       image = BrumletBar::Render::grab(*picker.panel());
       const bool same = last.size() == image.size() && std::ranges::all_of(probes, [&](QPoint at) {
                           return last.pixelColor(at) == image.pixelColor(at);
                         });
       last = image;
-      agreeing = same ? agreeing + 1 : 0;
-      return agreeing >= 10 &&
+      if (!same || !agreeing.isValid()) agreeing.start();
+      return agreeing.elapsed() >= 500 &&
              picker.panel()->findChild<BrumletBar::PreviewPane*>()->textView()->toPlainText() == "ok";
     });
   };
