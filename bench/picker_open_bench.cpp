@@ -11,7 +11,10 @@
 //   BM_FirstOpening/<presentation>   drawn_ms: the first opening (goal 16 ms)
 //   BM_LaterOpening/<presentation>   drawn_ms: the opening after it
 // cpu_ms beside each is the main thread's CPU time over the same span: on a
-// loaded machine the wall time is mostly waiting for a core.
+// loaded machine the wall time is mostly waiting for a core. frame_ms is the
+// first frame of the opening: the first paint of any widget after the pick
+// (an overlay's outline starting to grow, before its body's designed fade-in
+// delay has passed).
 //
 // BRUMLET_PICKER_OPEN_BEFORE=<program>: another build of this bench (say,
 // these sources built against an earlier revision's library) measured in the
@@ -125,17 +128,19 @@ void settle(int minimum) {
   loop.exec();
 }
 
-/// Notes the first paint of the picker's content: the panel's view or an
-/// overlay's body.
+/// Notes the first paint of anything after the pick (the first frame of the
+/// opening: an overlay's outline starting to grow) and the first paint of the
+/// picker's content: the panel's view or an overlay's body.
 class PaintWatch : public QObject {
  public:
   bool painted = false;
+  std::optional<Clock::time_point> firstFrame;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint &&
-        (watched->inherits("BrumletBar::PickerView") || watched->inherits("BrumletBar::IslandBody"))) {
-      painted = true;
+    if (event->type() == QEvent::Paint) {
+      if (!firstFrame) firstFrame = Clock::now();
+      if (watched->inherits("BrumletBar::PickerView") || watched->inherits("BrumletBar::IslandBody")) painted = true;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -150,22 +155,34 @@ double threadCpuMs() {
 
 struct Opening {
   double wallMs = 0;
+  double frameMs = 0;  ///< to the first frame of the opening
   double cpuMs = 0;  ///< the main thread's share: what a loaded machine hides in the wall time
 };
 
 /// The pick action to the picker drawn; none when it was not drawn in time.
 std::optional<Opening> open(BrumletBar::AppDelegate& delegate, PaintWatch& watch) {
   watch.painted = false;
+  watch.firstFrame.reset();
+  // Wakes the loop below at the deadline when nothing else does.
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.start(kDeadline);
   const double cpu = threadCpuMs();
   const auto start = Clock::now();
   delegate.pick();
   // The paint and the flush that follows it happen in the same pass of the
-  // event loop: once it returns the frame is with the X server.
+  // event loop: once it returns the frame is with the X server. Each pass
+  // waits for events (QCoreApplication::processEvents with a time would poll
+  // without waiting, and the bench's own spinning would count as the
+  // application's CPU).
   while (!watch.painted) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (Clock::now() - start > std::chrono::milliseconds(kDeadline)) return std::nullopt;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!deadline.isActive()) return std::nullopt;
   }
-  return Opening{std::chrono::duration<double, std::milli>(Clock::now() - start).count(), threadCpuMs() - cpu};
+  const auto ms = [start](Clock::time_point at) { return std::chrono::duration<double, std::milli>(at - start).count(); };
+  const double cpuMs = threadCpuMs() - cpu;
+  const auto drawn = Clock::now();
+  return Opening{ms(drawn), ms(watch.firstFrame.value_or(drawn)), cpuMs};
 }
 
 /// The child's work: one application in `mode`, opened twice. Prints the
@@ -202,7 +219,10 @@ int measureIn(PresentationMode::Value mode) {
   if (!later) return 1;
   settle(500);
   delegate.pick();
-  std::printf("%.3f %.3f %.3f %.3f\n", first->wallMs, first->cpuMs, later->wallMs, later->cpuMs);
+  // The first-frame figures come last: a build of this bench from before
+  // them prints only the first four.
+  std::printf("%.3f %.3f %.3f %.3f %.3f %.3f\n", first->wallMs, first->cpuMs, later->wallMs, later->cpuMs,
+              first->frameMs, later->frameMs);
   std::fflush(stdout);
   return 0;
 }
@@ -244,13 +264,16 @@ const Figures& figures(const char* name, bool other = false) {
     ::close(out[0]);
     int status = 0;
     if (spawned && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      f.ok = std::sscanf(text.c_str(), "%lf %lf %lf %lf", &f.first.wallMs, &f.first.cpuMs, &f.later.wallMs,
-                         &f.later.cpuMs) == 4;
+      f.ok = std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf", &f.first.wallMs, &f.first.cpuMs, &f.later.wallMs,
+                         &f.later.cpuMs, &f.first.frameMs, &f.later.frameMs) >= 4;
     }
   }
   if (f.ok) {
-    std::fprintf(stderr, "%s: first opening %.1f ms (main thread %.1f ms of CPU), later %.1f ms (%.1f); goal %.0f ms\n",
-                 key.c_str(), f.first.wallMs, f.first.cpuMs, f.later.wallMs, f.later.cpuMs, kGoalMs);
+    std::fprintf(stderr,
+                 "%s: first opening %.1f ms (main thread %.1f ms of CPU, first frame at %.1f), later %.1f ms (%.1f, %.1f); "
+                 "goal %.0f ms\n",
+                 key.c_str(), f.first.wallMs, f.first.cpuMs, f.first.frameMs, f.later.wallMs, f.later.cpuMs,
+                 f.later.frameMs, kGoalMs);
   }
   return done.emplace(key, f).first->second;
 }
@@ -261,6 +284,7 @@ void report(benchmark::State& state, const char* name, Opening Figures::*which, 
   if (!f.ok) return state.SkipWithError("the picker was not drawn");
   state.counters["drawn_ms"] = (f.*which).wallMs;
   state.counters["cpu_ms"] = (f.*which).cpuMs;
+  state.counters["frame_ms"] = (f.*which).frameMs;
   state.counters["goal_ms"] = kGoalMs;
 }
 
