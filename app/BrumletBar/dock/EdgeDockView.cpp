@@ -16,6 +16,7 @@
 #include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/overlay/OverlayGround.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
+#include "BrumletBar/widgets/GroundColor.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
@@ -85,6 +86,7 @@ EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)
   dock_->paint = [this](QPainter& painter, const QRectF& area) {
     painter.fillPath(outline().path(area), EdgeStyle::glass);
   };
+  GroundColor::declare(dock_, EdgeStyle::glass);
   // The toast and the open body do not drag; the views inside them take their own presses.
   dock_->mayDrag = [this](const QPointF&) { return draggable(model_.phase()); };
   dock_->onDrag = [this](bool ended, const QPointF&, const QPointF& at) { model_.onDrag(ended, at); };

@@ -15,6 +15,7 @@
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
+#include "BrumletBar/widgets/GroundColor.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
@@ -92,9 +93,9 @@ IslandView::IslandView(IslandModel& model, QWidget* parent)
   setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   // Nothing is drawn around the island, also when the view is a window of its own.
   setAttribute(Qt::WA_TranslucentBackground);
-  frame_->paint = [this](QPainter& painter, const QRectF& area) {
-    painter.fillPath(outline().path(area), NamedColors::color(NamedColors::Color::Black, NamedColors::Scheme::Dark));
-  };
+  const QColor ground = NamedColors::color(NamedColors::Color::Black, NamedColors::Scheme::Dark);
+  frame_->paint = [this, ground](QPainter& painter, const QRectF& area) { painter.fillPath(outline().path(area), ground); };
+  GroundColor::declare(frame_, ground);
   // Only the floating pill's strip drags; a press elsewhere is a tap or the body's.
   frame_->mayDrag = [this](const QPointF& at) { return model_.draggable() && strip_->geometry().contains(at.toPoint()); };
   frame_->onDrag = [this](bool ended, const QPointF& pressed, const QPointF& at) {

@@ -10,6 +10,7 @@
 #include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
 #include "BrumletBar/widgets/DrawingCaches.hpp"
+#include "BrumletBar/widgets/GroundColor.hpp"
 #include "BrumletBar/widgets/ScreenSpace.hpp"
 #include "BrumletBar/widgets/Screens.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
@@ -36,6 +37,7 @@ class PopoverContent final : public QWidget {
     auto* view = new PickerView(model, this);
     layout->addWidget(view);
     setFocusProxy(view);
+    declareGround();
   }
 
  protected:
@@ -43,6 +45,11 @@ class PopoverContent final : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     Shape::rounded(kCornerRadius).fill(painter, QRectF(rect()), NamedColors::color(NamedColors::Color::ControlBackground, palette(), 0.97));
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    // The background follows the appearance: what the cards are veiled in too.
+    if (event->type() == QEvent::PaletteChange) declareGround();
   }
   void mousePressEvent(QMouseEvent* event) override {
     // Presses the views leave alone land here: the background moves the window.
@@ -53,6 +60,9 @@ class PopoverContent final : public QWidget {
     }
     QWidget::mousePressEvent(event);
   }
+
+ private:
+  void declareGround() { GroundColor::declare(this, NamedColors::color(NamedColors::Color::ControlBackground, palette())); }
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QSpacerItem>
@@ -17,6 +16,7 @@
 #include "BrumletBar/picker/KeyCap.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
+#include "BrumletBar/widgets/GroundColor.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
@@ -73,6 +73,31 @@ class MoreButton : public QAbstractButton {
     painter.setFont(font());
     painter.setPen(NamedColors::color(NamedColors::Color::Secondary, palette()));
     ElidedLabel::drawCentred(painter, QRectF(rect()).adjusted(8, 2, -8, 0), text());
+  }
+};
+
+/// The card's outline, for its background and its veil alike.
+Shape cardShape() { return Shape::rounded(12, true); }
+
+/// What dims a closed card: the colour the card lies on, at 0.2, over the
+/// card and everything in it. Over a ground of one colour that is exactly
+/// the card drawn at 0.8 opacity, without an opacity effect of its own,
+/// which Qt cannot draw while an ancestor fades through one. It lets every
+/// press and hover through to the rows under it.
+class Veil : public QWidget {
+ public:
+  explicit Veil(QWidget* card) : QWidget(card) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor veil = GroundColor::under(this);
+    veil.setAlphaF(1.0F - TerminalCardView::kClosedOpacity);
+    cardShape().fill(painter, QRectF(rect()), veil);
   }
 };
 
@@ -197,11 +222,13 @@ void TerminalCardView::display(const CommandRow::Context& context) {
   more_->setVisible(!fields_.expanded && hidden >= 1);
 
   if (card.isOpen) {
-    setGraphicsEffect(nullptr);
-  } else if (!graphicsEffect()) {
-    auto* effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(0.8);
-    setGraphicsEffect(effect);
+    if (veil_) veil_->hide();
+  } else {
+    if (!veil_) veil_ = new Veil(this);
+    veil_->setGeometry(rect());
+    // Above every child, the rows made just now included.
+    veil_->raise();
+    veil_->show();
   }
 }
 
@@ -252,10 +279,15 @@ void TerminalCardView::recolor() {
 void TerminalCardView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const Shape shape = Shape::rounded(12, true);
+  const Shape shape = cardShape();
   const QRectF area(rect());
   shape.fill(painter, area, NamedColors::color(NamedColors::Color::ControlBackground, palette(), 0.72));
   shape.strokeInside(painter, area, NamedColors::color(NamedColors::Color::Primary, palette(), 0.07), 1.0);
+}
+
+void TerminalCardView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (veil_) veil_->setGeometry(rect());
 }
 
 void TerminalCardView::changeEvent(QEvent* event) {

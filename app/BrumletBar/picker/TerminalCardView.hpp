@@ -2,8 +2,9 @@
 // copies it, for the first nine cards; the terminal's name, directory and
 // branch; a "closed" badge once the terminal is gone), the running command,
 // the newest commands (4, or 12 once expanded) and, while commands are
-// hidden, a "%n more…" button. A closed terminal's card is drawn at 0.8
-// opacity.
+// hidden, a "%n more…" button. A closed terminal's card is drawn as if at
+// 0.8 opacity: veiled in the colour it lies on (GroundColor), so it still
+// draws while an ancestor fades through an opacity effect.
 //
 // The card holds no state of its own: the caller sets the card, its number,
 // whether it is expanded and the selection and marks; the "more" button asks
@@ -50,6 +51,9 @@ class TerminalCardView : public QWidget {
     std::optional<std::int64_t> selected;
     QSet<std::int64_t> marked;
   };
+
+  /// How much of a closed terminal's card shows through its veil.
+  static constexpr float kClosedOpacity = 0.8F;
 
   /// The sizes a built card asks of its layout.
   struct Hints {
@@ -108,6 +112,7 @@ class TerminalCardView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -130,6 +135,7 @@ class TerminalCardView : public QWidget {
   QWidget* badge_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
   QAbstractButton* more_ = nullptr;  ///< made last: set once the card is built
+  QWidget* veil_ = nullptr;          ///< a closed card's, made when first closed
   QList<CommandRow*> order_;
   bool measuring_ = false;
 };

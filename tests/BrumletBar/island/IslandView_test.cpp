@@ -1,15 +1,22 @@
 // The island as drawn in each phase: outline, strip, widths and corner
 // radius at the notch and without one; the wings' content by style and
 // state; the toast line's wrapping and colour; the pill that opens upward;
-// taps and drags; and renders of the four snapshot variants, probed.
+// taps and drags; the body's fades, a closed card drawn through them; and
+// renders of the four snapshot variants, probed.
 #include "BrumletBar/island/IslandView.hpp"
 
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QTest>
+#include <QWindow>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
+#include "BrumletBar/picker/TerminalCardView.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Render.hpp"
@@ -17,6 +24,8 @@
 #include "tests/BrumletBar/island/IslandFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/rig/LogCapture.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
@@ -293,6 +302,84 @@ TEST(IslandViewMotion, TheRadiusAndTheWidthMoveWithThePhase) {
   s.f.model.setPhase(IslandPhase::expanded);
   EXPECT_EQ(s.view.islandRect().width(), 540);
   EXPECT_TRUE(brumlet_test::waitFor([&] { return s.view.islandRect().width() == 600; }));
+}
+
+// The body fades in and out through an opacity effect on it, drawn
+// straight onto the window while it is opaque (the start of the fade-out).
+// A closed terminal's card inside it is drawn through it all, and dimmed:
+// Qt cannot draw one effect inside another there, QPainter complains at
+// each such frame and the card is not drawn.
+TEST(IslandViewMotion, AClosedCardIsDrawnWhileTheBodyFades) {
+  BrumletBar::Motion::setAnimationsEnabled(true);
+  Shown s;
+  brumlet_test::World world = brumlet_test::terminals(2, 2);
+  world.sessions.removeLast();  // t2's terminal is gone: its card is closed
+  s.f.picker.sample(world);
+  ASSERT_TRUE(brumlet_test::spinUntil([&] { return s.view.windowHandle()->isExposed(); }));
+  const brumlet_test::LogCapture log;
+  s.f.model.setPhase(IslandPhase::expanded);
+  const QPointer<BrumletBar::IslandBody> body = s.view.body();
+  ASSERT_TRUE(body);
+  ASSERT_EQ(body->cardViews().size(), 2);
+  ASSERT_TRUE(body->cardViews()[1]->closedBadgeShown());
+  // Each frame drawn by the window, as on screen, until the fade-in ended.
+  ASSERT_TRUE(brumlet_test::spinUntil([&] {
+    s.view.repaint();
+    return !body->graphicsEffect();
+  }));
+  EXPECT_FALSE(log.containsStartingWith(QStringLiteral("QPainter"))) << "fading in";
+
+  ASSERT_TRUE(brumlet_test::spinUntil([&] { return !s.view.moving(); }));
+  s.fit();
+  const QImage image = Render::grab(s.view);
+  brumlet_test::saveArtifact(image, "island-closed-card");
+  // The same plain background point of each card, left of its title.
+  const auto point = [&](const BrumletBar::TerminalCardView* card) {
+    return QPointF(card->mapTo(&s.view, QPoint(4, card->height() / 2)));
+  };
+  const QColor open = Render::pixel(image, point(body->cardViews()[0]));
+  const QColor closed = Render::pixel(image, point(body->cardViews()[1]));
+  // Control background (#1E1E1E) at 0.72 over black, and at 0.8 of that.
+  EXPECT_NEAR(open.red(), 0.72 * 0x1E, 2);
+  EXPECT_NEAR(closed.red(), 0.8 * 0.72 * 0x1E, 2);
+
+  s.f.model.setPhase(IslandPhase::collapsed);
+  ASSERT_TRUE(brumlet_test::spinUntil([&] {
+    if (body) body->repaint();
+    return body.isNull();
+  }));
+  EXPECT_FALSE(log.containsStartingWith(QStringLiteral("QPainter"))) << "fading out";
+}
+
+// A body closed while it fades in fades out from where it stands: it never
+// shows opaque on its way out.
+TEST(IslandViewMotion, ABodyClosedWhileFadingInFadesOutFromWhereItStands) {
+  BrumletBar::Motion::setAnimationsEnabled(true);
+  for (const qreal closeAt : {0.0, 0.5}) {
+    SCOPED_TRACE(closeAt);
+    Shown s;
+    s.f.picker.sample(brumlet_test::terminals(2, 2));
+    s.f.model.setPhase(IslandPhase::expanded);
+    const QPointer<BrumletBar::IslandBody> body = s.view.body();
+    ASSERT_TRUE(body);
+    // A body without an effect is drawn opaque.
+    const auto opacity = [&] {
+      const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(body->graphicsEffect());
+      return fade ? fade->opacity() : 1.0;
+    };
+    // Before its delayed start (0), or half-way.
+    if (closeAt > 0) ASSERT_TRUE(brumlet_test::spinUntil([&] { return opacity() >= closeAt; }));
+    const qreal stood = opacity();
+    ASSERT_LT(stood, 1);
+    s.f.model.setPhase(IslandPhase::collapsed);
+    qreal highest = opacity();
+    ASSERT_TRUE(brumlet_test::spinUntil([&] {
+      if (!body) return true;
+      highest = std::max(highest, opacity());
+      return false;
+    }));
+    EXPECT_LE(highest, stood + 0.01);
+  }
 }
 
 /// Renders of the four snapshot variants: no notch at ratio 1 and 2, the notch

@@ -6,9 +6,15 @@
 #include "BrumletBar/picker/TerminalCardView.hpp"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QBackingStore>
+#include <QWindow>
 #include <QScrollArea>
 
+#include <array>
+#include <cmath>
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -17,9 +23,14 @@
 #include "BrumletBar/picker/PickerLists.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
+#include "BrumletBar/appearance/AppAppearance.hpp"
+#include "BrumletBar/widgets/GroundColor.hpp"
+#include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
+#include "tests/BrumletBar/rig/LogCapture.hpp"
+#include "tests/BrumletBar/rig/Spin.hpp"
 #include "tests/BrumletBar/widgets/WidgetTest.hpp"
 
 namespace {
@@ -76,10 +87,11 @@ QList<std::int64_t> rowIds(const TerminalCardView& view) {
   return ids;
 }
 
-/// A surface in a fixed colour under the card, so the card's own opacity shows.
+/// A surface in a fixed colour under the card, so the card's own opacity
+/// shows; it declares its colour as the overlays' grounds do.
 class Backdrop : public QWidget {
  public:
-  explicit Backdrop(QColor color) : color_(color) {}
+  explicit Backdrop(QColor color) : color_(color) { BrumletBar::GroundColor::declare(this, color_); }
 
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
@@ -162,6 +174,86 @@ TEST(TerminalCardView, ClosedCardIsBadgedAndFaded) {
   // Control background (white) at 0.72 over black; the closed card at 0.8 of that.
   EXPECT_NEAR(openColor.red(), 0.72 * 255, 3);
   EXPECT_NEAR(closedColor.red(), 0.8 * 0.72 * 255, 3);
+}
+
+// The overlays fade their whole body in and out through an opacity effect.
+// A closed card inside it is still drawn, dimmed as at rest: wherever the
+// card shows something, it stands at 0.8 of the open card's distance from
+// the ground, on the island's black, the side dock's glass and the light
+// picker panel's background. An effect at full opacity (where a fade-out
+// starts) is drawn straight onto the window, where Qt cannot draw another
+// effect inside it: QPainter complains and the card is not drawn.
+TEST(TerminalCardView, AClosedCardIsDimmedInsideAFadingBody) {
+  using BrumletBar::NamedColors;
+  struct Case {
+    const char* name;
+    NamedColors::Scheme scheme;
+    QColor ground;
+    std::optional<qreal> fade;  ///< the body's opacity effect, if any
+  };
+  const QColor light = NamedColors::color(NamedColors::Color::ControlBackground, NamedColors::Scheme::Light);
+  const QList<Case> table{
+      {"island-fade-out-starts", NamedColors::Scheme::Dark, Qt::black, 1.0},
+      {"island-half-faded", NamedColors::Scheme::Dark, Qt::black, 0.5},
+      {"dock-fading", NamedColors::Scheme::Dark, QColor::fromRgbF(0.067F, 0.075F, 0.09F), 0.3},
+      {"panel-light-fade-out-starts", NamedColors::Scheme::Light, light, 1.0},
+      {"panel-light-at-rest", NamedColors::Scheme::Light, light, std::nullopt},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    Backdrop ground(c.ground);
+    ground.setPalette(BrumletBar::AppAppearance::palette(c.scheme));
+    ground.resize(980, 200);
+    auto* body = new QWidget(&ground);
+    body->setGeometry(ground.rect());
+    if (c.fade) {
+      auto* fade = new QGraphicsOpacityEffect(body);
+      fade->setOpacity(*c.fade);
+      body->setGraphicsEffect(fade);
+    }
+    // The same card open and closed (the same number too), side by side.
+    TerminalCardView open({card(2, true), 1, false, 99, {}}, kContext, body);
+    TerminalCardView closed({card(2, false), 1, false, 99, {}}, kContext, body);
+    open.setGeometry(0, 0, 460, open.sizeHint().height());
+    closed.setGeometry(500, 0, 460, closed.sizeHint().height());
+
+    const brumlet_test::LogCapture log;
+    ground.show();
+    ASSERT_TRUE(brumlet_test::spinUntil([&] { return ground.windowHandle()->isExposed(); }));
+    ground.repaint();
+    // What the window drew into its backing store, as it goes on screen.
+    const auto* drawn = dynamic_cast<const QImage*>(ground.backingStore()->paintDevice());
+    ASSERT_NE(drawn, nullptr);
+    const QImage image = drawn->copy();
+    brumlet_test::saveArtifact(image, std::string("card-closed-in-fade-") + c.name);
+    EXPECT_FALSE(log.containsStartingWith(QStringLiteral("QPainter")));
+
+    // The rows (the selected one with its highlight) and a point of plain
+    // card background; the title line differs by the badge.
+    QList<QRect> areas;
+    for (const CommandRow* row : open.rows()) areas << QRect(row->mapTo(&ground, QPoint()), row->size());
+    areas << QRect(QPoint(3, open.height() / 2), QSize(4, 4));
+    const auto channels = [](QColor color) { return std::array<int, 3>{color.red(), color.green(), color.blue()}; };
+    const std::array<int, 3> g = channels(image.pixelColor(480, 100));
+    ASSERT_EQ(g, channels(c.ground)) << "the ground between the cards";
+    int farthest = 0;  // how far the open card strays from the ground
+    int worst = 0;     // how far the closed card strays from 0.8 of that
+    for (const QRect& area : areas) {
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const std::array<int, 3> o = channels(image.pixelColor(x, y));
+          const std::array<int, 3> d = channels(image.pixelColor(x + 500, y));
+          for (int i = 0; i < 3; ++i) {
+            farthest = std::max(farthest, std::abs(o[i] - g[i]));
+            const double expected = g[i] + TerminalCardView::kClosedOpacity * (o[i] - g[i]);
+            worst = std::max(worst, static_cast<int>(std::lround(std::abs(d[i] - expected))));
+          }
+        }
+      }
+    }
+    EXPECT_GE(farthest, 40) << "the open card shows";
+    EXPECT_LE(worst, 3) << "the closed card is the open one at 0.8 over the ground";
+  }
 }
 
 TEST(TerminalCardView, OnlyTheFirstNineCardsHaveANumberCap) {
