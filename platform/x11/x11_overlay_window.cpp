@@ -3,6 +3,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
@@ -57,18 +58,36 @@ bool clear_shape(std::uint32_t window, xcb_shape_kind_t kind) {
   return true;
 }
 
-}  // namespace
-
-std::optional<bool> compositing(std::uint32_t window) {
-  xcb_connection_t* c = qt_connection();
-  if (!c) return std::nullopt;
-  const std::string name = "_NET_WM_CM_S" + std::to_string(screen_number(c, window));
+/// Whether screen `number` has a compositing manager: the owner of its
+/// `_NET_WM_CM_S<number>` selection (EWMH).
+bool screen_compositing(xcb_connection_t* c, int number) {
+  const std::string name = "_NET_WM_CM_S" + std::to_string(number);
   Freed<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
       c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr)};
   if (!atom || atom->atom == XCB_ATOM_NONE) return false;
   Freed<xcb_get_selection_owner_reply_t> owner{
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr)};
   return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+}  // namespace
+
+std::optional<bool> compositing(std::uint32_t window) {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return std::nullopt;
+  return screen_compositing(c, screen_number(c, window));
+}
+
+std::optional<bool> default_screen_compositing() {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return std::nullopt;
+  // Qt opens $DISPLAY and takes its screen as the primary one.
+  int screen = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+  std::free(host);
+  return screen_compositing(c, screen);
 }
 
 bool set_input_shape(std::uint32_t window, const std::vector<QRect>& rects) {

@@ -41,8 +41,20 @@ class PopoverContent final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    // An opaque window (no compositor) is rounded by its shape alone and
+    // nothing shows through its ground; outside the outline it is cut away,
+    // so a render of it keeps clear corners as a translucent one does.
+    const auto* panel = qobject_cast<const OverlayPanel*>(window());
+    const bool opaque = panel && !panel->translucent();
+    if (opaque) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(rect(), Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    Shape::rounded(kCornerRadius).fill(painter, QRectF(rect()), NamedColors::color(NamedColors::Color::ControlBackground, palette(), 0.97));
+    Shape::rounded(kCornerRadius)
+        .fill(painter, QRectF(rect()),
+              NamedColors::color(NamedColors::Color::ControlBackground, palette(), opaque ? 1.0 : 0.97));
   }
   void mousePressEvent(QMouseEvent* event) override {
     // Presses the views leave alone land here: the background moves the window.
@@ -150,7 +162,8 @@ void PickerController::prebuild() {
 }
 
 void PickerController::makePanel() {
-  panel_ = new KeyPanel(OverlayPanel::Input::region, KeyPanel::Management::managed);
+  panel_ = new KeyPanel(OverlayPanel::Input::region, KeyPanel::Management::managed,
+                        OverlayPanel::Backdrop::opaqueUncomposited);
   panel_->setObjectName(QStringLiteral("pickerPanel"));
   panel_->setLook(OverlayPanel::Look::app);
   panel_->setWindowTitle(tr("Brumlet picker"));
