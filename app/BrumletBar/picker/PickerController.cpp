@@ -115,12 +115,14 @@ void PickerController::show() {
   panel_->setGeometry(QRect(QPoint(qRound(placed.x()), qRound(placed.y())), placed.size().toSize()));
   panel_->setInputRegion(QRegion(panel_->rect()));
 
-  // Re-showing an open panel keeps the window the user came from.
-  const std::optional<std::uint32_t> active = x11::active_window();
-  if (!panel_->isVisible() || !active || *active != static_cast<std::uint32_t>(panel_->winId())) {
-    previousWindow_ = active;
-  }
+  // Asked before the panel shows (the answer is of that moment) and read
+  // after: its reply travels with the showing's own instead of first.
+  x11::ActiveWindowQuery asked = x11::ask_active_window();
+  const bool wasVisible = panel_->isVisible();
   panel_->present();
+  // Re-showing an open panel keeps the window the user came from.
+  const std::optional<std::uint32_t> active = asked.answer();
+  if (!wasVisible || !active || *active != static_cast<std::uint32_t>(panel_->winId())) previousWindow_ = active;
   panel_->activateWindow();
   if (QWidget* content = panel_->focusProxy()) content->setFocus(Qt::ActiveWindowFocusReason);
 
