@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
@@ -30,6 +32,9 @@ constexpr qreal kCornerRadius = 12;
 /// and the background as the handle that moves the window.
 class PopoverContent final : public QWidget {
  public:
+  /// After each paint of the content (its ground and every view on it).
+  std::function<void()> painted;
+
   PopoverContent(PickerModel& model, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -55,6 +60,7 @@ class PopoverContent final : public QWidget {
     Shape::rounded(kCornerRadius)
         .fill(painter, QRectF(rect()),
               NamedColors::color(NamedColors::Color::ControlBackground, palette(), opaque ? 1.0 : 0.97));
+    if (painted) painted();
   }
   void mousePressEvent(QMouseEvent* event) override {
     // Presses the views leave alone land here: the background moves the window.
@@ -86,6 +92,9 @@ PickerController::PickerController(std::unique_ptr<PickerModel> model, Screens* 
     ownScreens_ = std::make_unique<QtScreens>();
     screens_ = ownScreens_.get();
   }
+  loadFallback_.setSingleShot(true);
+  loadFallback_.setInterval(kLoadFallbackMs);
+  connect(&loadFallback_, &QTimer::timeout, this, &PickerController::loadWaiting);
   const QPointer<PickerController> self(this);
   model_->onClose = [self] {
     if (self) self->orderOut();
@@ -126,7 +135,24 @@ void PickerController::show() {
   panel_->activateWindow();
   if (QWidget* content = panel_->focusProxy()) content->setFocus(Qt::ActiveWindowFocusReason);
 
-  if (!model_->sample()) model_->load();
+  if (!model_->sample()) loadOnceDrawn(wasVisible);
+}
+
+void PickerController::loadOnceDrawn(bool shown) {
+  // An open panel is on screen already: nothing to wait for.
+  if (shown) return model_->load();
+  ++loadsWaiting_;
+  loadFallback_.start();
+}
+
+void PickerController::contentPainted() {
+  // Queued: the frame being painted is handed to the window system first.
+  if (loadsWaiting_ > 0) QMetaObject::invokeMethod(this, &PickerController::loadWaiting, Qt::QueuedConnection);
+}
+
+void PickerController::loadWaiting() {
+  loadFallback_.stop();
+  for (; loadsWaiting_ > 0; --loadsWaiting_) model_->load();
 }
 
 void PickerController::orderOut() {
@@ -183,7 +209,12 @@ void PickerController::makePanel() {
 }
 
 void PickerController::makeContent() {
-  content_ = new PopoverContent(*model_, panel_);
+  auto* content = new PopoverContent(*model_, panel_);
+  const QPointer<PickerController> self(this);
+  content->painted = [self] {
+    if (self) self->contentPainted();
+  };
+  content_ = content;
   panel_->layout()->addWidget(content_);
   panel_->setFocusProxy(content_);
 }
