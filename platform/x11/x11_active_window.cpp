@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/x11/xcb_support.hpp"
 
@@ -10,30 +11,58 @@ namespace brumlet_platform::x11 {
 
 namespace {
 
-xcb_atom_t active_atom(xcb_connection_t* c) {
-  static const char name[] = "_NET_ACTIVE_WINDOW";
-  Freed<xcb_intern_atom_reply_t> atom{
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr)};
-  return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+constexpr std::string_view kActive = "_NET_ACTIVE_WINDOW";
 
 xcb_window_t root_of(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 }  // namespace
 
-std::optional<std::uint32_t> active_window() {
-  xcb_connection_t* c = qt_connection();
-  if (!c) return std::nullopt;
-  const xcb_atom_t atom = active_atom(c);
-  if (atom == XCB_ATOM_NONE) return std::nullopt;
-  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root_of(c), atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr)};
+ActiveWindowQuery::ActiveWindowQuery(ActiveWindowQuery&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)), sequence_(other.sequence_) {}
+
+ActiveWindowQuery& ActiveWindowQuery::operator=(ActiveWindowQuery&& other) noexcept {
+  if (this != &other) {
+    discard();
+    connection_ = std::exchange(other.connection_, nullptr);
+    sequence_ = other.sequence_;
+  }
+  return *this;
+}
+
+ActiveWindowQuery::~ActiveWindowQuery() { discard(); }
+
+void ActiveWindowQuery::discard() {
+  // A reply nobody waits for would stay queued in xcb.
+  if (connection_) xcb_discard_reply(connection_, sequence_);
+  connection_ = nullptr;
+}
+
+std::optional<std::uint32_t> ActiveWindowQuery::answer() {
+  if (!connection_) return std::nullopt;
+  xcb_connection_t* c = std::exchange(connection_, nullptr);
+  Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, xcb_get_property_cookie_t{sequence_}, nullptr)};
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.reply) < 4) return std::nullopt;
   std::uint32_t window = 0;
   std::memcpy(&window, xcb_get_property_value(reply.reply), sizeof window);
   if (window == XCB_WINDOW_NONE) return std::nullopt;
   return window;
 }
+
+ActiveWindowQuery ask_active_window() {
+  ActiveWindowQuery query;
+  xcb_connection_t* c = qt_connection();
+  if (!c) return query;
+  const xcb_atom_t active = atom(c, kActive);
+  if (active == XCB_ATOM_NONE) return query;
+  query.sequence_ =
+      xcb_get_property(c, 0, root_of(c), active, XCB_GET_PROPERTY_TYPE_ANY, 0, 1).sequence;
+  query.connection_ = c;
+  // Sent now, so the server answers while the caller goes on.
+  xcb_flush(c);
+  return query;
+}
+
+std::optional<std::uint32_t> active_window() { return ask_active_window().answer(); }
 
 bool request_activation(std::uint32_t window, std::uint32_t requester) {
   xcb_connection_t* c = qt_connection();
@@ -42,7 +71,7 @@ bool request_activation(std::uint32_t window, std::uint32_t requester) {
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;
   event.window = window;
-  event.type = active_atom(c);
+  event.type = atom(c, kActive);
   // Source 2 (a pager, acting for the user): the user's own pick is what
   // hands the keyboard back, and window managers' focus-stealing rules let
   // such requests through.

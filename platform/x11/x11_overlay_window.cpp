@@ -3,6 +3,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 
@@ -23,6 +24,8 @@ xcb_connection_t* shape_connection() {
 /// The number of the X screen whose root is `window`'s root (0 when the
 /// window is unknown: the usual single screen).
 int screen_number(xcb_connection_t* c, std::uint32_t window) {
+  // One screen, the usual case, needs no question to the server.
+  if (xcb_setup_roots_length(xcb_get_setup(c)) <= 1) return 0;
   Freed<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
   if (!tree) return 0;
   int number = 0;
@@ -57,18 +60,34 @@ bool clear_shape(std::uint32_t window, xcb_shape_kind_t kind) {
   return true;
 }
 
+/// Whether screen `number` has a compositing manager: the owner of its
+/// `_NET_WM_CM_S<number>` selection (EWMH).
+bool screen_compositing(xcb_connection_t* c, int number) {
+  const xcb_atom_t selection = atom(c, "_NET_WM_CM_S" + std::to_string(number));
+  if (selection == XCB_ATOM_NONE) return false;
+  Freed<xcb_get_selection_owner_reply_t> owner{
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr)};
+  return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 }  // namespace
 
 std::optional<bool> compositing(std::uint32_t window) {
   xcb_connection_t* c = qt_connection();
   if (!c) return std::nullopt;
-  const std::string name = "_NET_WM_CM_S" + std::to_string(screen_number(c, window));
-  Freed<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr)};
-  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
-  Freed<xcb_get_selection_owner_reply_t> owner{
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr)};
-  return owner && owner->owner != XCB_WINDOW_NONE;
+  return screen_compositing(c, screen_number(c, window));
+}
+
+std::optional<bool> default_screen_compositing() {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return std::nullopt;
+  // Qt opens $DISPLAY and takes its screen as the primary one.
+  int screen = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+  std::free(host);
+  return screen_compositing(c, screen);
 }
 
 bool set_input_shape(std::uint32_t window, const std::vector<QRect>& rects) {
@@ -106,12 +125,10 @@ bool stay_above_clients(std::uint32_t window) {
   if (!own || own->parent != own->root) return false;
   const xcb_window_t root = own->root;
 
-  static constexpr char name[] = "_NET_CLIENT_LIST_STACKING";
-  Freed<xcb_intern_atom_reply_t> atom{
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr)};
-  if (!atom || atom->atom == XCB_ATOM_NONE) return false;
+  const xcb_atom_t list = atom(c, "_NET_CLIENT_LIST_STACKING");
+  if (list == XCB_ATOM_NONE) return false;
   Freed<xcb_get_property_reply_t> stacking{xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr)};
+      c, xcb_get_property(c, 0, root, list, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr)};
   if (!stacking || stacking->format != 32 || stacking->type != XCB_ATOM_WINDOW) return false;
   const auto* clients = static_cast<const xcb_window_t*>(xcb_get_property_value(stacking.reply));
   const int count = xcb_get_property_value_length(stacking.reply) / 4;

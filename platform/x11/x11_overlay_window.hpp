@@ -24,6 +24,10 @@ namespace brumlet_platform::x11 {
 /// Whether the X screen `window` lies on has a compositing manager; none
 /// when Qt does not run on xcb.
 std::optional<bool> compositing(std::uint32_t window);
+/// Whether the screen Qt takes as its primary one (the screen $DISPLAY
+/// names) has a compositing manager, for a window not made yet; none when
+/// Qt does not run on xcb.
+std::optional<bool> default_screen_compositing();
 
 /// Sets the window's input shape to the union of `rects` (window pixels);
 /// an empty list takes no input at all. False when Qt does not run on xcb.

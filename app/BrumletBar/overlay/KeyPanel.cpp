@@ -11,7 +11,8 @@
 
 namespace BrumletBar {
 
-KeyPanel::KeyPanel(Input input, Management management) : OverlayPanel(input), management_(management) {
+KeyPanel::KeyPanel(Input input, Management management, Backdrop backdrop)
+    : OverlayPanel(input, backdrop), management_(management) {
   if (management_ == Management::managed) {
     // The window manager places, stacks and activates it; Qt::Tool keeps it
     // out of the taskbar.

@@ -38,7 +38,8 @@ class KeyPanel : public OverlayPanel {
  public:
   enum class Management { bypassed, managed };
 
-  explicit KeyPanel(Input input = Input::region, Management management = Management::bypassed);
+  explicit KeyPanel(Input input = Input::region, Management management = Management::bypassed,
+                    Backdrop backdrop = Backdrop::translucent);
   ~KeyPanel() override;
 
   /// Called after the panel has lost activation; none at first.

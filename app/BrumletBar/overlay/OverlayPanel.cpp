@@ -31,7 +31,7 @@ std::vector<QRect> windowPixels(const QRegion& region, qreal ratio) {
 
 }  // namespace
 
-OverlayPanel::OverlayPanel(Input input) : QWidget(nullptr), input_(input) {
+OverlayPanel::OverlayPanel(Input input, Backdrop backdrop) : QWidget(nullptr), input_(input) {
   // Bypassing the window manager keeps the panel above full-screen windows,
   // on every desktop, out of the taskbar and out of window cycling.
   Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
@@ -41,7 +41,9 @@ OverlayPanel::OverlayPanel(Input input) : QWidget(nullptr), input_(input) {
   if (input_ == Input::none) flags |= Qt::WindowTransparentForInput;
   setWindowFlags(flags);
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_TranslucentBackground);
+  // Off xcb (offscreen renders) the panel stays translucent, as it draws.
+  translucent_ = backdrop == Backdrop::translucent || x11::default_screen_compositing().value_or(true);
+  setAttribute(Qt::WA_TranslucentBackground, translucent_);
   setAttribute(Qt::WA_X11DoNotAcceptFocus);
   setFocusPolicy(Qt::NoFocus);
   setLook(Look::dark);
@@ -188,7 +190,8 @@ void OverlayPanel::applyShapes() {
   // Aside, no click may land on the invisible panel.
   if (steppedAside_) x11::set_input_shape(window, {});
   else if (input_ == Input::region) x11::set_input_shape(window, windowPixels(inputRegion_, ratio));
-  if (composited_) {
+  // An opaque window has no transparent pixels: only the shape can round it.
+  if (composited_ && translucent_) {
     x11::clear_bounding_shape(window);
   } else {
     const QPainterPath path = outlinePath_ ? *outlinePath_ : outline_.path(QRectF(rect()));

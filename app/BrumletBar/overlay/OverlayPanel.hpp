@@ -11,6 +11,13 @@
 // transparent pixels show black, so the window is cut to its outline
 // (bounding shape) and `dismiss` hides at once.
 //
+// A panel that fills its whole outline (the picker) may ask for an opaque
+// window when no compositor runs as it is made (`Backdrop::opaqueUncomposited`):
+// its translucency could not show anyway, and Qt (6.4, Xvfb) took 20 to 27 ms
+// longer to show a 960×560 ARGB window the first time than an opaque one, and
+// about 9 ms longer later. Whether the window is ARGB is fixed when it is made,
+// so an opaque one is cut to its outline at every `present`, compositor or not.
+//
 // A panel draws light on dark at first, whatever the application's
 // appearance (the island); `setLook(Look::app)` makes it follow the
 // appearance choice and the desktop's light or dark at once as they change
@@ -60,6 +67,11 @@ class OverlayPanel : public QWidget {
   using Behavior = QFlags<BehaviorFlag>;
 
   enum class Input { none, region };
+  /// What the window is made as.
+  enum class Backdrop {
+    translucent,         ///< an ARGB window, always
+    opaqueUncomposited,  ///< ARGB only when a compositor runs as it is made
+  };
   enum class CaptureSharing { none, readOnly };
   /// The palette the panel draws with.
   enum class Look {
@@ -67,7 +79,7 @@ class OverlayPanel : public QWidget {
     app,   ///< the application's, light or dark as it changes
   };
 
-  explicit OverlayPanel(Input input = Input::none);
+  explicit OverlayPanel(Input input = Input::none, Backdrop backdrop = Backdrop::translucent);
   ~OverlayPanel() override;
 
   Behavior collectionBehavior() const { return behavior_; }
@@ -113,6 +125,9 @@ class OverlayPanel : public QWidget {
   void dismiss(double seconds);
   /// Whether the last `present` found a compositor.
   bool composited() const { return composited_; }
+  /// Whether the window is ARGB (its transparent pixels let what lies
+  /// below show when a compositor runs).
+  bool translucent() const { return translucent_; }
 
   /// Shown by its owner (`present`) and neither dismissed nor hidden by it
   /// since; stepping aside leaves it placed, even when that unmaps it.
@@ -147,6 +162,7 @@ class OverlayPanel : public QWidget {
   Qt::Alignment contentsAnchor_ = Qt::AlignLeft | Qt::AlignTop;
   CaptureSharing sharing_ = CaptureSharing::none;
   bool composited_ = true;
+  bool translucent_ = true;
   bool placed_ = false;
   bool steppedAside_ = false;
   bool hidingAside_ = false;  ///< the unmap is stepping aside, not the owner's hide

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <functional>
+
 #include "BrumletBar/overlay/KeyPanel.hpp"
 #include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/picker/PickerView.hpp"
@@ -31,6 +33,9 @@ constexpr qreal kCornerRadius = 12;
 /// and the background as the handle that moves the window.
 class PopoverContent final : public QWidget {
  public:
+  /// After each paint of the content (its ground and every view on it).
+  std::function<void()> painted;
+
   PopoverContent(PickerModel& model, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,8 +48,21 @@ class PopoverContent final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    // An opaque window (no compositor) is rounded by its shape alone and
+    // nothing shows through its ground; outside the outline it is cut away,
+    // so a render of it keeps clear corners as a translucent one does.
+    const auto* panel = qobject_cast<const OverlayPanel*>(window());
+    const bool opaque = panel && !panel->translucent();
+    if (opaque) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(rect(), Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    Shape::rounded(kCornerRadius).fill(painter, QRectF(rect()), NamedColors::color(NamedColors::Color::ControlBackground, palette(), 0.97));
+    Shape::rounded(kCornerRadius)
+        .fill(painter, QRectF(rect()),
+              NamedColors::color(NamedColors::Color::ControlBackground, palette(), opaque ? 1.0 : 0.97));
+    if (painted) painted();
   }
   void changeEvent(QEvent* event) override {
     QWidget::changeEvent(event);
@@ -84,6 +102,9 @@ PickerController::PickerController(std::unique_ptr<PickerModel> model, Screens* 
     ownScreens_ = std::make_unique<QtScreens>();
     screens_ = ownScreens_.get();
   }
+  loadFallback_.setSingleShot(true);
+  loadFallback_.setInterval(kLoadFallbackMs);
+  connect(&loadFallback_, &QTimer::timeout, this, &PickerController::loadWaiting);
   const QPointer<PickerController> self(this);
   model_->onClose = [self] {
     if (self) self->orderOut();
@@ -113,16 +134,35 @@ void PickerController::show() {
   panel_->setGeometry(QRect(QPoint(qRound(placed.x()), qRound(placed.y())), placed.size().toSize()));
   panel_->setInputRegion(QRegion(panel_->rect()));
 
-  // Re-showing an open panel keeps the window the user came from.
-  const std::optional<std::uint32_t> active = x11::active_window();
-  if (!panel_->isVisible() || !active || *active != static_cast<std::uint32_t>(panel_->winId())) {
-    previousWindow_ = active;
-  }
+  // Asked before the panel shows (the answer is of that moment) and read
+  // after: its reply travels with the showing's own instead of first.
+  x11::ActiveWindowQuery asked = x11::ask_active_window();
+  const bool wasVisible = panel_->isVisible();
   panel_->present();
+  // Re-showing an open panel keeps the window the user came from.
+  const std::optional<std::uint32_t> active = asked.answer();
+  if (!wasVisible || !active || *active != static_cast<std::uint32_t>(panel_->winId())) previousWindow_ = active;
   panel_->activateWindow();
   if (QWidget* content = panel_->focusProxy()) content->setFocus(Qt::ActiveWindowFocusReason);
 
-  if (!model_->sample()) model_->load();
+  if (!model_->sample()) loadOnceDrawn(wasVisible);
+}
+
+void PickerController::loadOnceDrawn(bool shown) {
+  // An open panel is on screen already: nothing to wait for.
+  if (shown) return model_->load();
+  ++loadsWaiting_;
+  loadFallback_.start();
+}
+
+void PickerController::contentPainted() {
+  // Queued: the frame being painted is handed to the window system first.
+  if (loadsWaiting_ > 0) QMetaObject::invokeMethod(this, &PickerController::loadWaiting, Qt::QueuedConnection);
+}
+
+void PickerController::loadWaiting() {
+  loadFallback_.stop();
+  for (; loadsWaiting_ > 0; --loadsWaiting_) model_->load();
 }
 
 void PickerController::orderOut() {
@@ -160,7 +200,8 @@ void PickerController::prebuild() {
 }
 
 void PickerController::makePanel() {
-  panel_ = new KeyPanel(OverlayPanel::Input::region, KeyPanel::Management::managed);
+  panel_ = new KeyPanel(OverlayPanel::Input::region, KeyPanel::Management::managed,
+                        OverlayPanel::Backdrop::opaqueUncomposited);
   panel_->setObjectName(QStringLiteral("pickerPanel"));
   panel_->setLook(OverlayPanel::Look::app);
   panel_->setWindowTitle(tr("Brumlet picker"));
@@ -178,7 +219,12 @@ void PickerController::makePanel() {
 }
 
 void PickerController::makeContent() {
-  content_ = new PopoverContent(*model_, panel_);
+  auto* content = new PopoverContent(*model_, panel_);
+  const QPointer<PickerController> self(this);
+  content->painted = [self] {
+    if (self) self->contentPainted();
+  };
+  content_ = content;
   panel_->layout()->addWidget(content_);
   panel_->setFocusProxy(content_);
 }

@@ -13,6 +13,12 @@
 // rows and preview; the next showing builds it again from the model, which
 // keeps its data, so a reopened picker shows the same cards at once.
 //
+// Each showing loads afresh, but a showing of a closed panel starts its load
+// only once the panel's content has been painted (or, never painted, after
+// kLoadFallbackMs): the bm runs would otherwise come before the first frame
+// on the processor they share, and until the load ends the panel shows the
+// cards it had anyway. A panel already open loads at once.
+//
 // The model's close action is at first the controller's own (order the
 // panel out); the delegate replaces it. Every callback held by the model or
 // the panel holds the controller weakly.
@@ -23,6 +29,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +57,8 @@ class PickerController final : public QObject, public PickerSurface {
   static constexpr qreal height = 560;
   /// How far the panel's centre sits above the centre of the usable area.
   static constexpr qreal lift = 80;
+  /// How long a showing's load waits for the panel's first paint at most.
+  static constexpr int kLoadFallbackMs = 500;
 
   /// The application's controller: the model over `bm`, the real screens,
   /// `defaults` (null: Defaults::standard()).
@@ -94,6 +103,12 @@ class PickerController final : public QObject, public PickerSurface {
   void makePanel();
   /// The panel's content (the picker's view over the model) in the panel.
   void makeContent();
+  /// Loads now when the panel was `shown` before this showing, else once
+  /// its content has been painted.
+  void loadOnceDrawn(bool shown);
+  void contentPainted();
+  /// The loads the showings since the last paint asked for.
+  void loadWaiting();
   /// After a close: the content goes unless the panel shows again, then
   /// the drawing caches and the allocator's free pages.
   void release();
@@ -109,6 +124,8 @@ class PickerController final : public QObject, public PickerSurface {
   /// window and the model's data.
   QPointer<QWidget> content_;
   std::optional<std::uint32_t> previousWindow_;
+  int loadsWaiting_ = 0;
+  QTimer loadFallback_;
   /// What an opening used is given back to the system after the panel closes.
   BrumletKit::MemoryRelease release_{BrumletKit::MainQueue::main(), [this] { release(); }};
 };

@@ -1,8 +1,8 @@
 // The message panel on a real X server (Xvfb, no window manager): where it
 // lands on a work area, clicks passing through to the window below without
-// changing the focus, the picture a resize keeps, and the two looks with and
+// changing the focus, the picture a resize keeps, the two looks with and
 // without a compositor (the test itself owns the compositor selection for the
-// second).
+// second), and the opaque window a panel may be made as without one.
 #include "BrumletBar/overlay/OverlayPanel.hpp"
 
 #include <xcb/xcb.h>
@@ -97,6 +97,15 @@ std::optional<uint32_t> opacityProperty(xcb_window_t window) {
   }
   std::free(p);
   return value;
+}
+
+/// The depth of the window's pixels as the server keeps them: 32 for ARGB.
+int depth(xcb_window_t window) {
+  xcb_connection_t* c = qtConnection();
+  auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  const int d = g ? g->depth : 0;
+  std::free(g);
+  return d;
 }
 
 QImage grabScreen(const QRect& area) {
@@ -296,6 +305,48 @@ TEST(OverlayPanelX11, WithACompositorThePanelIsWholeAndFades) {
   }));
   ASSERT_GE(seen.size(), 2u) << "the opacity never changed during the fade";
   EXPECT_LT(seen.back(), seen.front());
+}
+
+// Whether a window is ARGB is settled as it is made: a panel that may be
+// opaque is so when no compositor runs then (its translucency could not show)
+// and stays so, cut to its outline even once a compositor runs; made while
+// one runs, it is ARGB as a translucent panel always is.
+TEST(OverlayPanelX11, AnOpaqueBackdropOnlyWithoutACompositor) {
+  using Backdrop = OverlayPanel::Backdrop;
+  struct Case {
+    Backdrop backdrop;
+    bool compositorAtMaking;
+    bool translucent;
+  };
+  for (const Case& c : {Case{Backdrop::opaqueUncomposited, false, false},
+                        Case{Backdrop::opaqueUncomposited, true, true}, Case{Backdrop::translucent, false, true}}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.backdrop)) + (c.compositorAtMaking ? " composited" : ""));
+    std::optional<FakeCompositor> compositor;
+    if (c.compositorAtMaking) {
+      compositor.emplace();
+      ASSERT_TRUE(compositor->owns());
+    }
+    OverlayPanel panel(OverlayPanel::Input::none, c.backdrop);
+    panel.setOutline(BrumletBar::Shape::rounded(12));
+    panel.setGeometry(300, 300, 200, 60);
+    EXPECT_EQ(panel.translucent(), c.translucent);
+    EXPECT_EQ(depth(panel.winId()), c.translucent ? 32 : 24);
+
+    compositor.reset();
+    panel.present();
+    EXPECT_EQ(x11::has_bounding_shape(panel.winId()), true);
+    panel.hide();
+
+    // A compositor that starts later changes no window already made: only
+    // an ARGB one can do without its shape.
+    compositor.emplace();
+    ASSERT_TRUE(compositor->owns());
+    panel.present();
+    EXPECT_TRUE(panel.composited());
+    EXPECT_EQ(panel.translucent(), c.translucent);
+    EXPECT_EQ(x11::has_bounding_shape(panel.winId()), !c.translucent);
+    panel.hide();
+  }
 }
 
 }  // namespace

@@ -31,7 +31,9 @@
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
 #include "BrumletBar/widgets/ThinScrollBar.hpp"
+#include "BrumletBar/picker/PickerSource.hpp"
 #include "BrumletKit/Defaults.hpp"
+#include "BrumletKit/FakeMainQueue.hpp"
 #include "BrumletKit/QuietSetting.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/picker/PickerFixture.hpp"
@@ -293,6 +295,76 @@ TEST(PickerController, APrebuiltPanelWaitsUnseenAndShowsAsIfMadeAtTheShow) {
   ASSERT_EQ(prebuilt.size(), made.size());
   for (const QPoint at : probes) EXPECT_EQ(prebuilt.pixelColor(at), made.pixelColor(at)) << at.x() << "," << at.y();
   brumlet_test::saveArtifact(prebuilt, "picker-panel-prebuilt");
+}
+
+/// Counts the paints of the picker's view in any window.
+class ViewPaints : public QObject {
+ public:
+  int count = 0;
+  ViewPaints() { qApp->installEventFilter(this); }
+  ~ViewPaints() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->inherits("BrumletBar::PickerView")) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+// A closed panel's showing loads once its first frame is painted, so bm's
+// runs never hold that frame up; an open panel's at once; and every showing
+// loads, even two before a frame or one never painted.
+TEST(PickerController, AShowingLoadsOnceThePanelIsPainted) {
+  using BrumletBar::PickerSource;
+  ViewPaints paints;
+  int loads = 0;
+  int paintsAtLoad = -1;
+  PickerSource source;
+  source.sessions = [&](bool, QObject*, PickerSource::Done<QList<SessionInfo>> done) {
+    ++loads;
+    paintsAtLoad = paints.count;
+    done(QList<SessionInfo>{session("a")});
+  };
+  source.recent = [](int, QObject*, PickerSource::Done<QList<CommandInfo>> done) {
+    done(QList<CommandInfo>{finished(6, "a", "make test")});
+  };
+  source.search = [](QString, int, QObject*, PickerSource::Done<QList<CommandInfo>>) {};
+  source.command = source.running = [](std::int64_t, OutputMode, QObject*, PickerSource::Done<CommandInfo>) {};
+  BrumletKit::FakeMainQueue queue;
+  FakeScreens screens{{withBottomBar()}};
+  auto defaults = BrumletKit::Defaults::inMemory();
+  defaults->registerDefaults(BrumletKit::QuietSetting::defaults());
+  PickerController picker{std::make_unique<PickerModel>(
+                              source, [](std::int64_t, OutputMode) {},
+                              [](std::int64_t, std::optional<std::int64_t>, OutputMode) {},
+                              [](QList<std::int64_t>, OutputMode) {}, queue, QStringLiteral("/home/u")),
+                          &screens, defaults.get()};
+
+  picker.show();
+  EXPECT_EQ(loads, 0) << "the load came before the panel was painted";
+  ASSERT_TRUE(spinUntil([&] { return loads == 1; }));
+  EXPECT_GT(paintsAtLoad, 0);
+  EXPECT_EQ(picker.model()->selected(), 6);
+
+  // Shown again while open: already on screen, it loads at once.
+  picker.show();
+  EXPECT_EQ(loads, 2);
+
+  // Closed and shown twice before a frame: both showings load.
+  picker.orderOut();
+  picker.show();
+  picker.orderOut();
+  picker.show();
+  EXPECT_EQ(loads, 2);
+  ASSERT_TRUE(spinUntil([&] { return loads == 4; }));
+
+  // Closed before its frame came: loaded all the same, a little later.
+  picker.orderOut();
+  const int painted = paints.count;
+  picker.show();
+  picker.orderOut();
+  ASSERT_TRUE(spinUntil([&] { return loads == 5; }));
+  EXPECT_EQ(paints.count, painted);
 }
 
 TEST(PickerController, SampleModeNeverLoads) {
