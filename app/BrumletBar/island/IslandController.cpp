@@ -264,7 +264,11 @@ void IslandController::preload() {
 }
 
 void IslandController::prebuild() {
-  if (model_->phase() != IslandPhase::expanded) IslandBody::prebuild(*model_);
+  if (model_->phase() == IslandPhase::expanded) return;
+  // The body is kept for the first expansion, so that one only shows it; a
+  // controller not shown yet has no view to keep it in.
+  if (view_) view_->prebuildBody();
+  else IslandBody::prebuild(*model_);
 }
 
 void IslandController::applySize() {
