@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -536,6 +537,29 @@ TEST(IslandController, AShortcutBeforeTheIdleWorkOpensAsWithoutIt) {
   r.c->toggle();
   ASSERT_TRUE(r.c->panel()->findChild<BrumletBar::IslandView*>()->body());
   EXPECT_EQ(bodies(*r.c).size(), 1);
+}
+
+TEST(IslandController, AnOpeningLoadsThePickerAfterItsFirstFrameAndNotOnceClosed) {
+  Rig r;
+  r.island.picker.world = brumlet_test::terminals(2, 2);
+  r.c->show(false);
+  r.c->toggle();
+  EXPECT_TRUE(r.island.picker.model.cards().isEmpty()) << "no bm run on the way to the first frame";
+  EXPECT_TRUE(spinUntil([&] { return r.island.picker.model.cards().size() == 2; }));
+
+  // Closed before its load came: none comes.
+  r.c->toggle();
+  r.island.picker.world = brumlet_test::terminals(3, 2);
+  r.c->toggle();
+  r.c->toggle();
+  // The marker: a zero timer started after the closing, so after the opening's.
+  bool marked = false;
+  QTimer marker;
+  marker.setSingleShot(true);
+  QObject::connect(&marker, &QTimer::timeout, [&] { marked = true; });
+  marker.start(0);
+  ASSERT_TRUE(spinUntil([&] { return marked; }));
+  EXPECT_EQ(r.island.picker.model.cards().size(), 2);
 }
 
 TEST(IslandController, UpdateShortensTheRunningCommand) {
