@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QPropertyAnimation>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,19 @@ const char* phaseName(IslandPhase phase) {
       return "expanded";
   }
   return "collapsed";
+}
+
+/// Runs `work` from a timer of its own rather than as a posted call, which
+/// would come first: after the events already posted, the window's repaint
+/// among them (posted at low priority), so after the frame they make.
+void afterRepaint(QObject* context, std::function<void()> work) {
+  auto* timer = new QTimer(context);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, context, [timer, work = std::move(work)] {
+    timer->deleteLater();
+    work();
+  });
+  timer->start(0);
 }
 
 }  // namespace
@@ -213,7 +227,11 @@ void IslandController::expand() {
   toastWork_.cancel();
   picker_.reset();
   model_->setPhase(IslandPhase::expanded);
-  load();
+  // Starting bm's runs forks for milliseconds: after the opening's first
+  // frame, which shows what the picker already holds.
+  afterRepaint(this, [this] {
+    if (model_->phase() == IslandPhase::expanded) load();
+  });
 }
 
 void IslandController::toggle() {
@@ -222,7 +240,10 @@ void IslandController::toggle() {
     return;
   }
   pinned_ = true;
-  guards_->check();
+  // Pinned, the island never stands aside: unless it stands aside now, the
+  // check (X round trips) only confirms that, so it waits for the first frame.
+  if (guards_->hidden()) guards_->check();
+  else afterRepaint(this, [this] { guards_->check(); });
   expand();
   if (panel_) panel_->makeKey();
   model_->setFocusTick(model_->focusTick() + 1);
@@ -264,7 +285,11 @@ void IslandController::preload() {
 }
 
 void IslandController::prebuild() {
-  if (model_->phase() != IslandPhase::expanded) IslandBody::prebuild(*model_);
+  if (model_->phase() == IslandPhase::expanded) return;
+  // The body is kept for the first expansion, so that one only shows it; a
+  // controller not shown yet has no view to keep it in.
+  if (view_) view_->prebuildBody();
+  else IslandBody::prebuild(*model_);
 }
 
 void IslandController::applySize() {

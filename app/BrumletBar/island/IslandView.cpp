@@ -3,15 +3,19 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "BrumletBar/appearance/AppAppearance.hpp"
 #include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/overlay/IslandModel.hpp"
 #include "BrumletBar/overlay/OverlayGround.hpp"
+#include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/picker/StatusDot.hpp"
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
@@ -236,8 +240,15 @@ void IslandView::phaseChanged(bool animated) {
     });
   }
   if (phase == IslandPhase::expanded && !body_) {
-    body_ = new IslandBody(model_, frame_);
-    body_->setPalette(palette());
+    if (prebuilt_) {
+      // Followed the picker's model while hidden; only its scroll is its own.
+      body_ = std::exchange(prebuilt_, nullptr);
+      body_->cardList()->verticalScrollBar()->setValue(0);
+    } else {
+      body_ = new IslandBody(model_, frame_);
+      body_->setPalette(palette());
+    }
+    firstBodyMade_ = true;
     body_->show();
     OverlayFade::in(body_, 0.14, 0.06);
   } else if (phase != IslandPhase::expanded && body_) {
@@ -259,6 +270,18 @@ void IslandView::phaseChanged(bool animated) {
     animation->setEasingCurve(Motion::easeIn());
     animateTo(std::move(animation));
   }
+}
+
+void IslandView::prebuildBody() {
+  if (body_ || std::exchange(firstBodyMade_, true)) return;
+  prebuilt_ = new IslandBody(model_, frame_);
+  prebuilt_->setPalette(palette());
+  // Explicitly hidden: showing the window again must not bring it along.
+  prebuilt_->hide();
+  const int width = static_cast<int>(std::lround(
+      Layout::width(model_.geometry(), IslandPhase::expanded, model_.size(), BrumletKit::Wings::clean)));
+  PickerPrebuild::drawOnce(*prebuilt_, QSize(width, prebuilt_->sizeHint().height()).expandedTo(QSize(1, 1)));
+  PickerPrebuild::settleSprings();
 }
 
 void IslandView::refreshStrip() {

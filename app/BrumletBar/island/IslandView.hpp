@@ -14,7 +14,9 @@
 // layout), and animates between phases (width, height and corner radius
 // together: a spring into the expanded phase, a short ease-in otherwise;
 // the running command's wing with an ease-in-out). The toast and the body
-// fade in and out; the body exists only while expanded. Everything it draws
+// fade in and out; the body exists only while expanded, except the one made
+// ahead (`prebuildBody`), kept hidden until the first expansion shows it:
+// later expansions build their own again. Everything it draws
 // lies inside the island's rectangle: once it rests (`cameToRest`), its
 // window need be no larger than the island as it stands.
 //
@@ -66,6 +68,14 @@ class IslandView : public QWidget {
   ElidedLabel* toastLine() const { return toastText_; }
   /// The expanded body; null outside the expanded phase.
   IslandBody* body() const { return body_; }
+
+  /// Makes, while the application is idle, the body the first expansion
+  /// shows: laid out at the expanded width and drawn once off screen, then
+  /// kept hidden. Once per view: after that expansion, each one builds its
+  /// body as it opens. Nothing while expanded.
+  void prebuildBody();
+  /// The body made ahead and not shown yet.
+  IslandBody* prebuiltBody() const { return prebuilt_; }
 
   /// The right wing's dot and text for a state: gray "not up to date" with
   /// a problem, else red "failed" after a failure, else green "ok".
@@ -124,6 +134,9 @@ class IslandView : public QWidget {
   QWidget* toast_;
   ElidedLabel* toastText_;
   QPointer<IslandBody> body_;
+  QPointer<IslandBody> prebuilt_;
+  /// A body was made for the first expansion, ahead or at it.
+  bool firstBodyMade_ = false;
   Outline* outline_;
 
   Box shown_;

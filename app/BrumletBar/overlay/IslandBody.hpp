@@ -9,8 +9,9 @@
 // marks, mode and query are the same wherever the picker is shown; copies
 // go through the model's operations.
 //
-// The island builds the body at each expanding; the side dock keeps its
-// body hidden between openings. It gives the search
+// The island builds the body at each expanding, but for its first, whose
+// body it makes while idle and keeps hidden until then; the side dock keeps
+// its body hidden between openings. It gives the search
 // field the keyboard focus one turn of the event loop after it is shown and
 // after every new `focusTick` of the overlay's model. The overlay menu's
 // items that open a window run the model's `onLeave` first.

@@ -4,7 +4,10 @@
 // direction, size, save and restore, and what it makes of bad settings.
 #include "BrumletBar/island/IslandController.hpp"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -21,6 +24,7 @@
 #include "BrumletKit/IslandSetting.hpp"
 #include "tests/BrumletBar/island/IslandFixture.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
+#include "tests/BrumletBar/rig/Interaction.hpp"
 #include "tests/BrumletBar/rig/Spin.hpp"
 
 namespace {
@@ -464,6 +468,98 @@ TEST(IslandController, WithoutAScreenThePanelStaysHidden) {
   r.screens.set({kMain});
   r.c->show(false);
   EXPECT_TRUE(r.c->panel()->isVisible());
+}
+
+/// The island's bodies now in its window, shown or not.
+QList<BrumletBar::IslandBody*> bodies(const IslandController& c) {
+  return c.panel()->findChildren<BrumletBar::IslandBody*>();
+}
+
+TEST(IslandController, TheFirstOpeningShowsTheBodyMadeWhileIdleAndLaterOnesStartFresh) {
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "bubble" : "island");
+    Rig r;
+    r.island.picker.sample(brumlet_test::terminals(3, 2));
+    r.c->show(floating);
+    r.c->prebuild();
+    auto* view = r.c->panel()->findChild<BrumletBar::IslandView*>();
+    ASSERT_TRUE(view);
+    const QPointer<BrumletBar::IslandBody> ahead = view->prebuiltBody();
+    ASSERT_TRUE(ahead);
+    EXPECT_TRUE(ahead->isHidden());
+    EXPECT_EQ(ahead->cardViews().size(), 3) << "it follows the picker while it waits";
+    EXPECT_GT(ahead->searchField()->width(), 0) << "laid out ahead";
+    r.c->prebuild();
+    EXPECT_EQ(bodies(*r.c).size(), 1) << "made once";
+
+    r.c->toggle();
+    EXPECT_EQ(view->body(), ahead.data());
+    EXPECT_EQ(view->prebuiltBody(), nullptr);
+    EXPECT_EQ(bodies(*r.c).size(), 1) << "no second body is built for the opening";
+    EXPECT_TRUE(ahead->isVisible());
+    QApplication::setActiveWindow(r.c->panel());
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return ahead->searchField()->hasFocus(); }));
+
+    // What this opening leaves behind is not the next one's.
+    ahead->searchField()->setText(QStringLiteral("step"));
+    ASSERT_EQ(r.island.picker.model.query(), "step");
+    r.c->toggle();
+    ASSERT_EQ(r.phase(), IslandPhase::collapsed);
+    r.c->prebuild();
+    EXPECT_EQ(view->prebuiltBody(), nullptr) << "only the first opening is made ahead";
+    r.c->toggle();
+    BrumletBar::IslandBody* later = view->body();
+    ASSERT_TRUE(later);
+    EXPECT_NE(later, ahead.data());
+    EXPECT_EQ(later->searchField()->text(), "");
+    EXPECT_EQ(r.island.picker.model.query(), "");
+    QApplication::setActiveWindow(r.c->panel());
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return later->searchField()->hasFocus(); }));
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return ahead.isNull(); })) << "the first body goes as any other";
+  }
+}
+
+TEST(IslandController, AShortcutBeforeTheIdleWorkOpensAsWithoutIt) {
+  Rig r;
+  r.island.picker.sample(brumlet_test::terminals(2, 2));
+  r.c->show(false);
+  r.c->toggle();
+  const QPointer<BrumletBar::IslandBody> opened = r.c->panel()->findChild<BrumletBar::IslandView*>()->body();
+  ASSERT_TRUE(opened);
+  // The idle work comes while it is open, and again once it closed: nothing
+  // is made for an opening that already had its body.
+  r.c->prebuild();
+  EXPECT_EQ(bodies(*r.c).size(), 1);
+  r.c->toggle();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return opened.isNull(); }));
+  r.c->prebuild();
+  EXPECT_TRUE(bodies(*r.c).isEmpty());
+  r.c->toggle();
+  ASSERT_TRUE(r.c->panel()->findChild<BrumletBar::IslandView*>()->body());
+  EXPECT_EQ(bodies(*r.c).size(), 1);
+}
+
+TEST(IslandController, AnOpeningLoadsThePickerAfterItsFirstFrameAndNotOnceClosed) {
+  Rig r;
+  r.island.picker.world = brumlet_test::terminals(2, 2);
+  r.c->show(false);
+  r.c->toggle();
+  EXPECT_TRUE(r.island.picker.model.cards().isEmpty()) << "no bm run on the way to the first frame";
+  EXPECT_TRUE(spinUntil([&] { return r.island.picker.model.cards().size() == 2; }));
+
+  // Closed before its load came: none comes.
+  r.c->toggle();
+  r.island.picker.world = brumlet_test::terminals(3, 2);
+  r.c->toggle();
+  r.c->toggle();
+  // The marker: a zero timer started after the closing, so after the opening's.
+  bool marked = false;
+  QTimer marker;
+  marker.setSingleShot(true);
+  QObject::connect(&marker, &QTimer::timeout, [&] { marked = true; });
+  marker.start(0);
+  ASSERT_TRUE(spinUntil([&] { return marked; }));
+  EXPECT_EQ(r.island.picker.model.cards().size(), 2);
 }
 
 TEST(IslandController, UpdateShortensTheRunningCommand) {

@@ -289,6 +289,26 @@ TEST_F(IslandViewTest, TheBodyExistsOnlyWhileExpanded) {
   EXPECT_NE(s.view.body(), nullptr);
 }
 
+TEST_F(IslandViewTest, TheBodyMadeAheadWaitsHiddenOutsideTheMeasure) {
+  Shown s;
+  const qreal collapsed = s.f.model.panelSize().height();
+  s.view.prebuildBody();
+  const QPointer<BrumletBar::IslandBody> ahead = s.view.prebuiltBody();
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->width(), 600) << "laid out at the expanded width";
+  EXPECT_EQ(s.view.body(), nullptr);
+  EXPECT_EQ(s.f.model.panelSize().height(), collapsed);
+  // The window shown again (as after stepping aside) leaves it hidden.
+  s.view.hide();
+  s.view.show();
+  EXPECT_TRUE(ahead->isHidden());
+  s.f.model.setPhase(IslandPhase::toast);
+  EXPECT_TRUE(ahead->isHidden());
+  s.f.model.setPhase(IslandPhase::expanded);
+  EXPECT_EQ(s.view.body(), ahead.data());
+  EXPECT_EQ(s.f.model.panelSize().height(), 30 + ahead->sizeHint().height());
+}
+
 TEST(IslandViewMotion, TheRadiusAndTheWidthMoveWithThePhase) {
   BrumletBar::Motion::setAnimationsEnabled(true);
   Shown s;
