@@ -232,6 +232,7 @@ void EdgeDockView::animateTo(std::unique_ptr<QVariantAnimation> animation) {
   connect(animation_.get(), &QAbstractAnimation::finished, this, [this] {
     shown_ = to_;
     place();
+    emit settled();
   });
   Motion::start(animation_.get());
   if (animation_ && animation_->state() != QAbstractAnimation::Running) {

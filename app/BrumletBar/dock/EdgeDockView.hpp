@@ -59,6 +59,10 @@ class EdgeDockView : public QWidget {
   /// The animation now moving the dock, null when none runs.
   QVariantAnimation* animation() const { return animation_.get(); }
 
+ signals:
+  /// The dock's size and outline reached their target.
+  void settled();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
