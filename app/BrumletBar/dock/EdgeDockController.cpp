@@ -239,7 +239,13 @@ void EdgeDockController::preload() {
 }
 
 void EdgeDockController::prebuild() {
-  if (model_->phase() != EdgePhase::expanded) IslandBody::prebuild(*body_);
+  if (model_->phase() == EdgePhase::expanded) return;
+  // The dock keeps its body between openings: the one built now is the one
+  // the first opening shows.
+  if (view_) view_->prebuildBody();
+  else IslandBody::prebuild(*body_);
+  // What drawing it once freed goes back as after a closing.
+  release_.schedule();
 }
 
 void EdgeDockController::toggle() {

@@ -300,6 +300,44 @@ TEST(EdgeDockController, ALaterOpeningShowsTheKeptBodyAsFreshAsTheFirst) {
   EXPECT_TRUE(brumlet_test::waitFor([&] { return body->searchField()->hasFocus(); }));
 }
 
+TEST(EdgeDockController, TheBodyBuiltWhileIdleIsKeptOutOfSightAndShownFreshByEveryOpening) {
+  Rig r;
+  r.picker.load(brumlet_test::terminals(12, 4));
+  r.c->show(false);
+  r.c->prebuild();
+  QWidget* kept = r.c->view()->body();
+  ASSERT_NE(kept, nullptr);
+  auto* body = kept->findChild<BrumletBar::IslandBody*>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_FALSE(kept->isVisibleTo(r.c->view())) << "nothing shown while the dock rests";
+  EXPECT_EQ(r.phase(), EdgePhase::tab);
+  EXPECT_EQ(r.c->panel()->geometry(), QRect(r.c->view()->mapToGlobal(r.c->view()->dockRect().toAlignedRect().topLeft()) -
+                                                QPoint(4, 4),
+                                            QSize(34 + 4, 132 + 8)))
+      << "building it leaves the window the tab's part";
+  r.c->prebuild();
+  EXPECT_EQ(r.c->view()->body(), kept) << "built once";
+
+  QLineEdit elsewhere(r.c->panel());
+  elsewhere.show();
+  for (int opening = 1; opening <= 3; ++opening) {
+    elsewhere.setFocus();
+    r.c->toggle();
+    // What the window system does for the key panel's activation.
+    QApplication::setActiveWindow(r.c->panel());
+    EXPECT_EQ(r.c->view()->face(), kept) << opening;
+    EXPECT_TRUE(kept->isVisibleTo(r.c->view())) << opening;
+    EXPECT_EQ(body->searchField()->text(), "") << opening;
+    EXPECT_EQ(r.picker.model.query(), "") << opening;
+    EXPECT_EQ(body->list(), BrumletBar::IslandBody::List::cards) << opening;
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return body->searchField()->hasFocus(); })) << opening;
+    QTest::keyClicks(body->searchField(), "step");
+    ASSERT_EQ(body->list(), BrumletBar::IslandBody::List::rows) << opening;
+    r.c->collapse();
+    ASSERT_EQ(r.phase(), EdgePhase::tab);
+  }
+}
+
 TEST(EdgeDockController, TheHitRectangleIsTheInputRegionAndTheGripIsTheTabsLowerStrip) {
   Rig r;
   r.c->show(false);
