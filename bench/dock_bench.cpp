@@ -1,8 +1,13 @@
 // The side dock under Xvfb, over a picker of 12 terminals of 12 commands:
 //
 //   BM_DockLaterOpening   an opening after the first (the dock opened and
-//                         closed once before): from the toggle to the first
-//                         paint of the opened dock done, per opening
+//                         closed once before): from the toggle to the last
+//                         widget painted in the opening's first frame, per
+//                         opening; beside it the pass of the event loop that
+//                         drew it returning (`pass_ms`: with what else that
+//                         pass ran, as the window growing) and the first paint
+//                         once the window holds the dock's whole frame
+//                         (`whole_ms`)
 //   BM_DockSettledPaints  after an opening has settled (its animation ended),
 //                         the paint events of the dock's widgets and the
 //                         window's repaints over the next 2 s
@@ -58,12 +63,17 @@ class PaintCounter : public QObject {
   long paints = 0;
   long frames = 0;
   double area = 0;  ///< in window pixels, summed over the frames
+  /// Since the counter was made, in ms: the last paint of the first frame,
+  /// the first paint of the window at `whole` size; -1 until seen.
+  double firstFrameMs = -1, wholeMs = -1;
+  QSize whole;
 
   void clear() {
     paints = frames = 0;
     area = 0;
     frame_ = {};
   }
+  double sinceMs() const { return static_cast<double>(since_.nsecsElapsed()) / 1e6; }
   /// Counts the frame under way.
   void close() {
     if (frame_.isEmpty()) return;
@@ -83,6 +93,9 @@ class PaintCounter : public QObject {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != window_) return false;
     ++paints;
+    const double now = sinceMs();
+    if (frames == 0) firstFrameMs = now;
+    if (wholeMs < 0 && window_->size() == whole) wholeMs = now;
     frame_ += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window_, QPoint(0, 0)));
     static const bool trace = qEnvironmentVariableIntValue("BRUMLET_DOCK_BENCH_TRACE") != 0;
     static QElapsedTimer clock;
@@ -96,6 +109,11 @@ class PaintCounter : public QObject {
  private:
   QPointer<QWidget> window_;
   QRegion frame_;
+  QElapsedTimer since_ = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
 };
 
 void spin(int ms) {
@@ -164,20 +182,28 @@ Dock& dock() {
 
 void BM_DockLaterOpening(benchmark::State& state) {
   Dock& d = dock();
-  double toggling = 0;
+  double toggling = 0, pass = 0, whole = 0;
   for (auto _ : state) {
     PaintCounter counter(d.dock->panel());
-    QElapsedTimer clock;
-    clock.start();
+    counter.whole = d.dock->view()->size();
     d.dock->toggle();
-    toggling += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    toggling += counter.sinceMs();
     if (!spinUntil([&] { return counter.paints > 0; })) return state.SkipWithError("the dock was never painted");
-    state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    pass += counter.sinceMs();
+    // The next repaint of the window ends the first frame: the opening animates.
+    if (!spinUntil([&] { return counter.frames > 0; }))
+      return state.SkipWithError("the first frame never ended");
+    state.SetIterationTime(counter.firstFrameMs / 1e3);
+    if (!spinUntil([&] { return counter.wholeMs >= 0; })) return state.SkipWithError("the window never grew");
+    whole += counter.wholeMs;
     d.flip(false);
     spin(600);  // past the closing and the memory's release
   }
   // Of which the toggle itself, before the event loop draws.
-  state.counters["toggle_ms"] = toggling / static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["toggle_ms"] = toggling / n;
+  state.counters["pass_ms"] = pass / n;
+  state.counters["whole_ms"] = whole / n;
 }
 
 void settledPaints(benchmark::State& state, bool open) {

@@ -1,6 +1,8 @@
 #include "BrumletBar/dock/EdgeDockController.hpp"
 
 #include <QCursor>
+#include <QEvent>
+#include <QLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +133,9 @@ KeyPanel* EdgeDockController::panel() const { return panel_.get(); }
 void EdgeDockController::makePanel() {
   view_ = new EdgeDockView(*model_);
   panel_ = makeOverlayPanel(QStringLiteral("Brumlet side dock"), view_, host_);
+  // The host keeps the whole frame's size while the window is only the
+  // part round the tab: it is placed by hand, not by the panel's layout.
+  delete panel_->layout();
   applyCaptureSharing();
   const QPointer<EdgeDockController> self(this);
   panel_->onResignKey = [self] {
@@ -146,7 +151,11 @@ void EdgeDockController::makePanel() {
                       &EdgeDockModel::shapeSizeChanged, &EdgeDockModel::detachedChanged}) {
     connect(model_.get(), signal, this, [this] { reshape(); });
   }
+  // The window's repaints tell when the first frame out of rest is drawn.
+  panel_->installEventFilter(this);
   connect(body_.get(), &IslandModel::sizeChanged, this, [this] { reshape(); });
+  // Settled at rest: the window shrinks to the tab.
+  connect(view_, &EdgeDockView::settled, this, [this] { reshape(); });
 }
 
 void EdgeDockController::show(bool) {
@@ -230,7 +239,13 @@ void EdgeDockController::preload() {
 }
 
 void EdgeDockController::prebuild() {
-  if (model_->phase() != EdgePhase::expanded) IslandBody::prebuild(*body_);
+  if (model_->phase() == EdgePhase::expanded) return;
+  // The dock keeps its body between openings: the one built now is the one
+  // the first opening shows.
+  if (view_) view_->prebuildBody();
+  else IslandBody::prebuild(*body_);
+  // What drawing it once freed goes back as after a closing.
+  release_.schedule();
 }
 
 void EdgeDockController::toggle() {
@@ -244,7 +259,11 @@ void EdgeDockController::toggle() {
   toastWork_.cancel();
   picker_.reset();
   setPhase(EdgePhase::expanded);
-  if (!picker_.sample()) picker_.load();
+  // bm is started once the opening's first frame is drawn.
+  if (!picker_.sample()) {
+    if (growing_) loadAfterFrame_ = true;
+    else picker_.load();
+  }
   if (panel_) panel_->makeKey();
   body_->setFocusTick(body_->focusTick() + 1);
 }
@@ -253,6 +272,7 @@ void EdgeDockController::collapse() {
   AppLog::debug(AppLog::edge(), "collapse phase %s", phaseName(model_->phase()));
   if (std::exchange(pinned_, false)) guards_->check();
   hoverWork_.cancel();
+  loadAfterFrame_ = false;
   // A toast is left to its own end.
   if (model_->phase() == EdgePhase::expanded) release_.schedule();
   if (model_->phase() == EdgePhase::expanded || model_->phase() == EdgePhase::peek) setPhase(rest());
@@ -364,7 +384,66 @@ Point EdgeDockController::tabCenter(const Rect& frame) const {
 }
 
 Rect EdgeDockController::frame() const {
-  return ScreenSpace::rect(ScreenSpace::of(screens_).toKit(QRectF(panel_->geometry())));
+  return ScreenSpace::rect(ScreenSpace::of(screens_).toKit(QRectF(full_)));
+}
+
+bool EdgeDockController::resting() const {
+  const EdgePhase phase = model_->phase();
+  if (phase != EdgePhase::tab && phase != EdgePhase::sliver) return false;
+  if (model_->detached() || dragStart_ || (move_ && move_->state() == QAbstractAnimation::Running)) return false;
+  const QVariantAnimation* moving = view_->animation();
+  return !moving || moving->state() != QAbstractAnimation::Running;
+}
+
+void EdgeDockController::fit() {
+  if (full_.isEmpty()) full_ = panel_->geometry();
+  if (host_->size() != full_.size()) host_->resize(full_.size());
+  // The view fills the host; before the host's layout has run it may not yet.
+  if (view_->size() != host_->size()) view_->resize(host_->size());
+  // A drag or a glide moves the whole frame: the window follows it at once.
+  if (model_->detached() || dragStart_ || (move_ && move_->state() == QAbstractAnimation::Running)) {
+    growing_ = false;
+  } else if (partWindow_ && !growing_ && !resting() && panel_->isVisible()) {
+    growing_ = true;
+    // The face's fade has asked for a repaint already; this makes sure one comes.
+    view_->update(view_->dockRect().toAlignedRect());
+  }
+  QRect window = full_;
+  if (resting()) {
+    growing_ = false;
+    // Everything the resting dock draws lies in its outline's rectangle,
+    // and every click it takes in the hit rectangle.
+    const QRect part = (hitRect().toAlignedRect() | view_->dockRect().toAlignedRect()) & QRect(QPoint(), full_.size());
+    if (!part.isEmpty()) window = part.translated(full_.topLeft());
+  } else if (growing_) {
+    window = panel_->geometry();
+  }
+  if (panel_->geometry() != window) panel_->setGeometry(window);
+  partWindow_ = window != full_;
+  host_->move(full_.topLeft() - window.topLeft());
+}
+
+void EdgeDockController::grow() {
+  if (!std::exchange(growing_, false)) return;
+  partWindow_ = false;  // not to wait again
+  reshape();
+  if (std::exchange(loadAfterFrame_, false) && !picker_.sample()) picker_.load();
+}
+
+bool EdgeDockController::eventFilter(QObject* watched, QEvent* event) {
+  // The repaint runs and reaches the server within this event: the window
+  // grows at the next turn of the event loop. A window hidden meanwhile
+  // takes no more frames, so it grows at once.
+  if (growing_ && watched == panel_.get()) {
+    if (event->type() == QEvent::UpdateRequest) {
+      const QPointer<EdgeDockController> self(this);
+      QMetaObject::invokeMethod(this, [self] { if (self) self->grow(); }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::Hide) {
+      const QPointer<EdgeDockController> self(this);
+      QMetaObject::invokeMethod(this, [self] { if (self) self->grow(); }, Qt::QueuedConnection);
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void EdgeDockController::drag(bool ended, std::optional<QPointF> global) {
@@ -458,28 +537,33 @@ void EdgeDockController::setFrame(const Rect& kitFrame, bool animate) {
   const QRect target(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()), qRound(frame.height()));
   if (move_) move_->stop();
   if (!animate || !panel_->isVisible()) {
-    panel_->setGeometry(target);
+    full_ = target;
     reshape();
     return;
   }
   auto* glide = new SpringAnimation(kAttachResponse, kAttachDamping, panel_.get());
-  glide->setStartValue(panel_->geometry());
+  glide->setStartValue(full_);
   glide->setEndValue(target);
-  KeyPanel* panel = panel_.get();
-  connect(glide, &QVariantAnimation::valueChanged, panel, [panel](const QVariant& value) {
-    panel->setGeometry(value.toRect());
+  connect(glide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    full_ = value.toRect();
+    fit();
   });
+  // Landed: the window shrinks to the tab.
+  connect(glide, &QAbstractAnimation::finished, this, [this] { reshape(); });
   move_ = glide;
   Motion::start(glide, QAbstractAnimation::DeleteWhenStopped);
+  if (glide->state() != QAbstractAnimation::Running) {
+    full_ = target;
+    reshape();
+  }
 }
 
 void EdgeDockController::reshape() {
   if (!panel_ || !host_) return;
-  // The host fills the panel; before the panel's layout has run it may not yet.
-  if (host_->size() != panel_->size()) host_->resize(panel_->size());
-  if (view_->size() != host_->size()) view_->resize(host_->size());
-  panel_->setInputRegion(QRegion(hitRect().toAlignedRect()));
-  panel_->setOutlinePath(view_->outline().path(view_->dockRect()));
+  fit();
+  const QPoint offset = host_->pos();
+  panel_->setInputRegion(QRegion(hitRect().toAlignedRect()).translated(offset));
+  panel_->setOutlinePath(view_->outline().path(view_->dockRect()).translated(offset));
 }
 
 }  // namespace BrumletBar

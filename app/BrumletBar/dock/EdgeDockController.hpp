@@ -8,8 +8,18 @@
 // where it snaps back to the edge and is remembered under EdgeSpot's key
 // and DockSetting::screen.
 //
-// The window has one frame for every phase (the expanded body plus 44);
-// the view draws only the face at the model's anchor, so the panel is a
+// The dock has one frame for every phase (the expanded body plus 44), and
+// the view, as large as that frame, draws only the face at the model's
+// anchor. The window covers the whole frame while the dock opens, closes,
+// peeks, shows a toast or is dragged; settled at rest (tab or sliver) it is
+// only the part of the frame round the tab, so an idle dock keeps no
+// full-size window picture (about 1.6 MiB of shared memory), and the view is
+// placed in it where the frame would have it: the tab stays exactly where it
+// is drawn. Leaving rest for a peek, a toast or the picker, the first frame
+// of the move is drawn in the resting window; the window grows once that
+// frame is with the server, and an opening's picker load starts then, so
+// neither the resize, the full-size picture nor bm's start delay the first
+// sign of the opening. Drags and glides grow the window at once. The panel is a
 // bypassed KeyPanel titled "Brumlet side dock" whose input region is the
 // hit rectangle, and, without a compositor, whose bounding shape is the
 // outline as drawn. Placement works in the kit's coordinates (ScreenSpace)
@@ -103,6 +113,9 @@ class EdgeDockController final : public QObject, public Presenter {
   void hover(Zone zone);
   /// `global`: the mouse event's place on the screen, else the pointer's now.
   void drag(bool ended, std::optional<QPointF> global = {});
+  /// The dock's whole frame (Qt coordinates): the window's while the dock
+  /// is not at rest, the view's always.
+  QRect windowFrame() const { return full_; }
   /// The tab's centre in a window frame (kit coordinates), as the view draws it.
   BrumletKit::Point tabCenter(const BrumletKit::Rect& frame) const;
 
@@ -132,9 +145,18 @@ class EdgeDockController final : public QObject, public Presenter {
   void settle(QPointF dropped);
   /// Whether the pointer is on the tab (its hit rectangle) of a window frame.
   bool onTab(const BrumletKit::Rect& frame) const;
-  /// The window's frame now, in kit coordinates.
+  /// The dock's whole frame now, in kit coordinates.
   BrumletKit::Rect frame() const;
-  /// Puts the window at a kit frame, at once or gliding there on the spring.
+  /// Settled at rest, not dragged and not gliding: the window may be the tab's part.
+  bool resting() const;
+  /// Puts the window at the whole frame or, at rest, the tab's part of it,
+  /// and the view where the whole frame has it. A dock leaving rest keeps
+  /// its resting window until the first frame of the move is drawn.
+  void fit();
+  /// The first frame of a move out of rest has reached the server: the
+  /// window takes the whole frame and the opening's picker load starts.
+  void grow();
+  /// Puts the dock's frame at a kit frame, at once or gliding there on the spring.
   void setFrame(const BrumletKit::Rect& frame, bool animate = false);
   /// The input region and, without a compositor, the outline, for now.
   void reshape();
@@ -164,6 +186,17 @@ class EdgeDockController final : public QObject, public Presenter {
   };
   std::optional<DragStart> dragStart_;
   QPointer<QVariantAnimation> move_;
+  /// The dock's whole frame (Qt coordinates); empty until first placed.
+  QRect full_;
+  /// The window is only the tab's part of the frame.
+  bool partWindow_ = false;
+  /// Out of rest, the window waits for the first frame before it grows.
+  bool growing_ = false;
+  /// An opening's picker load waits for the same frame.
+  bool loadAfterFrame_ = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace BrumletBar

@@ -16,6 +16,7 @@
 #include "BrumletBar/overlay/IslandBody.hpp"
 #include "BrumletBar/overlay/OverlayGround.hpp"
 #include "BrumletBar/picker/PickerModel.hpp"
+#include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/widgets/GroundColor.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
@@ -156,20 +157,11 @@ void EdgeDockView::rebuildFace(bool fade) {
     case EdgePhase::peek: face = new EdgePeekFace(EdgeDock::peekRows(cards), dock_); break;
     case EdgePhase::toast: face = new EdgeToastFace(model_.toast().text, model_.toast().isError, dock_); break;
     case EdgePhase::expanded: {
-      if (!body_) {
-        body_ = new QWidget(dock_);
-        auto* column = new QVBoxLayout(body_);
-        column->setContentsMargins(0, kBodyTop, 0, 0);
-        column->setSpacing(0);
-        column->addWidget(new IslandBody(model_.body(), body_));
-      } else if (auto* body = body_->findChild<IslandBody*>()) {
-        // As a new body would start: the cards from the top (the query,
-        // the selection and the focus follow the picker's model and the
-        // opening itself).
-        body->cardList()->verticalScrollBar()->setValue(0);
-      }
-      face = body_;
-      face->setFixedWidth(static_cast<int>(std::lround(model_.body().size().maxWidth)));
+      face = openBody();
+      // As a new body would start: the cards from the top (the query, the
+      // selection and the focus follow the picker's model and the opening
+      // itself).
+      if (auto* body = face->findChild<IslandBody*>()) body->cardList()->verticalScrollBar()->setValue(0);
       break;
     }
   }
@@ -178,6 +170,26 @@ void EdgeDockView::rebuildFace(bool fade) {
   outline_->raise();
   // The new face shows once the outline has mostly grown.
   if (fade) OverlayFade::in(face, 0.16, 0.08);
+}
+
+QWidget* EdgeDockView::openBody() {
+  if (!body_) {
+    body_ = new QWidget(dock_);
+    body_->hide();
+    auto* column = new QVBoxLayout(body_);
+    column->setContentsMargins(0, kBodyTop, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new IslandBody(model_.body(), body_));
+  }
+  body_->setFixedWidth(static_cast<int>(std::lround(model_.body().size().maxWidth)));
+  return body_;
+}
+
+void EdgeDockView::prebuildBody() {
+  if (body_) return;
+  QWidget* body = openBody();
+  PickerPrebuild::drawOnce(*body, idealSize(*body));
+  PickerPrebuild::settleSprings();
 }
 
 void EdgeDockView::refreshFace() {
@@ -234,6 +246,7 @@ void EdgeDockView::animateTo(std::unique_ptr<QVariantAnimation> animation) {
   connect(animation_.get(), &QAbstractAnimation::finished, this, [this] {
     shown_ = to_;
     place();
+    emit settled();
   });
   Motion::start(animation_.get());
   if (animation_ && animation_->state() != QAbstractAnimation::Running) {

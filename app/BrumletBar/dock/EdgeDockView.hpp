@@ -58,6 +58,16 @@ class EdgeDockView : public QWidget {
   QWidget* face() const { return face_; }
   /// The animation now moving the dock, null when none runs.
   QVariantAnimation* animation() const { return animation_.get(); }
+  /// The open body, kept hidden between openings; null until first built.
+  QWidget* body() const { return body_; }
+  /// Builds the open body ahead of the first opening, hidden, and draws it
+  /// once off screen, so the first opening only shows it (while the
+  /// application is idle; nothing when it exists).
+  void prebuildBody();
+
+ signals:
+  /// The dock's size and outline reached their target.
+  void settled();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -77,6 +87,8 @@ class EdgeDockView : public QWidget {
   /// fades out), fading the new one in when `fade`; the expanded face is
   /// built once and shown again at later openings.
   void rebuildFace(bool fade = true);
+  /// The open body, made when there is none, at the body's width.
+  QWidget* openBody();
   /// Updates the face's values in place (state, dots, grip) without a new face.
   void refreshFace();
   Box target() const;

@@ -85,11 +85,15 @@ struct Rig {
   ScreenSpace space() { return ScreenSpace::of(screens); }
   /// The tab's centre as the controller knows it, on the screen (Qt).
   QPointF tabCentre() {
-    const auto kit = c->tabCenter(ScreenSpace::rect(space().toKit(QRectF(c->panel()->geometry()))));
+    const auto kit = c->tabCenter(ScreenSpace::rect(space().toKit(QRectF(c->windowFrame()))));
     return space().toQt(QPointF(kit.x, kit.y));
   }
   /// The dock as the view draws it, on the screen (Qt).
-  QRectF drawn() { return c->view()->dockRect().translated(c->panel()->pos()); }
+  QRectF drawn() { return c->view()->dockRect().translated(c->windowFrame().topLeft()); }
+  /// Where the window is in the dock's whole frame (the view's coordinates).
+  QPoint inFrame() { return c->panel()->pos() - c->windowFrame().topLeft(); }
+  /// The window's input region in the view's coordinates.
+  QRegion input() { return c->panel()->inputRegion().translated(inFrame()); }
   /// Carries the dock from the tab's centre to `to` and drops it there; the
   /// drop is handled once the pointer has moved on when `late`.
   void dragTo(QPointF to, bool late = false) {
@@ -296,14 +300,52 @@ TEST(EdgeDockController, ALaterOpeningShowsTheKeptBodyAsFreshAsTheFirst) {
   EXPECT_TRUE(brumlet_test::waitFor([&] { return body->searchField()->hasFocus(); }));
 }
 
+TEST(EdgeDockController, TheBodyBuiltWhileIdleIsKeptOutOfSightAndShownFreshByEveryOpening) {
+  Rig r;
+  r.picker.load(brumlet_test::terminals(12, 4));
+  r.c->show(false);
+  r.c->prebuild();
+  QWidget* kept = r.c->view()->body();
+  ASSERT_NE(kept, nullptr);
+  auto* body = kept->findChild<BrumletBar::IslandBody*>();
+  ASSERT_NE(body, nullptr);
+  EXPECT_FALSE(kept->isVisibleTo(r.c->view())) << "nothing shown while the dock rests";
+  EXPECT_EQ(r.phase(), EdgePhase::tab);
+  EXPECT_EQ(r.c->panel()->geometry(), QRect(r.c->view()->mapToGlobal(r.c->view()->dockRect().toAlignedRect().topLeft()) -
+                                                QPoint(4, 4),
+                                            QSize(34 + 4, 132 + 8)))
+      << "building it leaves the window the tab's part";
+  r.c->prebuild();
+  EXPECT_EQ(r.c->view()->body(), kept) << "built once";
+
+  QLineEdit elsewhere(r.c->panel());
+  elsewhere.show();
+  for (int opening = 1; opening <= 3; ++opening) {
+    elsewhere.setFocus();
+    r.c->toggle();
+    // What the window system does for the key panel's activation.
+    QApplication::setActiveWindow(r.c->panel());
+    EXPECT_EQ(r.c->view()->face(), kept) << opening;
+    EXPECT_TRUE(kept->isVisibleTo(r.c->view())) << opening;
+    EXPECT_EQ(body->searchField()->text(), "") << opening;
+    EXPECT_EQ(r.picker.model.query(), "") << opening;
+    EXPECT_EQ(body->list(), BrumletBar::IslandBody::List::cards) << opening;
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return body->searchField()->hasFocus(); })) << opening;
+    QTest::keyClicks(body->searchField(), "step");
+    ASSERT_EQ(body->list(), BrumletBar::IslandBody::List::rows) << opening;
+    r.c->collapse();
+    ASSERT_EQ(r.phase(), EdgePhase::tab);
+  }
+}
+
 TEST(EdgeDockController, TheHitRectangleIsTheInputRegionAndTheGripIsTheTabsLowerStrip) {
   Rig r;
   r.c->show(false);
   const QRectF tab = r.c->shapeRect();
   EXPECT_EQ(tab.size(), QSizeF(34, 132));
-  EXPECT_EQ(tab.right(), r.c->panel()->width());
+  EXPECT_EQ(tab.right(), r.c->windowFrame().width());
   EXPECT_EQ(r.c->hitRect(), tab.adjusted(-4, -4, 4, 4));
-  EXPECT_EQ(r.c->panel()->inputRegion(), QRegion(r.c->hitRect().toAlignedRect()));
+  EXPECT_EQ(r.input(), QRegion(r.c->hitRect().toAlignedRect()));
 
   // Below the tab's top: the grip from 90 down to the hit rectangle's end
   // (136); `onGrip`'s 154 lies outside it.
@@ -330,7 +372,7 @@ TEST(EdgeDockController, TheHitRectangleIsTheInputRegionAndTheGripIsTheTabsLower
   const QRectF sliver = r.c->shapeRect();
   EXPECT_EQ(sliver.size(), QSizeF(6, 78));
   EXPECT_EQ(r.c->hitRect(), sliver.adjusted(-12, -14, 12, 14));
-  EXPECT_EQ(r.c->panel()->inputRegion(), QRegion(r.c->hitRect().toAlignedRect()));
+  EXPECT_EQ(r.input(), QRegion(r.c->hitRect().toAlignedRect()));
   r.c->mouse(QPointF(sliver.left() - 11.5, sliver.top() - 13.5));
   EXPECT_EQ(r.c->zone(), Zone::body);
   r.c->mouse(QPointF(sliver.left() - 12.5, sliver.center().y()));
@@ -343,13 +385,13 @@ TEST(EdgeDockController, TheHitRectangleIsTheInputRegionAndTheGripIsTheTabsLower
   const QRectF body = r.c->shapeRect();
   EXPECT_EQ(body.size(), r.c->model().shapeSize());
   EXPECT_GT(body.width(), 400);
-  EXPECT_EQ(r.c->panel()->inputRegion(), QRegion(r.c->hitRect().toAlignedRect()));
+  EXPECT_EQ(r.input(), QRegion(r.c->hitRect().toAlignedRect()));
 }
 
 TEST(EdgeDockController, TheFirstSpotIsTheRightEdgeAt62PercentOfTheRange) {
   Rig r;
   r.c->show(false);
-  const QRect window = r.c->panel()->geometry();
+  const QRect window = r.c->windowFrame();
   EXPECT_EQ(window.right() + 1, 1440);
   EXPECT_EQ(window.width(), 600);
   EXPECT_EQ(window.height(), 640 + 44);
@@ -358,6 +400,89 @@ TEST(EdgeDockController, TheFirstSpotIsTheRightEdgeAt62PercentOfTheRange) {
   // The view draws the tab where the controller places it.
   EXPECT_EQ(r.drawn().center(), r.tabCentre());
   EXPECT_EQ(r.c->model().side(), EdgeSide::right);
+}
+
+TEST(EdgeDockController, AtRestTheWindowIsTheTabsPartOfTheFrameAndTheWholeFrameWhileTheDockIsOut) {
+  Rig r;
+  // What bm would answer; the opening asks for it.
+  r.picker.world = brumlet_test::terminals(3, 2);
+  r.c->show(false);
+  const QRect frame = r.c->windowFrame();
+  const auto resting = [&] {
+    const QRect part = (r.c->hitRect().toAlignedRect() | r.c->view()->dockRect().toAlignedRect()) &
+                       QRect(QPoint(), r.c->windowFrame().size());
+    return part.translated(r.c->windowFrame().topLeft());
+  };
+  const auto checkResting = [&](const char* when) {
+    EXPECT_EQ(r.c->panel()->geometry(), resting()) << when;
+    EXPECT_LE(r.c->panel()->width(), 34 + 4) << when;
+    // The view is the whole frame's, placed so the tab is drawn where the frame has it.
+    EXPECT_EQ(r.c->view()->size(), r.c->windowFrame().size()) << when;
+    const QRectF dock = r.c->view()->dockRect();
+    EXPECT_EQ(QRectF(r.c->view()->mapToGlobal(dock.topLeft()), dock.size()), r.drawn()) << when;
+  };
+  checkResting("shown");
+  // Out of rest the window is the whole frame, but only once the first frame
+  // of the move has been drawn in the resting window: peeking, opened, a toast.
+  QRect part;
+  const auto leaving = [&](const char* when) {
+    EXPECT_EQ(r.c->panel()->geometry(), part) << when << ": the first frame in the resting window";
+    EXPECT_EQ(r.input(), QRegion(r.c->hitRect().toAlignedRect())) << when;
+    EXPECT_TRUE(brumlet_test::waitFor([&] { return r.c->panel()->geometry() == frame; })) << when << ": grown";
+    EXPECT_EQ(r.c->panel()->pos(), r.c->view()->mapToGlobal(QPoint())) << when << ": the view fills the window";
+    EXPECT_EQ(r.input(), QRegion(r.c->hitRect().toAlignedRect())) << when;
+  };
+
+  part = r.c->panel()->geometry();
+  r.at(Zone::body);
+  r.queue.advance(0.15);
+  ASSERT_EQ(r.phase(), EdgePhase::peek);
+  leaving("peeking");
+  r.at(Zone::outside);
+  r.queue.advance(1);
+  ASSERT_EQ(r.phase(), EdgePhase::tab);
+  checkResting("after the peek");
+
+  // The opening's picker load waits for the same frame.
+  part = r.c->panel()->geometry();
+  r.c->toggle();
+  EXPECT_TRUE(r.picker.model.cards().isEmpty()) << "bm asked before the first frame";
+  leaving("opened");
+  EXPECT_EQ(r.picker.model.cards().size(), 3);
+  r.c->collapse();
+  checkResting("closed");
+
+  part = r.c->panel()->geometry();
+  r.c->toast("copied", false, 1);
+  leaving("a toast");
+  r.queue.advance(1);
+  checkResting("after the toast");
+
+  // Closed again before its first frame was drawn, the window stays the tab's part.
+  part = r.c->panel()->geometry();
+  r.c->toggle();
+  r.c->collapse();
+  checkResting("opened and closed at once");
+  QCoreApplication::processEvents();
+  checkResting("after the frame");
+
+  // Dragged, the whole frame moves with the mouse; dropped, the tab's part again.
+  r.pointer = r.tabCentre();
+  r.c->drag(false);
+  EXPECT_EQ(r.c->panel()->geometry(), frame) << "the drag's start";
+  r.pointer += QPointF(-300, -100);
+  r.c->drag(false);
+  EXPECT_EQ(r.c->panel()->geometry(), r.c->windowFrame()) << "dragged";
+  EXPECT_EQ(r.tabCentre(), r.pointer);
+  r.c->drag(true);
+  checkResting("dropped");
+
+  // Thin: the sliver's part, its wider hit rectangle inside.
+  r.defaults->set(key("edgeDockThin"), true);
+  r.c->layout();
+  ASSERT_EQ(r.phase(), EdgePhase::sliver);
+  EXPECT_EQ(r.c->panel()->geometry(), resting());
+  EXPECT_EQ(r.input(), QRegion(r.c->hitRect().toAlignedRect()));
 }
 
 TEST(EdgeDockController, ADropAQuarterUpOnTheLeftIsSavedAndDrawnThere) {
@@ -396,7 +521,7 @@ TEST(EdgeDockController, ADropAQuarterUpOnTheLeftIsSavedAndDrawnThere) {
   EXPECT_EQ(r.drawn().center(), r.tabCentre());
   // Without a compositor the window is cut to the dock as now drawn.
   ASSERT_TRUE(r.c->panel()->outlinePath());
-  EXPECT_EQ(r.c->panel()->outlinePath()->boundingRect(), r.c->view()->dockRect());
+  EXPECT_EQ(r.c->panel()->outlinePath()->boundingRect().translated(r.inFrame()), r.c->view()->dockRect());
   // The mouse was left off the tab: nothing lit.
   EXPECT_FALSE(r.c->justMoved());
   EXPECT_EQ(r.c->zone(), Zone::outside);
@@ -406,9 +531,13 @@ TEST(EdgeDockController, ADropAQuarterUpOnTheLeftIsSavedAndDrawnThere) {
   r.c->drag(true);
   EXPECT_EQ(r.c->panel()->geometry(), settled);
 
-  // Read back by the next showing.
+  // Read back by the next showing (the saved spot's three decimals may
+  // move the hit rectangle, and the window round it, by a fraction).
+  const QRect frame = r.c->windowFrame();
+  const QRectF dock = r.drawn();
   r.c->show(false);
-  EXPECT_EQ(r.c->panel()->geometry(), settled);
+  EXPECT_EQ(r.c->windowFrame(), frame);
+  EXPECT_EQ(r.drawn(), dock);
 }
 
 TEST(EdgeDockController, AfterADropOnTheTabTheGripIsLitAndNoPeekComesUntilTheMouseLeft) {
@@ -437,10 +566,10 @@ TEST(EdgeDockController, AtTheTopOfTheRangeTheTabStaysUnderTheMouse) {
   // The drawn tab's centre is the one drags start from.
   const QPointF drawn = r.drawn().center();
   EXPECT_EQ(r.tabCentre(), drawn);
-  const QRect before = r.c->panel()->geometry();
+  const QRect before = r.c->windowFrame();
   r.pointer = drawn;
   r.c->drag(false);
-  EXPECT_EQ(r.c->panel()->geometry(), before) << "the window jumped at the drag's start";
+  EXPECT_EQ(r.c->windowFrame(), before) << "the dock jumped at the drag's start";
   // Dropped a little lower: the tab stays where the mouse let it go.
   r.pointer = drawn + QPointF(0, 40);
   r.c->drag(false);
@@ -536,14 +665,14 @@ TEST(EdgeDockController, TheBodyTakesTheScreensHeightButNeverLessThan360) {
                               true}});
     r.c->show(false);
     EXPECT_EQ(r.c->body().size().maxHeight, c.body) << c.usable;
-    EXPECT_EQ(r.c->panel()->height(), c.window) << c.usable;
+    EXPECT_EQ(r.c->windowFrame().height(), c.window) << c.usable;
   }
   // Widths: clamped, and never narrower than the toast card.
   Rig r;
   r.defaults->set(key(Setting::maxWidth), 300);
   r.c->show(false);
   EXPECT_EQ(r.c->body().size().maxWidth, 480);
-  EXPECT_EQ(r.c->panel()->width(), 480);
+  EXPECT_EQ(r.c->windowFrame().width(), 480);
   for (const QVariant& bad : {QVariant(std::numeric_limits<double>::quiet_NaN()), QVariant(QStringLiteral("inf"))}) {
     r.defaults->set(key(Setting::maxWidth), bad);
     r.defaults->set(key(Setting::maxHeight), bad);
