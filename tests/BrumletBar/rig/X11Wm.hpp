@@ -175,7 +175,14 @@ class FakeCompositor {
     xcb_set_selection_owner(c_, window_, atom(), XCB_CURRENT_TIME);
     xcb_flush(c_);
   }
-  ~FakeCompositor() { xcb_disconnect(c_); }  // the selection goes with the connection
+  ~FakeCompositor() {
+    // Let go of the selection and wait until the server has: a disconnect
+    // alone is handled when the server next reads this socket, which on a
+    // loaded machine can come after another client's question about the owner.
+    xcb_set_selection_owner(c_, XCB_WINDOW_NONE, atom(), XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    xcb_disconnect(c_);
+  }
   FakeCompositor(const FakeCompositor&) = delete;
   FakeCompositor& operator=(const FakeCompositor&) = delete;
 
