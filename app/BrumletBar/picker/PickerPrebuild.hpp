@@ -14,7 +14,8 @@ class QWidget;
 namespace BrumletBar::PickerPrebuild {
 
 /// Lays `content` out at `size` and draws it into an image that is then
-/// dropped; nothing is shown and `content` keeps that size.
+/// dropped; nothing is shown and `content` keeps that size. The first call
+/// also has the cursors the picker shows loaded.
 void drawOnce(QWidget& content, QSize size);
 
 /// Works out ahead the settle times of the springs the picker's lists start
