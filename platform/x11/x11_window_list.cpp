@@ -78,16 +78,7 @@ WindowReader::WindowReader(xcb_connection_t* connection, Window root)
 
 WindowReader::~WindowReader() = default;
 
-std::uint32_t WindowReader::atom(std::string_view name) {
-  auto key = std::string(name);
-  if (auto it = atoms_.find(key); it != atoms_.end()) return it->second;
-  Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-      connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-      nullptr)};
-  std::uint32_t value = reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
-  if (value != XCB_ATOM_NONE) atoms_.emplace(std::move(key), value);
-  return value;
-}
+std::uint32_t WindowReader::atom(std::string_view name) { return x11::atom(connection_, name); }
 
 std::vector<std::uint32_t> WindowReader::cardinals(Window window, std::uint32_t property,
                                                    std::uint32_t type) {

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <QRect>
@@ -86,7 +85,6 @@ class WindowReader {
   xcb_connection_t* connection_;
   Window root_;
   std::string host_;
-  std::unordered_map<std::string, std::uint32_t> atoms_;
 };
 
 }  // namespace brumlet_platform::x11

@@ -31,10 +31,7 @@ bool is_own_window(std::uint32_t window) {
 WindowStateWatch::WindowStateWatch(QObject* parent) : QObject(parent) {
   xcb_connection_t* c = qt_connection();
   if (!c) return;
-  static constexpr char name[] = "_NET_WM_STATE";
-  Freed<xcb_intern_atom_reply_t> atom{
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr)};
-  stateAtom_ = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+  stateAtom_ = atom(c, "_NET_WM_STATE");
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 

@@ -434,14 +434,10 @@ bool EdgeDockController::eventFilter(QObject* watched, QEvent* event) {
   // The repaint runs and reaches the server within this event: the window
   // grows at the next turn of the event loop. A window hidden meanwhile
   // takes no more frames, so it grows at once.
-  if (growing_ && watched == panel_.get()) {
-    if (event->type() == QEvent::UpdateRequest) {
-      const QPointer<EdgeDockController> self(this);
-      QMetaObject::invokeMethod(this, [self] { if (self) self->grow(); }, Qt::QueuedConnection);
-    } else if (event->type() == QEvent::Hide) {
-      const QPointer<EdgeDockController> self(this);
-      QMetaObject::invokeMethod(this, [self] { if (self) self->grow(); }, Qt::QueuedConnection);
-    }
+  if (growing_ && watched == panel_.get() &&
+      (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Hide)) {
+    const QPointer<EdgeDockController> self(this);
+    QMetaObject::invokeMethod(this, [self] { if (self) self->grow(); }, Qt::QueuedConnection);
   }
   return QObject::eventFilter(watched, event);
 }
