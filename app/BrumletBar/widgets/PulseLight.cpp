@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "BrumletBar/widgets/Blur.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/Shape.hpp"
+#include "platform/x11/x11_window_pixels.hpp"
 
 namespace BrumletBar {
 
@@ -55,6 +57,16 @@ class PulseLight::Beat : public QObject {
     if (lights_.empty()) timer_.stop();
   }
 
+  /// Asks for `area` of `widget` (its own coordinates) to be drawn anew:
+  /// during a frame, at the frame's end with the rest of it; else by Qt.
+  static void redraw(QWidget* widget, const QRect& area) {
+    if (beat_ && beat_->ticking_) {
+      beat_->changed_.push_back({widget, area});
+    } else {
+      widget->update(area);
+    }
+  }
+
  private:
   explicit Beat(QObject* parent) : QObject(parent) {
     timer_.setInterval(kFrameMs);
@@ -62,17 +74,104 @@ class PulseLight::Beat : public QObject {
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
   }
 
+  struct Change {
+    QPointer<QWidget> widget;
+    QRect area;
+  };
+
   void tick() {
     const int elapsed = static_cast<int>(clock_.restart());
     // A light may leave while it advances (going off screen): walk a copy.
     const std::vector<PulseLight*> lights = lights_;
+    ticking_ = true;
     for (PulseLight* light : lights) {
       if (std::ranges::find(lights_, light) != lights_.end()) light->advance(elapsed);
     }
+    ticking_ = false;
+    drawChanges();
+  }
+
+  /// Draws what the frame changed into each window itself. Qt's repaint
+  /// flushes through shared memory, and its next paint of the same pixels
+  /// first waits a round trip for the server: every frame woke the
+  /// application twice. The widgets render the changed area as Qt would
+  /// paint it (what lies under and over the light included) and the pixels
+  /// go in the request; Qt's own copy shows its current picture wherever Qt
+  /// repaints. A light under a graphics effect is left to Qt: the effect
+  /// keeps a picture of what it draws that only Qt's update renews.
+  void drawChanges() {
+    struct Window {
+      QPointer<QWidget> top;
+      std::vector<QRect> areas;  ///< in the window, none overlapping
+    };
+    std::vector<Window> windows;
+    for (const Change& change : std::exchange(changed_, {})) {
+      QWidget* widget = change.widget;
+      if (!widget) continue;
+      QWidget* top = widget->window();
+      if (!drawnDirectly(widget, top)) {
+        widget->update(change.area);
+        continue;
+      }
+      QRect area = QRect(widget->mapTo(top, change.area.topLeft()), change.area.size()) & top->rect();
+      if (area.isEmpty()) continue;
+      auto it = std::ranges::find_if(windows, [&](const Window& w) { return w.top == top; });
+      if (it == windows.end()) it = windows.insert(windows.end(), Window{top, {}});
+      // Each render walks the window's widgets and paints its ground: areas
+      // that overlap, or lie so close that the pixels between cost less than
+      // another walk (the dock tab's two lights), are drawn as one.
+      for (auto other = it->areas.begin(); other != it->areas.end();) {
+        if (drawnTogether(*other, area)) {
+          area |= *other;
+          it->areas.erase(other);
+          other = it->areas.begin();
+        } else {
+          ++other;
+        }
+      }
+      it->areas.push_back(area);
+    }
+    bool sent = false;
+    for (const Window& window : windows) {
+      if (!window.top) continue;
+      const int ratio = static_cast<int>(window.top->devicePixelRatioF());
+      for (const QRect& area : window.areas) {
+        QImage frame(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        window.top->render(&frame, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        if (brumlet_platform::x11::put_pixels(window.top->windowHandle(), frame, area.topLeft() * ratio)) {
+          sent = true;
+        } else {
+          window.top->update(area);
+        }
+      }
+    }
+    if (sent) brumlet_platform::x11::flush_pixels();
+  }
+
+  static bool drawnTogether(const QRect& a, const QRect& b) {
+    constexpr qint64 kSpareArea = 64 * 64;
+    const auto area = [](const QRect& r) { return qint64{r.width()} * r.height(); };
+    return a.intersects(b) || area(a | b) <= area(a) + area(b) + kSpareArea;
+  }
+
+  static bool drawnDirectly(QWidget* widget, QWidget* top) {
+    QWindow* window = top->windowHandle();
+    if (!window || !window->isExposed() || widget->nativeParentWidget() != top) return false;
+    const qreal ratio = top->devicePixelRatioF();
+    if (ratio != std::floor(ratio)) return false;
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+      if (w->graphicsEffect()) return false;
+      if (w == top) break;
+    }
+    return brumlet_platform::x11::takes_pixels(window);
   }
 
   static inline QPointer<Beat> beat_;
   std::vector<PulseLight*> lights_;
+  bool ticking_ = false;
+  std::vector<Change> changed_;
   QTimer timer_;
   QElapsedTimer clock_;
 };
@@ -303,9 +402,9 @@ void PulseLight::onTick(const QVariant& value) {
     lightLevel_ = level;
     // The halo lies under the light: its repaint covers both.
     if (halo_ && look_->glow > 0) {
-      halo_->update();
+      Beat::redraw(halo_, halo_->rect());
     } else {
-      update();
+      Beat::redraw(this, rect());
     }
   } else {
     const int phase = static_cast<int>(std::lround(std::clamp(t, 0.0, 1.0) * kRingPhases));
@@ -317,7 +416,7 @@ void PulseLight::onTick(const QVariant& value) {
     if (halo_) {
       // The outline drawn last is wiped where the new one does not cover it.
       const QRect area = ringArea(ringScale_);
-      halo_->update(area.united(ringAreaShown_));
+      Beat::redraw(halo_, area.united(ringAreaShown_));
       ringAreaShown_ = area;
     }
   }
