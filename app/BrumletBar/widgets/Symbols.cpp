@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPaintDevice>
 #include <QSet>
 #include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "BrumletKit/AppLog.hpp"
 
@@ -41,9 +44,12 @@ QStringList Symbols::names() {
 }
 
 bool Symbols::has(const QString& name) {
-  ensureResources();
-  // Names are looked up, never walked as paths.
-  return !name.isEmpty() && !name.contains(u'/') && QFile::exists(pathOf(name));
+  // The drawings are compiled in: the set of names never changes.
+  static const QSet<QString> known = [] {
+    const QStringList all = names();
+    return QSet<QString>(all.begin(), all.end());
+  }();
+  return known.contains(name);
 }
 
 qreal Symbols::strokeWidth(QFont::Weight weight) {
@@ -61,6 +67,16 @@ QImage Symbols::image(const QString& name, qreal size, QFont::Weight weight, con
     }
     return {};
   }
+  // A view draws its symbols at every paint: each is read and rendered once,
+  // kept in the pixmap cache, which the application empties after an
+  // overlay closes.
+  const QString key = QStringLiteral("brumlet-symbol:%1:%2:%3:%4:%5")
+                          .arg(name)
+                          .arg(size)
+                          .arg(static_cast<int>(weight))
+                          .arg(tint.rgba(), 0, 16)
+                          .arg(devicePixelRatio);
+  if (QPixmap kept; QPixmapCache::find(key, &kept)) return kept.toImage();
   QFile file(pathOf(name));
   if (!file.open(QIODevice::ReadOnly)) return {};
   QByteArray svg = file.readAll();
@@ -78,7 +94,9 @@ QImage Symbols::image(const QString& name, qreal size, QFont::Weight weight, con
     painter.fillRect(image.rect(), tint);
   }
   image.setDevicePixelRatio(devicePixelRatio);
-  return image;
+  QPixmap kept = QPixmap::fromImage(std::move(image));
+  QPixmapCache::insert(key, kept);
+  return kept.toImage();
 }
 
 void Symbols::draw(QPainter& painter, const QRectF& rect, const QString& name, QFont::Weight weight,

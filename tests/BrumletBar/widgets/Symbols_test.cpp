@@ -1,4 +1,6 @@
-// Every symbol draws, in its tint only; unknown names draw nothing.
+// Every symbol draws, in its tint only; unknown names draw nothing; a symbol
+// drawn again is the picture made the first time, until the drawing caches
+// are let go.
 #include "BrumletBar/widgets/Symbols.hpp"
 
 #include <QPainter>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BrumletBar/widgets/DrawingCaches.hpp"
 #include "BrumletBar/widgets/Render.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
@@ -88,6 +91,27 @@ TEST(Symbols, HeavierWeightsDrawMoreInk) {
 int warnings = 0;
 void countWarnings(QtMsgType, const QMessageLogContext&, const QString& text) {
   if (text.contains("no.such.symbol")) ++warnings;
+}
+
+TEST(Symbols, ASymbolIsRenderedOnceUntilTheDrawingCachesGo) {
+  const auto draw = [](QColor tint, qreal size = 15) {
+    return Symbols::image("terminal", size, QFont::Medium, tint, 2.0);
+  };
+  const QImage first = draw(Qt::white);
+  ASSERT_FALSE(first.isNull());
+  // The same picture, not the same pixels drawn again.
+  EXPECT_EQ(draw(Qt::white).cacheKey(), first.cacheKey());
+  EXPECT_EQ(draw(Qt::white).devicePixelRatio(), 2.0);
+  // Another tint or size is a picture of its own, in its own colour.
+  const QImage red = draw(Qt::red);
+  EXPECT_NE(red.cacheKey(), first.cacheKey());
+  EXPECT_EQ(inkOf(red, Qt::red).offTint, 0);
+  EXPECT_GT(inkOf(red, Qt::red).pixels, 0);
+  EXPECT_EQ(draw(Qt::white, 11).width(), 22);
+  BrumletBar::releaseDrawingCaches();
+  const QImage again = draw(Qt::white);
+  EXPECT_NE(again.cacheKey(), first.cacheKey());
+  EXPECT_EQ(again, first);
 }
 
 TEST(Symbols, UnknownNameIsNullAndDrawsNothing) {
