@@ -3,11 +3,14 @@
 // window at rest. A small white window under Xvfb holds the light as the
 // overlays hold theirs: the side dock's glowing sliver, the picker's and
 // island's breathing dot, a ringing dot, and three dots at once (rows of the
-// picker). The clock alone (a timer at the lights' 30 frames a second that
-// draws nothing) is the floor a frame cannot go below on the machine. Each run keeps the window up for `kSeconds`; `cpu_percent` is the
-// process's CPU time over that wall time, `wakeups_per_s` the main thread's
-// voluntary context switches per second (each one a wait that ended), and
-// `preempted_per_s` its involuntary ones, which follow the machine's load.
+// picker); and the sliver once more on a translucent 32-bit window with a
+// dark rounded ground, as the dock's tab draws it. The clock alone (a timer
+// at the lights' 30 frames a second that draws nothing) is the floor a frame
+// cannot go below on the machine. Each run keeps the window up for
+// `kSeconds`; `cpu_percent` is the process's CPU time over that wall time,
+// `wakeups_per_s` the main thread's voluntary context switches per second
+// (each one a wait that ended), and `preempted_per_s` its involuntary ones,
+// which follow the machine's load.
 // Runs under Xvfb, started by itself when no display is set:
 //   cmake --build build --target pulse_light_bench && build/bin/pulse_light_bench
 #include <sys/resource.h>
@@ -39,13 +42,33 @@ constexpr int kSeconds = 3;
 
 class Host : public QWidget {
  public:
-  Host() {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+  /// `overlay`: as the overlays' windows, translucent around a dark rounded
+  /// ground (a 32-bit window); else an opaque white one.
+  explicit Host(bool overlay = false) : overlay_(overlay) {
+    if (overlay) {
+      setWindowFlags(Qt::FramelessWindowHint);
+      setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+      setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     resize(160, 80);
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (!overlay_) {
+      painter.fillRect(rect(), Qt::white);
+      return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 235));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 18, 18);
+  }
+
+ private:
+  bool overlay_;
 };
 
 double cpuSeconds() {
@@ -63,8 +86,8 @@ std::pair<long, long> threadSwitches() {
 
 /// Shows a host with `lights` (each given its fields), lets the first frames
 /// settle, then measures `kSeconds` of the event loop.
-void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lights) {
-  Host host;
+void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lights, bool overlay = false) {
+  Host host(overlay);
   int x = 20;
   for (const PulseLight::Fields& f : lights) {
     auto* light = new PulseLight(&host);
@@ -138,6 +161,7 @@ void BM_PulseClockAlone(benchmark::State& state) {
 void BM_PulseBreathingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::breathe(0.35F, 0.9))}); }
 void BM_PulseRingingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::ring(0.9))}); }
 void BM_PulseGlowingSliver(benchmark::State& state) { measure(state, {sliver()}); }
+void BM_PulseSliverOnOverlay(benchmark::State& state) { measure(state, {sliver()}, true); }
 void BM_PulseThreeDots(benchmark::State& state) {
   const auto d = dot(PulseLight::Kind::breathe(0.35F, 0.9));
   measure(state, {d, d, d});
@@ -148,6 +172,7 @@ BENCHMARK(BM_PulseClockAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseBreathingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseRingingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseGlowingSliver)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseSliverOnOverlay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseThreeDots)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
