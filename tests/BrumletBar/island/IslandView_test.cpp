@@ -388,7 +388,9 @@ TEST(IslandViewMotion, ABodyClosedWhileFadingInFadesOutFromWhereItStands) {
       return fade ? fade->opacity() : 1.0;
     };
     // Before its delayed start (0), or half-way.
-    if (closeAt > 0) ASSERT_TRUE(brumlet_test::spinUntil([&] { return opacity() >= closeAt; }));
+    if (closeAt > 0) {
+      ASSERT_TRUE(brumlet_test::spinUntil([&] { return opacity() >= closeAt; }));
+    }
     const qreal stood = opacity();
     ASSERT_LT(stood, 1);
     s.f.model.setPhase(IslandPhase::collapsed);
