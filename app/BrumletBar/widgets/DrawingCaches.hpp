@@ -11,8 +11,9 @@
 
 namespace BrumletBar {
 
-/// Empties the main thread's font engine cache and the pixmap cache. Fonts
-/// still in use find their engines again at their next use.
+/// Empties the main thread's font engine cache, the pixmap cache and the
+/// symbols drawn. Fonts still in use find their engines again at their next
+/// use.
 void releaseDrawingCaches();
 
 /// What a surface does a little after it closed (BrumletKit::MemoryRelease):

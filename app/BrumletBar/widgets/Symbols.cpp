@@ -2,16 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPainter>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QPaintDevice>
 #include <QSet>
 #include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "BrumletKit/AppLog.hpp"
 
@@ -44,13 +42,26 @@ QStringList Symbols::names() {
 }
 
 bool Symbols::has(const QString& name) {
-  // The drawings are compiled in: the set of names never changes.
-  static const QSet<QString> known = [] {
-    const QStringList all = names();
-    return QSet<QString>(all.begin(), all.end());
-  }();
-  return known.contains(name);
+  ensureResources();
+  // Names are looked up, never walked as paths.
+  return !name.isEmpty() && !name.contains(u'/') && QFile::exists(pathOf(name));
 }
+
+namespace {
+
+/// The symbols drawn since the drawing caches were last let go, by name,
+/// size, weight, tint and ratio. Pictures of a few hundred bytes each: the
+/// views draw a handful of symbols, at every paint.
+constexpr qsizetype kMostDrawn = 256;
+
+QHash<QString, QImage>& drawn() {
+  static QHash<QString, QImage> images;
+  return images;
+}
+
+}  // namespace
+
+void Symbols::releaseDrawn() { drawn() = {}; }
 
 qreal Symbols::strokeWidth(QFont::Weight weight) {
   // Thin (100) 1.1 … regular (400) 2 … black (900) 3.5.
@@ -59,6 +70,14 @@ qreal Symbols::strokeWidth(QFont::Weight weight) {
 
 QImage Symbols::image(const QString& name, qreal size, QFont::Weight weight, const QColor& tint,
                       qreal devicePixelRatio) {
+  // A view draws its symbols at every paint: each is read and rendered once.
+  const QString key = QStringLiteral("%1:%2:%3:%4:%5")
+                          .arg(name)
+                          .arg(size)
+                          .arg(static_cast<int>(weight))
+                          .arg(tint.rgba(), 0, 16)
+                          .arg(devicePixelRatio);
+  if (const auto kept = drawn().constFind(key); kept != drawn().cend()) return *kept;
   if (!has(name)) {
     static QSet<QString> warned;
     if (!warned.contains(name)) {
@@ -67,16 +86,6 @@ QImage Symbols::image(const QString& name, qreal size, QFont::Weight weight, con
     }
     return {};
   }
-  // A view draws its symbols at every paint: each is read and rendered once,
-  // kept in the pixmap cache, which the application empties after an
-  // overlay closes.
-  const QString key = QStringLiteral("brumlet-symbol:%1:%2:%3:%4:%5")
-                          .arg(name)
-                          .arg(size)
-                          .arg(static_cast<int>(weight))
-                          .arg(tint.rgba(), 0, 16)
-                          .arg(devicePixelRatio);
-  if (QPixmap kept; QPixmapCache::find(key, &kept)) return kept.toImage();
   QFile file(pathOf(name));
   if (!file.open(QIODevice::ReadOnly)) return {};
   QByteArray svg = file.readAll();
@@ -94,9 +103,10 @@ QImage Symbols::image(const QString& name, qreal size, QFont::Weight weight, con
     painter.fillRect(image.rect(), tint);
   }
   image.setDevicePixelRatio(devicePixelRatio);
-  QPixmap kept = QPixmap::fromImage(std::move(image));
-  QPixmapCache::insert(key, kept);
-  return kept.toImage();
+  // A tint that animates makes a picture a frame: those do not pile up.
+  if (drawn().size() >= kMostDrawn) drawn().clear();
+  drawn().insert(key, image);
+  return image;
 }
 
 void Symbols::draw(QPainter& painter, const QRectF& rect, const QString& name, QFont::Weight weight,

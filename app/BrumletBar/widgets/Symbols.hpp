@@ -40,6 +40,9 @@ class Symbols {
                    const QColor& tint);
   /// The stroke width on the 24-unit grid for a weight (2 at regular).
   static qreal strokeWidth(QFont::Weight weight);
+  /// Lets go of the pictures of the symbols drawn so far (each is rendered
+  /// once and kept until then).
+  static void releaseDrawn();
 };
 
 }  // namespace BrumletBar
