@@ -133,6 +133,9 @@ IslandBody::IslandBody(IslandModel& model, QWidget* parent)
   rowsLayout_->addStretch(1);
   cardScroll_->setFrameShape(QFrame::NoFrame);
   cardScroll_->setWidgetResizable(true);
+  // The keys belong to the search field: a press on the cards' ground must
+  // not take the focus (a scroll area's own policy), or typing goes nowhere.
+  cardScroll_->setFocusPolicy(Qt::NoFocus);
   cardScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   cardScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   ThinScrollBar::apply(cardScroll_->verticalScrollBar());

@@ -47,6 +47,9 @@ constexpr qreal kMagnifierSize = 15;
 QScrollArea* scrollList(QWidget* parent, int spacing, QVBoxLayout*& layout) {
   auto* scroll = new QScrollArea(parent);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The keys belong to the search field: a press on the list's ground must
+  // not take the focus (a scroll area's own policy), or typing goes nowhere.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -274,4 +274,23 @@ TEST_F(IslandBodyTest, EveryNewOpeningPutsTheCursorInTheSearchField) {
   EXPECT_TRUE(brumlet_test::waitFor([&] { return body.searchField()->hasFocus(); }));
 }
 
+TEST_F(IslandBodyTest, APressOnTheCardsLeavesTheKeysWithTheSearchField) {
+  Expanded e;
+  e.f.picker.sample(terminals(2, 2));
+  IslandBody& body = e.open();
+  QApplication::setActiveWindow(&e.view);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return body.searchField()->hasFocus(); }));
+  // The list's ground above the first card, and a card's own ground.
+  QWidget* viewport = body.cardList()->viewport();
+  brumlet_test::click(*viewport, QPoint(viewport->width() / 2, 1));
+  auto* card = body.cardList()->findChild<BrumletBar::TerminalCardView*>();
+  ASSERT_NE(card, nullptr);
+  brumlet_test::click(*card, QPoint(2, card->height() / 2));
+  EXPECT_TRUE(body.searchField()->hasFocus()) << "focus: " << (QApplication::focusWidget()
+                                                                     ? QApplication::focusWidget()->metaObject()->className()
+                                                                     : "none");
+  QTest::keyClicks(QApplication::focusWidget(), "step");
+  EXPECT_EQ(e.f.picker.model.query(), "step");
+}
+
 }  // namespace

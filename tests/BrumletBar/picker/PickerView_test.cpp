@@ -117,6 +117,22 @@ TEST(PickerView, TheFieldTakesTheFocusWhenShownAndEveryEditReachesTheModel) {
   EXPECT_EQ(f.view.left(), PickerView::Left::cards);
 }
 
+TEST(PickerView, APressOnTheListsLeavesTheKeysWithTheField) {
+  PickerFixture f;
+  f.load(terminals(2, 3));
+  f.show();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return f.field().hasFocus(); }));
+  QWidget* viewport = f.view.cardList()->viewport();
+  brumlet_test::click(*viewport, QPoint(viewport->width() / 2, 2));
+  EXPECT_TRUE(f.field().hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), "step 5");
+  EXPECT_EQ(f.model.query(), "step 5");
+  // The search list too.
+  ASSERT_EQ(f.view.left(), PickerView::Left::searchList);
+  brumlet_test::click(*f.view.searchList()->viewport(), QPoint(2, 2));
+  EXPECT_TRUE(f.field().hasFocus());
+}
+
 TEST(PickerView, SearchingOlderCommands) {
   for (const bool found : {true, false}) {
     SCOPED_TRACE(found ? "found" : "no match");
