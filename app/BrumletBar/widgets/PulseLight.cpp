@@ -96,9 +96,9 @@ class PulseLight::Beat : public QObject {
   /// first waits a round trip for the server: every frame woke the
   /// application twice. The widgets render the changed area as Qt would
   /// paint it (what lies under and over the light included) and the pixels
-  /// go in the request; Qt's own copy shows its current picture wherever Qt
-  /// repaints. A light under a graphics effect is left to Qt: the effect
-  /// keeps a picture of what it draws that only Qt's update renews.
+  /// go in the request (through an ancestor's graphics effect too, which
+  /// draws its widget afresh at each render); Qt's own copy shows its
+  /// current picture wherever Qt repaints.
   void drawChanges() {
     struct Window {
       QPointer<QWidget> top;
@@ -161,10 +161,6 @@ class PulseLight::Beat : public QObject {
     if (!window || !window->isExposed() || widget->nativeParentWidget() != top) return false;
     const qreal ratio = top->devicePixelRatioF();
     if (ratio != std::floor(ratio)) return false;
-    for (QWidget* w = widget; w; w = w->parentWidget()) {
-      if (w->graphicsEffect()) return false;
-      if (w == top) break;
-    }
     return brumlet_platform::x11::takes_pixels(window);
   }
 

@@ -17,8 +17,7 @@
 // the ring is copied from steps drawn once rather than stroked each frame.
 // On X11 a frame's pixels are rendered by the window's widgets and put into
 // the window at the frame's end, past Qt's backing store (see
-// platform/x11/x11_window_pixels.hpp); elsewhere, and under a graphics
-// effect, Qt repaints them.
+// platform/x11/x11_window_pixels.hpp); elsewhere Qt repaints them.
 //
 // Main thread only.
 #pragma once

@@ -4,22 +4,20 @@
 // under a graphics effect still animates, dimmed by the effect.
 #include "BrumletBar/widgets/PulseLight.hpp"
 
-#include <xcb/xcb.h>
-
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <set>
 
 #include "BrumletBar/widgets/NamedColors.hpp"
-#include "platform/x11/xcb_support.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
 #include "tests/BrumletBar/rig/Interaction.hpp"
 
@@ -77,18 +75,12 @@ PulseLight::Fields breathingDot() {
 /// The colour the X server holds at `at` (logical pixels) of `widget`'s
 /// window, asked on Qt's own connection, so after everything Qt sent.
 std::optional<QColor> serverPixel(QWidget& widget, QPoint at) {
-  xcb_connection_t* c = brumlet_platform::x11::qt_connection();
   QWindow* window = widget.window()->windowHandle();
-  if (!c || !window) return std::nullopt;
-  const QPoint device = (widget.mapTo(widget.window(), at) * widget.devicePixelRatioF());
-  const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(window->winId()),
-                                    static_cast<std::int16_t>(device.x()), static_cast<std::int16_t>(device.y()), 1, 1,
-                                    ~0U);
-  const brumlet_platform::x11::Freed<xcb_get_image_reply_t> reply{xcb_get_image_reply(c, cookie, nullptr)};
-  if (!reply || xcb_get_image_data_length(reply.reply) < 4) return std::nullopt;
-  std::uint32_t word = 0;
-  std::memcpy(&word, xcb_get_image_data(reply.reply), 4);
-  return QColor::fromRgb(qRed(word), qGreen(word), qBlue(word));
+  if (!window || !window->screen()) return std::nullopt;
+  const QPoint in = widget.mapTo(widget.window(), at);
+  const QImage pixel = window->screen()->grabWindow(window->winId(), in.x(), in.y(), 1, 1).toImage();
+  if (pixel.isNull()) return std::nullopt;
+  return QColor(pixel.pixel(0, 0)).toRgb();
 }
 
 /// `light` over `ground` at `opacity`.
@@ -199,18 +191,18 @@ TEST_F(PulseLightX11Test, ALightUnderAGraphicsEffectAnimatesDimmedByIt) {
   light->setGeometry(20, 20, 9, 9);
   host.show();
   ASSERT_TRUE(brumlet_test::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
-  // The effect halves the light: never stronger than half of it over white.
-  const QColor strongest = blend(Qt::white, kBlue, 0.5);
-  std::set<QRgb> seen;
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return light->animation()->currentTime() >= 150; }));
+  // Each frame on screen is the light at half its opacity over white.
+  std::set<int> levels;
   brumlet_test::waitFor([&] {
     const std::optional<QColor> pixel = serverPixel(*light, {4, 4});
-    if (pixel) {
-      EXPECT_GE(pixel->red(), strongest.red() - 3) << pixel->name().toStdString();
-      seen.insert(pixel->rgb());
-    }
-    return seen.size() >= 5 || HasFailure();
+    const QColor expected = blend(Qt::white, kBlue, 0.5 * light->lightOpacity());
+    EXPECT_TRUE(pixel && distance(*pixel, expected) <= 3)
+        << (pixel ? pixel->name().toStdString() : "no pixel") << " for " << expected.name().toStdString();
+    levels.insert(static_cast<int>(std::lround(light->lightOpacity() * 20)));
+    return levels.size() >= 6 || HasFailure();
   });
-  EXPECT_GE(seen.size(), 5U) << "the light stood still under the effect";
+  EXPECT_GE(levels.size(), 6U) << "the light stood still under the effect";
 }
 
 }  // namespace
