@@ -387,10 +387,14 @@ Rect EdgeDockController::frame() const {
   return ScreenSpace::rect(ScreenSpace::of(screens_).toKit(QRectF(full_)));
 }
 
+bool EdgeDockController::carried() const {
+  return model_->detached() || dragStart_ || (move_ && move_->state() == QAbstractAnimation::Running);
+}
+
 bool EdgeDockController::resting() const {
   const EdgePhase phase = model_->phase();
   if (phase != EdgePhase::tab && phase != EdgePhase::sliver) return false;
-  if (model_->detached() || dragStart_ || (move_ && move_->state() == QAbstractAnimation::Running)) return false;
+  if (carried()) return false;
   const QVariantAnimation* moving = view_->animation();
   return !moving || moving->state() != QAbstractAnimation::Running;
 }
@@ -401,7 +405,7 @@ void EdgeDockController::fit() {
   // The view fills the host; before the host's layout has run it may not yet.
   if (view_->size() != host_->size()) view_->resize(host_->size());
   // A drag or a glide moves the whole frame: the window follows it at once.
-  if (model_->detached() || dragStart_ || (move_ && move_->state() == QAbstractAnimation::Running)) {
+  if (carried()) {
     growing_ = false;
   } else if (partWindow_ && !growing_ && !resting() && panel_->isVisible()) {
     growing_ = true;

@@ -147,7 +147,9 @@ class EdgeDockController final : public QObject, public Presenter {
   bool onTab(const BrumletKit::Rect& frame) const;
   /// The dock's whole frame now, in kit coordinates.
   BrumletKit::Rect frame() const;
-  /// Settled at rest, not dragged and not gliding: the window may be the tab's part.
+  /// Detached, dragged or gliding: the whole frame moves.
+  bool carried() const;
+  /// Settled at rest, not carried: the window may be the tab's part.
   bool resting() const;
   /// Puts the window at the whole frame or, at rest, the tab's part of it,
   /// and the view where the whole frame has it. A dock leaving rest keeps
