@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "BrumletBar/widgets/NamedColors.hpp"
 #include "tests/BrumletBar/rig/AppTestRig.hpp"
@@ -93,6 +95,37 @@ int distance(QColor a, QColor b) {
   return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
+/// Shows `host` and waits until `light`'s animation runs past the window's
+/// first paints (those are Qt's; the animation's come after).
+void showAndBreathe(QWidget& host, PulseLight& light) {
+  host.show();
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
+  ASSERT_NE(light.animation(), nullptr);
+  ASSERT_TRUE(brumlet_test::waitFor([&] { return light.animation()->currentTime() >= 150; }));
+}
+
+/// Between two frames of the clock the screen holds the last one: at each
+/// point of `at` (the light's coordinates) it is `expected(point, the
+/// light's opacity)`. Sampled until the light has shown six levels of its
+/// breath.
+void expectEveryFrame(PulseLight& light, const std::vector<QPoint>& at,
+                      const std::function<QColor(QPoint, qreal)>& expected) {
+  std::set<int> levels;
+  brumlet_test::waitFor([&] {
+    for (const QPoint point : at) {
+      const std::optional<QColor> pixel = serverPixel(light, point);
+      const QColor frame = expected(point, light.lightOpacity());
+      EXPECT_TRUE(pixel && distance(*pixel, frame) <= 3)
+          << "at " << point.x() << "," << point.y() << " on screen "
+          << (pixel ? pixel->name().toStdString() : "nothing") << ", the frame " << frame.name().toStdString()
+          << " (opacity " << light.lightOpacity() << ")";
+    }
+    levels.insert(static_cast<int>(std::lround(light.lightOpacity() * 20)));
+    return levels.size() >= 6 || testing::Test::HasFailure();
+  });
+  EXPECT_GE(levels.size(), 6U) << "the light did not breathe";
+}
+
 class PulseLightX11Test : public testing::Test {};
 
 TEST_F(PulseLightX11Test, EveryFrameIsOnScreenWhenItEnds) {
@@ -108,28 +141,8 @@ TEST_F(PulseLightX11Test, EveryFrameIsOnScreenWhenItEnds) {
     auto* light = new PulseLight(&host);
     light->set(breathingDot());
     light->setGeometry(40, 30, 9, 9);
-    host.show();
-    ASSERT_TRUE(brumlet_test::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
-    QVariantAnimation* animation = light->animation();
-    ASSERT_NE(animation, nullptr);
-    // The window's first paints are Qt's; the animation's come after.
-    ASSERT_TRUE(brumlet_test::waitFor([&] { return animation->currentTime() >= 150; }));
-    std::set<int> levels;
-    int mismatches = 0;
-    brumlet_test::waitFor([&] {
-      // Between two frames of the clock: the screen holds the last one.
-      const std::optional<QColor> pixel = serverPixel(*light, {4, 4});
-      if (!pixel) return true;
-      const QColor expected = blend(c.ground, kBlue, light->lightOpacity());
-      if (distance(*pixel, expected) > 3) {
-        ADD_FAILURE() << "on screen " << pixel->name().toStdString() << ", the frame " << expected.name().toStdString()
-                      << " (opacity " << light->lightOpacity() << ")";
-        ++mismatches;
-      }
-      levels.insert(static_cast<int>(std::lround(light->lightOpacity() * 20)));
-      return levels.size() >= 6 || mismatches > 3;
-    });
-    EXPECT_GE(levels.size(), 6U) << "the light did not breathe";
+    showAndBreathe(host, *light);
+    expectEveryFrame(*light, {{4, 4}}, [&](QPoint, qreal opacity) { return blend(c.ground, kBlue, opacity); });
   }
 }
 
@@ -140,21 +153,8 @@ TEST_F(PulseLightX11Test, EveryFrameIsOnScreenAtTwiceTheScale) {
   auto* light = new PulseLight(&host);
   light->set(breathingDot());
   light->setGeometry(40, 30, 9, 9);
-  host.show();
-  ASSERT_TRUE(brumlet_test::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
-  ASSERT_TRUE(brumlet_test::waitFor([&] { return light->animation()->currentTime() >= 150; }));
-  std::set<int> levels;
-  brumlet_test::waitFor([&] {
-    for (const QPoint at : {QPoint(4, 4), QPoint(2, 6)}) {
-      const std::optional<QColor> pixel = serverPixel(*light, at);
-      const QColor expected = blend(Qt::white, kBlue, light->lightOpacity());
-      EXPECT_TRUE(pixel && distance(*pixel, expected) <= 3)
-          << (pixel ? pixel->name().toStdString() : "no pixel") << " for " << expected.name().toStdString();
-    }
-    levels.insert(static_cast<int>(std::lround(light->lightOpacity() * 20)));
-    return levels.size() >= 6 || HasFailure();
-  });
-  EXPECT_GE(levels.size(), 6U);
+  showAndBreathe(host, *light);
+  expectEveryFrame(*light, {{4, 4}, {2, 6}}, [](QPoint, qreal opacity) { return blend(Qt::white, kBlue, opacity); });
 }
 
 TEST_F(PulseLightX11Test, WhatCoversTheLightStaysAboveIt) {
@@ -166,16 +166,10 @@ TEST_F(PulseLightX11Test, WhatCoversTheLightStaysAboveIt) {
   auto* patch = new Patch(&host, Qt::red);
   patch->setGeometry(45, 20, 20, 30);
   patch->raise();
-  host.show();
-  ASSERT_TRUE(brumlet_test::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
-  ASSERT_TRUE(brumlet_test::waitFor([&] { return light->animation()->currentTime() >= 150; }));
-  int frames = 0;
-  brumlet_test::waitFor([&] {
-    const std::optional<QColor> covered = serverPixel(*light, {7, 4});
-    const std::optional<QColor> open = serverPixel(*light, {2, 4});
-    EXPECT_EQ(covered, QColor(Qt::red));
-    EXPECT_TRUE(open && distance(*open, blend(Qt::white, kBlue, light->lightOpacity())) <= 3);
-    return ++frames >= 20 || HasFailure();
+  showAndBreathe(host, *light);
+  const QPoint covered(7, 4);
+  expectEveryFrame(*light, {covered, {2, 4}}, [&](QPoint at, qreal opacity) {
+    return at == covered ? QColor(Qt::red) : blend(Qt::white, kBlue, opacity);
   });
 }
 
@@ -189,20 +183,9 @@ TEST_F(PulseLightX11Test, ALightUnderAGraphicsEffectAnimatesDimmedByIt) {
   auto* light = new PulseLight(body);
   light->set(breathingDot());
   light->setGeometry(20, 20, 9, 9);
-  host.show();
-  ASSERT_TRUE(brumlet_test::waitFor([&] { return host.windowHandle() && host.windowHandle()->isExposed(); }));
-  ASSERT_TRUE(brumlet_test::waitFor([&] { return light->animation()->currentTime() >= 150; }));
-  // Each frame on screen is the light at half its opacity over white.
-  std::set<int> levels;
-  brumlet_test::waitFor([&] {
-    const std::optional<QColor> pixel = serverPixel(*light, {4, 4});
-    const QColor expected = blend(Qt::white, kBlue, 0.5 * light->lightOpacity());
-    EXPECT_TRUE(pixel && distance(*pixel, expected) <= 3)
-        << (pixel ? pixel->name().toStdString() : "no pixel") << " for " << expected.name().toStdString();
-    levels.insert(static_cast<int>(std::lround(light->lightOpacity() * 20)));
-    return levels.size() >= 6 || HasFailure();
-  });
-  EXPECT_GE(levels.size(), 6U) << "the light stood still under the effect";
+  showAndBreathe(host, *light);
+  // The light at half its opacity over white.
+  expectEveryFrame(*light, {{4, 4}}, [](QPoint, qreal opacity) { return blend(Qt::white, kBlue, 0.5 * opacity); });
 }
 
 }  // namespace
