@@ -49,13 +49,29 @@ bool Symbols::has(const QString& name) {
 
 namespace {
 
-/// The symbols drawn since the drawing caches were last let go, by name,
-/// size, weight, tint and ratio. Pictures of a few hundred bytes each: the
-/// views draw a handful of symbols, at every paint.
+/// What makes one picture of a symbol. Compared as it stands: a light's
+/// frame looks its symbols up, and formatting the numbers into a text key
+/// cost more than the drawing they saved.
+struct Drawing {
+  QString name;
+  qreal size;
+  int weight;
+  QRgb tint;
+  qreal ratio;
+
+  friend bool operator==(const Drawing&, const Drawing&) = default;
+  friend size_t qHash(const Drawing& d, size_t seed = 0) {
+    return qHashMulti(seed, d.name, d.size, d.weight, d.tint, d.ratio);
+  }
+};
+
+/// The symbols drawn since the drawing caches were last let go. Pictures of
+/// a few hundred bytes each: the views draw a handful of symbols, at every
+/// paint.
 constexpr qsizetype kMostDrawn = 256;
 
-QHash<QString, QImage>& drawn() {
-  static QHash<QString, QImage> images;
+QHash<Drawing, QImage>& drawn() {
+  static QHash<Drawing, QImage> images;
   return images;
 }
 
@@ -71,12 +87,7 @@ qreal Symbols::strokeWidth(QFont::Weight weight) {
 QImage Symbols::image(const QString& name, qreal size, QFont::Weight weight, const QColor& tint,
                       qreal devicePixelRatio) {
   // A view draws its symbols at every paint: each is read and rendered once.
-  const QString key = QStringLiteral("%1:%2:%3:%4:%5")
-                          .arg(name)
-                          .arg(size)
-                          .arg(static_cast<int>(weight))
-                          .arg(tint.rgba(), 0, 16)
-                          .arg(devicePixelRatio);
+  const Drawing key{name, size, static_cast<int>(weight), tint.rgba(), devicePixelRatio};
   if (const auto kept = drawn().constFind(key); kept != drawn().cend()) return *kept;
   if (!has(name)) {
     static QSet<QString> warned;
