@@ -1,5 +1,6 @@
 #include "BrumletBar/dock/EdgeDockView.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -19,6 +20,7 @@
 #include "BrumletBar/picker/PickerPrebuild.hpp"
 #include "BrumletBar/widgets/GroundColor.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
+#include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletBar/widgets/NamedColors.hpp"
 
@@ -59,14 +61,26 @@ class EdgeDockView::Outline : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
+    const QRectF bounds(rect());
+    const EdgeShape outline = view_->outline();
+    const QPainterPath& shape = shape_.path(outline, bounds);
+    // Well inside the outline there is nothing to clear and no line to draw
+    // (a light breathing inside the dock repaints only its few pixels).
+    if (wellInside(shape, event->rect())) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = view_->outline().path(QRectF(rect()));
-    QPainterPath outside;
-    outside.addRect(QRectF(rect()).adjusted(-1, -1, 1, 1));
+    // Subtracting paths is the dearest part of a paint: made once per outline.
+    if (!clearedMade_ || outline != clearedShape_ || bounds != clearedBounds_) {
+      QPainterPath outside;
+      outside.addRect(bounds.adjusted(-1, -1, 1, 1));
+      cleared_ = outside.subtracted(shape);
+      clearedShape_ = outline;
+      clearedBounds_ = bounds;
+      clearedMade_ = true;
+    }
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillPath(outside.subtracted(shape), Qt::transparent);
+    painter.fillPath(cleared_, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setClipPath(shape);
     QPen pen(QColor::fromRgbF(1, 1, 1, 0.11F), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -77,6 +91,12 @@ class EdgeDockView::Outline : public QWidget {
 
  private:
   EdgeDockView* view_;
+  EdgeShapeMemo shape_;
+  /// What lies outside the outline, for the outline and bounds it was made for.
+  QPainterPath cleared_;
+  EdgeShape clearedShape_;
+  QRectF clearedBounds_;
+  bool clearedMade_ = false;
 };
 
 EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)
@@ -84,8 +104,9 @@ EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)
   // The dock keeps the dark scheme when other windows follow the desktop.
   setPalette(AppAppearance::palette(NamedColors::Scheme::Dark));
   setAttribute(Qt::WA_TranslucentBackground);
-  dock_->paint = [this](QPainter& painter, const QRectF& area) {
-    painter.fillPath(outline().path(area), EdgeStyle::glass);
+  dock_->paint = [this, glass = std::make_shared<EdgeShapeMemo>()](QPainter& painter, const QRectF& area,
+                                                                   const QRect& dirty) {
+    fillPathOver(painter, glass->path(outline(), area), EdgeStyle::glass, dirty);
   };
   GroundColor::declare(dock_, EdgeStyle::glass);
   // The toast and the open body do not drag; the views inside them take their own presses.

@@ -43,6 +43,16 @@ QPainterPath EdgeShape::path(const QRectF& rect) const {
   return place.map(path);
 }
 
+const QPainterPath& EdgeShapeMemo::path(const EdgeShape& shape, const QRectF& rect) {
+  if (!made_ || shape != shape_ || rect != rect_) {
+    path_ = shape.path(rect);
+    shape_ = shape;
+    rect_ = rect;
+    made_ = true;
+  }
+  return path_;
+}
+
 EdgeShape EdgeShape::mix(const EdgeShape& from, const EdgeShape& to, qreal t) {
   const auto at = [t](qreal a, qreal b) { return a + (b - a) * t; };
   return {to.side, at(from.corner, to.corner), at(from.shoulder, to.shoulder), at(from.lift, to.lift)};

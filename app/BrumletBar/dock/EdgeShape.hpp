@@ -31,4 +31,18 @@ struct EdgeShape {
   friend bool operator==(const EdgeShape&, const EdgeShape&) = default;
 };
 
+/// The last outline made, given again while its shape and rectangle stay:
+/// the dock paints its glass and its edge at every frame of a light inside
+/// it, and each outline is a dozen arcs.
+class EdgeShapeMemo {
+ public:
+  const QPainterPath& path(const EdgeShape& shape, const QRectF& rect);
+
+ private:
+  EdgeShape shape_;
+  QRectF rect_;
+  QPainterPath path_;
+  bool made_ = false;
+};
+
 }  // namespace BrumletBar

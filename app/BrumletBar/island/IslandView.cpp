@@ -20,6 +20,7 @@
 #include "BrumletBar/widgets/ElidedLabel.hpp"
 #include "BrumletBar/widgets/Fonts.hpp"
 #include "BrumletBar/widgets/GroundColor.hpp"
+#include "BrumletBar/widgets/Shape.hpp"
 #include "BrumletBar/widgets/Motion.hpp"
 #include "BrumletBar/widgets/SpringAnimation.hpp"
 #include "BrumletBar/widgets/SymbolView.hpp"
@@ -98,7 +99,9 @@ IslandView::IslandView(IslandModel& model, QWidget* parent)
   // Nothing is drawn around the island, also when the view is a window of its own.
   setAttribute(Qt::WA_TranslucentBackground);
   const QColor ground = NamedColors::color(NamedColors::Color::Black, NamedColors::Scheme::Dark);
-  frame_->paint = [this, ground](QPainter& painter, const QRectF& area) { painter.fillPath(outline().path(area), ground); };
+  frame_->paint = [this, ground](QPainter& painter, const QRectF& area, const QRect& dirty) {
+    fillPathOver(painter, outline().path(area), ground, dirty);
+  };
   GroundColor::declare(frame_, ground);
   // Only the floating pill's strip drags; a press elsewhere is a tap or the body's.
   frame_->mayDrag = [this](const QPointF& at) { return model_.draggable() && strip_->geometry().contains(at.toPoint()); };

@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -35,10 +36,10 @@ bool OverlayGround::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-void OverlayGround::paintEvent(QPaintEvent*) {
+void OverlayGround::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  paint(painter, QRectF(rect()));
+  paint(painter, QRectF(rect()), event->rect());
 }
 
 void OverlayGround::mousePressEvent(QMouseEvent* event) {

@@ -37,8 +37,9 @@ class OverlayGround : public QWidget {
   explicit OverlayGround(QWidget* parent);
   ~OverlayGround() override;
 
-  /// Paints the ground in the given rectangle (the widget's).
-  std::function<void(QPainter&, const QRectF&)> paint = [](QPainter&, const QRectF&) {};
+  /// Paints the ground in the given rectangle (the widget's); the paint
+  /// covers only the second, the part being drawn anew (within the first).
+  std::function<void(QPainter&, const QRectF&, const QRect&)> paint = [](QPainter&, const QRectF&, const QRect&) {};
   /// Asked at the press (its point in this widget): may the press become a drag?
   std::function<bool(const QPointF&)> mayDrag = [](const QPointF&) { return true; };
   /// Every move of a drag (false) and its end (true), with the press's and

@@ -121,6 +121,17 @@ void Shape::fill(QPainter& painter, const QRectF& rect, const QColor& color) con
   painter.restore();
 }
 
+bool wellInside(const QPainterPath& path, const QRect& rect, qreal margin) {
+  return !rect.isEmpty() && path.contains(QRectF(rect).adjusted(-margin, -margin, margin, margin));
+}
+
+void fillPathOver(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& dirty) {
+  if (!wellInside(path, dirty)) return painter.fillPath(path, color);
+  // A pixel wider all round, still inside: at a fractional scale the device
+  // pixels at the rectangle's edges are covered whole, as the path covers them.
+  painter.fillRect(QRectF(dirty).adjusted(-1, -1, 1, 1), color);
+}
+
 void Shape::strokeInside(QPainter& painter, const QRectF& rect, const QColor& color, qreal width) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);

@@ -50,6 +50,16 @@ class Shape {
   bool continuous_ = false;
 };
 
+/// Whether every pixel `rect` touches lies inside `path` and at least
+/// `margin` from its edge.
+bool wellInside(const QPainterPath& path, const QRect& rect, qreal margin = 1);
+
+/// Fills `path` (antialiased) where a paint of `dirty` needs it. A light's
+/// frame repaints a few pixels of a ground shaped as its window: when they
+/// lie well inside the outline, filling them as a rectangle gives the same
+/// pixels without rasterising the whole outline.
+void fillPathOver(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& dirty);
+
 /// Continues `path` from its current point P0 with a line and an arc of
 /// `radius` tangent to the lines P0→`p1` and `p1`→`p2`, ending at the second
 /// tangent point (the arc turns the short way round `p1`). A line to `p1`

@@ -135,6 +135,35 @@ TEST_F(EdgeDockViewTest, ShapeSizeIsTheFacePlusBothShoulders) {
   EXPECT_EQ(d.rect().size(), d.model.shapeSize());
 }
 
+TEST_F(EdgeDockViewTest, APartRepaintedDrawsWhatTheWholeDrawsThere) {
+  // A light's frame repaints a few pixels of the dock: well inside the
+  // outline the glass is filled as a rectangle and the edge is left alone;
+  // across the edge the outline clears and strokes as in a whole repaint.
+  Dock d;
+  const QRect dock = d.rect().toAlignedRect();
+  const QRect parts[] = {
+      {dock.left() + 14, dock.top() + 21, 18, 34},  // the tab's top lights
+      {dock.left() - 4, dock.top() + 40, 12, 20},   // across the left side
+      {dock.left() + 2, dock.top(), 30, 16},        // over the upper shoulder
+  };
+  for (const qreal ratio : {1.0, 2.0}) {
+    const auto draw = [&](const QRect& area) {
+      QImage image(d.view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(ratio);
+      image.fill(QColor(200, 0, 200));
+      d.view->render(&image, area.topLeft(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+      return image;
+    };
+    const QImage whole = draw(d.view->rect());
+    for (const QRect& part : parts) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << " part " << part.x() << "," << part.y());
+      const QImage partly = draw(part);
+      const QRect pixels(part.topLeft() * ratio, part.size() * ratio);
+      EXPECT_EQ(partly.copy(pixels), whole.copy(pixels));
+    }
+  }
+}
+
 TEST_F(EdgeDockViewTest, TheTabShowsADotForEachOfTheFirstFourOpenTerminals) {
   Dock d(false);
   d.island.picker.sample(brumlet_test::terminals(6, 1));

@@ -1,7 +1,9 @@
 // Outlines, fills and inside strokes, checked by pixel probes.
 #include "BrumletBar/widgets/Shape.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,58 @@ TEST(Shape, InsideStrokeStaysInsideTheBounds) {
       EXPECT_EQ(outside, 0) << "ratio " << ratio;
       // The line lies on the bounds' edge, the middle stays empty.
       EXPECT_EQ(probe(image, {{{60, 10.5}, stroke, 40}, {{60, 30}, kNone}}), "") << "ratio " << ratio;
+    }
+  }
+}
+
+/// A translucent ground shaped as a rounded rectangle filling a 120 × 60
+/// widget: filled whole, or over the part being painted only.
+class Ground : public QWidget {
+ public:
+  explicit Ground(bool over) : over_(over) { resize(120, 60); }
+  QPainterPath path() const { return Shape::rounded(14).path(QRectF(rect())); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor glass(30, 30, 30, 200);
+    if (over_) {
+      BrumletBar::fillPathOver(painter, path(), glass, event->rect());
+    } else {
+      painter.fillPath(path(), glass);
+    }
+  }
+
+ private:
+  bool over_;
+};
+
+TEST(Shape, FillingOverThePaintedPartGivesThePixelsOfTheWholeFill) {
+  struct Part {
+    QRect rect;
+    bool wellInside;
+  };
+  const Part parts[] = {
+      {{40, 20, 18, 20}, true},    // a light in the middle: filled as a rectangle
+      {{2, 2, 20, 20}, false},     // over a corner
+      {{100, 20, 20, 10}, false},  // over the right side
+      {{1, 24, 10, 10}, false},    // a pixel from the left side
+      {{14, 1, 30, 10}, false},    // a pixel from the top
+  };
+  for (const qreal ratio : {1.0, 1.5, 2.0}) {
+    for (const Part& part : parts) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << " part " << part.rect.x() << "," << part.rect.y());
+      Ground whole(false), over(true);
+      EXPECT_EQ(BrumletBar::wellInside(whole.path(), part.rect), part.wellInside);
+      const auto draw = [&](QWidget& ground) {
+        QImage image(QSize(120, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(QColor(200, 120, 40));
+        ground.render(&image, part.rect.topLeft(), QRegion(part.rect), QWidget::DrawChildren);
+        return image;
+      };
+      EXPECT_EQ(draw(whole), draw(over));
     }
   }
 }
