@@ -17,6 +17,11 @@
 //                         frame a repaint covered on average
 //                         (`frame_area_ratio`: 1 is all of it every time)
 //   BM_DockRestingPaints  the same 2 s with the dock closed and settled
+//   BM_DockTabLight       the closed dock's tab while t1 runs a command: its
+//                         glowing sliver breathes; the process's CPU share
+//                         and the main thread's wake-ups a second over 3 s
+//                         (`cpu_percent`, `wakeups_per_s`), as the pulse
+//                         light benchmark measures its lights alone
 //
 //   cmake --build build --target dock_bench && build/bin/dock_bench
 #include <QApplication>
@@ -32,6 +37,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/main_thread_load.hpp"
 #include "bench/under_xvfb.hpp"
 #include "BrumletBar/dock/EdgeDockController.hpp"
 #include "BrumletBar/dock/EdgeDockView.hpp"
@@ -41,6 +47,7 @@
 #include "BrumletKit/Defaults.hpp"
 #include "BrumletKit/IslandSetting.hpp"
 #include "BrumletKit/MainQueue.hpp"
+#include "BrumletKit/MenuState.hpp"
 #include "tests/BrumletBar/picker/PickerFixture.hpp"
 
 namespace {
@@ -140,15 +147,18 @@ struct Dock {
                                  QStringLiteral("/home/u")};
   std::unique_ptr<EdgeDockController> dock;
 
-  Dock() {
+  /// With finished commands only no light pulses while the dock rests;
+  /// `running`: t1 runs one more.
+  explicit Dock(bool running = false) {
     defaults->registerDefaults(BrumletKit::IslandSetting::defaults());
-    // Finished commands only: no light pulses while the dock rests.
-    const brumlet_test::World world = brumlet_test::terminals(kCards, kPerCard);
+    brumlet_test::World world = brumlet_test::terminals(kCards, kPerCard);
+    if (running) world.sessions[0].running = {brumlet_test::running(kCards * kPerCard + 1, "t1", "npm run dev")};
     picker.useSample(world.sessions, world.recent, QStringLiteral("line\n").repeated(40));
     dock = std::make_unique<EdgeDockController>(
         picker, BrumletBar::IslandActions{},
         EdgeDockController::Sources{*defaults, BrumletKit::MainQueue::main(), notifications});
     dock->show(false);
+    if (running) dock->update(BrumletKit::MenuState::from(world.sessions, world.recent), QStringLiteral("npm run dev"));
     spin(300);
   }
 
@@ -242,9 +252,18 @@ void settledPaints(benchmark::State& state, bool open) {
 void BM_DockSettledPaints(benchmark::State& state) { settledPaints(state, true); }
 void BM_DockRestingPaints(benchmark::State& state) { settledPaints(state, false); }
 
+void BM_DockTabLight(benchmark::State& state) {
+  const Dock running(true);
+  spin(500);  // past the tab's first frames
+  brumlet_bench::LoopLoad load;
+  for (auto _ : state) load += brumlet_bench::runLoop(3);
+  brumlet_bench::report(state, load);
+}
+
 BENCHMARK(BM_DockLaterOpening)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DockSettledPaints)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DockRestingPaints)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DockTabLight)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

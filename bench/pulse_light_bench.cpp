@@ -13,16 +13,9 @@
 // which follow the machine's load.
 // Runs under Xvfb, started by itself when no display is set:
 //   cmake --build build --target pulse_light_bench && build/bin/pulse_light_bench
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <ctime>
-#include <utility>
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
 #include <QTimer>
@@ -30,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/main_thread_load.hpp"
 #include "bench/under_xvfb.hpp"
 #include "BrumletBar/widgets/PulseLight.hpp"
 
@@ -71,19 +65,6 @@ class Host : public QWidget {
   bool overlay_;
 };
 
-double cpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-/// The main thread's voluntary and involuntary context switches so far.
-std::pair<long, long> threadSwitches() {
-  rusage usage{};
-  ::getrusage(RUSAGE_THREAD, &usage);
-  return {usage.ru_nvcsw, usage.ru_nivcsw};
-}
-
 /// Shows a host with `lights` (each given its fields), lets the first frames
 /// settle, then measures `kSeconds` of the event loop.
 void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lights, bool overlay = false) {
@@ -100,24 +81,9 @@ void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lig
   QEventLoop loop;
   QTimer::singleShot(500, &loop, &QEventLoop::quit);
   loop.exec();
-  double cpu = 0, wall = 0;
-  long waits = 0, preempted = 0;
-  for (auto _ : state) {
-    const double cpu0 = cpuSeconds();
-    const auto [waits0, preempted0] = threadSwitches();
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    wall += static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    cpu += cpuSeconds() - cpu0;
-    const auto [waits1, preempted1] = threadSwitches();
-    waits += waits1 - waits0;
-    preempted += preempted1 - preempted0;
-  }
-  state.counters["cpu_percent"] = 100.0 * cpu / wall;
-  state.counters["wakeups_per_s"] = static_cast<double>(waits) / wall;
-  state.counters["preempted_per_s"] = static_cast<double>(preempted) / wall;
+  brumlet_bench::LoopLoad load;
+  for (auto _ : state) load += brumlet_bench::runLoop(kSeconds);
+  brumlet_bench::report(state, load);
 }
 
 PulseLight::Fields dot(PulseLight::Kind kind) {
