@@ -353,6 +353,7 @@ void PulseLight::stopAnimation() {
 }
 
 void PulseLight::apply() {
+  body_ = QImage();
   if (!look_) return;
   stopAnimation();
   placeHalo();
@@ -462,10 +463,23 @@ void PulseLight::placeHalo() {
 void PulseLight::paintEvent(QPaintEvent*) {
   if (!look_) return;
   resume();
+  const QColor color = look_->color.in(palette());
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(lightOpacity_);
-  Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), look_->color.in(palette()));
+  // At a fractional scale the widget may start between device pixels, where
+  // a picture would land shifted: the outline is filled each time.
+  const qreal ratio = devicePixelRatioF();
+  if (ratio != std::floor(ratio)) return Shape::rounded(look_->cornerRadius).fill(painter, lightRect(), color);
+  const QSize pixels = size() * static_cast<int>(ratio);
+  if (body_.size() != pixels || body_.devicePixelRatio() != ratio) {
+    body_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    body_.setDevicePixelRatio(ratio);
+    body_.fill(Qt::transparent);
+    QPainter drawing(&body_);
+    Shape::rounded(look_->cornerRadius).fill(drawing, lightRect(), color);
+  }
+  painter.drawImage(QPointF(0, 0), body_);
 }
 
 void PulseLight::changeEvent(QEvent* event) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPalette>
 #include <QPointer>
 #include <QSizeF>
@@ -165,6 +166,10 @@ class PulseLight : public QWidget {
   QRect ringArea(qreal scale) const;
 
   std::optional<Look> look_;
+  /// The light at full opacity, as large as the widget: a frame of a breath
+  /// only changes the opacity it is drawn at. Null until painted at a whole
+  /// scale, and again when the look changes.
+  QImage body_;
   std::unique_ptr<QVariantAnimation> animation_;
   QPointer<Halo> halo_;
   qreal lightOpacity_ = 1.0;
