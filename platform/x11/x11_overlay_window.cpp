@@ -172,6 +172,22 @@ bool stay_above_clients(std::uint32_t window) {
   return false;
 }
 
+bool use_default_colormap(std::uint32_t window) {
+  xcb_connection_t* c = qt_connection();
+  if (!c) return false;
+  Freed<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr)};
+  if (!attributes) return false;
+  auto screen = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int n = screen_number(c, window); n > 0 && screen.rem; --n) xcb_screen_next(&screen);
+  if (!screen.rem || attributes->visual != screen.data->root_visual) return false;
+  if (attributes->colormap == screen.data->default_colormap) return true;
+  const std::uint32_t colormap = screen.data->default_colormap;
+  xcb_change_window_attributes(c, window, XCB_CW_COLORMAP, &colormap);
+  xcb_flush(c);
+  return true;
+}
+
 std::optional<bool> has_bounding_shape(std::uint32_t window) {
   xcb_connection_t* c = shape_connection();
   if (!c) return std::nullopt;

@@ -54,6 +54,14 @@ bool keep_contents_at(std::uint32_t window, Qt::Alignment anchor);
 /// (popups, menus) stays above it. True when it moved; false off xcb.
 bool stay_above_clients(std::uint32_t window);
 
+/// Gives `window` its screen's default colormap when it is drawn with the
+/// screen's own visual (Qt makes each window a colormap of its own). Without
+/// a compositor (Xvfb 21.1), a window with a colormap of its own and a
+/// bounding shape showed black over the windows below wherever its rectangle
+/// lay outside its shape; with the default colormap they show. True when the
+/// window uses the default colormap; false for another visual or off xcb.
+bool use_default_colormap(std::uint32_t window);
+
 /// Whether the window's bounding shape is set (the server's answer); none
 /// when Qt does not run on xcb or the window is gone.
 std::optional<bool> has_bounding_shape(std::uint32_t window);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPolygon>
 #include <QResizeEvent>
 #include <QTransform>
@@ -91,6 +93,10 @@ void OverlayPanel::present() {
   ++generation_;
   if (fade_) fade_->stop();  // deletes itself; a stopped animation never finishes
   composited_ = x11::compositing(static_cast<std::uint32_t>(winId())).value_or(true);
+  if (!translucent_ && defaultColormapFor_ != winId()) {
+    x11::use_default_colormap(static_cast<std::uint32_t>(winId()));
+    defaultColormapFor_ = winId();
+  }
   placed_ = true;
   if (steppedAside_) {
     applyAside();
@@ -182,6 +188,14 @@ void OverlayPanel::resizeEvent(QResizeEvent* event) {
     outlinePath_->translate(dx, dy);
   }
   if (isVisible()) applyShapes();
+}
+
+void OverlayPanel::paintEvent(QPaintEvent* event) {
+  // Without a compositor an ARGB window showed its pixels over black: an
+  // opaque one keeps that look rather than the palette's window colour.
+  if (translucent_) return;
+  QPainter painter(this);
+  painter.fillRect(event->rect(), Qt::black);
 }
 
 void OverlayPanel::applyShapes() {

@@ -11,11 +11,15 @@
 // transparent pixels show black, so the window is cut to its outline
 // (bounding shape) and `dismiss` hides at once.
 //
-// A panel that fills its whole outline (the picker) may ask for an opaque
-// window when no compositor runs as it is made (`Backdrop::opaqueUncomposited`):
-// its translucency could not show anyway, and Qt (6.4, Xvfb) took 20 to 27 ms
-// longer to show a 960×560 ARGB window the first time than an opaque one, and
-// about 9 ms longer later. Whether the window is ARGB is fixed when it is made,
+// A panel may ask for an opaque window when no compositor runs as it is made
+// (`Backdrop::opaqueUncomposited`). Its translucency could not show anyway,
+// and the X server (21.1, no compositor) drew an ARGB window black over the
+// windows below across its whole rectangle, outside its bounding shape too:
+// the island's and the side dock's windows are far larger than what they
+// draw. An opaque window is drawn on black, as the ARGB one looked, and takes
+// the screen's default colormap. For the picker it is also quicker: Qt (6.4,
+// Xvfb) took 20 to 27 ms longer to show a 960×560 ARGB window the first time
+// than an opaque one, and about 9 ms longer later. Whether the window is ARGB is fixed when it is made,
 // so an opaque one is cut to its outline at every `present`, compositor or not.
 //
 // A panel draws light on dark at first, whatever the application's
@@ -145,6 +149,7 @@ class OverlayPanel : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -166,6 +171,8 @@ class OverlayPanel : public QWidget {
   bool placed_ = false;
   bool steppedAside_ = false;
   bool hidingAside_ = false;  ///< the unmap is stepping aside, not the owner's hide
+  /// The opaque window last given the screen's default colormap.
+  WId defaultColormapFor_ = 0;
   /// Counts presents, so the end of an old fade knows it is stale.
   unsigned generation_ = 0;
   QPointer<QVariantAnimation> fade_;

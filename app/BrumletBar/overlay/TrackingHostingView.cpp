@@ -68,7 +68,8 @@ void TrackingHostingView::report(const QPointF& global) {
 }
 
 std::unique_ptr<KeyPanel> makeOverlayPanel(const QString& title, QWidget* content, TrackingHostingView*& host) {
-  auto panel = std::make_unique<KeyPanel>(OverlayPanel::Input::region, KeyPanel::Management::bypassed);
+  auto panel = std::make_unique<KeyPanel>(OverlayPanel::Input::region, KeyPanel::Management::bypassed,
+                                          OverlayPanel::Backdrop::opaqueUncomposited);
   panel->setWindowTitle(title);
   panel->setCollectionBehavior(OverlayPanel::BehaviorFlag::joinsAllSpaces | OverlayPanel::BehaviorFlag::stationary |
                                OverlayPanel::BehaviorFlag::ignoresCycle |

@@ -99,6 +99,8 @@ TEST(IslandControllerX11, TheStripHangsBelowTheTopPanelAndOpensUnderThePointer) 
   ASSERT_TRUE(spinUntil([&] { return r.c->panel()->isVisible(); }));
   ASSERT_TRUE(spinUntil([&] { return drawnOnScreen(r.onScreen()); })) << "the strip was not drawn";
   const QRect strip = r.onScreen();
+  // Without a compositor an opaque window, cut to the island (see OverlayPanel).
+  EXPECT_FALSE(r.c->panel()->translucent());
   EXPECT_EQ(strip.top(), 33);
   EXPECT_EQ(strip.center().x() + 1, 720);  // QRect's centre rounds down
 

@@ -100,6 +100,17 @@ std::optional<uint32_t> opacityProperty(xcb_window_t window) {
 }
 
 /// The depth of the window's pixels as the server keeps them: 32 for ARGB.
+/// Whether the window draws with its screen's default colormap (an opaque
+/// panel must: with a colormap of its own, the server without a compositor
+/// showed black outside its shape over other programs' windows).
+bool defaultColormap(xcb_window_t window) {
+  xcb_connection_t* c = qtConnection();
+  auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  const bool is = a && a->colormap == firstScreen(c)->default_colormap;
+  std::free(a);
+  return is;
+}
+
 int depth(xcb_window_t window) {
   xcb_connection_t* c = qtConnection();
   auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
@@ -335,6 +346,9 @@ TEST(OverlayPanelX11, AnOpaqueBackdropOnlyWithoutACompositor) {
     compositor.reset();
     panel.present();
     EXPECT_EQ(x11::has_bounding_shape(panel.winId()), true);
+    if (!c.translucent) {
+      EXPECT_TRUE(defaultColormap(panel.winId()));
+    }
     panel.hide();
 
     // A compositor that starts later changes no window already made: only
