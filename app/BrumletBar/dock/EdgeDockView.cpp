@@ -62,25 +62,14 @@ class EdgeDockView::Outline : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    const QRectF bounds(rect());
-    const EdgeShape outline = view_->outline();
-    const QPainterPath& shape = shape_.path(outline, bounds);
+    const QPainterPath& shape = shape_.path(view_->outline(), QRectF(rect()));
     // Well inside the outline there is nothing to clear and no line to draw
     // (a light breathing inside the dock repaints only its few pixels).
     if (wellInside(shape, event->rect())) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Subtracting paths is the dearest part of a paint: made once per outline.
-    if (!clearedMade_ || outline != clearedShape_ || bounds != clearedBounds_) {
-      QPainterPath outside;
-      outside.addRect(bounds.adjusted(-1, -1, 1, 1));
-      cleared_ = outside.subtracted(shape);
-      clearedShape_ = outline;
-      clearedBounds_ = bounds;
-      clearedMade_ = true;
-    }
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillPath(cleared_, Qt::transparent);
+    painter.fillPath(shape_.outside(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setClipPath(shape);
     QPen pen(QColor::fromRgbF(1, 1, 1, 0.11F), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -92,11 +81,6 @@ class EdgeDockView::Outline : public QWidget {
  private:
   EdgeDockView* view_;
   EdgeShapeMemo shape_;
-  /// What lies outside the outline, for the outline and bounds it was made for.
-  QPainterPath cleared_;
-  EdgeShape clearedShape_;
-  QRectF clearedBounds_;
-  bool clearedMade_ = false;
 };
 
 EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)

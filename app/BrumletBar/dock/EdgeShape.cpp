@@ -49,8 +49,19 @@ const QPainterPath& EdgeShapeMemo::path(const EdgeShape& shape, const QRectF& re
     shape_ = shape;
     rect_ = rect;
     made_ = true;
+    outsideMade_ = false;
   }
   return path_;
+}
+
+const QPainterPath& EdgeShapeMemo::outside() {
+  if (!outsideMade_) {
+    QPainterPath all;
+    all.addRect(rect_.adjusted(-1, -1, 1, 1));
+    outside_ = all.subtracted(path_);
+    outsideMade_ = true;
+  }
+  return outside_;
 }
 
 EdgeShape EdgeShape::mix(const EdgeShape& from, const EdgeShape& to, qreal t) {

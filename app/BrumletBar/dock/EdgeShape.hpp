@@ -37,12 +37,17 @@ struct EdgeShape {
 class EdgeShapeMemo {
  public:
   const QPainterPath& path(const EdgeShape& shape, const QRectF& rect);
+  /// What lies outside the last outline `path` gave, in its rectangle grown
+  /// by a pixel: subtracting paths is the dearest part of the edge's paint.
+  const QPainterPath& outside();
 
  private:
   EdgeShape shape_;
   QRectF rect_;
   QPainterPath path_;
+  QPainterPath outside_;
   bool made_ = false;
+  bool outsideMade_ = false;
 };
 
 }  // namespace BrumletBar

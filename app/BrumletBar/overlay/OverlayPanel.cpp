@@ -46,6 +46,8 @@ OverlayPanel::OverlayPanel(Input input, Backdrop backdrop) : QWidget(nullptr), i
   // Off xcb (offscreen renders) the panel stays translucent, as it draws.
   translucent_ = backdrop == Backdrop::translucent || x11::default_screen_compositing().value_or(true);
   setAttribute(Qt::WA_TranslucentBackground, translucent_);
+  // An opaque panel paints its own black ground: Qt need not fill it first.
+  setAttribute(Qt::WA_OpaquePaintEvent, !translucent_);
   setAttribute(Qt::WA_X11DoNotAcceptFocus);
   setFocusPolicy(Qt::NoFocus);
   setLook(Look::dark);

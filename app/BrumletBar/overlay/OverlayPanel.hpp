@@ -19,8 +19,9 @@
 // draw. An opaque window is drawn on black, as the ARGB one looked, and takes
 // the screen's default colormap. For the picker it is also quicker: Qt (6.4,
 // Xvfb) took 20 to 27 ms longer to show a 960×560 ARGB window the first time
-// than an opaque one, and about 9 ms longer later. Whether the window is ARGB is fixed when it is made,
-// so an opaque one is cut to its outline at every `present`, compositor or not.
+// than an opaque one, and about 9 ms longer later. Whether the window is ARGB
+// is fixed when it is made, so an opaque one is cut to its outline at every
+// `present`, compositor or not.
 //
 // A panel draws light on dark at first, whatever the application's
 // appearance (the island); `setLook(Look::app)` makes it follow the

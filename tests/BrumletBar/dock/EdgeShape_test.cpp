@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "BrumletBar/widgets/Shape.hpp"
@@ -133,6 +134,24 @@ TEST(EdgeShape, MixMovesCornerShoulderAndLiftTogether) {
   const EdgeShape dragged{EdgeSide::left, 20, 0, 1};
   EXPECT_EQ(EdgeShape::mix(rest, dragged, 0.5), (EdgeShape{EdgeSide::left, 17, 6, 0.5}));
   EXPECT_EQ(EdgeShape::mix(rest, dragged, 1), dragged);
+}
+
+TEST(EdgeShapeMemo, TheOutsideIsOfTheLastOutlineAndRectangle) {
+  // The dock's edge clears what lies outside its outline from the memo: a
+  // new shape or rectangle must not leave the old outside behind.
+  const auto outside = [](const EdgeShape& shape, const QRectF& rect) {
+    QPainterPath all;
+    all.addRect(rect.adjusted(-1, -1, 1, 1));
+    return all.subtracted(shape.path(rect));
+  };
+  const EdgeShape resting{EdgeSide::right, 14, 12, 0}, lifted{EdgeSide::right, 14, 0, 1};
+  const QRectF tab(0, 0, 34, 132), open(0, 0, 300, 400);
+  BrumletBar::EdgeShapeMemo memo;
+  for (const auto& [shape, rect] : {std::pair{resting, tab}, std::pair{lifted, tab}, std::pair{lifted, open},
+                                    std::pair{resting, tab}}) {
+    EXPECT_EQ(memo.path(shape, rect), shape.path(rect));
+    EXPECT_EQ(memo.outside(), outside(shape, rect));
+  }
 }
 
 }  // namespace
