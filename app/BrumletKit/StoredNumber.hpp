@@ -6,7 +6,6 @@
 // Pure; any thread.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <array>
@@ -21,18 +20,15 @@ namespace BrumletKit::StoredNumber {
 inline constexpr double limit = 1e7;
 
 inline std::optional<double> read(QStringView text) {
-  // from_chars takes a "-" but never a "+"; the standard conversion does.
-  if (text.startsWith(u'+')) {
-    text = text.mid(1);
-    if (text.startsWith(u'+') || text.startsWith(u'-')) return std::nullopt;
-  }
-  // Anything outside Latin-1 becomes "?", which no number contains.
-  const QByteArray bytes = text.toLatin1();
-  const char* end = bytes.constData() + bytes.size();
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(bytes.constData(), end, value, std::chars_format::general);
-  if (ec != std::errc() || ptr != end || bytes.isEmpty()) return std::nullopt;
-  if (!std::isfinite(value) || std::fabs(value) > limit) return std::nullopt;
+  // Qt's reading is the C locale's and takes a leading "+", as the stored
+  // forms do; it would also skip blanks around the number, which they never
+  // hold. (The standard library's floating-point reading and writing would
+  // bring about 200 KiB of its code and tables into memory for the one
+  // number a dock's spot holds; Qt's are in memory already.)
+  if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !std::isfinite(value) || std::fabs(value) > limit) return std::nullopt;
   return value;
 }
 
@@ -52,11 +48,6 @@ inline QString text(std::int64_t value) {
 }
 
 /// The value with `decimals` digits after a "." (like "%.3f" in the C locale).
-inline QString fixed(double value, int decimals) {
-  std::array<char, 64> buffer{};
-  auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-  if (ec != std::errc()) return {};
-  return QString::fromLatin1(buffer.data(), ptr - buffer.data());
-}
+inline QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
 }  // namespace BrumletKit::StoredNumber
