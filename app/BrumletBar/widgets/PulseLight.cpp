@@ -54,7 +54,10 @@ class PulseLight::Beat : public QObject {
 
   void leave(PulseLight* light) {
     std::erase(lights_, light);
-    if (lights_.empty()) timer_.stop();
+    if (lights_.empty()) {
+      timer_.stop();
+      canvases_.clear();
+    }
   }
 
   /// Asks for `area` of `widget` (its own coordinates) to be drawn anew:
@@ -136,8 +139,7 @@ class PulseLight::Beat : public QObject {
       if (!window.top) continue;
       const int ratio = static_cast<int>(window.top->devicePixelRatioF());
       for (const QRect& area : window.areas) {
-        QImage frame(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(ratio);
+        QImage& frame = canvas(area.size() * ratio, ratio);
         frame.fill(Qt::transparent);
         window.top->render(&frame, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
         if (brumlet_platform::x11::put_pixels(window.top->windowHandle(), frame, area.topLeft() * ratio)) {
@@ -148,6 +150,23 @@ class PulseLight::Beat : public QObject {
       }
     }
     if (sent) brumlet_platform::x11::flush_pixels();
+  }
+
+  /// A picture of `pixels` to render a frame's area into. A light's area
+  /// keeps its size from frame to frame, so its picture is kept too: a new
+  /// one each frame cost its memory and a raster engine of its own, made and
+  /// torn down, more than rendering the light into it.
+  QImage& canvas(QSize pixels, int ratio) {
+    auto it = std::ranges::find_if(canvases_, [&](const QImage& c) { return c.size() == pixels; });
+    if (it == canvases_.end()) {
+      // The dock's tab and a picker's dots at once use a few; more are areas
+      // of lights gone by.
+      constexpr std::size_t kMostKept = 4;
+      if (canvases_.size() >= kMostKept) canvases_.erase(canvases_.begin());
+      it = canvases_.insert(canvases_.end(), QImage(pixels, QImage::Format_ARGB32_Premultiplied));
+    }
+    it->setDevicePixelRatio(ratio);
+    return *it;
   }
 
   static bool drawnTogether(const QRect& a, const QRect& b) {
@@ -168,6 +187,7 @@ class PulseLight::Beat : public QObject {
   std::vector<PulseLight*> lights_;
   bool ticking_ = false;
   std::vector<Change> changed_;
+  std::vector<QImage> canvases_;  ///< kept while a light runs, oldest first
   QTimer timer_;
   QElapsedTimer clock_;
 };
