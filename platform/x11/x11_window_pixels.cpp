@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QWindow>
 
 #include "platform/x11/xcb_support.hpp"
@@ -87,13 +88,22 @@ class Target : public QObject {
 /// How to draw into `window`: its depth (0: it cannot be) and context.
 std::pair<std::uint8_t, xcb_gcontext_t> target_of(xcb_connection_t* c, QWindow* window) {
   if (!c || !window || !window->handle()) return {0, 0};
-  // Found by name: without a meta-object of its own, a lookup by type
-  // would take any child object for one.
-  static const QString kName = QStringLiteral("brumlet-x11-pixel-target");
-  auto* target = dynamic_cast<Target*>(window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+  // A light's frame asks twice for the same window: the last one found is
+  // kept (its target goes with it).
+  static QPointer<QWindow> last_window;
+  static Target* last_target = nullptr;
+  Target* target = last_window == window ? last_target : nullptr;
   if (!target) {
-    target = new Target(window, c);
-    target->setObjectName(kName);
+    // Found by name: without a meta-object of its own, a lookup by type
+    // would take any child object for one.
+    static const QString kName = QStringLiteral("brumlet-x11-pixel-target");
+    target = dynamic_cast<Target*>(window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    if (!target) {
+      target = new Target(window, c);
+      target->setObjectName(kName);
+    }
+    last_window = window;
+    last_target = target;
   }
   return target->for_window(static_cast<xcb_window_t>(window->winId()));
 }

@@ -14,13 +14,25 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace brumlet_platform::x11 {
 
 /// Qt's connection; null when the application does not run on xcb.
 inline xcb_connection_t* qt_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
+  // Qt finds its native interface by name and a cast at every ask (a light's
+  // frame asks three times); the connection lasts as long as the
+  // application object, so each application's is asked for once.
+  static QPointer<QCoreApplication> asked;
+  static xcb_connection_t* connection = nullptr;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return nullptr;
+  if (asked != app) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    connection = x11 ? x11->connection() : nullptr;
+    asked = app;
+  }
+  return connection;
 }
 
 /// One xcb reply, freed with the owner (null when the request failed).
