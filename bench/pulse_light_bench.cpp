@@ -4,15 +4,20 @@
 // overlays hold theirs: the side dock's glowing sliver, the picker's and
 // island's breathing dot, a ringing dot, and three dots at once (rows of the
 // picker); and the sliver once more on a translucent 32-bit window with a
-// dark rounded ground, as the dock's tab draws it. The clock alone (a timer
-// at the lights' 30 frames a second that draws nothing) is the floor a frame
-// cannot go below on the machine. Each run keeps the window up for
+// dark rounded ground, as the dock's tab draws it. Two floors a light cannot
+// go below on the machine: the clock alone (a timer at the lights' 30 frames
+// a second that draws nothing), and the clock with the least a frame that
+// shows anything sends (a ready 7-pixel square put into the window and
+// flushed, one small request the X server must be woken for; on a virtual
+// machine that write costs more than the whole frame's drawing). Each run
+// keeps the window up for
 // `kSeconds`; `cpu_percent` is the process's CPU time over that wall time,
 // `wakeups_per_s` the main thread's voluntary context switches per second
 // (each one a wait that ended), and `preempted_per_s` its involuntary ones,
 // which follow the machine's load.
 // Runs under Xvfb, started by itself when no display is set:
 //   cmake --build build --target pulse_light_bench && build/bin/pulse_light_bench
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -20,12 +25,14 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/main_thread_load.hpp"
 #include "bench/under_xvfb.hpp"
 #include "BrumletBar/widgets/PulseLight.hpp"
+#include "platform/x11/x11_window_pixels.hpp"
 
 namespace {
 
@@ -67,7 +74,9 @@ class Host : public QWidget {
 
 /// Shows a host with `lights` (each given its fields), lets the first frames
 /// settle, then measures `kSeconds` of the event loop.
-void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lights, bool overlay = false) {
+/// `shown` is called with the host once it is on screen.
+void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lights, bool overlay = false,
+             const std::function<void(QWidget&)>& shown = {}) {
   Host host(overlay);
   int x = 20;
   for (const PulseLight::Fields& f : lights) {
@@ -81,6 +90,7 @@ void measure(benchmark::State& state, const std::vector<PulseLight::Fields>& lig
   QEventLoop loop;
   QTimer::singleShot(500, &loop, &QEventLoop::quit);
   loop.exec();
+  if (shown) shown(host);
   brumlet_bench::LoopLoad load;
   for (auto _ : state) load += brumlet_bench::runLoop(kSeconds);
   brumlet_bench::report(state, load);
@@ -124,6 +134,29 @@ void BM_PulseClockAlone(benchmark::State& state) {
   measure(state, {steady});
 }
 
+void BM_PulseClockAndPut(benchmark::State& state) {
+  auto steady = dot(PulseLight::Kind::breathe(0.35F, 0.9));
+  steady.pulsing = false;
+  // Two shades taken in turn, as a breath's frames differ.
+  QImage shades[2] = {QImage(7, 7, QImage::Format_ARGB32_Premultiplied),
+                      QImage(7, 7, QImage::Format_ARGB32_Premultiplied)};
+  shades[0].fill(QColor(0, 122, 255));
+  shades[1].fill(QColor(120, 180, 255));
+  QWindow* window = nullptr;
+  int frame = 0;
+  QTimer clock;
+  clock.setInterval(34);
+  clock.setTimerType(Qt::PreciseTimer);
+  clock.callOnTimeout([&] {
+    if (!window) return;
+    if (brumlet_platform::x11::put_pixels(window, shades[++frame % 2], QPoint(20, 30)))
+      brumlet_platform::x11::flush_pixels();
+  });
+  clock.start();
+  measure(state, {steady}, false, [&](QWidget& host) { window = host.windowHandle(); });
+  if (frame > 0 && !window) state.SkipWithError("the host window has no X window");
+}
+
 void BM_PulseBreathingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::breathe(0.35F, 0.9))}); }
 void BM_PulseRingingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::ring(0.9))}); }
 void BM_PulseGlowingSliver(benchmark::State& state) { measure(state, {sliver()}); }
@@ -135,6 +168,7 @@ void BM_PulseThreeDots(benchmark::State& state) {
 
 BENCHMARK(BM_PulseAtRest)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseClockAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PulseClockAndPut)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseBreathingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseRingingDot)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PulseGlowingSliver)->Iterations(1)->Unit(benchmark::kMillisecond);
