@@ -65,7 +65,7 @@ class EdgeDockView::Outline : public QWidget {
     const QPainterPath& shape = shape_.path(view_->outline(), QRectF(rect()));
     // Well inside the outline there is nothing to clear and no line to draw
     // (a light breathing inside the dock repaints only its few pixels).
-    if (wellInside(shape, event->rect())) return;
+    if (shape_.wellInside(event->rect())) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
@@ -90,7 +90,8 @@ EdgeDockView::EdgeDockView(EdgeDockModel& model, QWidget* parent)
   setAttribute(Qt::WA_TranslucentBackground);
   dock_->paint = [this, glass = std::make_shared<EdgeShapeMemo>()](QPainter& painter, const QRectF& area,
                                                                    const QRect& dirty) {
-    fillPathOver(painter, glass->path(outline(), area), EdgeStyle::glass, dirty);
+    const QPainterPath& path = glass->path(outline(), area);
+    fillPathOver(painter, path, EdgeStyle::glass, dirty, glass->wellInside(dirty));
   };
   GroundColor::declare(dock_, EdgeStyle::glass);
   // The toast and the open body do not drag; the views inside them take their own presses.

@@ -50,8 +50,17 @@ const QPainterPath& EdgeShapeMemo::path(const EdgeShape& shape, const QRectF& re
     rect_ = rect;
     made_ = true;
     outsideMade_ = false;
+    insideAsked_ = QRect();
   }
   return path_;
+}
+
+bool EdgeShapeMemo::wellInside(const QRect& rect) {
+  if (rect.isNull() || rect != insideAsked_) {
+    inside_ = BrumletBar::wellInside(path_, rect);
+    insideAsked_ = rect;
+  }
+  return inside_;
 }
 
 const QPainterPath& EdgeShapeMemo::outside() {

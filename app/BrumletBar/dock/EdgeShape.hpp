@@ -40,6 +40,10 @@ class EdgeShapeMemo {
   /// What lies outside the last outline `path` gave, in its rectangle grown
   /// by a pixel: subtracting paths is the dearest part of the edge's paint.
   const QPainterPath& outside();
+  /// Whether `rect` lies well inside the last outline (`wellInside`): a
+  /// light's frame asks it of the same few pixels each time, and the answer
+  /// tests the rectangle against every arc.
+  bool wellInside(const QRect& rect);
 
  private:
   EdgeShape shape_;
@@ -48,6 +52,8 @@ class EdgeShapeMemo {
   QPainterPath outside_;
   bool made_ = false;
   bool outsideMade_ = false;
+  QRect insideAsked_;  ///< the rectangle last asked about; null: none since the outline changed
+  bool inside_ = false;
 };
 
 }  // namespace BrumletBar

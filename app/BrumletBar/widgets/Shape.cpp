@@ -126,7 +126,12 @@ bool wellInside(const QPainterPath& path, const QRect& rect, qreal margin) {
 }
 
 void fillPathOver(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& dirty) {
-  if (!wellInside(path, dirty)) return painter.fillPath(path, color);
+  fillPathOver(painter, path, color, dirty, wellInside(path, dirty));
+}
+
+void fillPathOver(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& dirty,
+                  bool dirtyWellInside) {
+  if (!dirtyWellInside) return painter.fillPath(path, color);
   // A pixel wider all round, still inside: at a fractional scale the device
   // pixels at the rectangle's edges are covered whole, as the path covers them.
   painter.fillRect(QRectF(dirty).adjusted(-1, -1, 1, 1), color);

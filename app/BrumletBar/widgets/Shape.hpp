@@ -59,6 +59,10 @@ bool wellInside(const QPainterPath& path, const QRect& rect, qreal margin = 1);
 /// lie well inside the outline, filling them as a rectangle gives the same
 /// pixels without rasterising the whole outline.
 void fillPathOver(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& dirty);
+/// The same, told whether `dirty` lies well inside `path` (remembered by
+/// a caller that paints the same pixels frame after frame).
+void fillPathOver(QPainter& painter, const QPainterPath& path, const QColor& color, const QRect& dirty,
+                  bool dirtyWellInside);
 
 /// Continues `path` from its current point P0 with a line and an arc of
 /// `radius` tangent to the lines P0→`p1` and `p1`→`p2`, ending at the second

@@ -154,4 +154,21 @@ TEST(EdgeShapeMemo, TheOutsideIsOfTheLastOutlineAndRectangle) {
   }
 }
 
+TEST(EdgeShapeMemo, WellInsideAnswersForTheLastOutline) {
+  // The same few pixels are asked about frame after frame; once the outline
+  // changes under them, the answer must be the new outline's.
+  const EdgeShape resting{EdgeSide::right, 14, 12, 0};
+  const QRectF tab(0, 0, 34, 132), narrow(0, 0, 34, 40);
+  const QRect light(12, 60, 8, 8);
+  BrumletBar::EdgeShapeMemo memo;
+  memo.path(resting, tab);
+  EXPECT_TRUE(memo.wellInside(light));
+  EXPECT_TRUE(memo.wellInside(light));
+  memo.path(resting, narrow);  // the light now lies below the outline
+  EXPECT_FALSE(memo.wellInside(light));
+  memo.path(resting, tab);
+  EXPECT_TRUE(memo.wellInside(light));
+  EXPECT_FALSE(memo.wellInside(QRect(0, 0, 8, 8)));  // a corner, outside the round
+}
+
 }  // namespace
