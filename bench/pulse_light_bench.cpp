@@ -144,17 +144,19 @@ void BM_PulseClockAndPut(benchmark::State& state) {
   shades[1].fill(QColor(120, 180, 255));
   QWindow* window = nullptr;
   int frame = 0;
+  int put = 0;
   QTimer clock;
   clock.setInterval(34);
   clock.setTimerType(Qt::PreciseTimer);
   clock.callOnTimeout([&] {
-    if (!window) return;
-    if (brumlet_platform::x11::put_pixels(window, shades[++frame % 2], QPoint(20, 30)))
+    if (window && brumlet_platform::x11::put_pixels(window, shades[++frame % 2], QPoint(20, 30))) {
       brumlet_platform::x11::flush_pixels();
+      ++put;
+    }
   });
   clock.start();
   measure(state, {steady}, false, [&](QWidget& host) { window = host.windowHandle(); });
-  if (frame > 0 && !window) state.SkipWithError("the host window has no X window");
+  if (put == 0) state.SkipWithError("nothing could be put into the host window");
 }
 
 void BM_PulseBreathingDot(benchmark::State& state) { measure(state, {dot(PulseLight::Kind::breathe(0.35F, 0.9))}); }

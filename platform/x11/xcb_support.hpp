@@ -22,12 +22,12 @@ namespace brumlet_platform::x11 {
 inline xcb_connection_t* qt_connection() {
   // Qt finds its native interface by name and a cast at every ask (a light's
   // frame asks three times); the connection lasts as long as the
-  // application object, so each application's is asked for once.
+  // application object, so each application's is kept once found.
   static QPointer<QCoreApplication> asked;
   static xcb_connection_t* connection = nullptr;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return nullptr;
-  if (asked != app) {
+  if (asked != app || !connection) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     connection = x11 ? x11->connection() : nullptr;
     asked = app;

@@ -158,15 +158,19 @@ class PulseLight::Beat : public QObject {
   /// torn down, more than rendering the light into it.
   QImage& canvas(QSize pixels, int ratio) {
     auto it = std::ranges::find_if(canvases_, [&](const QImage& c) { return c.size() == pixels; });
-    if (it == canvases_.end()) {
-      // The dock's tab and a picker's dots at once use a few; more are areas
-      // of lights gone by.
+    if (it != canvases_.end()) {
+      // The last used go last: a ring's area, a new size each frame, then
+      // pushes out only its own older pictures, never a steady light's.
+      std::rotate(it, it + 1, canvases_.end());
+    } else {
+      // The dock's tab and a picker's dots at once use a few.
       constexpr std::size_t kMostKept = 4;
       if (canvases_.size() >= kMostKept) canvases_.erase(canvases_.begin());
-      it = canvases_.insert(canvases_.end(), QImage(pixels, QImage::Format_ARGB32_Premultiplied));
+      canvases_.emplace_back(pixels, QImage::Format_ARGB32_Premultiplied);
     }
-    it->setDevicePixelRatio(ratio);
-    return *it;
+    QImage& picture = canvases_.back();
+    picture.setDevicePixelRatio(ratio);
+    return picture;
   }
 
   static bool drawnTogether(const QRect& a, const QRect& b) {
@@ -187,7 +191,7 @@ class PulseLight::Beat : public QObject {
   std::vector<PulseLight*> lights_;
   bool ticking_ = false;
   std::vector<Change> changed_;
-  std::vector<QImage> canvases_;  ///< kept while a light runs, oldest first
+  std::vector<QImage> canvases_;  ///< kept while a light runs, the least recently used first
   QTimer timer_;
   QElapsedTimer clock_;
 };

@@ -99,7 +99,6 @@ std::optional<uint32_t> opacityProperty(xcb_window_t window) {
   return value;
 }
 
-/// The depth of the window's pixels as the server keeps them: 32 for ARGB.
 /// Whether the window draws with its screen's default colormap (an opaque
 /// panel must: with a colormap of its own, the server without a compositor
 /// showed black outside its shape over other programs' windows).
@@ -111,6 +110,7 @@ bool defaultColormap(xcb_window_t window) {
   return is;
 }
 
+/// The depth of the window's pixels as the server keeps them: 32 for ARGB.
 int depth(xcb_window_t window) {
   xcb_connection_t* c = qtConnection();
   auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);

@@ -83,7 +83,7 @@ TEST(FloatingPlacement, ReadsOnlyFourPiecesWithTwoUsableNumbers) {
       {"++1,2,leading,up", std::nullopt},
       {"+-1,2,leading,up", std::nullopt},
       {"1_000,2,leading,up", std::nullopt},
-      {"Ù¡,2,leading,up", std::nullopt},  // an Arabic-Indic one
+      {"١,2,leading,up", std::nullopt},  // an Arabic-Indic one
       {"0x10,2,leading,up", std::nullopt},
       {"nan,1,leading,up", std::nullopt},
       {"inf,1,leading,up", std::nullopt},
